@@ -1,24 +1,42 @@
 #include "model/deviation_estimators.h"
 
 #include <cmath>
+#include <vector>
 
-// Bins are walked in increasing m; the walk stops at the first bin that cannot take a term,
-// since no larger one can either.
+namespace {
 
-void ADEV_ARRAY::compute(int P) {
-  const double* x = this->x();
-  for (DEVIATION_BIN& b : bins_) {
+// Adds to every bin the terms whose last point is below P. A term of multiple m spans
+// span x m + 1 points from its first point j. Bins are walked in increasing m; the walk stops at
+// the first bin that cannot take a term, since no larger one can either.
+template <int span, class Term>
+void add_terms(std::vector<DEVIATION_BIN>& bins, int P, Term term) {
+  for (DEVIATION_BIN& b : bins) {
     const int m = b.m;
     int j = b.n;
-    if (j + 2 * m >= P) break;
+    if (j + span * m >= P) break;
     double sum = b.sum;
-    for (; j + 2 * m < P; ++j) {
-      const double d = x[j + 2 * m] - 2 * x[j + m] + x[j];
-      sum += d * d;
-    }
+    for (; j + span * m < P; ++j) sum += term(j, m);
     b.sum = sum;
     b.n = j;
   }
+}
+
+double second_difference(const double* x, int j, int m) {
+  return x[j + 2 * m] - 2 * x[j + m] + x[j];
+}
+
+double third_difference(const double* x, int j, int m) {
+  return x[j + 3 * m] - 3 * x[j + 2 * m] + 3 * x[j + m] - x[j];
+}
+
+}  // namespace
+
+void ADEV_ARRAY::compute(int P) {
+  const double* x = this->x();
+  add_terms<2>(bins_, P, [x](int j, int m) {
+    const double d = second_difference(x, j, m);
+    return d * d;
+  });
 }
 
 bool ADEV_ARRAY::result(DEVIATION_BIN& b) const {
@@ -30,17 +48,9 @@ bool ADEV_ARRAY::result(DEVIATION_BIN& b) const {
 void XADEV_ARRAY::compute(int P) {
   const double* x = this->x();
   const double* x2 = this->x2();
-  for (DEVIATION_BIN& b : bins_) {
-    const int m = b.m;
-    int j = b.n;
-    if (j + 2 * m >= P) break;
-    double sum = b.sum;
-    for (; j + 2 * m < P; ++j) {
-      sum += (x[j + 2 * m] - 2 * x[j + m] + x[j]) * (x2[j + 2 * m] - 2 * x2[j + m] + x2[j]);
-    }
-    b.sum = sum;
-    b.n = j;
-  }
+  add_terms<2>(bins_, P, [x, x2](int j, int m) {
+    return second_difference(x, j, m) * second_difference(x2, j, m);
+  });
 }
 
 bool XADEV_ARRAY::result(DEVIATION_BIN& b) const {
@@ -53,18 +63,10 @@ bool XADEV_ARRAY::result(DEVIATION_BIN& b) const {
 
 void HDEV_ARRAY::compute(int P) {
   const double* x = this->x();
-  for (DEVIATION_BIN& b : bins_) {
-    const int m = b.m;
-    int j = b.n;
-    if (j + 3 * m >= P) break;
-    double sum = b.sum;
-    for (; j + 3 * m < P; ++j) {
-      const double d = x[j + 3 * m] - 3 * x[j + 2 * m] + 3 * x[j + m] - x[j];
-      sum += d * d;
-    }
-    b.sum = sum;
-    b.n = j;
-  }
+  add_terms<3>(bins_, P, [x](int j, int m) {
+    const double d = third_difference(x, j, m);
+    return d * d;
+  });
 }
 
 bool HDEV_ARRAY::result(DEVIATION_BIN& b) const {
@@ -81,7 +83,7 @@ void MDEV_ARRAY::compute(int P) {
     if (!b.started) {
       // The first term's inner sum, built from its m second differences.
       for (; b.k0 < m && b.k0 + 2 * m < P; ++b.k0) {
-        b.inner += x[b.k0 + 2 * m] - 2 * x[b.k0 + m] + x[b.k0];
+        b.inner += second_difference(x, b.k0, m);
       }
       b.started = true;
       b.n += 1;
@@ -91,7 +93,7 @@ void MDEV_ARRAY::compute(int P) {
     double sum = b.sum;
     int j = b.k1;
     for (; j + 3 * m < P; ++j) {
-      inner += x[j + 3 * m] - 3 * x[j + 2 * m] + 3 * x[j + m] - x[j];
+      inner += third_difference(x, j, m);
       sum += inner * inner;
     }
     b.n += j - b.k1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 bool DEVIATION_TABLES::create(const PHASE_RECORD& first, const PHASE_RECORD* second, bool is_cross,
                               const DEVIATION_SETUP& s) {
@@ -11,20 +12,21 @@ bool DEVIATION_TABLES::create(const PHASE_RECORD& first, const PHASE_RECORD* sec
   try {
     for (int w = 0; w < history; ++w) {
       const int offset = w * s.trace_window;
+      // One estimator of the table's type over a record, appended to the table.
+      auto add = [&](auto& table, const PHASE_RECORD& rec) {
+        using Estimator = typename std::decay_t<decltype(table)>::value_type::element_type;
+        table.push_back(std::make_unique<Estimator>(rec, offset, s.trace_window, s.tau0,
+                                                    s.bin_density, s.bin_threshold));
+      };
       if (is_cross) {
         XADEV.push_back(std::make_unique<XADEV_ARRAY>(first, other, offset, s.trace_window, s.tau0,
                                                       s.bin_density, s.bin_threshold));
-        ADEV2.push_back(std::make_unique<ADEV_ARRAY>(other, offset, s.trace_window, s.tau0,
-                                                     s.bin_density, s.bin_threshold));
+        add(ADEV2, other);
       }
-      ADEV.push_back(std::make_unique<ADEV_ARRAY>(first, offset, s.trace_window, s.tau0,
-                                                  s.bin_density, s.bin_threshold));
-      MDEV.push_back(std::make_unique<MDEV_ARRAY>(first, offset, s.trace_window, s.tau0,
-                                                  s.bin_density, s.bin_threshold));
-      HDEV.push_back(std::make_unique<HDEV_ARRAY>(first, offset, s.trace_window, s.tau0,
-                                                  s.bin_density, s.bin_threshold));
-      TDEV.push_back(std::make_unique<TDEV_ARRAY>(first, offset, s.trace_window, s.tau0,
-                                                  s.bin_density, s.bin_threshold));
+      add(ADEV, first);
+      add(MDEV, first);
+      add(HDEV, first);
+      add(TDEV, first);
       MTIE.push_back(std::make_unique<MTIE_ARRAY>(first, offset, s.trace_window, s.tau0,
                                                   s.bin_density, s.dev_mode));
     }
