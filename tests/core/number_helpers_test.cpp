@@ -15,6 +15,9 @@ TEST(NumberHelpers, RoundsHalfAwayFromZero)
     EXPECT_EQ(round_to_i32(2.4999), 2);
     EXPECT_EQ(round_to_i64(-7.5), -8);
     EXPECT_EQ(round_to_i64(1e15 + 0.5), 1000000000000001);
+    // The largest double below one half must not be rounded up by an added 0.5.
+    EXPECT_EQ(round_to_i64(0.49999999999999994), 0);
+    EXPECT_EQ(round_to_i64(4503599627370497.0), 4503599627370497);
     EXPECT_DOUBLE_EQ(round_to_step(7, 5), 5);
     EXPECT_DOUBLE_EQ(round_to_step(7.5, 5), 10);
     EXPECT_DOUBLE_EQ(round_to_step(-7.5, 5), -10);
