@@ -1,0 +1,16 @@
+// Window positions for placing dialogs and choosers, in screen pixels.
+#pragma once
+
+struct UiWindow;
+
+struct UiRect {
+    int x, y, width, height;
+};
+
+// The window's frame rectangle; false for null.
+bool ui_window_rect(UiWindow* window, UiRect* rect);
+// Moves the window's frame to (x, y) without resizing it.
+void ui_move_window(UiWindow* window, int x, int y);
+UiRect ui_primary_screen_rect();
+// The rectangle that holds every screen.
+UiRect ui_virtual_screen_rect();
