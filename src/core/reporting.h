@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #define VARNEX_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
 inline constexpr int REPORT_TEXT_SIZE = 4096;   // every formatted text is cut at 4095 characters
 inline constexpr int DEBUG_TEXT_SIZE = 256;     // debug lines are cut at 255 characters
+inline constexpr int LOG_PATH_SIZE = 260;       // the log path holds at most 259 characters
+
+// The text printed for a missing format.
+inline constexpr const char* MISSING_TEXT = "(String missing or too large)\n";
 
 // Shared display state, written under app_lock and drawn by the frame renderer.
 extern char alert_text[REPORT_TEXT_SIZE];
@@ -32,5 +38,26 @@ int VX_debug_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 void VX_failure_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 void transient_status_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 
+// snprintf for texts that are meant to be cut at the buffer's size.
+int cut_printf(char* buffer, size_t size, const char* fmt, ...) VARNEX_PRINTF(3, 4);
+
 char* strip_ansi_escapes(char* text);
 char* ansi_console_text(char* text);
+
+// The stream that console text goes to; null (the default) means the current stdout.
+// Returns the previous stream.
+FILE* set_console_stream(FILE* stream);
+FILE* console_stream();
+
+// The log file. Logging writes only while the switch is on and the path is not empty.
+// set_log_path refuses (returns false and keeps the old path) a path of 260 characters or more;
+// an empty path switches the log file off.
+bool set_log_path(const char* path);
+const char* log_path();
+void set_logging(bool on);
+bool logging_enabled();
+
+// Sets the log path from the environment: $VARNEX_LOG when set, else
+// $XDG_STATE_HOME/varnex/varnex_log.txt (~/.local/state when XDG_STATE_HOME is unset or empty).
+// Returns whether VARNEX_LOG was set, which also switches logging on at start-up.
+bool log_path_from_environment();

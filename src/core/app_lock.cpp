@@ -1,0 +1,3 @@
+#include "core/app_lock.h"
+
+std::recursive_mutex app_lock;
