@@ -76,12 +76,12 @@ private:
 
 // Runs the chooser; the chosen path, or an empty text when cancelled.
 QString run_chooser(QFileDialog& chooser, ModalUnderTest::Kind kind, const QString& proposed,
-                    UiWindow* owner, void (*on_shown)(UiWindow*, UiWindow*))
+                    const std::function<void(UiWindow*)>& on_shown)
 {
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     auto view = std::make_shared<ChooserUnderTest>(&chooser, kind, proposed);
     if (on_shown)
-        QTimer::singleShot(0, &chooser, [&chooser, owner, on_shown] { on_shown(to_window(&chooser), owner); });
+        QTimer::singleShot(0, &chooser, [&chooser, on_shown] { on_shown(to_window(&chooser)); });
     notify_modal_opening(&chooser, view);
     if (chooser.exec() != QDialog::Accepted)
         return {};
@@ -113,7 +113,7 @@ bool ui_choose_file(UiWindow* owner, std::string& path, const FileChooserOptions
         if (!proposed.isEmpty())
             chooser.selectFile(QFileInfo(proposed).fileName());
         const QString result =
-            run_chooser(chooser, ModalUnderTest::Kind::file_chooser, proposed, owner, options.on_shown);
+            run_chooser(chooser, ModalUnderTest::Kind::file_chooser, proposed, options.on_shown);
         if (!result.isEmpty()) {
             path = result.toStdString();
             chosen = true;
@@ -133,7 +133,7 @@ bool ui_choose_folder(UiWindow* owner, std::string& path, const char* title)
         if (!proposed.isEmpty())
             chooser.setDirectory(proposed);
         QString result =
-            run_chooser(chooser, ModalUnderTest::Kind::folder_chooser, proposed, owner, nullptr);
+            run_chooser(chooser, ModalUnderTest::Kind::folder_chooser, proposed, nullptr);
         while (result.size() > 1 && result.endsWith('/'))
             result.chop(1);
         if (!result.isEmpty()) {

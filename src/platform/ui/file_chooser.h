@@ -6,6 +6,7 @@
 // case-insensitively.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct UiWindow;
@@ -18,7 +19,7 @@ struct FileChooserOptions {
     bool must_exist = true;                // open: the file must exist
     bool confirm_overwrite = true;         // save: ask before replacing a file
     // Called once the chooser is on screen, with the chooser's window.
-    void (*on_shown)(UiWindow* chooser, UiWindow* owner) = nullptr;
+    std::function<void(UiWindow* chooser)> on_shown;
 };
 
 // path: in, the proposed file; out, the chosen one. False when cancelled.

@@ -1,6 +1,7 @@
 // The application object and the queue of calls that other threads hand to the GUI thread.
 #include "platform/ui/ui_app.h"
 
+#include <clocale>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -42,6 +43,9 @@ bool ui_startup()
     if (QCoreApplication::instance())
         return true;
     new QApplication(app_argc, app_argv);
+    // The application object takes the user's locale for everything; numbers in files and
+    // messages stay in the "C" form.
+    setlocale(LC_NUMERIC, "C");
     std::lock_guard<std::mutex> hold(queue_mutex);
     refusing_calls = false;
     return QCoreApplication::instance() != nullptr;

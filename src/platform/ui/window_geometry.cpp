@@ -30,6 +30,17 @@ void ui_move_window(UiWindow* window, int x, int y)
         to_widget(window)->move(x, y);
 }
 
+UiWindow* ui_window_parent(UiWindow* window)
+{
+    return window ? to_window(to_widget(window)->parentWidget()) : nullptr;
+}
+
+void ui_set_window_title(UiWindow* window, const char* title)
+{
+    if (window)
+        to_widget(window)->setWindowTitle(from_utf8(title));
+}
+
 UiRect ui_primary_screen_rect()
 {
     QScreen* screen = ui_started() ? QGuiApplication::primaryScreen() : nullptr;

@@ -11,6 +11,9 @@ struct UiRect {
 bool ui_window_rect(UiWindow* window, UiRect* rect);
 // Moves the window's frame to (x, y) without resizing it.
 void ui_move_window(UiWindow* window, int x, int y);
+// The window that owns the window (a dialog's or chooser's owner); null when none.
+UiWindow* ui_window_parent(UiWindow* window);
+void ui_set_window_title(UiWindow* window, const char* title);
 UiRect ui_primary_screen_rect();
 // The rectangle that holds every screen.
 UiRect ui_virtual_screen_rect();
