@@ -1,9 +1,9 @@
 // Value texts of the list lines of the settings file.
 #include "shell/settings/settings_lists.h"
 
-#include <charconv>
+#include "core/c_locale.h"
+
 #include <cinttypes>
-#include <cstdio>
 
 SETTINGS_LIST_SOURCES settings_list_sources;
 
@@ -25,12 +25,11 @@ std::string cut_text(std::string text, size_t max)
     return text;
 }
 
-// "%lf" in the "C" locale.
 std::string fixed_text(double value)
 {
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
+    char buffer[400];   // "%lf" of the largest double
+    c_snprintf(buffer, sizeof buffer, "%lf", value);
+    return buffer;
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ std::string plot_path_text(const std::string& path)
 std::string legend_parameter_text(const LEGEND_PARAMETER_TEXT& parameter)
 {
     char flags[16];
-    std::snprintf(flags, sizeof flags, "0x%08" PRIX32, parameter.flags);
+    c_snprintf(flags, sizeof flags, "0x%08" PRIX32, parameter.flags);
     return cut_text(std::string(flags) + " \"" + parameter.name + "\" " + parameter.value, LEGEND_PARAMETER_MAX);
 }
 
