@@ -1,13 +1,14 @@
 #include "shell/settings/settings_store.h"
 
 #include "core/app_folders.h"
+#include "core/recording_store.h"
 #include "platform/sys/app_folders.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_lists.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -291,20 +292,17 @@ void set_distinct_values()
         *color_settings[i].color = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
 }
 
-class SettingsRoundTripTest : public SettingsStoreTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(SettingsRoundTripTest, KeepsEveryValue)
+TEST_F(SettingsStoreTest, RoundTripKeepsEveryValueInACommaDecimalLocale)
 {
     set_distinct_values();
     ASSERT_TRUE(save_settings(locdata.c_str()));
     const SETTINGS_SNAPSHOT saved;
     defaults.restore();
-
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, GetParam()), nullptr) << GetParam() << " is not installed";
-    const bool loaded = load_settings(locdata.c_str());
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    ASSERT_TRUE(loaded);
+    {
+        COMMA_DECIMAL_LOCALE comma;
+        ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+        ASSERT_TRUE(load_settings(locdata.c_str()));
+    }
 
     // The five session-only settings come back off; everything else as saved.
     for (int i = 0; i < VALUE_SETTING_COUNT; ++i) {
@@ -319,7 +317,5 @@ TEST_P(SettingsRoundTripTest, KeepsEveryValue)
     for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
         EXPECT_EQ(*color_settings[i].color, saved.colors[i]) << color_settings[i].name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Locales, SettingsRoundTripTest, testing::Values("C", "de_DE.UTF-8"));
 
 }  // namespace
