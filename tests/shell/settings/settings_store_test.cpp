@@ -3,7 +3,7 @@
 #include "core/app_folders.h"
 #include "core/recording_store.h"
 #include "platform/sys/app_folders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_table.h"
 #include "shell/settings/settings_lists.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +36,14 @@ void write_text(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-size_t variable_size(SETTING_TYPE type)
+size_t variable_size(int type)
 {
     switch (type) {
-    case SETTING_STR: return SETTING_TEXT_SIZE;
-    case SETTING_S32: return sizeof(int32_t);
-    case SETTING_HEX: return sizeof(uint32_t);
-    case SETTING_DBL: return sizeof(double);
-    case SETTING_BLN: return sizeof(bool);
+    case KV_STR: return SETTING_TEXT_SIZE;
+    case KV_S32: return sizeof(int32_t);
+    case KV_HEX: return sizeof(uint32_t);
+    case KV_DBL: return sizeof(double);
+    case KV_BLN: return sizeof(bool);
     }
     return 0;
 }
@@ -279,13 +279,14 @@ void set_distinct_values()
     for (const VALUE_SETTING& s : value_settings) {
         ++n;
         switch (s.type) {
-        case SETTING_STR:
+        case KV_STR:
             std::snprintf(static_cast<char*>(s.variable), SETTING_TEXT_SIZE, "text %d \"q\" 'é' ;x", n);
             break;
-        case SETTING_S32: *static_cast<int32_t*>(s.variable) = -1000 * n - 7; break;
-        case SETTING_HEX: *static_cast<uint32_t*>(s.variable) = 0xF0000000u + 0x1234u * n; break;
-        case SETTING_DBL: *static_cast<double*>(s.variable) = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n; break;
-        case SETTING_BLN: *static_cast<bool*>(s.variable) = !*static_cast<bool*>(s.variable); break;
+        case KV_S32: *static_cast<int32_t*>(s.variable) = -1000 * n - 7; break;
+        case KV_HEX: *static_cast<uint32_t*>(s.variable) = 0xF0000000u + 0x1234u * n; break;
+        case KV_DBL: *static_cast<double*>(s.variable) = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n; break;
+        case KV_BLN: *static_cast<bool*>(s.variable) = !*static_cast<bool*>(s.variable); break;
+        default: FAIL() << s.name;
         }
     }
     for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
