@@ -8,6 +8,7 @@
 #include "core/dialog_store.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 
 namespace {
@@ -58,12 +59,11 @@ KVDLGFIELD* bind(KVDLGFIELD* e, int kind, int id, const char* caption, const cha
     return e;
 }
 
-class DialogStoreTest : public ::testing::Test {
+class DialogStoreTest : public UiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ui_startup());
-        ui_test_reset();
+        UiTest::SetUp();
         bind(store.addnum("Count", &count, "10"), KVDLG_INTEGER, ID_COUNT, "Count", "1", "1000", "10");
         bind(store.adddbl("Span", &span, "1"), KVDLG_NUMBER, ID_SPAN, "Span", "|1e-3", "|10", "1");
         bind(store.addstr("Name", name, "dut"), KVDLG_TEXT, ID_NAME, "Name", "", "", "");
@@ -71,13 +71,6 @@ protected:
         KVDLGFIELD* mode = bind(store.addnum("Mode", &mode_index, "7"), KVDLG_COMBO, ID_MODE, "Mode", "", "", "");
         set_field_text(mode->choices, "A\n\nB\nC\n");
     }
-    void TearDown() override
-    {
-        EXPECT_TRUE(ui_test_unexpected_modals().empty());
-        EXPECT_EQ(ui_test_pending_handlers(), 0);
-        ui_test_reset();
-    }
-
     KVBASE store;
     int32_t count = 0;
     double span = 0;
