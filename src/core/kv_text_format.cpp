@@ -128,6 +128,9 @@ bool KVSTORE_CORE::parse_keydef(char* keydef, uint32_t* id, char** name, char** 
 
 bool KVSTORE_CORE::load(FILE* stream, int mode)
 {
+  if (stream == nullptr) {
+    return false;
+  }
   std::unique_ptr<FILE, decltype(&std::fclose)> file(stream, &std::fclose);
   std::unique_ptr<char[]> buffer(new char[KV_LINE_MAX + 2]);
   int line_number = 0;

@@ -115,6 +115,15 @@ char* copy_text(const char* text)
   return copy;
 }
 
+// Stores a parser's value and answers its ok flag.
+template <class V>
+bool convert_with(V (*parse)(const char*, bool*), const char* text, V* target)
+{
+  bool ok = false;
+  *target = parse(text, &ok);
+  return ok;
+}
+
 }  // namespace
 
 bool parse_bool(const char* text, bool* ok)
@@ -196,24 +205,12 @@ bool KVAL::convert_into(void* target, uint32_t size) const
     return size == sizeof(int32_t) && scan_int32(text, static_cast<int32_t*>(target));
   case KV_HEX:
     return size == sizeof(uint32_t) && scan_hex32(text, static_cast<uint32_t*>(target));
-  case KV_DBL: {
-    if (size != sizeof(double)) {
-      return false;
-    }
-    bool ok = false;
-    *static_cast<double*>(target) = parse_double(text, &ok);
-    return ok;
-  }
+  case KV_DBL:
+    return size == sizeof(double) && convert_with(parse_double, text, static_cast<double*>(target));
   case KV_S64:
     return size == sizeof(int64_t) && scan_int64(text, static_cast<int64_t*>(target));
-  case KV_BLN: {
-    if (size != sizeof(bool)) {
-      return false;
-    }
-    bool ok = false;
-    *static_cast<bool*>(target) = parse_bool(text, &ok);
-    return ok;
-  }
+  case KV_BLN:
+    return size == sizeof(bool) && convert_with(parse_bool, text, static_cast<bool*>(target));
   case KV_RGB:
     return size == sizeof(uint32_t) && scan_color(text, static_cast<uint32_t*>(target));
   default:
@@ -301,30 +298,22 @@ bool KVAL::append_printf(const char* fmt, ...)
 
 bool KVAL::set_num(int32_t value)
 {
-  char text[16];
-  c_snprintf(text, sizeof text, "%d", value);
-  return set_text(text);
+  return printf("%d", value);
 }
 
 bool KVAL::set_hex(uint32_t value)
 {
-  char text[16];
-  c_snprintf(text, sizeof text, "0x%X", value);
-  return set_text(text);
+  return printf("0x%X", value);
 }
 
 bool KVAL::set_dbl(double value)
 {
-  char text[32];
-  c_snprintf(text, sizeof text, "%.16G", value);
-  return set_text(text);
+  return printf("%.16G", value);
 }
 
 bool KVAL::set_num64(int64_t value)
 {
-  char text[32];
-  c_snprintf(text, sizeof text, "%" PRId64, value);
-  return set_text(text);
+  return printf("%" PRId64, value);
 }
 
 bool KVAL::set_bool(bool value)
@@ -334,10 +323,8 @@ bool KVAL::set_bool(bool value)
 
 bool KVAL::set_rgb(uint32_t color)
 {
-  char text[32];
-  c_snprintf(text, sizeof text, "RGB(%d,%d,%d)", static_cast<int>((color >> 16) & 0xFF),
-             static_cast<int>((color >> 8) & 0xFF), static_cast<int>(color & 0xFF));
-  return set_text(text);
+  return printf("RGB(%d,%d,%d)", static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>(color & 0xFF));
 }
 
 int32_t KVAL::num_value() const

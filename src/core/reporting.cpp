@@ -96,14 +96,18 @@ void write_log(const char* text)
     log_at_line_start.store(std::strchr(line, '\n') != nullptr);
 }
 
-// The user error and the failure: the alert line in red, with the notification sound.
-void alert(const char* fmt, va_list args)
+// The user error and the failure: the alert line in red, with the notification sound; the
+// failure also shows the text on the status line. The caller holds app_lock.
+void alert(const char* fmt, va_list args, bool on_status_line)
 {
     format_into(alert_text, sizeof alert_text, fmt, args);
     log_printf(RED_FRAME, alert_text);
     alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
     if (alert_text[0])
         play_system_sound_async(ALERT_SOUND);
+    if (on_status_line)
+        format_into(status_text, sizeof status_text, fmt, args);
+    redraw_request = 1;
 }
 
 }  // namespace
@@ -184,9 +188,8 @@ void VX_user_error_printf(const char* fmt, ...)
     std::lock_guard guard(app_lock);
     va_list args;
     va_start(args, fmt);
-    alert(fmt, args);
+    alert(fmt, args, false);
     va_end(args);
-    redraw_request = 1;
 }
 
 void VX_failure_printf(const char* fmt, ...)
@@ -194,10 +197,8 @@ void VX_failure_printf(const char* fmt, ...)
     std::lock_guard guard(app_lock);
     va_list args;
     va_start(args, fmt);
-    alert(fmt, args);
-    format_into(status_text, sizeof status_text, fmt, args);
+    alert(fmt, args, true);
     va_end(args);
-    redraw_request = 1;
 }
 
 void VX_warning_printf(const char* fmt, ...)

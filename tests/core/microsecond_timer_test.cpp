@@ -1,5 +1,6 @@
 #include "core/microsecond_timer.h"
 
+#include "console_capture.h"
 #include "fake_clocks.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,14 @@ TEST(MicrosecondTimer, LogPrefixesOnlyLineStartsAndStripsEscapes)
     timer.set_log_name(nullptr);
     timer.log_printf("not written\n");
     EXPECT_EQ(read_file(path), log);
+
+    // A name too long for the field is refused rather than cut to another file's name.
+    ConsoleCapture console;
+    const std::string long_name = path.string() + std::string(300, 'x');
+    timer.set_log_name(long_name.c_str());
+    timer.log_printf("not written either\n");
+    EXPECT_FALSE(std::filesystem::exists(long_name.substr(0, USTIMER::LOG_NAME_SIZE - 1)));
+    EXPECT_NE(console.take().find("Timer log not opened"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,344 @@
+#include "recording_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_text(const fs::path& path, const std::string& text)
+{
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_text(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class KvTextFormatTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    std::string pattern = (fs::temp_directory_path() / "kvstore_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    folder = dir.string() + "/";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::vector<std::string> files() const
+  {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path dir;
+  std::string folder;
+};
+
+// A settings block of every type, bound to variables, as the program declares its settings.
+struct SETTINGS {
+  int32_t width = 0;
+  double span = 0;
+  int64_t total = 0;
+  uint32_t mask = 0;
+  bool clip = false;
+  uint32_t trace_color = 0;
+  char data_path[260] = {};
+  char notes[4096] = {};
+
+  void declare(KVSTORE<KVAL>& store)
+  {
+    static const uint32_t default_color = 0xFF000000;
+    store.addnum("INI_width", &width);
+    store.adddbl("INI_span", &span);
+    store.addnum64("INI_total", &total);
+    store.addhex("INI_mask", &mask);
+    store.addbool("INI_clip", &clip);
+    store.addcolor("COLOR_trace", &trace_color, &default_color, "Trace");
+    store.addstr("INI_data_path", data_path);
+    store.addstr("INI_notes", notes);
+    store.addstr("INI_session", nullptr, "not saved", 0, KVF_NOT_SAVED);
+  }
+};
+
+const std::string LONG_NOTES(3067, 'n');
+
+std::string expected_settings_text()
+{
+  return "\"INI_width\" 1024\n"
+         "\"INI_span\" 2.5E-09\n"
+         "\"INI_total\" -9007199254740993\n"
+         "\"INI_mask\" 0xC0FFEE\n"
+         "\"INI_clip\" True\n"
+         "\"COLOR_trace\" RGB(16,32,48)\n"
+         "\"INI_data_path\" /home/user/Messungen/\xC3\xA4\n"
+         "\"INI_notes\" " + LONG_NOTES + "\n"
+         "\"VXM_source\" /data/a.vxm\n"
+         "\"VXM_source\" /data/b b.vxm\n"
+         "'say \"hi\"' hello\n"
+         "\"empty\" \n";
+}
+
+// Saves a filled settings store, reads it into a fresh one and saves that again.
+void round_trip_settings(const std::string& folder)
+{
+  SETTINGS a;
+  KVSTORE<KVAL> first;
+  a.declare(first);
+  a.width = 1024;
+  a.span = 2.5e-9;
+  a.total = -9007199254740993;
+  a.mask = 0xC0FFEE;
+  a.clip = true;
+  a.trace_color = 0xFF102030;
+  std::strcpy(a.data_path, "/home/user/Messungen/\xC3\xA4");
+  std::strcpy(a.notes, LONG_NOTES.c_str());
+  first.put("VXM_source", "/data/a.vxm");
+  first.put("VXM_source", "/data/b b.vxm");
+  first.put("say \"hi\"", "hello");
+  first.put("empty", "");
+  ASSERT_TRUE(first.save_file(folder.c_str(), "varnex.ini", false));
+  EXPECT_EQ(read_text(folder + "varnex.ini"), expected_settings_text());
+
+  SETTINGS b;
+  RECORDING_STORE<> second;
+  b.declare(second);
+  ASSERT_TRUE(second.load_file(folder.c_str(), "varnex.ini", KV_REPORT_MISSING));
+  EXPECT_TRUE(second.messages.empty());
+  EXPECT_EQ(b.width, 1024);
+  EXPECT_EQ(b.span, 2.5e-9);
+  EXPECT_EQ(b.total, -9007199254740993);
+  EXPECT_EQ(b.mask, 0xC0FFEEu);
+  EXPECT_TRUE(b.clip);
+  EXPECT_EQ(b.trace_color, 0xFF102030u);
+  EXPECT_STREQ(b.data_path, a.data_path);
+  EXPECT_EQ(std::string(b.notes), LONG_NOTES);
+  EXPECT_EQ(second.count_named("VXM_source"), 2);
+  EXPECT_STREQ(second.find("SAY \"HI\"")->str(), "hello");
+  ASSERT_TRUE(second.save_file(folder.c_str(), "again.ini", false));
+  EXPECT_EQ(read_text(folder + "again.ini"), expected_settings_text());
+}
+
+TEST_F(KvTextFormatTest, SettingsLinesRoundTrip)
+{
+  round_trip_settings(folder);
+}
+
+TEST_F(KvTextFormatTest, SettingsLinesRoundTripUnderACommaDecimalLocale)
+{
+  COMMA_DECIMAL_LOCALE locale;
+  if (!locale.ok()) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup generates it)";
+  }
+  round_trip_settings(folder);
+}
+
+std::vector<std::string> typed_lines(KVSTORE<KVAL>& store)
+{
+  std::vector<std::string> lines;
+  char buffer[3069];
+  for (KVAL* e = store.first(); e != nullptr; e = store.next(e)) {
+    lines.emplace_back(e->print(buffer, sizeof buffer, ""));
+  }
+  return lines;
+}
+
+// Writes typed attribute lines of every type, reads them back through the keydef forms and
+// writes them again.
+void round_trip_typed_lines()
+{
+  KVSTORE<KVAL> attributes;
+  attributes.addstr("Notes", nullptr, "two  blanks, 'single' and \"double\" quotes", 0x00010005);
+  attributes.addstr("say \"hi\"", nullptr, "quoted name", 0);
+  attributes.addstr("it's", nullptr, "", 0xFFFFFFFF);
+  attributes.addnum("Bins", nullptr, "29", 32);
+  attributes.addnum("Offset", nullptr, "-2147483648", 33);
+  attributes.addhex("Flags", nullptr, "0x8000001F", 34);
+  for (double v : {0.1, -1.0 / 3.0, 1e-300, 2.5e-9, 10e6, 6.02214076e23}) {
+    attributes.adddbl("Value", v, 35, KVF_REPEATABLE);
+  }
+  attributes.addnum64("Samples", nullptr, "-9223372036854775808", 36);
+  attributes.addbool("Cross", true, 37, 0);
+  const std::vector<std::string> lines = typed_lines(attributes);
+  EXPECT_EQ(lines[0], "STR 0x00010005 \"Notes\" two  blanks, 'single' and \"double\" quotes");
+  EXPECT_EQ(lines[1], "STR 0x00000000 'say \"hi\"' quoted name");
+  EXPECT_EQ(lines[3], "S32 0x00000020 \"Bins\" 29");
+  EXPECT_EQ(lines[6], "DBL 0x00000023 \"Value\" 0.1");
+  EXPECT_EQ(lines[9], "DBL 0x00000023 \"Value\" 2.5E-09");
+
+  RECORDING_STORE<> read_back;
+  for (const std::string& line : lines) {
+    const size_t blank = line.find(' ');
+    const int type = kv_type_from_tag(line.substr(0, blank).c_str());
+    ASSERT_NE(type, KV_NONE) << line;
+    ASSERT_NE(read_back.add_keydef(type, line.c_str() + blank + 1, KVF_REPEATABLE), nullptr) << line;
+  }
+  EXPECT_TRUE(read_back.messages.empty());
+  EXPECT_EQ(typed_lines(read_back), lines);
+  KVAL* a = attributes.find("Value");
+  KVAL* b = read_back.find("Value");
+  for (; a != nullptr && b != nullptr; a = attributes.next(a), b = read_back.next(b)) {
+    if (a->type == KV_DBL) {
+      EXPECT_EQ(a->dbl_value(), b->dbl_value()) << a->str();
+    }
+  }
+}
+
+TEST_F(KvTextFormatTest, TypedAttributeLinesRoundTrip)
+{
+  round_trip_typed_lines();
+}
+
+TEST_F(KvTextFormatTest, TypedAttributeLinesRoundTripUnderACommaDecimalLocale)
+{
+  COMMA_DECIMAL_LOCALE locale;
+  if (!locale.ok()) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/setup generates it)";
+  }
+  round_trip_typed_lines();
+}
+
+TEST_F(KvTextFormatTest, ReaderSplitsNamesAndValuesAndSkipsComments)
+{
+  write_text(dir / "odd.ini",
+             "; comment\n"
+             "  ;not a comment\n"
+             "\"unclosed quote name\n"
+             "'x\n"
+             "\"quoted name\"   value with  inner  blanks   \r\n"
+             "plain\tname value\n"
+             "bare\n"
+             "   \t \n"
+             "\n"
+             "\"e\" \n"
+             "last \"line\" without line feed");
+  RECORDING_STORE<> store;
+  ASSERT_TRUE(store.load_file(folder.c_str(), "odd.ini", 0));
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (KVAL* e = store.first(); e != nullptr; e = store.next(e)) {
+    entries.emplace_back(e->name, e->str());
+  }
+  const std::vector<std::pair<std::string, std::string>> expected{
+    {";not", "a comment"},
+    {"unclosed quote name", ""},
+    {"x", ""},
+    {"quoted name", "value with  inner  blanks"},
+    {"plain\tname", "value"},
+    {"bare", ""},
+    {"e", ""},
+    {"last", "\"line\" without line feed"},
+  };
+  EXPECT_EQ(entries, expected);
+  EXPECT_TRUE(store.messages.empty());
+}
+
+TEST_F(KvTextFormatTest, OverlongLinesAreSkippedWholeWithAnError)
+{
+  const std::string longest = "\"fits\" " + std::string(KV_LINE_MAX - 7, 'f');
+  write_text(dir / "long.ini", "\"a\" 1\n\"b\" " + std::string(20000, 'b') + " \"c\" 9\n" + longest + "\r\n\"d\" 4\n");
+  RECORDING_STORE<> store;
+  ASSERT_TRUE(store.load_file(folder.c_str(), "long.ini", 0));
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_EQ(store.messages[0], "Line 2 is longer than 16383 characters and was skipped");
+  EXPECT_EQ(store.count(), 3);
+  EXPECT_STREQ(store.find("a")->str(), "1");
+  EXPECT_EQ(std::strlen(store.find("fits")->str()), static_cast<size_t>(KV_LINE_MAX - 7));
+  EXPECT_STREQ(store.find("d")->str(), "4");
+  EXPECT_EQ(store.find("b"), nullptr);
+  EXPECT_EQ(store.find("c"), nullptr);
+}
+
+TEST_F(KvTextFormatTest, KnownOnlyModeSkipsUnknownNamesAndReadOnlyStopsTheLoad)
+{
+  write_text(dir / "opts.ini", "\"a\" 5\n\"zz\" 1\n\"ro\" 2\n\"a\" 6\n");
+  RECORDING_STORE<> store;
+  int32_t a = 0;
+  store.addnum("a", &a);
+  store.addnum("ro", nullptr, "0", 0, KVF_READ_ONLY);
+  EXPECT_FALSE(store.load_file(folder.c_str(), "opts.ini", KV_KNOWN_ONLY));
+  EXPECT_EQ(a, 5) << "lines before the failing one stay applied, later ones are not read";
+  EXPECT_EQ(store.find("zz"), nullptr);
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_EQ(store.messages[0], "KVAL error: can't update read-only value ro");
+
+  RECORDING_STORE<> all;
+  all.addnum("a", &a);
+  ASSERT_TRUE(all.load_file(folder.c_str(), "opts.ini", 0));
+  EXPECT_EQ(a, 6);
+  EXPECT_STREQ(all.find("zz")->str(), "1");
+}
+
+TEST_F(KvTextFormatTest, MissingFileIsReportedOnlyWhenAsked)
+{
+  RECORDING_STORE<> store;
+  EXPECT_FALSE(store.load_file(folder.c_str(), "absent.ini", 0));
+  EXPECT_TRUE(store.messages.empty());
+  EXPECT_FALSE(store.load_file(folder.c_str(), "absent.ini", KV_REPORT_MISSING));
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_EQ(store.messages[0], "File '" + folder + "absent.ini' not found");
+}
+
+TEST_F(KvTextFormatTest, MergingSaveKeepsForeignLinesFirstAndUsesARelativePathAsItIs)
+{
+  write_text(dir / "rel.ini", "\"foreign\" 1\n\"mine\" old\n\"VXM_source\" /x.vxm\n\"VXM_source\" /y.vxm\n");
+  KVSTORE<KVAL> store;
+  store.put("mine", "new");
+  store.addstr("hidden", nullptr, "h", 0, KVF_NOT_SAVED);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  const bool saved = store.save_file("", "rel.ini", true);
+  fs::current_path(cwd);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(read_text(dir / "rel.ini"), "\"foreign\" 1\n\"VXM_source\" /x.vxm\n\"VXM_source\" /y.vxm\n\"mine\" new\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"rel.ini"});
+}
+
+TEST_F(KvTextFormatTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
+{
+  write_text(dir / "keep.ini", "\"a\" 1\n");
+  RECORDING_STORE<> store;
+  store.put("a", "2");
+  store.put("broken", "two\nlines");
+  EXPECT_FALSE(store.save_file(folder.c_str(), "keep.ini", false));
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_EQ(store.messages[0], "KVAL error: broken cannot be written as one line of at most 16383 characters");
+  EXPECT_EQ(read_text(dir / "keep.ini"), "\"a\" 1\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.ini"});
+
+  store.messages.clear();
+  EXPECT_FALSE(store.save_file((folder + "no/such/").c_str(), "x.ini", false));
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_EQ(store.messages[0], "File '" + folder + "no/such/x.ini' could not be opened for writing");
+}
+
+TEST_F(KvTextFormatTest, PathTooLongIsRefusedNeverCut)
+{
+  RECORDING_STORE<> store;
+  store.put("a", "1");
+  const std::string deep = folder + std::string(KV_PATH_SIZE, 'd') + "/";
+  EXPECT_FALSE(store.save_file(deep.c_str(), "x.ini", false));
+  EXPECT_FALSE(store.load_file(deep.c_str(), "x.ini", KV_REPORT_MISSING));
+  ASSERT_EQ(store.messages.size(), 2u);
+  EXPECT_EQ(store.messages[0].rfind("Path too long: ", 0), 0u);
+  EXPECT_EQ(store.messages[0].substr(store.messages[0].size() - 5), "x.ini");
+  EXPECT_TRUE(files().empty());
+}
+
+}  // namespace
