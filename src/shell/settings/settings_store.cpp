@@ -13,7 +13,7 @@
 #include <vector>
 
 KVSTORE<KVAL> app_settings;
-KVSTORE_CORE* acq_options_store = nullptr;
+ACQ_OPTS* acq_options_store = nullptr;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "shell/settings/settings_store.h"
 
-#include "core/app_folders.h"
 #include "core/recording_store.h"
 #include "platform/sys/app_folders.h"
 #include "shell/settings/settings_table.h"
@@ -115,18 +114,17 @@ TEST_F(SettingsStoreTest, FreshSaveWritesEveryKeyWithItsDefaultAndTheAcquisition
 {
     ASSERT_EQ(locdata, (dir / "config" / "varnex").string() + "/");
     ASSERT_TRUE(files().empty());
-    KVSTORE<KVAL> acq;
-    bool aux1_enable = false;
-    acq.addbool("aux1_enable", &aux1_enable);
-    acq.addstr("aux1_chan", nullptr, "Temperature");
-    acq.adddbl("aux1_scale", nullptr, "1.0");
+    ACQ_OPTS acq;
+    OPTION_MEMBER<bool> enable(acq, {"aux1_enable"});
+    OPTION_MEMBER<char[OPTION_TEXT_SIZE]> chan(acq, {"aux1_chan", "Temperature"});
+    OPTION_MEMBER<double> scale(acq, {"aux1_scale", "1.0", KVDLG_NUMBER});
     acq_options_store = &acq;
 
     EXPECT_TRUE(save_settings(locdata.c_str()));
 
     // The expected file is transcribed from the table of settings, not produced by this code.
     EXPECT_EQ(read_text(locdata + "varnex.ini"), read_text(VARNEX_FIXTURES_DIR "/settings/default_varnex.ini"));
-    EXPECT_EQ(read_text(locdata + "acqopts.ini"), "\"aux1_enable\" False\n\"aux1_chan\" Temperature\n\"aux1_scale\" 1.0\n");
+    EXPECT_EQ(read_text(locdata + "acqopts.ini"), "\"aux1_enable\" False\n\"aux1_chan\" Temperature\n\"aux1_scale\" 1\n");
     EXPECT_STREQ(app_settings.last_error, "");
 }
 
@@ -167,9 +165,8 @@ TEST_F(SettingsStoreTest, LoadSwitchesOffTheSessionOnlySettings)
     write_text(locdata + "varnex.ini",
                "\"INI_show_imag\" True\n\"INI_show_raw_opts\" 2\n\"INI_show_slopes\" True\n"
                "\"INI_delete_attrs\" 1\n\"INI_monkey_lives\" True\n\"INI_debug_mode\" True\n");
-    KVSTORE<KVAL> acq;
-    char chan[SETTING_TEXT_SIZE] = "";
-    acq.addstr("aux1_chan", chan, "Temperature");
+    ACQ_OPTS acq;
+    OPTION_MEMBER<char[OPTION_TEXT_SIZE]> chan(acq, {"aux1_chan", "Temperature"});
     write_text(locdata + "acqopts.ini", "\"aux1_chan\" Pressure\n");
     acq_options_store = &acq;
 
@@ -180,7 +177,7 @@ TEST_F(SettingsStoreTest, LoadSwitchesOffTheSessionOnlySettings)
     EXPECT_EQ(INI_delete_attrs, 0);
     EXPECT_FALSE(INI_monkey_lives);
     EXPECT_TRUE(INI_debug_mode);
-    EXPECT_STREQ(chan, "Pressure");
+    EXPECT_STREQ(chan.value, "Pressure");
 }
 
 TEST_F(SettingsStoreTest, MissingFileKeepsTheDefaultsWithoutAnError)
@@ -226,8 +223,8 @@ TEST_F(SettingsStoreTest, SaveCreatesAMissingSettingsFolderWithItsParents)
 
 TEST_F(SettingsStoreTest, SaveThatFailsPartWayKeepsTheOldFileAndReportsIt)
 {
-    KVSTORE<KVAL> acq;
-    acq.addstr("aux1_chan", nullptr, "Temperature");
+    ACQ_OPTS acq;
+    OPTION_MEMBER<char[OPTION_TEXT_SIZE]> chan(acq, {"aux1_chan", "Temperature"});
     acq_options_store = &acq;
     ASSERT_TRUE(save_settings(locdata.c_str()));
     const std::string settings_before = read_text(locdata + "varnex.ini");
