@@ -3,13 +3,14 @@
 
 #include "core/app_lock.h"
 #include "platform/sys/file_ops.h"
-#include "shell/settings/settings_table.h"
 #include "shell/settings/settings_lists.h"
+#include "shell/settings/settings_table.h"
 
 #include <cstring>
-#include <strings.h>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 KVSTORE<KVAL> app_settings;
