@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/assertion.h"
+#include "core/number_helpers.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -39,19 +40,10 @@ bool is_edit_kind(int kind)
     return kind == KVDLG_TEXT || kind == KVDLG_NUMBER || kind == KVDLG_INTEGER;
 }
 
-// Half away from zero, held inside the range of int.
-int round_to_int(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    value = std::clamp(value, double(INT32_MIN), double(INT32_MAX));
-    return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
-}
-
 // An integer text: rounded and rewritten with "%d" (an empty text becomes 0).
 std::string rounded_integer_text(const char* text)
 {
-    return std::to_string(round_to_int(parse_double(text)));
+    return std::to_string(round_to_i32(parse_double(text)));
 }
 
 bool integer_characters_only(const char* text)
@@ -65,7 +57,7 @@ bool integer_characters_only(const char* text)
 // The index an entry holds: its S32 value, or any other value read as a number and rounded.
 int index_value(const KVDLGFIELD& e)
 {
-    return e.type == KV_S32 ? e.num_value() : round_to_int(parse_double(e.str()));
+    return e.type == KV_S32 ? e.num_value() : round_to_i32(parse_double(e.str()));
 }
 
 bool transfers(UiDialog* dialog, const KVDLGFIELD& e)
