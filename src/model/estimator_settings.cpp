@@ -1,0 +1,4 @@
+#include "model/estimator_settings.h"
+
+bool INI_trunc_xDEV = true;
+bool INI_MTIE_10K = true;

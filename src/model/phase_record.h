@@ -1,0 +1,64 @@
+// A fixed-capacity record of phase (time-error) samples taken at a constant interval t0.
+// Every sample also yields its unwrapped phase, the fractional frequency against the previous
+// sample, the frequency offset against the nominal carrier, its time, and running extremes and
+// sums. The deviation estimators read the unwrapped phase array `x` in place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What add_sample does with a sample that arrives when the record is full.
+enum class FullMode {
+  slide = 0,        // drop the oldest sample and move the data down by one
+  start_again = 1,  // empty the record, then take the sample
+  refuse = 2,       // keep the record as it is and report false
+};
+
+class PHASE_RECORD {
+ public:
+  // Largest capacity a record may have: bounds the memory of the seven arrays (56 bytes a point).
+  static constexpr int max_capacity = 100'000'000;
+
+  // A capacity outside 0..max_capacity, or arrays that cannot be allocated, leave `valid` false.
+  PHASE_RECORD(double t0, int capacity);
+
+  void set_freq(double frequency, double nominal);
+  void init();
+  void free_arrays();
+  double* snapshot();
+  double* snapshot_frequency();
+  void rebuild_from_phase();
+  void rebuild_from_frequency();
+  bool is_rebuilt() const { return rebuilt; }
+  void swap_buffers();
+  // False when the sample was not taken (refused by a full record, or a record of capacity 0).
+  bool add_sample(double x, FullMode full_mode, bool unwrap);
+  // Average frequency in Hz over `window` seconds ending at point `last` (0: the last point;
+  // window below 1e-30: the whole record). With fewer than two points: the carrier `freq`.
+  double average_frequency(double window, int last) const;
+  // Shortens the record to at most n points (a run that ended before the record was full).
+  void truncate(int n);
+
+  bool valid = false;
+  double t0 = 0;
+  int capacity = 0;
+  int count = 0;
+  std::vector<double> t, x_raw, x, y, f, x_raw_saved, x_saved;
+  double t_max, t_min, x_max, x_min, x_raw_max, x_raw_min, f_max, f_min;
+  double x_sum, x_raw_sum, f_sum;
+  double freq = 0, nominal = 0, half_period = 0, period = 0;
+  double last_raw;
+  double unwrap_offset;
+  double next_t;
+  bool rebuilt;
+  // Points dropped from the front by slides since construction; never reset. Estimators compare
+  // it with what they have seen to follow the data as it moves down.
+  int64_t slide_count = 0;
+};
+
+// Record length in points for a measurement of `duration` in the given unit (1 seconds,
+// 2 minutes, 3 hours, 4 days, 5 microseconds, anything else points) at interval tau0, rounded
+// half away from zero and then up to a multiple of trace_history. Lengths beyond
+// PHASE_RECORD::max_capacity are cut to the largest multiple of trace_history within it;
+// a duration or interval that is not a positive finite number gives 0.
+int record_length_for_duration(double duration, int duration_type, double tau0, int trace_history);
