@@ -1,0 +1,265 @@
+// The text forms of the stores: the settings and option line ("name" value), the key
+// definition and the typed attribute line of the measurement files.
+#include "core/c_locale.h"
+#include "core/kv_store.h"
+#include "core/safe_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr const char* TYPE_TAGS[] = {"STR", "S32", "HEX", "DBL", "S64", "BLN", "RGB"};
+
+bool is_space(char c)
+{
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+char* skip_space(char* p)
+{
+  while (is_space(*p)) {
+    ++p;
+  }
+  return p;
+}
+
+// Names holding a double quote are quoted with single quotes.
+char name_quote(const char* name)
+{
+  return std::strchr(name, '"') != nullptr ? '\'' : '"';
+}
+
+enum class LINE { TEXT, TOO_LONG, END };
+
+// One line of at most max characters without its line end (LF or CR LF); a longer line is
+// consumed whole and reported as too long. The line is cut at an embedded zero byte.
+LINE read_line(FILE* stream, char* buffer, size_t max)
+{
+  size_t n = 0;
+  size_t length = 0;
+  int c;
+  while ((c = std::getc(stream)) != EOF && c != '\n') {
+    if (n < max + 1) {
+      buffer[n++] = static_cast<char>(c);
+    }
+    ++length;
+  }
+  if (c == EOF && length == 0) {
+    return LINE::END;
+  }
+  if (n > 0 && buffer[n - 1] == '\r' && length == n) {
+    --n;
+    --length;
+  }
+  buffer[n] = '\0';
+  return length > max ? LINE::TOO_LONG : LINE::TEXT;
+}
+
+}  // namespace
+
+const char* kv_type_tag(int type)
+{
+  return type >= KV_STR && type <= KV_RGB ? TYPE_TAGS[type - KV_STR] : nullptr;
+}
+
+int kv_type_from_tag(const char* tag)
+{
+  for (int type = KV_STR; type <= KV_RGB; ++type) {
+    if (names_equal(tag, TYPE_TAGS[type - KV_STR])) {
+      return type;
+    }
+  }
+  return KV_NONE;
+}
+
+char* KVAL::print(char* buffer, size_t size, const char* prefix) const
+{
+  if (size == 0) {
+    return buffer;
+  }
+  buffer[0] = '\0';
+  const char* tag = prefix;
+  if (prefix != nullptr && prefix[0] == '\0' && (tag = kv_type_tag(type)) == nullptr) {
+    return buffer;
+  }
+  const char q = name_quote(name);
+  if (tag == nullptr) {
+    c_snprintf(buffer, size, "0x%08X %c%s%c %s", id, q, name, q, str());
+  } else {
+    c_snprintf(buffer, size, "%s 0x%08X %c%s%c %s", tag, id, q, name, q, str());
+  }
+  return buffer;
+}
+
+bool KVSTORE_CORE::parse_keydef(char* keydef, uint32_t* id, char** name, char** value)
+{
+  char* single_quote = std::strchr(keydef, '\'');
+  char* double_quote = std::strchr(keydef, '"');
+  char* open = single_quote == nullptr
+                 ? double_quote
+                 : (double_quote == nullptr || single_quote < double_quote ? single_quote : double_quote);
+  *id = 0;
+  if (open == nullptr) {
+    *name = keydef;
+    *value = keydef + std::strlen(keydef);
+    return true;
+  }
+  char* close = std::strchr(open + 1, *open);
+  if (close == nullptr) {
+    report(KV_ERROR, "KVAL error: malformed keydef (%s)", keydef);
+    return false;
+  }
+  char* hex = std::strstr(keydef, "0x");
+  if (hex != nullptr && hex < open) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(hex + 2, &end, 16);
+    if (end != hex + 2) {
+      *id = static_cast<uint32_t>(v);
+    }
+  }
+  *close = '\0';
+  *name = open + 1;
+  *value = skip_space(close + 1);
+  return true;
+}
+
+bool KVSTORE_CORE::load(FILE* stream, int mode)
+{
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(stream, &std::fclose);
+  std::unique_ptr<char[]> buffer(new char[KV_LINE_MAX + 2]);
+  int line_number = 0;
+  for (;;) {
+    const LINE kind = read_line(stream, buffer.get(), KV_LINE_MAX);
+    if (kind == LINE::END) {
+      if (std::ferror(stream)) {
+        report(KV_ERROR, "Read failure after line %d", line_number);
+        return false;
+      }
+      return true;
+    }
+    ++line_number;
+    if (kind == LINE::TOO_LONG) {
+      report(KV_ERROR, "Line %d is longer than %d characters and was skipped", line_number, KV_LINE_MAX);
+      continue;
+    }
+    char* line = buffer.get();
+    if (line[0] == '\0' || line[0] == ';') {
+      continue;
+    }
+    char* first = skip_space(line);
+    if (*first == '\0') {
+      continue;
+    }
+    char* last = first + std::strlen(first) - 1;
+    while (last > first && is_space(*last)) {
+      --last;
+    }
+    last[1] = '\0';
+    char* name = first;
+    char* end;
+    if (*first == '"' || *first == '\'') {
+      name = first + 1;
+      end = std::strchr(name, *first);
+    } else {
+      end = std::strchr(first, ' ');
+    }
+    char* value = last + 1;
+    if (end != nullptr) {
+      *end = '\0';
+      value = skip_space(end + 1);
+    }
+    if ((mode & KV_KNOWN_ONLY) != 0 && find_entry(name) == nullptr) {
+      continue;
+    }
+    if (!put(name, value)) {
+      return false;
+    }
+  }
+}
+
+bool KVSTORE_CORE::make_path(char* path, const char* folder, const char* name)
+{
+  const int n = std::snprintf(path, KV_PATH_SIZE, "%s%s", folder != nullptr ? folder : "", name);
+  if (n < 0 || n >= KV_PATH_SIZE) {
+    report(KV_ERROR, "Path too long: %s%s", folder != nullptr ? folder : "", name);
+    return false;
+  }
+  return true;
+}
+
+bool KVSTORE_CORE::load_file(const char* folder, const char* name, int mode)
+{
+  char path[KV_PATH_SIZE];
+  if (!make_path(path, folder, name)) {
+    return false;
+  }
+  FILE* stream = std::fopen(path, "r");
+  if (stream == nullptr) {
+    if ((mode & KV_REPORT_MISSING) != 0) {
+      report(KV_ERROR, "File '%s' not found", path);
+    }
+    return false;
+  }
+  return load(stream, mode);
+}
+
+bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry)
+{
+  if ((entry->flags & KVF_NOT_SAVED) != 0) {
+    return false;
+  }
+  if (entry->varaddr != nullptr) {
+    entry->from_variable();
+  }
+  const char* value = entry->str();
+  const size_t length = std::strlen(entry->name) + std::strlen(value) + 3;
+  if (length > KV_LINE_MAX || std::strpbrk(entry->name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
+    report(KV_ERROR, "KVAL error: %s cannot be written as one line of at most %d characters", entry->name,
+           KV_LINE_MAX);
+    return false;
+  }
+  const char q = name_quote(entry->name);
+  std::fprintf(stream, "%c%s%c %s\n", q, entry->name, q, value);
+  if (std::ferror(stream)) {
+    report(KV_ERROR, "Write failure -- disk full?");
+    return false;
+  }
+  return true;
+}
+
+bool KVSTORE_CORE::save_file(const char* folder, const char* name, bool merge)
+{
+  char path[KV_PATH_SIZE];
+  if (!make_path(path, folder, name)) {
+    return false;
+  }
+  KVSTORE<KVAL> old;
+  if (merge) {
+    if (FILE* stream = std::fopen(path, "r")) {
+      old.load(stream, 0);
+    }
+  }
+  SAFE_FILE out;
+  if (!out.open(path)) {
+    report(KV_ERROR, "File '%s' could not be opened for writing", path);
+    return false;
+  }
+  for (KVAL* e = old.first(); e != nullptr; e = old.next(e)) {
+    if (find_entry(e->name) == nullptr && !write_entry(out.stream(), e)) {
+      return false;
+    }
+  }
+  for (KVAL* e = first_entry(); e != nullptr; e = next_entry(e)) {
+    if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e)) {
+      return false;
+    }
+  }
+  if (!out.commit()) {
+    report(KV_ERROR, "Write failure -- disk full?");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,77 @@
+#include "core/safe_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<unsigned> temp_counter{0};
+
+}  // namespace
+
+bool SAFE_FILE::open(const char* path)
+{
+  discard();
+  target = path;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + "." + std::to_string(getpid()) + "." + std::to_string(temp_counter++) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    temp.clear();
+    return false;
+  }
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) {
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  file = ::fdopen(fd, "w");
+  if (file == nullptr) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    temp.clear();
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+bool SAFE_FILE::commit()
+{
+  if (file == nullptr) {
+    return false;
+  }
+  bool ok = std::ferror(file) == 0;
+  ok = std::fflush(file) == 0 && ok;
+  ok = ::fsync(fileno(file)) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  file = nullptr;
+  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+  }
+  temp.clear();
+  return ok;
+}
+
+void SAFE_FILE::discard()
+{
+  if (file != nullptr) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  if (!temp.empty()) {
+    ::unlink(temp.c_str());
+    temp.clear();
+  }
+}

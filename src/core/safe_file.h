@@ -1,0 +1,29 @@
+// SAFE_FILE: writes a file through a temporary file beside the target. The temporary file is
+// renamed over the target only after the write, the flush and the close succeeded, so a failed
+// save leaves the old file as it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class SAFE_FILE {
+public:
+  SAFE_FILE() = default;
+  SAFE_FILE(const SAFE_FILE&) = delete;
+  SAFE_FILE& operator=(const SAFE_FILE&) = delete;
+  ~SAFE_FILE() { discard(); }
+
+  // Creates the temporary file for the target path; false (errno set) when it cannot.
+  bool open(const char* path);
+  FILE* stream() const { return file; }
+  // Checks the stream's error state, flushes, syncs and closes, then renames over the target.
+  // False when any step fails; the temporary file is then removed and the target untouched.
+  bool commit();
+  // Drops the temporary file without touching the target.
+  void discard();
+
+private:
+  std::string target;
+  std::string temp;
+  FILE* file = nullptr;
+};
