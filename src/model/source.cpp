@@ -6,7 +6,7 @@
 
 #include "core/assertion.h"
 #include "core/reporting.h"
-#include "core/timer.h"
+#include "core/time_text.h"
 #include "model/host/acquisition_request.h"
 #include "model/phase_record.h"
 #include "model/script_slot.h"

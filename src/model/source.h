@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/kvbase.h"
+#include "core/kv_store.h"
 #include "model/deviation_tables.h"
 #include "model/display_trace.h"
 #include "model/noise_record.h"
@@ -80,7 +80,7 @@ class SOURCE {
   SOURCE* children[MAX_SOURCES] = {};
   int n_children = 0;
 
-  KVBASE attributes;
+  KVSTORE<KVAL> attributes;
 
   // Values read from the attributes by apply_attributes.
   double tau0 = 1.0;

@@ -14,33 +14,33 @@
 #include "core/time_text.h"
 #include "model/attribute_table.h"
 #include "model/source.h"
-#include "platform/dsp/dsp.h"
+#include "platform/dsp/display_estimate.h"
 
 namespace {
 
 // Typed reads: a value is taken only from an entry of the expected type.
-bool read_dbl(KVBASE& store, const char* name, double& out) {
+bool read_dbl(KVSTORE<KVAL>& store, const char* name, double& out) {
   KVAL* e = store.find(name);
   if (e == nullptr || e->type != KV_DBL) return false;
   out = e->dbl_value();
   return true;
 }
 
-bool read_s32(KVBASE& store, const char* name, int& out) {
+bool read_s32(KVSTORE<KVAL>& store, const char* name, int& out) {
   KVAL* e = store.find(name);
   if (e == nullptr || e->type != KV_S32) return false;
   out = e->num_value();
   return true;
 }
 
-bool read_bln(KVBASE& store, const char* name, uint8_t& out) {
+bool read_bln(KVSTORE<KVAL>& store, const char* name, uint8_t& out) {
   KVAL* e = store.find(name);
   if (e == nullptr || e->type != KV_BLN) return false;
   out = e->bool_value() ? 1 : 0;
   return true;
 }
 
-const char* read_str(KVBASE& store, const char* name) {
+const char* read_str(KVSTORE<KVAL>& store, const char* name) {
   KVAL* e = store.find(name);
   return e != nullptr && e->type == KV_STR ? e->str() : nullptr;
 }

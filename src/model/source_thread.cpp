@@ -50,7 +50,6 @@ void SOURCE::run_deviation_steps() {
 }
 
 int source_refresh_thread(SOURCE* slot) {
-  set_thread_name("Refresh thread");
   slot->owner->state = STATE_WORKING;
   slot->enter_lock();
   if (slot->P[0] != nullptr) {
