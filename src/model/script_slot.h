@@ -13,18 +13,18 @@ inline constexpr int MAX_SCRIPT_SLOTS = 10;
 inline constexpr int SCRIPT_PATH_SIZE = 260;
 
 struct SCRIPT_SLOT {
-  uint8_t in_use;
-  uint8_t terminated;
-  uint8_t has_setup_handler;   // the script defines EventAcqSetup
-  uint8_t console_shown;       // copied into each plot of a run the slot starts
-  char path[SCRIPT_PATH_SIZE];
-  char file_name[SCRIPT_PATH_SIZE];   // the script console's default title
-  SOURCE* bound_plot;
-  SCRIPT_CONTEXT* context;
-  KVBASE* options;             // preset handed to an acquire entry by AcqStartAcquisition
-  int64_t timer_period_us;     // 0 = no timer
-  int64_t timer_due_us;
-  uint8_t keep_timer;          // the timer keeps firing while no plot is bound
+  uint8_t in_use = 0;
+  uint8_t terminated = 0;
+  uint8_t has_setup_handler = 0;   // the script defines EventAcqSetup
+  uint8_t console_shown = 0;       // copied into each plot of a run the slot starts
+  char path[SCRIPT_PATH_SIZE] = {};
+  char file_name[SCRIPT_PATH_SIZE] = {};   // the script console's default title
+  SOURCE* bound_plot = nullptr;
+  SCRIPT_CONTEXT* context = nullptr;
+  KVBASE* options = nullptr;             // preset handed to an acquire entry by AcqStartAcquisition
+  int64_t timer_period_us = 0;     // 0 = no timer
+  int64_t timer_due_us = 0;
+  uint8_t keep_timer = 0;          // the timer keeps firing while no plot is bound
 
   bool is_live() const { return in_use && !terminated; }
   static void reset(SCRIPT_SLOT* slot);

@@ -122,9 +122,11 @@ int SOURCE::stop_thread() {
   owner->state = STATE_IDLE;
   owner = this;
   primary = this;
-  for (int i = 0; i < n_children; i++) {
+  for (int i = 0; i < n_children && i < MAX_SOURCES; i++) {
     if (children[i] != nullptr) children[i]->owner = children[i]->primary = children[i];
+    children[i] = nullptr;
   }
+  n_children = 0;   // the run is dissolved
   command = CMD_IDLE;
   state = STATE_IDLE;
   return result;

@@ -84,9 +84,9 @@ TEST(SourceStop, SlotWithoutWorkerStillClearsWordsAndOwnership) {
 }
 
 TEST(SourceStop, ChildStopsOwnersCooperativeWorkerAndDeletesTheRequestThroughIt) {
-  auto owner = std::make_unique<SOURCE>();
   auto child = std::make_unique<SOURCE>();
   auto sibling = std::make_unique<SOURCE>();
+  auto owner = std::make_unique<SOURCE>();   // destroyed first, while its children live
   for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
   owner->children[0] = child.get();
   owner->children[1] = sibling.get();
