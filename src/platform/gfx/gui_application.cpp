@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 
-#include <memory>
-
 namespace gfx {
 
 void ensure_gui_application()
@@ -13,8 +11,8 @@ void ensure_gui_application()
     static int argc = 1;
     static char name[] = "varnex64";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> application;
-    application = std::make_unique<QGuiApplication>(argc, argv);
+    // Never destroyed: at exit Qt's own globals may already be gone when static objects die.
+    new QGuiApplication(argc, argv);
 }
 
 }  // namespace gfx

@@ -15,7 +15,6 @@
 
 #include <bitset>
 #include <map>
-#include <memory>
 #include <utility>
 
 namespace ui {
@@ -234,8 +233,8 @@ bool ensure_application()
     static int argc = 1;
     static char name[] = "varnex64";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
-    application = std::make_unique<QApplication>(argc, argv);
+    // Never destroyed: at exit Qt's own globals may already be gone when static objects die.
+    new QApplication(argc, argv);
     return true;
 }
 
