@@ -84,26 +84,27 @@ void RecordingSurface::fill_gradient(const Rect& rect, int diameter, Argb top, A
     call.bottom_colour = bottom;
 }
 
-void RecordingSurface::draw_text(double x, double y, const Font& font, std::string_view utf8, Argb colour)
+void RecordingSurface::record_text(CallKind kind, double x, double y, double angle, const Font& font,
+                                   std::string_view utf8, Argb colour)
 {
-    DrawCall& call = record(CallKind::text);
+    DrawCall& call = record(kind);
     call.x = x;
     call.y = y;
+    call.angle = angle;
     call.font = font;
     call.text = utf8;
     call.colour = colour;
 }
 
+void RecordingSurface::draw_text(double x, double y, const Font& font, std::string_view utf8, Argb colour)
+{
+    record_text(CallKind::text, x, y, 0, font, utf8, colour);
+}
+
 void RecordingSurface::draw_text_centred(double x, double y, double angle_degrees, const Font& font,
                                          std::string_view utf8, Argb colour)
 {
-    DrawCall& call = record(CallKind::text_centred);
-    call.x = x;
-    call.y = y;
-    call.angle = angle_degrees;
-    call.font = font;
-    call.text = utf8;
-    call.colour = colour;
+    record_text(CallKind::text_centred, x, y, angle_degrees, font, utf8, colour);
 }
 
 TextExtent RecordingSurface::measure_text(const Font& font, std::string_view utf8, TextLayout layout) const

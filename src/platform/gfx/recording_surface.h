@@ -60,6 +60,8 @@ public:
 
 private:
     DrawCall& record(CallKind kind);
+    void record_text(CallKind kind, double x, double y, double angle, const Font& font, std::string_view utf8,
+                     Argb colour);
 
     int surface_width;
     int surface_height;

@@ -173,24 +173,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override { key_event(*e, false); }
 
     void mouseMoveEvent(QMouseEvent* e) override { mouse_event(*e, WindowEventKind::mouse_move); }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            mouse_event(*e, WindowEventKind::left_button_down);
-        else if (e->button() == Qt::RightButton)
-            mouse_event(*e, WindowEventKind::right_button_down);
-        else if (e->button() == Qt::MiddleButton)
-            mouse_event(*e, WindowEventKind::middle_button_down);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            mouse_event(*e, WindowEventKind::left_button_up);
-        else if (e->button() == Qt::RightButton)
-            mouse_event(*e, WindowEventKind::right_button_up);
-        else if (e->button() == Qt::MiddleButton)
-            mouse_event(*e, WindowEventKind::middle_button_up);
-    }
+    void mousePressEvent(QMouseEvent* e) override { button_event(*e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { button_event(*e, false); }
     void wheelEvent(QWheelEvent* e) override
     {
         const QPoint at = e->position().toPoint();
@@ -213,6 +197,22 @@ private:
         if (down)
             for (const char32_t c : e.text().toUcs4())
                 deliver({.kind = WindowEventKind::character, .character = c, .modifiers = modifiers});
+    }
+
+    void button_event(const QMouseEvent& e, bool down)
+    {
+        static constexpr struct {
+            Qt::MouseButton button;
+            WindowEventKind down;
+            WindowEventKind up;
+        } buttons[] = {
+            {Qt::LeftButton, WindowEventKind::left_button_down, WindowEventKind::left_button_up},
+            {Qt::RightButton, WindowEventKind::right_button_down, WindowEventKind::right_button_up},
+            {Qt::MiddleButton, WindowEventKind::middle_button_down, WindowEventKind::middle_button_up},
+        };
+        for (const auto& b : buttons)
+            if (e.button() == b.button)
+                mouse_event(e, down ? b.down : b.up);
     }
 
     void mouse_event(const QMouseEvent& e, WindowEventKind kind)
