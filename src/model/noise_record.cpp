@@ -1,0 +1,3 @@
+#include "model/noise_record.h"
+
+void FPNREC::clear() { *this = FPNREC(); }
