@@ -1,0 +1,50 @@
+#include "core/path_helpers.h"
+
+#include "core/text_helpers.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+const char* sanitize_filename(const char* text, bool keep_path_chars, bool keep_dots)
+{
+    static char result[260];
+    size_t written = 0;
+    for (size_t i = 0; i < 259 && text[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char keep = '\0';
+        if (std::isalnum(c) && c < 0x80)
+            keep = static_cast<char>(c);
+        else if (c == ' ' || c >= 0x80)
+            keep = written > 0 ? ' ' : '\0';
+        else if (std::strchr("&'()-_~", c) != nullptr)
+            keep = static_cast<char>(c);
+        else if (std::strchr("\"$:\\/", c) != nullptr)
+            keep = keep_path_chars ? static_cast<char>(c) : '-';
+        else if (c == '.')
+            keep = keep_dots ? '.' : '-';
+        if (keep != '\0')
+            result[written++] = keep;
+    }
+    result[written] = '\0';
+    return result;
+}
+
+char* make_path(const char* name, const char* folder, char* buffer, size_t size)
+{
+    if (folder == nullptr || folder[0] == '\0' || name[0] == '/')
+        std::snprintf(buffer, size, "%s", name);
+    else if (folder[std::strlen(folder) - 1] == '/')
+        std::snprintf(buffer, size, "%s%s", folder, name);
+    else
+        std::snprintf(buffer, size, "%s/%s", folder, name);
+    return buffer;
+}
+
+std::string path_beside_program(const std::string& program_path, const char* marker, const char* file_name)
+{
+    const char* found = stristr(program_path.c_str(), marker);
+    if (found == nullptr)
+        return program_path;
+    return program_path.substr(0, static_cast<size_t>(found - program_path.c_str())) + file_name;
+}

@@ -1,0 +1,20 @@
+// File names and paths. Paths use '/'.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file name made safe from at most 259 characters of the text, in a static 260-byte buffer
+// (main thread only): letters, digits, blanks (not leading; bytes of 0x80 and above count as
+// blanks) and & ' ( ) - _ ~ stay; the path characters " $ : \ / stay with keep_path_chars,
+// else each becomes '-'; '.' stays with keep_dots, else it becomes '-'; the rest is dropped.
+const char* sanitize_filename(const char* text, bool keep_path_chars, bool keep_dots);
+
+// The name alone when it is an absolute path or the folder is null or empty; else the folder
+// and the name joined by one '/'. At most size - 1 characters. Returns the buffer.
+char* make_path(const char* name, const char* folder, char* buffer, size_t size);
+
+// The program path with the first occurrence of the marker (found without regard to case) and
+// everything after it replaced by the file name; the whole path when the marker is absent.
+// The path keeps its case.
+std::string path_beside_program(const std::string& program_path, const char* marker, const char* file_name);

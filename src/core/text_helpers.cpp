@@ -1,0 +1,190 @@
+#include "core/text_helpers.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+
+// Whether the text starts with the pattern, compared case-insensitively.
+bool starts_nocase(const char* text, const char* pattern)
+{
+    for (; *pattern != '\0'; ++text, ++pattern) {
+        if (*text == '\0' || upper(*text) != upper(*pattern))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+char* safe_sprintf(char* buffer, size_t size, const char* fmt, ...)
+{
+    if (size == 0)
+        return buffer;
+    std::memset(buffer, 0, size);
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, size, fmt, args);
+    va_end(args);
+    return buffer;
+}
+
+void trim_trailing_space(char* text)
+{
+    size_t length = std::strlen(text);
+    while (length > 0 && is_space(text[length - 1]))
+        --length;
+    text[length] = '\0';
+}
+
+char* strip_leading_white_space(char* text)
+{
+    size_t skip = 0;
+    while (is_space(text[skip]))
+        ++skip;
+    if (skip > 0)
+        std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+    return text;
+}
+
+void remove_white_space(char* text)
+{
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+        if (!is_space(*in))
+            *out++ = *in;
+    }
+    *out = '\0';
+}
+
+void remove_substring_nocase(char* text, const char* pattern)
+{
+    if (pattern == nullptr || pattern[0] == '\0')
+        return;
+    const size_t skip = std::strlen(pattern);
+    char* out = text;
+    for (const char* in = text; *in != '\0';) {
+        if (starts_nocase(in, pattern)) {
+            in += skip;
+            continue;
+        }
+        *out++ = *in++;
+    }
+    *out = '\0';
+}
+
+void ensure_newline(char* text, size_t size)
+{
+    trim_trailing_space(text);
+    const size_t length = std::strlen(text);
+    if (length > 0 && length + 2 <= size) {
+        text[length] = '\n';
+        text[length + 1] = '\0';
+    }
+}
+
+const char* copy_line(const char* text, char* buffer, size_t size)
+{
+    const char* end = std::strchr(text, '\n');
+    const size_t line = end != nullptr ? static_cast<size_t>(end - text) : std::strlen(text);
+    if (size > 0) {
+        const size_t copied = line < size - 1 ? line : size - 1;
+        std::memcpy(buffer, text, copied);
+        buffer[copied] = '\0';
+    }
+    return end != nullptr ? end + 1 : text + line;
+}
+
+const char* stristr(const char* text, const char* pattern)
+{
+    if (text == nullptr || pattern == nullptr)
+        return nullptr;
+    for (const char* at = text;; ++at) {
+        if (starts_nocase(at, pattern))
+            return at;
+        if (*at == '\0')
+            return nullptr;
+    }
+}
+
+char* stristr(char* text, const char* pattern)
+{
+    return const_cast<char*>(stristr(static_cast<const char*>(text), pattern));
+}
+
+const char* group_digits(double value, int decimals)
+{
+    thread_local char results[16][512];
+    thread_local int next = 0;
+    char* result = results[next];
+    next = (next + 1) % 16;
+
+    // As "%0.*lf" would write it, in the "C" locale, cut at 259 characters.
+    if (decimals < 0)
+        decimals = 6;
+    if (decimals > 259)
+        decimals = 259;
+    char plain[640];
+    const auto written = std::to_chars(plain, plain + sizeof plain - 1, value, std::chars_format::fixed, decimals);
+    const size_t length = written.ec == std::errc() ? static_cast<size_t>(written.ptr - plain) : 0;
+    plain[length < 259 ? length : 259] = '\0';
+
+    const char* in = plain;
+    char* out = result;
+    if (*in == '-' || *in == '+')
+        *out++ = *in++;
+    const char* point = std::strchr(in, '.');
+    const size_t whole = point != nullptr ? static_cast<size_t>(point - in) : std::strlen(in);
+    for (size_t i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0)
+            *out++ = ' ';
+        *out++ = in[i];
+    }
+    if (point != nullptr) {
+        *out++ = '.';
+        for (size_t j = 0; point[1 + j] != '\0'; ++j) {
+            *out++ = point[1 + j];
+            if ((j + 1) % 3 == 0 && point[2 + j] != '\0')
+                *out++ = ' ';
+        }
+    }
+    *out = '\0';
+    return result;
+}
+
+char* escape_quotes(const char* text, char* buffer, size_t size)
+{
+    if (size == 0)
+        return buffer;
+    size_t written = 0;
+    for (; *text != '\0' && written + 2 < size; ++text) {
+        if (*text == '"' || *text == '\\')
+            buffer[written++] = '\\';
+        buffer[written++] = *text;
+    }
+    buffer[written] = '\0';
+    return buffer;
+}
+
+char* unescape_backslashes(const char* text, char* buffer, size_t size)
+{
+    if (size == 0)
+        return buffer;
+    size_t written = 0;
+    while (*text != '\0' && written + 1 < size) {
+        if (*text == '\\') {
+            ++text;
+            if (*text == '\0')
+                break;
+        }
+        buffer[written++] = *text++;
+    }
+    buffer[written] = '\0';
+    return buffer;
+}

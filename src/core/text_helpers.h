@@ -1,0 +1,39 @@
+// Editing of zero-terminated texts in place and bounded copies between buffers.
+// A size is always the whole buffer: at most size - 1 characters and the terminator.
+#pragma once
+
+#include "core/reporting.h"
+
+#include <cstddef>
+
+// Clears the whole buffer, then formats at most size - 1 characters. Returns the buffer.
+char* safe_sprintf(char* buffer, size_t size, const char* fmt, ...) VARNEX_PRINTF(3, 4);
+
+void trim_trailing_space(char* text);
+char* strip_leading_white_space(char* text);
+void remove_white_space(char* text);
+// Removes every case-insensitive occurrence of the pattern; an empty or null pattern changes nothing.
+void remove_substring_nocase(char* text, const char* pattern);
+// Cuts trailing white space, then appends one newline unless the text is empty or the
+// buffer of size bytes has no room for it.
+void ensure_newline(char* text, size_t size);
+
+// Copies the text up to its first newline (excluded) or its end, at most size - 1 characters.
+// Returns the position after that newline, or the end of the text.
+const char* copy_line(const char* text, char* buffer, size_t size);
+
+// Case-insensitive search: the first occurrence of the pattern in the text, or null.
+const char* stristr(const char* text, const char* pattern);
+char* stristr(char* text, const char* pattern);
+
+// The value with the given decimals, a blank between groups of three digits on both sides of
+// the point ("-1 234 567.891 2"). The text lives in the next of 16 rotating buffers of the
+// calling thread, so 16 results stay valid at once.
+const char* group_digits(double value, int decimals);
+
+// Writes the text with a backslash before each double quote and backslash; stops once
+// size - 2 or more characters are written.
+char* escape_quotes(const char* text, char* buffer, size_t size);
+// Copies the text, dropping each backslash and taking the next character literally; a
+// backslash at the very end is dropped. At most size - 1 characters.
+char* unescape_backslashes(const char* text, char* buffer, size_t size);

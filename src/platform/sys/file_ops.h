@@ -1,0 +1,26 @@
+// File-system operations of the operating system: folders, unique files, safe copies.
+// Each returns 0 on success or the errno value of the failure; callers report.
+#pragma once
+
+#include <string>
+
+// The system's temporary folder ($TMPDIR, else /tmp), ending in '/'.
+std::string system_temp_folder();
+
+// Creates every missing folder of the path, parents first (an existing folder is success).
+int make_folders(const std::string& path);
+
+// Creates a new empty file "<folder><prefix>XXXXXX<suffix>" with a unique name, exclusively
+// and without following links (mode 0600), and stores its name.
+int create_unique_file(const std::string& folder, const char* prefix, const char* suffix, std::string& name);
+
+// Copies source to target through a temporary file beside the target that is renamed over it
+// only after a checked write, flush and close, so a failed copy leaves the target whole.
+// With fail_if_exists an existing target is left alone and EEXIST is returned.
+int copy_file_safely(const char* source, const char* target, bool fail_if_exists);
+
+// The folder part of a path up to and including its last '/' ("" when it has none).
+std::string folder_of(const std::string& path);
+
+// The path with a '/' appended when it does not end in one (an empty path stays empty).
+std::string with_trailing_slash(std::string path);

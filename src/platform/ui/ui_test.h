@@ -1,0 +1,61 @@
+// Hooks that let tests drive modal dialogs, message boxes and choosers without a user.
+//
+// A test queues handlers with ui_test_expect_modal before it opens something modal (or before
+// a worker asks a question). Each modal window that opens takes the oldest queued handler and
+// calls it on the GUI thread once the window's modal loop runs; the handler reads the window
+// and answers it through ModalUnderTest. While the hooks are armed, a modal window that finds
+// no handler is cancelled at once and recorded, so a test never waits for a user.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct UiDialog;
+
+class ModalUnderTest {
+public:
+    enum class Kind { dialog, message_box, file_chooser, folder_chooser };
+
+    virtual ~ModalUnderTest() = default;
+    virtual Kind kind() const = 0;
+    virtual std::string title() const = 0;
+    // Message box: its text. Chooser: the proposed path. Dialog: empty.
+    virtual std::string text() const = 0;
+    // Message box: its style word as the program asked for it. Others: 0.
+    virtual unsigned style() const = 0;
+    // Message box: the ID of the default button. Others: 0.
+    virtual int default_button() const = 0;
+    // Dialog: the handle for the dialog_* functions. Others: null.
+    virtual UiDialog* dialog() = 0;
+    // Dialog: clicks the button control with that ID. Message box: chooses that button.
+    // Returns false when there is no such button.
+    virtual bool press(int id) = 0;
+    // Chooser: accepts the path. Others: false.
+    virtual bool choose(const std::string& path) = 0;
+    // Closes the window as Escape would.
+    virtual void cancel() = 0;
+};
+
+using ModalHandler = std::function<void(ModalUnderTest&)>;
+
+// Arms the hooks (ui_test_reset disarms them and forgets handlers and records).
+void ui_test_expect_modal(ModalHandler handler);
+void ui_test_reset();
+int ui_test_pending_handlers();
+
+// Every message box shown since the last reset: caption and text.
+struct ShownMessage {
+    std::string caption;
+    std::string text;
+    unsigned style;
+};
+std::vector<ShownMessage> ui_test_messages();
+// Titles (message boxes: texts) of modal windows that found no handler and were cancelled.
+std::vector<std::string> ui_test_unexpected_modals();
+
+// The cursor position seen by ui_cursor_position; the real cursor when not set.
+void ui_test_set_cursor(int screen_x, int screen_y);
+void ui_test_clear_cursor();
+// Makes the dialog's window the active one, as a click on it would.
+void ui_test_activate(UiDialog* dialog);

@@ -1,0 +1,19 @@
+// Window positions for placing dialogs and choosers, in screen pixels.
+#pragma once
+
+struct UiWindow;
+
+struct UiRect {
+    int x, y, width, height;
+};
+
+// The window's frame rectangle; false for null.
+bool ui_window_rect(UiWindow* window, UiRect* rect);
+// Moves the window's frame to (x, y) without resizing it.
+void ui_move_window(UiWindow* window, int x, int y);
+// The window that owns the window (a dialog's or chooser's owner); null when none.
+UiWindow* ui_window_parent(UiWindow* window);
+void ui_set_window_title(UiWindow* window, const char* title);
+UiRect ui_primary_screen_rect();
+// The rectangle that holds every screen.
+UiRect ui_virtual_screen_rect();

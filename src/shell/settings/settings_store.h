@@ -1,0 +1,28 @@
+// The settings store: every setting of settings.h is an entry of app_settings bound to its
+// variable, registered before main in the order of the settings tables. The store converts
+// the variables to and from text only when varnex.ini is read or written.
+#pragma once
+
+#include "core/kv_store.h"
+
+extern KVSTORE<KVAL> app_settings;
+
+// The acquisition-options store, saved beside the settings as acqopts.ini. Its owner creates
+// it at start-up and sets this pointer; null while there is none.
+extern KVSTORE_CORE* acq_options_store;
+
+inline constexpr char SETTINGS_FILE_NAME[] = "varnex.ini";
+inline constexpr char ACQ_OPTIONS_FILE_NAME[] = "acqopts.ini";
+
+// Reads varnex.ini of the folder (the settings folder, ending in '/') over the variables and
+// switches off the settings that never outlive a session; then reads acqopts.ini into the
+// acquisition-options store when there is one. True when varnex.ini was read whole; a line the
+// store could not take leaves its text in app_settings.last_error. A missing file is no error.
+bool load_settings(const char* folder);
+
+// Rewrites the program lists from their sources (settings_lists.h), then writes varnex.ini and,
+// when the acquisition-options store exists, acqopts.ini into the folder, creating the folder
+// with its parents. Each file goes through a temporary file that replaces the old one only
+// when it was written whole, so a failed save keeps the old file. Failures are reported
+// through the stores' error sinks; false when either file was not saved.
+bool save_settings(const char* folder);

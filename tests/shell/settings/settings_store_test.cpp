@@ -1,0 +1,325 @@
+#include "shell/settings/settings_store.h"
+
+#include "core/app_folders.h"
+#include "platform/sys/app_folders.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_text(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t variable_size(SETTING_TYPE type)
+{
+    switch (type) {
+    case SETTING_STR: return SETTING_TEXT_SIZE;
+    case SETTING_S32: return sizeof(int32_t);
+    case SETTING_HEX: return sizeof(uint32_t);
+    case SETTING_DBL: return sizeof(double);
+    case SETTING_BLN: return sizeof(bool);
+    }
+    return 0;
+}
+
+// The bytes of every settings variable, to put the defaults back after a test.
+struct SETTINGS_SNAPSHOT {
+    std::vector<std::vector<char>> values;
+    std::vector<uint32_t> colors;
+
+    SETTINGS_SNAPSHOT()
+    {
+        for (const VALUE_SETTING& s : value_settings) {
+            const char* bytes = static_cast<const char*>(s.variable);
+            values.emplace_back(bytes, bytes + variable_size(s.type));
+        }
+        for (const COLOR_SETTING& c : color_settings)
+            colors.push_back(*c.color);
+    }
+    void restore() const
+    {
+        for (int i = 0; i < VALUE_SETTING_COUNT; ++i)
+            std::memcpy(value_settings[i].variable, values[i].data(), values[i].size());
+        for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
+            *color_settings[i].color = colors[i];
+    }
+};
+
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "settings_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        find_app_folders(&folders, "Corvane Design", "Varnex", false);
+        locdata = folders.LOCDATA;
+    }
+    void TearDown() override
+    {
+        defaults.restore();
+        for (KVAL* e = app_settings.first(); e != nullptr;) {
+            KVAL* next = app_settings.next(e);
+            if ((e->flags & KVF_REPEATABLE) != 0)
+                app_settings.remove(e);
+            e = next;
+        }
+        app_settings.last_error[0] = '\0';
+        acq_options_store = nullptr;
+        settings_list_sources = {};
+        fs::remove_all(dir);
+    }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(locdata))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    static inline const SETTINGS_SNAPSHOT defaults;
+    fs::path dir;
+    APP_FOLDERS folders{};
+    std::string locdata;
+};
+
+TEST_F(SettingsStoreTest, FreshSaveWritesEveryKeyWithItsDefaultAndTheAcquisitionOptions)
+{
+    ASSERT_EQ(locdata, (dir / "config" / "varnex").string() + "/");
+    ASSERT_TRUE(files().empty());
+    KVSTORE<KVAL> acq;
+    bool aux1_enable = false;
+    acq.addbool("aux1_enable", &aux1_enable);
+    acq.addstr("aux1_chan", nullptr, "Temperature");
+    acq.adddbl("aux1_scale", nullptr, "1.0");
+    acq_options_store = &acq;
+
+    EXPECT_TRUE(save_settings(locdata.c_str()));
+
+    // The expected file is transcribed from the table of settings, not produced by this code.
+    EXPECT_EQ(read_text(locdata + "varnex.ini"), read_text(VARNEX_FIXTURES_DIR "/settings/default_varnex.ini"));
+    EXPECT_EQ(read_text(locdata + "acqopts.ini"), "\"aux1_enable\" False\n\"aux1_chan\" Temperature\n\"aux1_scale\" 1.0\n");
+    EXPECT_STREQ(app_settings.last_error, "");
+}
+
+TEST_F(SettingsStoreTest, ColoursAreIndexedInRegistrationOrderWithTheirDefaults)
+{
+    EXPECT_EQ(color_settings[0].color, &COLOR_TRACE_1);
+    EXPECT_EQ(color_settings[9].color, &COLOR_WINDOW_BKGND);
+    EXPECT_EQ(color_settings[50].color, &COLOR_AUX_8);
+    EXPECT_EQ(*color_settings[37].default_color, 0xFFAAFFFFu);
+    EXPECT_STREQ(color_settings[37].label, "Mask limit lines (background)");
+    // A hand-written alpha is read but not written: it comes back opaque.
+    write_text(locdata + "varnex.ini", "\"COLOR_TRACE_1\" ARGB(128,255,0,0)\n");
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_EQ(COLOR_TRACE_1, 0x80FF0000u);
+    EXPECT_EQ(*color_settings[0].default_color, 0xFF0000FFu);
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    EXPECT_NE(read_text(locdata + "varnex.ini").find("\"COLOR_TRACE_1\" RGB(255,0,0)\n"), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, UnknownKeysOfAnExistingFileSurviveASave)
+{
+    write_text(locdata + "varnex.ini",
+               "; written by a later version\n"
+               "\"INI_max_FPS\" 30\n"
+               "\"INI_future_option\" on\n"
+               "\"extra_list\" one\n"
+               "\"extra_list\" two\n");
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_EQ(INI_max_FPS, 30);
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    const std::string text = read_text(locdata + "varnex.ini");
+    EXPECT_NE(text.find("\"INI_max_FPS\" 30\n"), std::string::npos);
+    EXPECT_NE(text.find("\"INI_future_option\" on\n\"extra_list\" one\n\"extra_list\" two\n"), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, LoadSwitchesOffTheSessionOnlySettings)
+{
+    write_text(locdata + "varnex.ini",
+               "\"INI_show_imag\" True\n\"INI_show_raw_opts\" 2\n\"INI_show_slopes\" True\n"
+               "\"INI_delete_attrs\" 1\n\"INI_monkey_lives\" True\n\"INI_debug_mode\" True\n");
+    KVSTORE<KVAL> acq;
+    char chan[SETTING_TEXT_SIZE] = "";
+    acq.addstr("aux1_chan", chan, "Temperature");
+    write_text(locdata + "acqopts.ini", "\"aux1_chan\" Pressure\n");
+    acq_options_store = &acq;
+
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_FALSE(INI_show_imag);
+    EXPECT_EQ(INI_show_raw_opts, 0);
+    EXPECT_FALSE(INI_show_slopes);
+    EXPECT_EQ(INI_delete_attrs, 0);
+    EXPECT_FALSE(INI_monkey_lives);
+    EXPECT_TRUE(INI_debug_mode);
+    EXPECT_STREQ(chan, "Pressure");
+}
+
+TEST_F(SettingsStoreTest, MissingFileKeepsTheDefaultsWithoutAnError)
+{
+    EXPECT_FALSE(load_settings(locdata.c_str()));
+    EXPECT_STREQ(app_settings.last_error, "");
+    EXPECT_EQ(INI_cursor_meas, 'h');
+}
+
+TEST_F(SettingsStoreTest, ListsAreRewrittenFromTheirSources)
+{
+    write_text(locdata + "varnex.ini",
+               "\"VXM_source\" /old/closed.vxm\n\"noise_marker\" 5.000000\n\"recent_script\" 1.0,/old.js\n");
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    settings_list_sources.plot_paths = [] { return std::vector<std::string>{"/m/a.vxm", "", "/m/c.vxm"}; };
+    settings_list_sources.legend_parameters = [] {
+        return std::vector<LEGEND_PARAMETER_TEXT>{{0x02000001, "Notes", ""}, {0x80000000, "Trace", "x"}};
+    };
+    settings_list_sources.recent_scripts = [] { return std::vector<RECENT_SCRIPT_TEXT>{{60000.5, "/s/a.js"}}; };
+    settings_list_sources.noise_markers = [] { return std::vector<double>{0, 0.1, 0.00005, 1e6, 0, 0, 0, 0, 0, 0}; };
+
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    const std::string text = read_text(locdata + "varnex.ini");
+    EXPECT_EQ(text.find("/old"), std::string::npos);
+    EXPECT_NE(text.find("\"COLOR_AUX_8\" RGB(120,120,120)\n"
+                        "\"VXM_source\" /m/a.vxm\n"
+                        "\"VXM_source\" /m/c.vxm\n"
+                        "\"viewable_parameter\" 0x02000001 \"Notes\" \n"
+                        "\"viewable_parameter\" 0x80000000 \"Trace\" x\n"
+                        "\"recent_script\" 60000.500000,/s/a.js\n"
+                        "\"noise_marker\" 0.100000\n"
+                        "\"noise_marker\" 1000000.000000\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(SettingsStoreTest, SaveCreatesAMissingSettingsFolderWithItsParents)
+{
+    const std::string deep = (dir / "gone" / "config" / "varnex").string() + "/";
+    EXPECT_TRUE(save_settings(deep.c_str()));
+    EXPECT_EQ(read_text(deep + "varnex.ini"), read_text(VARNEX_FIXTURES_DIR "/settings/default_varnex.ini"));
+}
+
+TEST_F(SettingsStoreTest, SaveThatFailsPartWayKeepsTheOldFileAndReportsIt)
+{
+    KVSTORE<KVAL> acq;
+    acq.addstr("aux1_chan", nullptr, "Temperature");
+    acq_options_store = &acq;
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    const std::string settings_before = read_text(locdata + "varnex.ini");
+    const std::string options_before = read_text(locdata + "acqopts.ini");
+
+    INI_max_FPS = 60;
+    acq.put("aux1_chan", std::string(3000, 'v').c_str());
+    // Files may grow to 1000 bytes only: the write runs out of room part-way, like a full disk.
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = save_settings(locdata.c_str());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_STREQ(app_settings.last_error, "Write failure -- disk full?");
+    EXPECT_STREQ(acq.last_error, "Write failure -- disk full?");
+    EXPECT_EQ(read_text(locdata + "varnex.ini"), settings_before);
+    EXPECT_EQ(read_text(locdata + "acqopts.ini"), options_before);
+    std::vector<std::string> names = files();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"acqopts.ini", "varnex.ini"}));
+}
+
+TEST_F(SettingsStoreTest, LongestLineIsCutSafelyIntoATextSetting)
+{
+    // The reader takes lines of up to 2046 characters; the setting holds 1023 and its neighbours
+    // stay untouched.
+    const std::string value(2046 - std::strlen("\"INI_last_script\" "), 's');
+    write_text(locdata + "varnex.ini", "\"INI_last_script\" " + value + "\n");
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_EQ(std::strlen(INI_last_script), SETTING_TEXT_SIZE - 1u);
+    EXPECT_EQ(std::string(INI_last_script), value.substr(0, SETTING_TEXT_SIZE - 1));
+    EXPECT_STREQ(INI_last_driver, "");
+    EXPECT_STREQ(INI_selected_mask, "");
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    EXPECT_NE(read_text(locdata + "varnex.ini").find("\"INI_last_script\" " + value.substr(0, 1023) + "\n"),
+              std::string::npos);
+}
+
+// Gives every setting a value unlike its default.
+void set_distinct_values()
+{
+    int n = 0;
+    for (const VALUE_SETTING& s : value_settings) {
+        ++n;
+        switch (s.type) {
+        case SETTING_STR:
+            std::snprintf(static_cast<char*>(s.variable), SETTING_TEXT_SIZE, "text %d \"q\" 'é' ;x", n);
+            break;
+        case SETTING_S32: *static_cast<int32_t*>(s.variable) = -1000 * n - 7; break;
+        case SETTING_HEX: *static_cast<uint32_t*>(s.variable) = 0xF0000000u + 0x1234u * n; break;
+        case SETTING_DBL: *static_cast<double*>(s.variable) = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n; break;
+        case SETTING_BLN: *static_cast<bool*>(s.variable) = !*static_cast<bool*>(s.variable); break;
+        }
+    }
+    for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
+        *color_settings[i].color = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
+}
+
+class SettingsRoundTripTest : public SettingsStoreTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SettingsRoundTripTest, KeepsEveryValue)
+{
+    set_distinct_values();
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    const SETTINGS_SNAPSHOT saved;
+    defaults.restore();
+
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, GetParam()), nullptr) << GetParam() << " is not installed";
+    const bool loaded = load_settings(locdata.c_str());
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_TRUE(loaded);
+
+    // The five session-only settings come back off; everything else as saved.
+    for (int i = 0; i < VALUE_SETTING_COUNT; ++i) {
+        const VALUE_SETTING& s = value_settings[i];
+        if (s.variable == &INI_show_imag || s.variable == &INI_show_raw_opts || s.variable == &INI_show_slopes ||
+            s.variable == &INI_delete_attrs || s.variable == &INI_monkey_lives) {
+            EXPECT_EQ(std::memcmp(s.variable, defaults.values[i].data(), defaults.values[i].size()), 0) << s.name;
+        } else {
+            EXPECT_EQ(std::memcmp(s.variable, saved.values[i].data(), saved.values[i].size()), 0) << s.name;
+        }
+    }
+    for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
+        EXPECT_EQ(*color_settings[i].color, saved.colors[i]) << color_settings[i].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SettingsRoundTripTest, testing::Values("C", "de_DE.UTF-8"));
+
+}  // namespace
