@@ -1,0 +1,101 @@
+#include "core/debug_console.h"
+
+#include "core/time_text.h"
+#include "platform/sys/stdout_pipe.h"
+#include "platform/sys/thread_name.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+namespace {
+
+constexpr const char* BOLD_WHITE = "\33[01m\33[37m";
+constexpr const char* PLAIN = "\33[01m\33[0m";
+
+void print_banner(const char* program_name, const char* host_name)
+{
+    char when[128];
+    format_date_time(when, sizeof when, 0, nullptr, nullptr);
+    char dashes[80];
+    std::memset(dashes, '-', sizeof dashes - 1);
+    dashes[sizeof dashes - 1] = 0;
+    std::printf("\n%s%s%s\n\n", BOLD_WHITE, dashes, PLAIN);
+    std::printf("%s[%s] %s on %s%s\n\n", BOLD_WHITE, when, program_name, host_name, PLAIN);
+    std::printf("%s%s%s\n\n", BOLD_WHITE, dashes, PLAIN);
+}
+
+}  // namespace
+
+UCON::UCON(const char* program_name, const char* host, uint16_t port)
+{
+    set_threshold(LEVEL_NOTICE);
+    const char* wanted = std::getenv("DEBUG_UCON");
+    if (!wanted || wanted[0] == '0')
+        return;
+    if (start(host, port) && program_name)
+        print_banner(program_name, transceiver.host_name());
+}
+
+UCON::~UCON()
+{
+    if (output_thread.joinable()) {
+        std::fflush(stdout);
+        stop_flag = true;
+        output->wake();
+        output_thread.join();
+    }
+    output.reset();
+}
+
+bool UCON::start(const char* host, uint16_t port)
+{
+    if (!transceiver.set_remote(host, port))
+        return false;
+    if (output_thread.joinable())
+        return true;
+    output = STDOUT_PIPE::redirect();
+    if (!output)
+        return false;
+    stop_flag = false;
+    std::promise<void> started;
+    std::future<void> started_future = started.get_future();
+    output_thread = std::thread([this, &started] {
+        set_thread_name("UCON output thread");
+        running = true;
+        started.set_value();
+        forward();
+        running = false;
+    });
+    started_future.wait();
+    return true;
+}
+
+void UCON::forward()
+{
+    for (;;) {
+        const long n = output->read(transfer, CHUNK_SIZE);
+        if (n > 0) {
+            transceiver.send(transfer, static_cast<size_t>(n), nullptr, nullptr, 10, 10, false);
+            continue;
+        }
+        if (n < 0 || stop_flag)
+            return;
+    }
+}
+
+std::unique_ptr<UCON> open_debug_console(const char* program_name)
+{
+    const char* host = std::getenv("VARNEX_DEBUG");
+    if (!host || !host[0])
+        host = "localhost";
+    uint16_t port = UCON::DEFAULT_PORT;
+    if (const char* text = std::getenv("VARNEX_DEBUGPORT")) {
+        uint16_t parsed = 0;
+        const auto [end, error] = std::from_chars(text, text + std::strlen(text), parsed);
+        if (error == std::errc() && *end == 0)
+            port = parsed;
+    }
+    return std::make_unique<UCON>(program_name, host, port);
+}

@@ -1,0 +1,43 @@
+// UCON, the debug console: when the environment asks for it (DEBUG_UCON set and not starting
+// with '0'), standard output is redirected into a pipe and the "UCON output thread" forwards what
+// the program prints to a UDP listener, in datagrams of at most 511 bytes. While the console is
+// active nothing printed shows locally.
+#pragma once
+
+#include "core/udp_transceiver.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class STDOUT_PIPE;
+
+class UCON : public SRC {
+public:
+    static constexpr size_t CHUNK_SIZE = 511;
+    static constexpr uint16_t DEFAULT_PORT = 45100;
+
+    // With a program name the console prints a banner once it runs.
+    UCON(const char* program_name, const char* host, uint16_t port);
+    // Stops the thread after it forwarded everything printed so far, then puts standard output back.
+    ~UCON() override;
+
+    virtual bool is_running() const { return running.load(); }
+    // Associates the remote and starts forwarding; false when the remote is unusable or standard
+    // output cannot be redirected (standard output then stays where it was).
+    virtual bool start(const char* host, uint16_t port);
+
+private:
+    void forward();
+
+    char transfer[CHUNK_SIZE + 1] = {};
+    std::unique_ptr<STDOUT_PIPE> output;
+    std::thread output_thread;
+    UDPXCVR transceiver{0};
+    std::atomic<bool> stop_flag{false};
+    std::atomic<bool> running{false};
+};
+
+// The program's console: remote host from VARNEX_DEBUG ("localhost" when unset, "host:port"
+// allowed), port from VARNEX_DEBUGPORT (45100 when unset or not a port number).
+std::unique_ptr<UCON> open_debug_console(const char* program_name);

@@ -1,0 +1,43 @@
+#include "platform/sys/instance_lock.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+INSTANCE_LOCK::~INSTANCE_LOCK() { close(descriptor); }
+
+std::string INSTANCE_LOCK::path_of(const std::string& name)
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    std::string path;
+    if (folder && folder[0]) {
+        path = folder;
+    } else {
+        const char* temp = std::getenv("TMPDIR");
+        path = (temp && temp[0]) ? temp : "/tmp";
+        path += "/varnex-" + std::to_string(getuid());
+    }
+    path += '/';
+    for (const char c : name)
+        path += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
+    return path + ".lock";
+}
+
+std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name)
+{
+    const std::string path = path_of(name);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    mkdir(folder.c_str(), 0700);   // exists already when $XDG_RUNTIME_DIR is set
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return nullptr;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    return std::unique_ptr<INSTANCE_LOCK>(new INSTANCE_LOCK(descriptor));
+}

@@ -1,0 +1,25 @@
+// A lock that only one process at a time holds per name: an exclusive flock on a file under
+// $XDG_RUNTIME_DIR (the temporary folder when it is unset). The system drops the lock when the
+// holding process ends, crashed or not.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class INSTANCE_LOCK {
+public:
+    ~INSTANCE_LOCK();
+    INSTANCE_LOCK(const INSTANCE_LOCK&) = delete;
+    INSTANCE_LOCK& operator=(const INSTANCE_LOCK&) = delete;
+
+    // The lock of the name, or null when another process holds it or the lock file cannot be
+    // opened. Characters other than letters, digits, '.', '-' and '_' in the name become '_'.
+    static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name);
+
+    // The lock file of a name.
+    static std::string path_of(const std::string& name);
+
+private:
+    explicit INSTANCE_LOCK(int descriptor) : descriptor(descriptor) {}
+    int descriptor;
+};

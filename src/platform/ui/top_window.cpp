@@ -1,0 +1,429 @@
+#include "platform/ui/top_window.h"
+
+#include "platform/gfx/image_surface_qt.h"
+#include "platform/ui/top_window_qt.h"
+#include "platform/ui/virtual_keys.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <bitset>
+#include <map>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+// Reaching this object's event in the queue is reaching the quit request.
+class QuitMarker : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        reached = true;
+        return true;
+    }
+    bool reached = false;
+};
+
+int virtual_key_of(const QKeyEvent& e)
+{
+    const int k = e.key();
+    const bool keypad = e.modifiers() & Qt::KeypadModifier;
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return keypad ? vk::numpad0 + (k - Qt::Key_0) : k;
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        return vk::f1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return vk::back;
+    case Qt::Key_Tab: return vk::tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vk::enter;
+    case Qt::Key_Shift: return vk::shift;
+    case Qt::Key_Control: return vk::control;
+    case Qt::Key_Alt: return vk::alt;
+    case Qt::Key_Pause: return vk::pause;
+    case Qt::Key_Escape: return vk::escape;
+    case Qt::Key_Space: return vk::space;
+    case Qt::Key_PageUp: return vk::page_up;
+    case Qt::Key_PageDown: return vk::page_down;
+    case Qt::Key_End: return vk::end;
+    case Qt::Key_Home: return vk::home;
+    case Qt::Key_Left: return vk::left;
+    case Qt::Key_Up: return vk::up;
+    case Qt::Key_Right: return vk::right;
+    case Qt::Key_Down: return vk::down;
+    case Qt::Key_Insert: return vk::insert;
+    case Qt::Key_Delete: return vk::del;
+    case Qt::Key_Asterisk: return vk::multiply;
+    case Qt::Key_Slash: return keypad ? vk::divide : 0;
+    case Qt::Key_Plus: return keypad ? vk::add : vk::oem_plus;
+    case Qt::Key_Minus: return keypad ? vk::subtract : vk::oem_minus;
+    case Qt::Key_Period: return keypad ? vk::decimal : vk::oem_period;
+    case Qt::Key_Comma: return vk::oem_comma;
+    default: return 0;
+    }
+}
+
+unsigned modifiers_of(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons)
+{
+    unsigned m = 0;
+    if (keys & Qt::ShiftModifier)
+        m |= MOD_SHIFT;
+    if (keys & Qt::ControlModifier)
+        m |= MOD_CONTROL;
+    if (keys & Qt::AltModifier)
+        m |= MOD_ALT;
+    if (buttons & Qt::LeftButton)
+        m |= MOD_LEFT_BUTTON;
+    if (buttons & Qt::RightButton)
+        m |= MOD_RIGHT_BUTTON;
+    if (buttons & Qt::MiddleButton)
+        m |= MOD_MIDDLE_BUTTON;
+    return m;
+}
+
+class TopWindow;
+
+struct WindowState {
+    TopWindow* window = nullptr;
+    WindowEventSink sink;
+    std::map<int, QTimer*> timers;   // owned by the window
+    QuitMarker quit_marker;
+    QPainter* paint_painter = nullptr;         // set while a paint event runs
+    const QImage* presenting = nullptr;        // set while present repaints outside one
+    std::function<bool(int)> key_source;
+    std::bitset<256> keys_down;
+};
+
+WindowState& state()
+{
+    static WindowState s;
+    return s;
+}
+
+int deliver(WindowEvent event)
+{
+    return state().sink ? state().sink(event) : 0;
+}
+
+class TopWindow final : public QWidget {
+public:
+    TopWindow()
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (state().presenting) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, *state().presenting);
+            return;
+        }
+        state().paint_painter = &painter;
+        deliver({.kind = WindowEventKind::paint});
+        state().paint_painter = nullptr;
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int size_state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        deliver({.kind = WindowEventKind::size, .x = width(), .y = height(), .state = size_state});
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        deliver({.kind = WindowEventKind::close});
+    }
+
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange) {
+            const auto old_state = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+            if (isMinimized())
+                deliver({.kind = WindowEventKind::minimize});
+            else if (isMaximized())
+                deliver({.kind = WindowEventKind::maximize});
+            else if (old_state & (Qt::WindowMinimized | Qt::WindowMaximized))
+                deliver({.kind = WindowEventKind::restore});
+        } else if (e->type() == QEvent::ActivationChange) {
+            deliver({.kind = WindowEventKind::activate_app, .active = isActiveWindow()});
+        }
+        QWidget::changeEvent(e);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override { key_event(*e, true); }
+    void keyReleaseEvent(QKeyEvent* e) override { key_event(*e, false); }
+
+    void mouseMoveEvent(QMouseEvent* e) override { mouse_event(*e, WindowEventKind::mouse_move); }
+    void mousePressEvent(QMouseEvent* e) override { button_event(*e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { button_event(*e, false); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        const QPoint at = e->position().toPoint();
+        deliver({.kind = WindowEventKind::mouse_wheel, .x = at.x(), .y = at.y(),
+                 .wheel_delta = e->angleDelta().y(), .modifiers = modifiers_of(e->modifiers(), e->buttons())});
+    }
+
+private:
+    void key_event(const QKeyEvent& e, bool down)
+    {
+        const int key = virtual_key_of(e);
+        if (key > 0 && key < 256)
+            state().keys_down[static_cast<size_t>(key)] = down;
+        const unsigned modifiers = modifiers_of(e.modifiers(), Qt::NoButton);
+        const bool alt = (modifiers & MOD_ALT) || key == vk::alt;
+        WindowEventKind kind = down ? (alt ? WindowEventKind::sys_key_down : WindowEventKind::key_down)
+                                    : (alt ? WindowEventKind::sys_key_up : WindowEventKind::key_up);
+        if (key != 0)
+            deliver({.kind = kind, .key = key, .modifiers = modifiers});
+        if (down)
+            for (const char32_t c : e.text().toUcs4())
+                deliver({.kind = WindowEventKind::character, .character = c, .modifiers = modifiers});
+    }
+
+    void button_event(const QMouseEvent& e, bool down)
+    {
+        static constexpr struct {
+            Qt::MouseButton button;
+            WindowEventKind down;
+            WindowEventKind up;
+        } buttons[] = {
+            {Qt::LeftButton, WindowEventKind::left_button_down, WindowEventKind::left_button_up},
+            {Qt::RightButton, WindowEventKind::right_button_down, WindowEventKind::right_button_up},
+            {Qt::MiddleButton, WindowEventKind::middle_button_down, WindowEventKind::middle_button_up},
+        };
+        for (const auto& b : buttons)
+            if (e.button() == b.button)
+                mouse_event(e, down ? b.down : b.up);
+    }
+
+    void mouse_event(const QMouseEvent& e, WindowEventKind kind)
+    {
+        const QPoint at = e.position().toPoint();
+        deliver({.kind = kind, .x = at.x(), .y = at.y(), .modifiers = modifiers_of(e.modifiers(), e.buttons())});
+    }
+};
+
+}  // namespace
+
+QWidget* top_window_widget() { return state().window; }
+
+bool ensure_application()
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    static int argc = 1;
+    static char name[] = "varnex64";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit Qt's own globals may already be gone when static objects die.
+    new QApplication(argc, argv);
+    return true;
+}
+
+bool create_top_window(const std::string& title, const TopWindowStyle& style)
+{
+    if (state().window || !ensure_application())
+        return false;
+    auto* window = new TopWindow;
+    Qt::WindowFlags flags = Qt::Window;
+    if (style.borderless) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        if (style.resizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (style.topmost)
+        flags |= Qt::WindowStaysOnTopHint;
+    window->setWindowFlags(flags);
+    window->setWindowTitle(QString::fromStdString(title));
+    state().window = window;
+    return true;
+}
+
+void destroy_top_window()
+{
+    TopWindow* window = state().window;
+    if (!window)
+        return;
+    deliver({.kind = WindowEventKind::destroy});
+    state().timers.clear();
+    state().window = nullptr;
+    delete window;
+}
+
+bool top_window_exists() { return state().window != nullptr; }
+
+void show_top_window()
+{
+    if (state().window)
+        state().window->show();
+}
+
+void set_top_window_title(const std::string& title)
+{
+    if (state().window)
+        state().window->setWindowTitle(QString::fromStdString(title));
+}
+
+WindowEventSink set_window_event_sink(WindowEventSink sink) { return std::exchange(state().sink, std::move(sink)); }
+
+bool pump_events()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return std::exchange(state().quit_marker.reached, false);
+}
+
+void post_quit() { QCoreApplication::postEvent(&state().quit_marker, new QEvent(QEvent::User)); }
+
+void start_timer(int id, int period_ms)
+{
+    TopWindow* window = state().window;
+    if (!window)
+        return;
+    QTimer*& timer = state().timers[id];
+    if (!timer) {
+        timer = new QTimer(window);
+        QObject::connect(timer, &QTimer::timeout, [id] { deliver({.kind = WindowEventKind::timer, .timer_id = id}); });
+    }
+    timer->start(period_ms);
+}
+
+void stop_timer(int id)
+{
+    const auto found = state().timers.find(id);
+    if (found == state().timers.end())
+        return;
+    delete found->second;
+    state().timers.erase(found);
+}
+
+void present(const gfx::Surface& surface)
+{
+    const auto* image_surface = dynamic_cast<const gfx::ImageSurface*>(&surface);
+    TopWindow* window = state().window;
+    if (!image_surface || !window)
+        return;
+    if (state().paint_painter) {
+        // Copied, not blended: transparent pixels show as black.
+        state().paint_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        state().paint_painter->drawImage(0, 0, image_surface->qimage());
+        return;
+    }
+    state().presenting = &image_surface->qimage();
+    window->repaint();
+    state().presenting = nullptr;
+}
+
+ScreenRect client_screen_rect()
+{
+    const QWidget* window = state().window;
+    if (!window)
+        return {};
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y(), origin.x() + window->width() - 1, origin.y() + window->height() - 1};
+}
+
+ScreenRect frame_screen_rect()
+{
+    const QWidget* window = state().window;
+    if (!window)
+        return {};
+    const QRect frame = window->frameGeometry();
+    return {frame.left(), frame.top(), frame.right(), frame.bottom()};
+}
+
+bool has_menu_bar() { return state().window && state().window->findChild<QMenuBar*>() != nullptr; }
+
+int menu_bar_height()
+{
+    static const int height = [] {
+        QMenuBar bar;
+        bar.addMenu(QStringLiteral("File"));
+        return bar.sizeHint().height();
+    }();
+    return height;
+}
+
+bool get_placement(WindowPlacement& placement)
+{
+    const QWidget* window = state().window;
+    if (!window)
+        return false;
+    placement = {};
+    placement.show_command = window->isMinimized() ? 2 : window->isMaximized() ? 3 : 1;
+    // The restored window's outer rectangle: its client rectangle widened by the frame.
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    QRect normal = window->normalGeometry();
+    if (!normal.isValid())
+        normal = client;
+    normal.adjust(frame.left() - client.left(), frame.top() - client.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+    placement.normal = {normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+    return true;
+}
+
+bool set_placement(const WindowPlacement& placement)
+{
+    QWidget* window = state().window;
+    if (!window)
+        return false;
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    const int extra_width = frame.width() - client.width();
+    const int extra_height = frame.height() - client.height();
+    const ScreenRect& r = placement.normal;
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(std::max(1, r.right - r.left - extra_width), std::max(1, r.bottom - r.top - extra_height));
+    window->move(r.left, r.top);
+    if (placement.show_command == 2 || placement.show_command == 6)
+        window->setWindowState(Qt::WindowMinimized);
+    else if (placement.show_command == 3)
+        window->setWindowState(Qt::WindowMaximized);
+    return true;
+}
+
+bool key_held(int virtual_key)
+{
+    if (state().key_source)
+        return state().key_source(virtual_key);
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    switch (virtual_key) {
+    case vk::shift: return keys & Qt::ShiftModifier;
+    case vk::control: return keys & Qt::ControlModifier;
+    case vk::alt: return keys & Qt::AltModifier;
+    default: return virtual_key > 0 && virtual_key < 256 && state().keys_down[static_cast<size_t>(virtual_key)];
+    }
+}
+
+void set_key_state_source(std::function<bool(int)> source) { state().key_source = std::move(source); }
+
+void show_error_box(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, state().window);
+    box.exec();
+}
+
+}  // namespace ui

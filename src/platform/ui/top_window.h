@@ -1,0 +1,130 @@
+// The program's one top-level window: created, shown and destroyed from code, with its events
+// handed to one sink as plain records. Events arrive only while pump_events (or a modal dialog's
+// own loop) runs, so timers keep firing inside modal dialogs. The window shows drawing surfaces
+// that present copies onto it at once.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace gfx {
+class Surface;
+}
+
+namespace ui {
+
+enum class WindowEventKind {
+    destroy,             // the window is being destroyed
+    close,               // the user asked to close the window
+    activate_app,        // active: the application gained (true) or lost (false) the focus
+    size,                // x, y: the new client width and height; state: 0 restored, 1 minimised, 2 maximised
+    paint,               // the window needs its picture again: present it
+    key_down,            // key: the virtual key (virtual_keys.h)
+    key_up,
+    sys_key_down,        // the same with Alt held
+    sys_key_up,
+    character,           // character: the typed character
+    mouse_move,          // x, y: client position
+    left_button_down,
+    left_button_up,
+    right_button_down,
+    right_button_up,
+    middle_button_down,
+    middle_button_up,
+    mouse_wheel,         // wheel_delta: 120 per notch, positive when turned forward
+    timer,               // timer_id
+    minimize,
+    maximize,
+    restore,
+};
+
+inline constexpr unsigned MOD_SHIFT = 0x1;
+inline constexpr unsigned MOD_CONTROL = 0x2;
+inline constexpr unsigned MOD_ALT = 0x4;
+inline constexpr unsigned MOD_LEFT_BUTTON = 0x8;
+inline constexpr unsigned MOD_RIGHT_BUTTON = 0x10;
+inline constexpr unsigned MOD_MIDDLE_BUTTON = 0x20;
+
+struct WindowEvent {
+    WindowEventKind kind = WindowEventKind::paint;
+    int key = 0;
+    char32_t character = 0;
+    bool active = false;
+    int x = 0;
+    int y = 0;
+    int state = 0;
+    int wheel_delta = 0;
+    int timer_id = 0;
+    unsigned modifiers = 0;   // MOD_* bits held when the event happened
+};
+
+// The sink's result is the event's result; the window itself ignores it.
+using WindowEventSink = std::function<int(const WindowEvent&)>;
+
+// Screen rectangle with inclusive edges.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+};
+
+struct WindowPlacement {
+    unsigned flags = 0;
+    int show_command = 1;        // 1 normal, 2 minimised, 3 maximised
+    int min_x = 0, min_y = 0;    // kept for the placement text; the window system places icons
+    int max_x = 0, max_y = 0;
+    ScreenRect normal;           // the outer rectangle of the restored window, right and bottom exclusive
+};
+
+struct TopWindowStyle {
+    bool resizable = true;
+    bool topmost = false;
+    bool borderless = false;
+};
+
+// Creates the widget application object when the process has none; false when the process
+// already has a Qt application without widgets.
+bool ensure_application();
+
+// Creates the hidden top-level window; false when it exists already or cannot be created.
+bool create_top_window(const std::string& title, const TopWindowStyle& style);
+// Sends the destroy event, then destroys the window and its timers.
+void destroy_top_window();
+bool top_window_exists();
+void show_top_window();
+void set_top_window_title(const std::string& title);
+
+// Installs the sink of the window's events; returns the previous one.
+WindowEventSink set_window_event_sink(WindowEventSink sink);
+
+// Handles every pending event without waiting for more; true when a quit request posted with
+// post_quit was reached.
+bool pump_events();
+void post_quit();
+
+// Starts (or restarts) the timer with this id; its events arrive every period.
+void start_timer(int id, int period_ms);
+void stop_timer(int id);
+
+// Copies the surface onto the window's client area now, also outside a paint event.
+void present(const gfx::Surface& surface);
+
+ScreenRect client_screen_rect();
+ScreenRect frame_screen_rect();
+bool has_menu_bar();
+int menu_bar_height();
+
+bool get_placement(WindowPlacement& placement);
+// Best effort: window systems that place windows themselves may ignore the position.
+bool set_placement(const WindowPlacement& placement);
+
+// Whether the key is held now. A test can replace the source of the answer; null restores the
+// keyboard's own state.
+bool key_held(int virtual_key);
+void set_key_state_source(std::function<bool(int virtual_key)> source);
+
+// A modal box with an OK button over the window.
+void show_error_box(const std::string& caption, const std::string& text);
+
+}  // namespace ui

@@ -1,0 +1,342 @@
+// The window layer under the offscreen platform: the pump never waits, timers fire in the pump
+// and inside modal dialogs, events reach the hook, presenting, placement, the quit sequence and
+// the single-instance rule.
+#include "render/pane_drawing.h"
+#include "render/window_layer.h"
+
+#include "core/console_capture.h"
+#include "platform/sys/instance_lock.h"
+#include "platform/ui/top_window_qt.h"
+#include "platform/ui/virtual_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int exit_calls = 0;
+void count_exit() { ++exit_calls; }
+
+class WindowLayer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        exit_calls = 0;
+        ASSERT_EQ(kwl_startup("VarnexWindowTest", true, count_exit), 1);
+        ASSERT_TRUE(kwl_create_main_window());
+        kwl_set_app_window_proc([this](const KWL_MESSAGE& m) {
+            received.push_back(m);
+            return hook_result;
+        });
+    }
+    void TearDown() override
+    {
+        kwl_set_app_window_proc(nullptr);
+        kwl_shutdown();
+        kwl_pump_messages();
+    }
+
+    int count(KWL_MESSAGE_KIND kind, int timer_id = 0) const
+    {
+        int n = 0;
+        for (const auto& m : received)
+            n += m.kind == kind && m.timer_id == timer_id;
+        return n;
+    }
+
+    // Pumps until the condition holds, for at most two seconds.
+    template <typename Condition>
+    bool pump_until(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            kwl_pump_messages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::vector<KWL_MESSAGE> received;
+    int hook_result = 0;
+};
+
+}  // namespace
+
+TEST_F(WindowLayer, PumpReturnsAtOnceWithNothingPending)
+{
+    ui::show_top_window();
+    kwl_pump_messages();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+        kwl_pump_messages();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    kwl_pump_messages();
+    EXPECT_TRUE(ran) << "one pump handles what is pending";
+}
+
+TEST_F(WindowLayer, TimersOneAndFourFireInThePumpAndInsideModalDialogs)
+{
+    kwl_start_timer(1, 2);
+    kwl_start_timer(4, 3);
+    EXPECT_TRUE(pump_until([&] { return count(KWL_MESSAGE_KIND::timer, 1) >= 2 && count(KWL_MESSAGE_KIND::timer, 4) >= 2; }));
+
+    received.clear();
+    QDialog dialog(ui::top_window_widget());
+    dialog.setModal(true);
+    kwl_set_app_window_proc([&](const KWL_MESSAGE& m) {
+        received.push_back(m);
+        if (count(KWL_MESSAGE_KIND::timer, 1) >= 3 && count(KWL_MESSAGE_KIND::timer, 4) >= 3)
+            dialog.accept();
+        return 0;
+    });
+    QTimer::singleShot(2000, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted) << "timers stopped while the dialog ran";
+
+    kwl_stop_timer(1);
+    kwl_stop_timer(4);
+    received.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kwl_pump_messages();
+    EXPECT_EQ(count(KWL_MESSAGE_KIND::timer, 1) + count(KWL_MESSAGE_KIND::timer, 4), 0);
+}
+
+TEST_F(WindowLayer, KeysArriveAsVirtualKeysAndCharacters)
+{
+    QWidget* window = ui::top_window_widget();
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A");
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    QKeyEvent pad(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, "7");
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    for (QKeyEvent* e : {&a, &up, &pad, &alt})
+        QCoreApplication::sendEvent(window, e);
+    ASSERT_EQ(received.size(), 6u);
+    EXPECT_EQ(received[0].kind, KWL_MESSAGE_KIND::key_down);
+    EXPECT_EQ(received[0].key, 'A');
+    EXPECT_EQ(received[0].modifiers, ui::MOD_SHIFT);
+    EXPECT_EQ(received[1].kind, KWL_MESSAGE_KIND::character);
+    EXPECT_EQ(received[1].character, U'A');
+    EXPECT_EQ(received[2].key, vk::up);
+    EXPECT_EQ(received[2].modifiers, ui::MOD_CONTROL);
+    EXPECT_EQ(received[3].key, vk::numpad0 + 7);
+    EXPECT_EQ(received[4].character, U'7');
+    EXPECT_EQ(received[5].kind, KWL_MESSAGE_KIND::sys_key_down);
+    EXPECT_EQ(received[5].key, 0) << "Alt is swallowed";
+
+    received.clear();
+    kwl_set_option(KWL_OPT_SWALLOW_ALT, 0);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::sys_key_up, .key = vk::alt});
+    EXPECT_EQ(received.at(0).key, vk::alt);
+}
+
+TEST_F(WindowLayer, MouseButtonsWheelAndModifiers)
+{
+    QWidget* window = ui::top_window_widget();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), Qt::RightButton, Qt::RightButton,
+                      Qt::ShiftModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(11, 21), QPointF(11, 21), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QWheelEvent wheel(QPointF(5, 6), QPointF(5, 6), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(window, &move);
+    QCoreApplication::sendEvent(window, &wheel);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].kind, KWL_MESSAGE_KIND::right_button_down);
+    EXPECT_EQ(received[0].x, 10);
+    EXPECT_EQ(received[0].y, 20);
+    EXPECT_EQ(received[0].modifiers, ui::MOD_SHIFT | ui::MOD_RIGHT_BUTTON);
+    EXPECT_EQ(received[1].kind, KWL_MESSAGE_KIND::mouse_move);
+    EXPECT_EQ(received[1].modifiers, ui::MOD_LEFT_BUTTON);
+    EXPECT_EQ(received[2].kind, KWL_MESSAGE_KIND::mouse_wheel);
+    EXPECT_EQ(received[2].wheel_delta, -120);
+    EXPECT_EQ(received[2].modifiers, ui::MOD_CONTROL);
+}
+
+TEST_F(WindowLayer, KeyStateCanBeSetByATest)
+{
+    ui::set_key_state_source([](int key) { return key == vk::shift; });
+    EXPECT_TRUE(kwl_key_held(vk::shift));
+    EXPECT_FALSE(kwl_key_held(vk::control));
+    ui::set_key_state_source(nullptr);
+    EXPECT_FALSE(kwl_key_held('Q'));
+}
+
+TEST_F(WindowLayer, LayerFlagsFollowActivationAndWindowState)
+{
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::activate_app, .active = false});
+    EXPECT_EQ(kwl_is_active(), 0);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::activate_app, .active = true});
+    EXPECT_EQ(kwl_is_active(), 1);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::minimize});
+    EXPECT_EQ(kwl_minimized, 1);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::restore});
+    EXPECT_EQ(kwl_minimized, 0);
+    EXPECT_EQ(count(KWL_MESSAGE_KIND::activate_app), 2) << "the hook sees every event";
+}
+
+TEST_F(WindowLayer, PresentedSurfaceIsWhatTheWindowShows)
+{
+    QWidget* window = ui::top_window_widget();
+    window->resize(64, 48);
+    ui::show_top_window();
+    kwl_pump_messages();
+    auto frame = kwl_window_new(64, 48);
+    kwl_window_alloc_bitmap(*frame);
+    auto pane = pane_create(frame.get(), 0, 0, 63, 47);
+    pane_clear(*pane, 0xFF2040FF);
+    pane_fill_rect(*pane, 10, 10, 20, 20, 0xFFFF0000);
+    pane_set_pixel(*pane, 0, 0, 0x00FFFFFF);
+    pane_blit(*pane);   // outside a paint event
+
+    kwl_set_app_window_proc([&](const KWL_MESSAGE& m) {
+        if (m.kind == KWL_MESSAGE_KIND::paint)
+            pane_blit(*pane);
+        return 0;
+    });
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(shown.pixel(30, 30), 0xFF2040FFu);
+    EXPECT_EQ(shown.pixel(15, 15), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(0, 0), 0xFF000000u) << "transparent pixels show black";
+}
+
+TEST_F(WindowLayer, PlacementLineRoundTrips)
+{
+    kwl_set_option(KWL_OPT_MENU_SPACE, 0);
+    ui::show_top_window();
+    kwl_pump_messages();
+    EXPECT_EQ(kwl_set_window_placement_text("0x0, 1, (0,0), (0,0), (40,60,680,540)", 0, 0, -100000, -100000), 1);
+    kwl_pump_messages();
+    char line[256];
+    ASSERT_EQ(kwl_get_window_placement_text(line, sizeof line), 1);
+    EXPECT_STREQ(line, "0x0, 1, (0,0), (0,0), (40,60,680,540)");
+    int x, y, width, height;
+    kwl_get_window_area(&x, &y, &width, &height);
+    EXPECT_EQ(width, 641) << "one more than the outer width";
+    EXPECT_EQ(height, 481);
+
+    // A client size wins over the line's rectangle; x and y replace its corner.
+    EXPECT_EQ(kwl_set_window_placement_text("0x0, 1, (0,0), (0,0), (40,60,680,540)", 300, 200, 10, 20), 1);
+    kwl_pump_messages();
+    kwl_get_client_area(&x, &y, &width, &height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+
+    // An empty line re-applies the current placement; a short one keeps the window's size.
+    ASSERT_EQ(kwl_get_window_placement_text(line, sizeof line), 1);
+    EXPECT_EQ(kwl_set_window_placement_text("", 0, 0, -100000, -100000), 1);
+    char again[256];
+    kwl_get_window_placement_text(again, sizeof again);
+    EXPECT_STREQ(again, line);
+    EXPECT_EQ(kwl_set_window_placement_text("0x0, 1", 0, 0, -100000, -100000), 1);
+    kwl_pump_messages();
+    EXPECT_EQ(kwl_get_client_size(nullptr, nullptr), 200);
+    EXPECT_EQ(kwl_set_window_placement_text(nullptr, 0, 0, -100000, -100000), 0);
+}
+
+TEST_F(WindowLayer, MenuSpaceShortensTheClientAreaWithoutAMenu)
+{
+    QWidget* window = ui::top_window_widget();
+    window->resize(320, 240);
+    EXPECT_EQ(kwl_get_client_size(nullptr, nullptr), 240 - ui::menu_bar_height());
+    kwl_set_option(KWL_OPT_MENU_SPACE, 0);
+    EXPECT_EQ(kwl_get_client_size(nullptr, nullptr), 240);
+}
+
+TEST_F(WindowLayer, ErrorBoxFormatsOrReportsAMissingText)
+{
+    ConsoleCapture console;
+    std::string caption, text;
+    kwl_set_error_presenter([&](const char* c, const char* t) {
+        caption = c;
+        text = t;
+    });
+    EXPECT_EQ(kwl_error_box(nullptr, "File has %d bits per pixel", 12), 1);
+    EXPECT_EQ(caption, "KWL Error");
+    EXPECT_EQ(text, "File has 12 bits per pixel");
+    EXPECT_EQ(console.take(), "File has 12 bits per pixel\n");
+    const std::string long_format(4097, 'x');
+    kwl_error_box("Error", "%s", long_format.c_str());
+    EXPECT_EQ(text.size(), 4097u) << "a long text from a short format is kept";
+    kwl_error_box("Error", long_format.c_str(), 0);
+    EXPECT_EQ(caption, "Error");
+    EXPECT_EQ(text, "(String missing or too large)");
+    kwl_set_error_presenter(nullptr);
+}
+
+TEST_F(WindowLayer, DestroyLeadsToOneExitCallbackAndThenThePumpStops)
+{
+    kwl_start_timer(1, 1);
+    kwl_destroy_main_window();
+    EXPECT_EQ(count(KWL_MESSAGE_KIND::destroy), 1);
+    EXPECT_EQ(kwl_quitting, 1);
+    EXPECT_EQ(exit_calls, 0);
+    kwl_pump_messages();
+    EXPECT_EQ(exit_calls, 1) << "the quit request reaches the pump after the destruction";
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    kwl_pump_messages();
+    EXPECT_FALSE(ran) << "after the quit request the pump dispatches nothing";
+    EXPECT_EQ(exit_calls, 1);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(WindowLayer, CloseWithoutHookDestroysTheWindow)
+{
+    kwl_set_app_window_proc(nullptr);
+    ui::top_window_widget()->close();
+    EXPECT_FALSE(ui::top_window_exists());
+}
+
+TEST(SingleInstance, SecondStartIsRefusedAndACrashedHolderLeavesNoLock)
+{
+    char folder[] = "/tmp/varnex-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string name = "Varnex single " + std::to_string(getpid());
+
+    auto held = INSTANCE_LOCK::acquire(name);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(INSTANCE_LOCK::path_of(name).rfind(folder, 0), 0u);
+    EXPECT_EQ(kwl_startup(name.c_str(), false, count_exit), -1);
+
+    // Another process is refused while the lock is held.
+    pid_t child = fork();
+    if (child == 0)
+        _exit(INSTANCE_LOCK::acquire(name) ? 0 : 3);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    held.reset();
+
+    // A holder that dies without releasing leaves the name free.
+    child = fork();
+    if (child == 0) {
+        auto lock = INSTANCE_LOCK::acquire(name);
+        std::abort();
+    }
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(kwl_startup(name.c_str(), false, count_exit), 1);
+    kwl_shutdown();
+    unlink(INSTANCE_LOCK::path_of(name).c_str());
+    rmdir(folder);
+    unsetenv("XDG_RUNTIME_DIR");
+}
