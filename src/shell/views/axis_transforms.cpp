@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-GRAPH_RECT graph_rect = {0, 0, 0, 0};
+#include "render/panes.h"
+
+const KWL_PANE* axis_pane = nullptr;
 int axis_x_lo_decade = 0;
 int axis_x_hi_decade = 1;
 int axis_y_hi_decade = 1;
@@ -17,8 +19,8 @@ int graph_width = 0;
 namespace {
 
 // W and H: the last column and row of the pane, counted from 0. Divisions use at least 1.
-double pane_w() { return static_cast<double>(graph_rect.x1) - graph_rect.x0; }
-double pane_h() { return static_cast<double>(graph_rect.y1) - graph_rect.y0; }
+double pane_w() { return axis_pane ? static_cast<double>(axis_pane->x1) - axis_pane->x0 : 0; }
+double pane_h() { return axis_pane ? static_cast<double>(axis_pane->y1) - axis_pane->y0 : 0; }
 double divisor(double extent) { return extent >= 1 ? extent : 1; }
 
 double bounded_pixel(double pixel)

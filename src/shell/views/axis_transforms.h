@@ -4,12 +4,12 @@
 // layer as plain function pointers.
 #pragma once
 
-// The rectangle of graph_pane (the data area of the graph): its first and last column and row.
-// The frame renderer copies it here whenever it places graph_pane.
-struct GRAPH_RECT {
-    int x0, y0, x1, y1;
-};
-extern GRAPH_RECT graph_rect;
+struct KWL_PANE;
+
+// The pane whose rectangle the transforms read: graph_pane, the data area of the graph, set by
+// every layout of the main window. W and H below are its last column and row counted from 0;
+// while it is null both are 0.
+extern const KWL_PANE* axis_pane;
 
 // A logarithmic X axis runs from 10^axis_x_lo_decade at the left edge to 10^axis_x_hi_decade
 // at the right; a logarithmic Y axis from 10^axis_y_hi_decade at the top to 10^axis_y_lo_decade
@@ -27,7 +27,7 @@ extern int graph_width;
 
 using AXIS_TRANSFORM = double (*)(double value);
 
-// Value to pixel, relative to graph_rect, with 0.5 added so that truncation rounds. Results are
+// Value to pixel, relative to the pane, with 0.5 added so that truncation rounds. Results are
 // bounded to +-PIXEL_LIMIT, so that the caller's conversion to int is always defined: zero,
 // negative values and NaN on a logarithmic axis lie that far left of or below the graph.
 // A linear axis whose two ends are equal (or not finite) is widened around its value to a span

@@ -1,5 +1,7 @@
 #include "shell/views/axis_transforms.h"
 
+#include "render/panes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,11 @@ class AxisTransforms : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        graph_rect = {10, 20, 410, 320};
+        pane.x0 = 10;
+        pane.y0 = 20;
+        pane.x1 = 410;
+        pane.y1 = 320;
+        axis_pane = &pane;
         graph_width = 401;
         axis_x_lo_decade = -3;
         axis_x_hi_decade = 2;
@@ -24,6 +30,9 @@ protected:
         axis_y_min = 2;
         axis_y_max = 3;
     }
+    void TearDown() override { axis_pane = nullptr; }
+
+    KWL_PANE pane;
 };
 
 TEST_F(AxisTransforms, EdgesOfTheGraph)
@@ -110,13 +119,17 @@ TEST_F(AxisTransforms, NonPositiveValuesLieFarBelowALogAxis)
     EXPECT_DOUBLE_EQ(lin_x_to_pixel(std::nan("")), -PIXEL_LIMIT);
 }
 
-TEST_F(AxisTransforms, EmptyPaneDividesByNothingSmallerThanOne)
+TEST_F(AxisTransforms, EmptyOrMissingPaneDividesByNothingSmallerThanOne)
 {
-    graph_rect = {5, 5, 5, 5};
+    pane.x0 = pane.x1 = 5;
+    pane.y0 = pane.y1 = 5;
     EXPECT_DOUBLE_EQ(pixel_to_lin_x(0), -5);
     EXPECT_TRUE(std::isfinite(pixel_to_lin_y(3)));
     EXPECT_TRUE(std::isfinite(pixel_to_log_y(3)));
     EXPECT_DOUBLE_EQ(lin_x_to_pixel(7), 0.5);
+    axis_pane = nullptr;
+    EXPECT_DOUBLE_EQ(pixel_to_lin_x(0), -5);
+    EXPECT_DOUBLE_EQ(lin_y_to_pixel(2), 0.5);
 }
 
 }  // namespace
