@@ -6,10 +6,12 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "model/deviation_tables.h"
 #include "model/estimator_settings.h"
+#include "model/source.h"
 
 namespace {
 
@@ -68,3 +70,38 @@ BENCHMARK(BM_StreamRecord)
     ->Args({4, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+namespace {
+
+// The same record streamed through a measurement slot's phase intake, set up from its
+// attributes as a user's measurement is, with the estimator settings at their defaults.
+void BM_StreamSlotIntake(benchmark::State& state) {
+  const std::vector<double>& data = phase_data();
+  const std::string points = std::to_string(kPoints);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto slot = std::make_unique<SOURCE>();
+    slot->attributes.adddbl("Sample Interval", nullptr, "1");
+    slot->attributes.addnum("Trace History", nullptr, "1");
+    slot->attributes.adddbl("Duration", nullptr, points.c_str());
+    slot->attributes.addnum("Duration Type", nullptr, "0");
+    slot->apply_attributes(true);
+    slot->n_records = 1;
+    if (!slot->create_phase_records() || !slot->create_deviation_arrays()) {
+      state.SkipWithError("no memory for the record or the estimators");
+      break;
+    }
+    state.ResumeTiming();
+    {
+      SOURCE_LOCK hold(*slot);
+      for (double x : data) slot->add_phase(x);
+      slot->update_extents();
+    }
+    benchmark::DoNotOptimize(slot->deviations.ADEV[0]->sigma_max());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StreamSlotIntake)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,28 +1,16 @@
 #include "core/detrend.h"
 
 #include "core/number_helpers.h"
+#include "platform/dsp/detrend.h"
 
 #include <cmath>
 
-// Both fits use the abscissa x = i - (n - 1) / 2, centred so that the odd sums vanish in exact
+// The fits use the abscissa x = i - (n - 1) / 2, centred so that the odd sums vanish in exact
 // arithmetic and the normal equations stay well conditioned.
 
 void remove_linear_trend(double* values, int count)
 {
-    if (count < 1)
-        return;
-    const double mean = array_mean(values, count);
-    const double centre = (count - 1) / 2.0;
-    double sxy = 0;
-    double sxx = 0;
-    for (int i = 0; i < count; ++i) {
-        const double x = i - centre;
-        sxy += (values[i] - mean) * x;
-        sxx += x * x;
-    }
-    const double slope = sxx > 1e-30 ? sxy / sxx : 0;
-    for (int i = 0; i < count; ++i)
-        values[i] -= mean + slope * (i - centre);
+    DSP_remove_linear(values, count);
 }
 
 namespace {

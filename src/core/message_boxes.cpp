@@ -1,8 +1,10 @@
 #include "core/message_boxes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sys/system_error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -96,6 +98,21 @@ bool confirm_yes_no_counted(UiWindow* owner, const char* caption, const char* fm
     --drawing_suspended;
     va_end(args);
     return yes;
+}
+
+void show_last_error(const char* fmt, ...)
+{
+    const int error = errno;
+    char system_text[512];
+    format_system_error(system_text, sizeof system_text, error);
+    char caption[MESSAGE_SIZE] = "Error";
+    if (fmt) {
+        va_list args;
+        va_start(args, fmt);
+        std::vsnprintf(caption, sizeof caption, fmt, args);
+        va_end(args);
+    }
+    ui_message_box(nullptr, system_text, caption, mb_ok | mb_icon_information);
 }
 
 void bind_confirm_defaults(const bool* setting)

@@ -33,6 +33,10 @@ bool confirm_yes_no(UiWindow* owner, const char* caption, const char* fmt, ...) 
 bool confirm_yes_no_counted(UiWindow* owner, const char* caption, const char* fmt, ...)
     VARNEX_PRINTF(3, 4);
 
+// Shows the system's text for the current errno ("Hosed" when it has none) with the information
+// icon; the caption is the formatted text, or "Error" for a null format.
+void show_last_error(const char* fmt, ...) VARNEX_PRINTF(1, 2);
+
 // The setting that confirm_yes_no reads (the settings table binds INI_confirm_defaults at
 // start-up); null, the default, reads as off.
 void bind_confirm_defaults(const bool* setting);

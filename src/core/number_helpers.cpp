@@ -12,7 +12,8 @@ Int round_half_away(double x)
 {
     if (std::isnan(x))
         return 0;
-    const double r = std::trunc(x >= 0 ? x + 0.5 : x - 0.5);
+    // std::round, not trunc(x + 0.5): adding 0.5 rounds 0.49999999999999994 up to 1.
+    const double r = std::round(x);
     // The limits as doubles: the lower one exactly, the upper one rounded up to 2^(bits-1).
     if (r >= -static_cast<double>(std::numeric_limits<Int>::min()))
         return std::numeric_limits<Int>::max();

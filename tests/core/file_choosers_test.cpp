@@ -10,25 +10,19 @@
 #include "core/window_placement.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 #include "platform/ui/window_geometry.h"
 
 namespace {
 
-class ChoosersTest : public ::testing::Test {
+class ChoosersTest : public UiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ui_startup());
-        ui_test_reset();
+        UiTest::SetUp();
         folder = std::filesystem::path(VARNEX_BINARY_DIR) / "choosers_test";
         std::filesystem::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(ui_test_unexpected_modals().empty());
-        EXPECT_EQ(ui_test_pending_handlers(), 0);
-        ui_test_reset();
     }
     std::filesystem::path folder;
 };

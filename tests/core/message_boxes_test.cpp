@@ -1,6 +1,7 @@
 // Formatted message boxes and Yes/No questions, answered through the dialog test hooks.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -9,22 +10,16 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 
 namespace {
 
-class MessageBoxesTest : public ::testing::Test {
+class MessageBoxesTest : public UiTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ui_startup());
-        ui_test_reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ui_test_unexpected_modals().empty());
-        EXPECT_EQ(ui_test_pending_handlers(), 0);
-        ui_test_reset();
+        UiTest::TearDown();
         bind_confirm_defaults(nullptr);
         set_message_box_style(0);
     }
@@ -127,6 +122,23 @@ TEST_F(MessageBoxesTest, CountedConfirmationSuspendsDrawingWhileOpen)
     EXPECT_TRUE(confirm_yes_no_counted(nullptr, "Warning", "Restart?"));
     EXPECT_EQ(while_open, before + 1);
     EXPECT_EQ(drawing_suspended, before);
+}
+
+TEST_F(MessageBoxesTest, ShowLastErrorShowsTheSystemTextUnderTheFormattedCaption)
+{
+    ShownMessage seen;
+    answer_next(id_ok, &seen);
+    errno = ENOENT;
+    show_last_error("Cannot open %s", "masks.txt");
+    EXPECT_EQ(seen.caption, "Cannot open masks.txt");
+    EXPECT_EQ(seen.text, "No such file or directory");
+    EXPECT_EQ(seen.style, unsigned(mb_ok | mb_icon_information));
+
+    answer_next(id_ok, &seen);
+    errno = EACCES;
+    show_last_error(nullptr);
+    EXPECT_EQ(seen.caption, "Error");
+    EXPECT_EQ(seen.text, "Permission denied");
 }
 
 // The acquisition worker holds app_lock and asks; the GUI thread waits for app_lock meanwhile.

@@ -4,6 +4,7 @@
 #include "fake_clocks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,7 +98,7 @@ TEST(MicrosecondTimer, OperationsByPositionInTheCTable)
 
 TEST(MicrosecondTimer, LogPrefixesOnlyLineStartsAndStripsEscapes)
 {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "ustimer_log.txt";
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("ustimer_log_" + std::to_string(getpid()) + ".txt");
     std::filesystem::remove(path);
     USTIMER timer;
     timer.set_log_name(path.c_str());

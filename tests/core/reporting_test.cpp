@@ -4,6 +4,7 @@
 #include "fake_clocks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,7 @@ protected:
         alert_deadline = transient_deadline = 0;
         last_warning_ms = 0;
         redraw_request = 0;
-        dir = fs::path(testing::TempDir()) / "reporting_test";
+        dir = fs::path(testing::TempDir()) / ("reporting_test_" + std::to_string(getpid()));
         fs::remove_all(dir);
         log_file = dir / "a" / "b" / "log.txt";
         saved_path = log_path();

@@ -3,6 +3,7 @@
 #include "fake_clocks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -134,7 +135,7 @@ TEST_F(LocalTimeInUtc, DateTimePictures)
 
 TEST(TimeText, FileTimes)
 {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "file_times.txt";
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("file_times_" + std::to_string(getpid()) + ".txt");
     std::ofstream(path) << "x";
     const timespec times[2] = {{1000000000, 0}, {1000000000, 250000000}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);

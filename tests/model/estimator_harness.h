@@ -7,6 +7,7 @@
 
 #include "model/deviation_tables.h"
 #include "model/estimator_settings.h"
+#include "model/ref_tables.h"
 
 // Sets the estimator settings for a test and puts the previous values back afterwards.
 class ScopedEstimatorSettings {
@@ -74,4 +75,16 @@ inline void refresh(DEVIATION_TABLES& tables, const PHASE_RECORD& record,
   while (tables.deviation_step(0)) {
   }
   tables.update_extents();
+}
+
+// The first window's estimator of a reference table's kind.
+inline BIN_ARRAY& estimator(DEVIATION_TABLES& t, RefKind kind) {
+  switch (kind) {
+    case RefKind::adev: return *t.ADEV[0];
+    case RefKind::hdev: return *t.HDEV[0];
+    case RefKind::mdev: return *t.MDEV[0];
+    case RefKind::tdev: return *t.TDEV[0];
+    case RefKind::mtie: return *t.MTIE[0];
+  }
+  return *t.ADEV[0];
 }

@@ -24,16 +24,6 @@ std::unique_ptr<StreamedMeasurement> stream(const std::vector<double>& phase, in
   return run;
 }
 
-BIN_ARRAY& estimator(DEVIATION_TABLES& t, RefKind kind) {
-  switch (kind) {
-    case RefKind::adev: return *t.ADEV[0];
-    case RefKind::hdev: return *t.HDEV[0];
-    case RefKind::mdev: return *t.MDEV[0];
-    case RefKind::tdev: return *t.TDEV[0];
-    case RefKind::mtie: return *t.MTIE[0];
-  }
-  return *t.ADEV[0];
-}
 
 }  // namespace
 

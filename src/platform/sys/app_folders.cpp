@@ -4,6 +4,8 @@
 #include "platform/sys/xdg_folders.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -103,7 +105,9 @@ const FolderField print_order[] = {
 void shipped_data_folders(FolderInputs& in)
 {
     const std::string exe = executable_path();
-    const std::string build_tree = with_trailing_slash(VARNEX_BUILD_TREE);
+    char resolved[PATH_MAX];
+    const std::string build_tree =
+        with_trailing_slash(realpath(VARNEX_BUILD_TREE, resolved) != nullptr ? resolved : VARNEX_BUILD_TREE);
     if (exe.rfind(build_tree, 0) == 0) {
         in.shipped_root = with_trailing_slash(VARNEX_SOURCE_TREE);
         in.shipped_data = in.shipped_root + "data/";

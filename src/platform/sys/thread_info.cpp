@@ -20,8 +20,7 @@ int set_thread_name(const char* name, int thread_id)
     if (file == nullptr)
         return errno;
     const bool written = std::fputs(short_name, file) >= 0;
-    const int error = std::fclose(file) != 0 || !written ? EIO : 0;
-    return error;
+    return std::fclose(file) != 0 || !written ? EIO : 0;
 }
 
 size_t stack_headroom()

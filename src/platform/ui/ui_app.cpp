@@ -40,14 +40,16 @@ void finish(QueuedCall& call, bool ran)
 
 bool ui_startup()
 {
+    {
+        std::lock_guard<std::mutex> hold(queue_mutex);
+        refusing_calls = false;
+    }
     if (QCoreApplication::instance())
         return true;
     new QApplication(app_argc, app_argv);
     // The application object takes the user's locale for everything; numbers in files and
     // messages stay in the "C" form.
     setlocale(LC_NUMERIC, "C");
-    std::lock_guard<std::mutex> hold(queue_mutex);
-    refusing_calls = false;
     return QCoreApplication::instance() != nullptr;
 }
 

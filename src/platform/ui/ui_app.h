@@ -14,7 +14,8 @@
 struct UiWindow;
 
 // Creates the application object once, on the calling thread, which becomes the GUI thread.
-// Later calls do nothing. Returns false when no application object could be created.
+// Later calls only take queued calls again after ui_shutdown. Returns false when no application
+// object could be created.
 bool ui_startup();
 
 // True when the application object exists.

@@ -94,7 +94,7 @@ extern bool INI_show_int_traces;
 extern bool INI_show_aux_chans;
 extern bool INI_show_FPS;
 
-// Colours, in the index order of color_settings below.
+// Colours, in the index order of color_settings (settings_table.h).
 extern uint32_t COLOR_TRACE_1;
 extern uint32_t COLOR_TRACE_2;
 extern uint32_t COLOR_TRACE_3;
@@ -146,34 +146,3 @@ extern uint32_t COLOR_AUX_5;
 extern uint32_t COLOR_AUX_6;
 extern uint32_t COLOR_AUX_7;
 extern uint32_t COLOR_AUX_8;
-
-// The value types of the settings file, with the store's type codes.
-enum SETTING_TYPE : int {
-    SETTING_STR = 1,
-    SETTING_S32 = 2,
-    SETTING_HEX = 3,
-    SETTING_DBL = 4,
-    SETTING_BLN = 6,
-};
-
-struct VALUE_SETTING {
-    const char* name;
-    SETTING_TYPE type;
-    void* variable;   // char[SETTING_TEXT_SIZE], int32_t, uint32_t, double or bool by type
-};
-
-struct COLOR_SETTING {
-    const char* name;
-    uint32_t* color;                // the current colour
-    const uint32_t* default_color;
-    const char* label;              // the entry's text in the colour list of the Display menu
-};
-
-inline constexpr int VALUE_SETTING_COUNT = 84;
-inline constexpr int COLOR_SETTING_COUNT = 51;
-
-// Both tables in registration order; a colour's index here is its index in the renderer's
-// colours array and in the colour list, and COLOR_TRACE_1 + n is the trace colour of display
-// position n.
-extern const VALUE_SETTING value_settings[VALUE_SETTING_COUNT];
-extern const COLOR_SETTING color_settings[COLOR_SETTING_COUNT];

@@ -3,37 +3,40 @@
 
 #include "core/app_lock.h"
 #include "platform/sys/file_ops.h"
-#include "shell/settings/settings.h"
 #include "shell/settings/settings_lists.h"
+#include "shell/settings/settings_table.h"
 
 #include <cstring>
-#include <strings.h>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 KVSTORE<KVAL> app_settings;
-KVSTORE_CORE* acq_options_store = nullptr;
+ACQ_OPTS* acq_options_store = nullptr;
 
 namespace {
 
 void register_value(const VALUE_SETTING& setting)
 {
     switch (setting.type) {
-    case SETTING_STR:
+    case KV_STR:
         app_settings.addstr(setting.name, KV_TEXT(static_cast<char*>(setting.variable), SETTING_TEXT_SIZE));
         break;
-    case SETTING_S32:
+    case KV_S32:
         app_settings.addnum(setting.name, static_cast<int32_t*>(setting.variable));
         break;
-    case SETTING_HEX:
+    case KV_HEX:
         app_settings.addhex(setting.name, static_cast<uint32_t*>(setting.variable));
         break;
-    case SETTING_DBL:
+    case KV_DBL:
         app_settings.adddbl(setting.name, static_cast<double*>(setting.variable));
         break;
-    case SETTING_BLN:
+    case KV_BLN:
         app_settings.addbool(setting.name, static_cast<bool*>(setting.variable));
+        break;
+    default:   // the table holds no other type
         break;
     }
 }

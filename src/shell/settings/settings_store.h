@@ -3,13 +3,14 @@
 // the variables to and from text only when varnex.ini is read or written.
 #pragma once
 
+#include "core/dialog_store.h"
 #include "core/kv_store.h"
 
 extern KVSTORE<KVAL> app_settings;
 
 // The acquisition-options store, saved beside the settings as acqopts.ini. Its owner creates
 // it at start-up and sets this pointer; null while there is none.
-extern KVSTORE_CORE* acq_options_store;
+extern ACQ_OPTS* acq_options_store;
 
 inline constexpr char SETTINGS_FILE_NAME[] = "varnex.ini";
 inline constexpr char ACQ_OPTIONS_FILE_NAME[] = "acqopts.ini";

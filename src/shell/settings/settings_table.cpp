@@ -1,6 +1,6 @@
 // The settings variables with their defaults, and the tables that name them in registration
 // order.
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_table.h"
 
 char INI_window_placement[SETTING_TEXT_SIZE] = "";
 double INI_max_FPS = 20;
@@ -152,11 +152,11 @@ namespace {
 
 // The setting's type follows from its variable's type, so the table cannot disagree with the
 // declarations.
-constexpr VALUE_SETTING setting(const char* name, char (*text)[SETTING_TEXT_SIZE]) { return {name, SETTING_STR, text}; }
-constexpr VALUE_SETTING setting(const char* name, int32_t* number) { return {name, SETTING_S32, number}; }
-constexpr VALUE_SETTING setting(const char* name, uint32_t* word) { return {name, SETTING_HEX, word}; }
-constexpr VALUE_SETTING setting(const char* name, double* number) { return {name, SETTING_DBL, number}; }
-constexpr VALUE_SETTING setting(const char* name, bool* flag) { return {name, SETTING_BLN, flag}; }
+constexpr VALUE_SETTING setting(const char* name, char (*text)[SETTING_TEXT_SIZE]) { return {name, KV_STR, text}; }
+constexpr VALUE_SETTING setting(const char* name, int32_t* number) { return {name, KV_S32, number}; }
+constexpr VALUE_SETTING setting(const char* name, uint32_t* word) { return {name, KV_HEX, word}; }
+constexpr VALUE_SETTING setting(const char* name, double* number) { return {name, KV_DBL, number}; }
+constexpr VALUE_SETTING setting(const char* name, bool* flag) { return {name, KV_BLN, flag}; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 
 namespace {
@@ -62,20 +63,7 @@ bool form_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     return false;
 }
 
-class DialogTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ui_startup());
-        ui_test_reset();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(ui_test_unexpected_modals().empty());
-        EXPECT_EQ(ui_test_pending_handlers(), 0);
-        ui_test_reset();
-    }
-};
+using DialogTest = UiTest;
 
 TEST_F(DialogTest, ControlsAreReadAndWrittenByIdWhileTheDialogRuns)
 {

@@ -9,24 +9,12 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 
 namespace {
 
-class MessageBoxTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ui_startup());
-        ui_test_reset();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(ui_test_unexpected_modals().empty());
-        EXPECT_EQ(ui_test_pending_handlers(), 0);
-        ui_test_reset();
-    }
-};
+using MessageBoxTest = UiTest;
 
 TEST_F(MessageBoxTest, ButtonsDefaultsAndAnswers)
 {

@@ -1,8 +1,9 @@
 #include "shell/settings/settings_lists.h"
 
+#include "core/recording_store.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 namespace {
@@ -10,13 +11,12 @@ namespace {
 TEST(SettingsListText, FormatsEachListInTheCLocale)
 {
     // Comma-decimal number output must not reach the file.
-    const char* had = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    ASSERT_NE(had, nullptr) << "de_DE.UTF-8 locale is not installed";
+    COMMA_DECIMAL_LOCALE comma;
+    ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
     EXPECT_EQ(noise_marker_text(1000.0), "1000.000000");
     EXPECT_EQ(noise_marker_text(0.1), "0.100000");
     EXPECT_EQ(recent_script_text({59123.25, "/home/u/run.js"}), "59123.250000,/home/u/run.js");
     EXPECT_EQ(legend_parameter_text({0x01000004, "Tau0", "1 s"}), "0x01000004 \"Tau0\" 1 s");
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(SettingsListText, CutsLongTextsWithoutSplittingACharacter)

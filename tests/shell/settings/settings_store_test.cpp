@@ -1,13 +1,13 @@
 #include "shell/settings/settings_store.h"
 
-#include "core/app_folders.h"
+#include "core/recording_store.h"
 #include "platform/sys/app_folders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_table.h"
 #include "shell/settings/settings_lists.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -35,14 +35,14 @@ void write_text(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-size_t variable_size(SETTING_TYPE type)
+size_t variable_size(int type)
 {
     switch (type) {
-    case SETTING_STR: return SETTING_TEXT_SIZE;
-    case SETTING_S32: return sizeof(int32_t);
-    case SETTING_HEX: return sizeof(uint32_t);
-    case SETTING_DBL: return sizeof(double);
-    case SETTING_BLN: return sizeof(bool);
+    case KV_STR: return SETTING_TEXT_SIZE;
+    case KV_S32: return sizeof(int32_t);
+    case KV_HEX: return sizeof(uint32_t);
+    case KV_DBL: return sizeof(double);
+    case KV_BLN: return sizeof(bool);
     }
     return 0;
 }
@@ -114,18 +114,17 @@ TEST_F(SettingsStoreTest, FreshSaveWritesEveryKeyWithItsDefaultAndTheAcquisition
 {
     ASSERT_EQ(locdata, (dir / "config" / "varnex").string() + "/");
     ASSERT_TRUE(files().empty());
-    KVSTORE<KVAL> acq;
-    bool aux1_enable = false;
-    acq.addbool("aux1_enable", &aux1_enable);
-    acq.addstr("aux1_chan", nullptr, "Temperature");
-    acq.adddbl("aux1_scale", nullptr, "1.0");
+    ACQ_OPTS acq;
+    OPTION_MEMBER<bool> enable(acq, {"aux1_enable"});
+    OPTION_MEMBER<char[OPTION_TEXT_SIZE]> chan(acq, {"aux1_chan", "Temperature"});
+    OPTION_MEMBER<double> scale(acq, {"aux1_scale", "1.0", KVDLG_NUMBER});
     acq_options_store = &acq;
 
     EXPECT_TRUE(save_settings(locdata.c_str()));
 
     // The expected file is transcribed from the table of settings, not produced by this code.
     EXPECT_EQ(read_text(locdata + "varnex.ini"), read_text(VARNEX_FIXTURES_DIR "/settings/default_varnex.ini"));
-    EXPECT_EQ(read_text(locdata + "acqopts.ini"), "\"aux1_enable\" False\n\"aux1_chan\" Temperature\n\"aux1_scale\" 1.0\n");
+    EXPECT_EQ(read_text(locdata + "acqopts.ini"), "\"aux1_enable\" False\n\"aux1_chan\" Temperature\n\"aux1_scale\" 1\n");
     EXPECT_STREQ(app_settings.last_error, "");
 }
 
@@ -166,9 +165,8 @@ TEST_F(SettingsStoreTest, LoadSwitchesOffTheSessionOnlySettings)
     write_text(locdata + "varnex.ini",
                "\"INI_show_imag\" True\n\"INI_show_raw_opts\" 2\n\"INI_show_slopes\" True\n"
                "\"INI_delete_attrs\" 1\n\"INI_monkey_lives\" True\n\"INI_debug_mode\" True\n");
-    KVSTORE<KVAL> acq;
-    char chan[SETTING_TEXT_SIZE] = "";
-    acq.addstr("aux1_chan", chan, "Temperature");
+    ACQ_OPTS acq;
+    OPTION_MEMBER<char[OPTION_TEXT_SIZE]> chan(acq, {"aux1_chan", "Temperature"});
     write_text(locdata + "acqopts.ini", "\"aux1_chan\" Pressure\n");
     acq_options_store = &acq;
 
@@ -179,7 +177,7 @@ TEST_F(SettingsStoreTest, LoadSwitchesOffTheSessionOnlySettings)
     EXPECT_EQ(INI_delete_attrs, 0);
     EXPECT_FALSE(INI_monkey_lives);
     EXPECT_TRUE(INI_debug_mode);
-    EXPECT_STREQ(chan, "Pressure");
+    EXPECT_STREQ(chan.value, "Pressure");
 }
 
 TEST_F(SettingsStoreTest, MissingFileKeepsTheDefaultsWithoutAnError)
@@ -225,8 +223,8 @@ TEST_F(SettingsStoreTest, SaveCreatesAMissingSettingsFolderWithItsParents)
 
 TEST_F(SettingsStoreTest, SaveThatFailsPartWayKeepsTheOldFileAndReportsIt)
 {
-    KVSTORE<KVAL> acq;
-    acq.addstr("aux1_chan", nullptr, "Temperature");
+    ACQ_OPTS acq;
+    OPTION_MEMBER<char[OPTION_TEXT_SIZE]> chan(acq, {"aux1_chan", "Temperature"});
     acq_options_store = &acq;
     ASSERT_TRUE(save_settings(locdata.c_str()));
     const std::string settings_before = read_text(locdata + "varnex.ini");
@@ -278,33 +276,31 @@ void set_distinct_values()
     for (const VALUE_SETTING& s : value_settings) {
         ++n;
         switch (s.type) {
-        case SETTING_STR:
+        case KV_STR:
             std::snprintf(static_cast<char*>(s.variable), SETTING_TEXT_SIZE, "text %d \"q\" 'é' ;x", n);
             break;
-        case SETTING_S32: *static_cast<int32_t*>(s.variable) = -1000 * n - 7; break;
-        case SETTING_HEX: *static_cast<uint32_t*>(s.variable) = 0xF0000000u + 0x1234u * n; break;
-        case SETTING_DBL: *static_cast<double*>(s.variable) = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n; break;
-        case SETTING_BLN: *static_cast<bool*>(s.variable) = !*static_cast<bool*>(s.variable); break;
+        case KV_S32: *static_cast<int32_t*>(s.variable) = -1000 * n - 7; break;
+        case KV_HEX: *static_cast<uint32_t*>(s.variable) = 0xF0000000u + 0x1234u * n; break;
+        case KV_DBL: *static_cast<double*>(s.variable) = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n; break;
+        case KV_BLN: *static_cast<bool*>(s.variable) = !*static_cast<bool*>(s.variable); break;
+        default: FAIL() << s.name;
         }
     }
     for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
         *color_settings[i].color = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
 }
 
-class SettingsRoundTripTest : public SettingsStoreTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(SettingsRoundTripTest, KeepsEveryValue)
+TEST_F(SettingsStoreTest, RoundTripKeepsEveryValueInACommaDecimalLocale)
 {
     set_distinct_values();
     ASSERT_TRUE(save_settings(locdata.c_str()));
     const SETTINGS_SNAPSHOT saved;
     defaults.restore();
-
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, GetParam()), nullptr) << GetParam() << " is not installed";
-    const bool loaded = load_settings(locdata.c_str());
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    ASSERT_TRUE(loaded);
+    {
+        COMMA_DECIMAL_LOCALE comma;
+        ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+        ASSERT_TRUE(load_settings(locdata.c_str()));
+    }
 
     // The five session-only settings come back off; everything else as saved.
     for (int i = 0; i < VALUE_SETTING_COUNT; ++i) {
@@ -319,7 +315,5 @@ TEST_P(SettingsRoundTripTest, KeepsEveryValue)
     for (int i = 0; i < COLOR_SETTING_COUNT; ++i)
         EXPECT_EQ(*color_settings[i].color, saved.colors[i]) << color_settings[i].name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Locales, SettingsRoundTripTest, testing::Values("C", "de_DE.UTF-8"));
 
 }  // namespace

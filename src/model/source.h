@@ -1,0 +1,247 @@
+// SOURCE: one measurement slot, one plot on the graph and everything known about that
+// measurement. The program owns exactly nine, in one static array that lives for the whole
+// process; a slot is reused by closing and resetting it, never freed.
+//
+// Locking: `lock` is recursive and `lock_count` is its nesting depth. Every holder enters with
+// enter_lock() (or a SOURCE_LOCK) and leaves with leave_lock(). A slot's lock may be held while
+// app_lock or the slot's mailbox_lock is taken, never the reverse. `command` and `state` are read
+// across threads without the lock; readers go through `owner`.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/kv_store.h"
+#include "model/deviation_tables.h"
+#include "model/display_trace.h"
+#include "model/noise_record.h"
+#include "model/spur_tables.h"
+#include "model/worker_thread.h"
+#include "vxl/setup_mailbox.h"
+
+struct SCRIPT_SLOT;
+struct VXL_ACQ;
+
+inline constexpr int MAX_SOURCES = 9;
+inline constexpr int CONSOLE_LINES = 24;
+inline constexpr int CONSOLE_LINE_SIZE = 160;
+inline constexpr int CONSOLE_HEADER_LINES = 2;
+inline constexpr int MAX_MASK_RESULTS = 5;
+inline constexpr int STABILITY_CHANNEL_SIZE = 64;
+inline constexpr int SOURCE_PATH_SIZE = 260;
+
+// Thread command words (written by the host, read by the worker).
+enum SOURCE_COMMAND { CMD_IDLE = 0, CMD_LOAD = 1, CMD_REFRESH = 2, CMD_ACQUIRE = 3, CMD_STOP = 4 };
+
+// Thread states (written by the worker). Acquisitions use 1 to 8; the loader 4, 5, 6 and 8;
+// the refresh thread 4 and 5.
+enum SOURCE_STATE {
+  STATE_IDLE = 0,
+  STATE_STARTING = 1,
+  STATE_SETUP = 2,
+  STATE_AWAITING_TRIGGER = 3,
+  STATE_WORKING = 4,
+  STATE_COMPLETE = 5,
+  STATE_DRIVER_ERRORS = 6,
+  STATE_TIMEOUT_ERRORS = 7,
+  STATE_FAILED = 8,
+};
+
+// The clock, sleep and random source of the yielding recompute loop; tests replace them.
+struct RECOMPUTE_TIMING {
+  uint32_t (*now_ms)();
+  void (*sleep_ms)(uint32_t ms);
+  int (*random)();
+};
+extern RECOMPUTE_TIMING recompute_timing;
+
+class SOURCE {
+ public:
+  SOURCE();
+  ~SOURCE();
+  SOURCE(const SOURCE&) = delete;
+  SOURCE& operator=(const SOURCE&) = delete;
+
+  // Run and thread linkage.
+  std::recursive_mutex lock;
+  std::unique_ptr<WORKER_THREAD> hSourceThread;   // owner slots only; null when none
+  std::atomic<int> command{CMD_IDLE};
+  std::atomic<int> state{STATE_IDLE};
+  VXL_ACQ* acq = nullptr;    // owned by the owner slot; deleted by delete_acquisition_context
+  int channel = 0;
+  int cross_id = 0;
+  uint8_t is_cross = 0;
+  uint8_t is_second = 0;
+  SOURCE* owner = this;
+  SOURCE* primary = this;
+  SOURCE* children[MAX_SOURCES] = {};
+  int n_children = 0;
+
+  KVSTORE<KVAL> attributes;
+
+  // Values read from the attributes by apply_attributes.
+  double tau0 = 1.0;
+  double input_freq = -1;
+  int input_digits = 0;
+  int ref_digits = 0;
+  double nominal_freq = -1;
+  double adc_clock = 0;
+  uint8_t auto_dut = 1;
+  int bin_density = 29;
+  int bin_threshold = 4;
+  int trace_history = 0;
+  int trace_window = 0;
+  double mjd = 0;
+  int stop_condition = 0;
+  int unwrapped = 0;
+  uint8_t autoscale_noise = 0;
+  uint8_t autoscale_deviation = 0;
+  int driver_version = 0;
+  double spur_min_hz = 0;
+  char stability_channels[2][STABILITY_CHANNEL_SIZE] = {};
+
+  // Plot bookkeeping.
+  char path[SOURCE_PATH_SIZE] = {};
+  int visible = 1;
+  int in_use = 0;
+  int unsaved = 0;
+  uint8_t announce_load = 1;
+  double next_autosave_min = 0;
+  int autosave_due = 0;
+  int record_length = 0;
+  std::unique_ptr<PHASE_RECORD> P[2];
+  int n_records = 0;
+  DEVIATION_TABLES deviations;   // estimators per trace window; deviations.window_index is being filled
+
+  // Display limits.
+  double frq_max_scale, frq_min_scale, frq_max_offset, frq_min_offset;
+  double lf_max_scale, lf_min_scale, pn_max_offset, pn_min_offset;
+  double min_sigma, min_tau, max_sigma, max_tau;
+
+  // Noise data.
+  FPNREC FPN;
+  SPUR_TABLE PN_spurs;
+  FLOOR_TABLE PN_floor;
+  SPUR_TABLE AM_spurs;
+  FLOOR_TABLE AM_floor;
+
+  // Intake state.
+  double freq_phase = 0;
+  double last_timestamp = 0;
+  double timestamp_sum = 0;
+  int64_t timestamp_count = 0;
+  uint8_t no_input_stats = 0;
+  uint8_t no_ref_stats = 0;
+  uint8_t is_nordane_kelvanto = 0;
+  uint8_t is_calvaro = 0;
+  uint8_t is_92xx = 0;
+  double phase_scale = 1.0;
+  double freq_scale = 1.0;
+  double frac_freq_scale = 1.0;
+  double timestamp_scale = 1.0;
+
+  // Acquisition and script linkage.
+  int trigger_mark = 0;
+  std::mutex mailbox_lock;
+  SETUP_MAILBOX mailbox = {};
+  uint8_t setup_open = 0;
+  double mask_margin[MAX_MASK_RESULTS] = {};
+  uint8_t mask_valid[MAX_MASK_RESULTS] = {};
+  char console[CONSOLE_LINES][CONSOLE_LINE_SIZE] = {};
+  char console_header[CONSOLE_HEADER_LINES][CONSOLE_LINE_SIZE] = {};
+  uint8_t console_shown = 0;
+  SCRIPT_SLOT* script = nullptr;
+  int script_value = -1;
+  int64_t bind_time_us = 0;
+  int param_updates = 0;
+  int pending_event = 0;
+
+  DISPLAY_TRACE display_traces[N_DISPLAY_TRACES];
+
+  int lock_count = 0;   // nesting depth of `lock`, changed only by its holder
+
+  // Lock entry and exit with the nesting counter.
+  void enter_lock();
+  void leave_lock();
+
+  // Slot life.
+  void reset();
+  void close();
+  bool has_phase_record() const;
+  bool has_phase_data() const;
+  bool create_phase_records();
+  void free_phase_records();
+  void free_phase_record(int index);
+  void truncate_records(int points);
+  void delete_acquisition_context();
+
+  // Attributes (source_attributes.cpp).
+  bool set_mjd(double mjd_value);
+  char* channel_label(const char* text, char* out, int size);
+  void apply_attributes(bool derive_length);
+  void set_input_frequency(double hz);
+  double duration_seconds();
+  double age_seconds();
+  double elapsed_seconds();
+  bool record_actual_duration();
+
+  // Intake (source_intake.cpp). All but add_phase_per_channel expect the caller to hold `lock`.
+  void add_timestamp(double timestamp, double wrap_period);
+  void add_fractional_frequency(double y);
+  void add_frequency(double hz);
+  void add_phase(double seconds);
+  void add_phase_per_channel(const double* values);
+  void add_plot_difference(SOURCE* a, SOURCE* b);
+
+  // Estimators.
+  bool create_deviation_arrays();
+  void free_deviation_arrays();
+  bool deviation_step();
+  void run_deviation_steps();
+  void update_extents();
+  void recompute_statistics();
+  int stats_progress_percent();
+  bool acquisition_progress(double* percent);
+
+  // Noise stages and spurs.
+  bool PN_stage_visible_range(int stage, int* first, int* count, int* span, bool clip);
+  bool is_flattened_pm_spur(int index) const;
+  bool is_flattened_am_spur(int index) const;
+
+  // Scripts and console.
+  SCRIPT_SLOT* find_bound_script();
+  void unbind_scripts();
+  void clear_console();
+  void console_printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+  // Worker thread.
+  int stop_thread();
+  bool start_refresh();
+  bool worker_lingering();   // a worker detached after a stop time-out is still running
+
+ private:
+  // A worker that did not end when stopped: it runs on detached, and the slot stays out of use
+  // (and keeps the run's request) until it ends.
+  std::unique_ptr<WORKER_THREAD> lingering_worker;
+  int add_sample_full_mode() const;
+};
+
+// Holds a slot's lock with its nesting counter for a scope.
+class SOURCE_LOCK {
+ public:
+  explicit SOURCE_LOCK(SOURCE& s) : source(s) { source.enter_lock(); }
+  ~SOURCE_LOCK() { source.leave_lock(); }
+  SOURCE_LOCK(const SOURCE_LOCK&) = delete;
+  SOURCE_LOCK& operator=(const SOURCE_LOCK&) = delete;
+
+ private:
+  SOURCE& source;
+};
+
+// The nine measurement slots.
+extern SOURCE sources[MAX_SOURCES];
+
+int source_refresh_thread(SOURCE* slot);

@@ -1,0 +1,33 @@
+// The slot's side of the deviation estimators: one set per trace window over the first phase
+// record (and the second for cross plots), guarded by the slot lock.
+#include "core/assertion.h"
+#include "model/source.h"
+
+bool SOURCE::create_deviation_arrays() {
+  SOURCE_LOCK hold(*this);
+  VX_ASSERT(!deviations.created());
+  deviations.window_index = 0;
+  if (P[0] == nullptr) return true;
+  DEVIATION_SETUP setup;
+  setup.trace_history = trace_history;
+  setup.trace_window = trace_window;
+  setup.tau0 = tau0;
+  setup.bin_density = bin_density;
+  setup.bin_threshold = bin_threshold;
+  return deviations.create(*P[0], is_cross ? P[1].get() : nullptr, is_cross, setup);
+}
+
+void SOURCE::free_deviation_arrays() {
+  SOURCE_LOCK hold(*this);
+  deviations.free();
+}
+
+bool SOURCE::deviation_step() {
+  SOURCE_LOCK hold(*this);
+  return deviations.deviation_step(stop_condition);
+}
+
+void SOURCE::update_extents() {
+  SOURCE_LOCK hold(*this);
+  if (P[0] != nullptr) deviations.update_extents();
+}

@@ -1,0 +1,153 @@
+// The worker thread of a slot: starting the refresh thread, the yielding recompute loop, and
+// stopping and reaping whatever worker serves the slot's run.
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "core/reporting.h"
+#include "model/source.h"
+
+namespace {
+
+uint32_t steady_now_ms() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void steady_sleep_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int thread_random() {
+  thread_local std::minstd_rand generator(std::random_device{}());
+  return static_cast<int>(generator() & 0x7FFFFFFF);
+}
+
+constexpr uint32_t STOP_WAIT_MS = 2000;
+constexpr uint32_t STOP_EXTRA_WAIT_MS = 10000;
+
+}  // namespace
+
+RECOMPUTE_TIMING recompute_timing = {steady_now_ms, steady_sleep_ms, thread_random};
+
+void SOURCE::run_deviation_steps() {
+  if (P[0] == nullptr) return;
+  stop_condition = 0;   // the estimators finish at the end of the stored data
+  uint32_t t = recompute_timing.now_ms();
+  while (owner->command != CMD_STOP) {
+    for (int i = 0; i < 10; i++) {
+      if (!deviation_step()) return;
+    }
+    uint32_t now = recompute_timing.now_ms();
+    uint32_t budget = static_cast<uint32_t>(recompute_timing.random() % 50 + 25);
+    if (now - t > budget) {
+      // Let the renderer and the services in; released only when the caller holds it once.
+      leave_lock();
+      recompute_timing.sleep_ms(5);
+      enter_lock();
+      t = now;
+    }
+  }
+}
+
+int source_refresh_thread(SOURCE* slot) {
+  slot->owner->state = STATE_WORKING;
+  slot->enter_lock();
+  if (slot->P[0] != nullptr) {
+    slot->run_deviation_steps();
+    slot->update_extents();
+  }
+  slot->owner->state = STATE_COMPLETE;
+  slot->leave_lock();
+  return 1;
+}
+
+bool SOURCE::start_refresh() {
+  SOURCE_LOCK hold(*this);
+  if (owner->hSourceThread != nullptr || owner->worker_lingering()) {
+    VX_debug_printf("TRS: 0x%p already has thread\n", static_cast<void*>(this));
+    return false;
+  }
+  VX_debug_printf("TRS: 0x%p triggered\n", static_cast<void*>(this));
+  owner->command = CMD_REFRESH;
+  owner->state = STATE_IDLE;
+  auto worker = std::make_unique<WORKER_THREAD>();
+  std::string error_text;
+  if (!worker->create([this] { source_refresh_thread(this); }, error_text)) {
+    owner->command = CMD_IDLE;
+    VX_failure_printf("Couldn't allocate thread handle: %.511s", error_text.empty() ? "Hosed" : error_text.c_str());
+    return false;
+  }
+  worker->start();
+  owner->hSourceThread = std::move(worker);
+  return true;
+}
+
+void SOURCE::recompute_statistics() {
+  SOURCE_LOCK hold(*this);
+  free_deviation_arrays();
+  create_deviation_arrays();
+  start_refresh();
+}
+
+int SOURCE::stop_thread() {
+  int result = 0;
+  bool context_in_use = false;
+  if (owner->hSourceThread != nullptr) {
+    WORKER_THREAD& worker = *owner->hSourceThread;
+    owner->command = CMD_STOP;
+    bool ended = worker_wait(worker, STOP_WAIT_MS);
+    bool waited_more = false;
+    if (!ended) {
+      VX_status_printf("Terminating, please wait . . .");
+      ended = worker_wait(worker, STOP_EXTRA_WAIT_MS);
+      waited_more = true;
+    }
+    if (!ended) {
+      // Threads are never killed: the worker runs on alone, and the slot stays out of use and
+      // keeps the run's request (the worker may still use it) until the worker ends.
+      VX_warning_printf("Warning: The driver or interface failed to respond.  Forced thread termination");
+      owner->state = STATE_FAILED;
+      worker.detach();
+      owner->lingering_worker = std::move(owner->hSourceThread);
+      context_in_use = true;
+    } else {
+      if (waited_more) VX_status_printf("Terminated");
+      worker.join();
+      owner->hSourceThread.reset();
+    }
+    result = owner->state;
+  }
+  if (!context_in_use && !owner->worker_lingering()) owner->delete_acquisition_context();
+  owner->command = CMD_IDLE;
+  owner->state = STATE_IDLE;
+  owner = this;
+  primary = this;
+  for (int i = 0; i < n_children && i < MAX_SOURCES; i++) {
+    if (children[i] != nullptr) children[i]->owner = children[i]->primary = children[i];
+    children[i] = nullptr;
+  }
+  n_children = 0;   // the run is dissolved
+  command = CMD_IDLE;
+  state = STATE_IDLE;
+  return result;
+}
+
+int SOURCE::stats_progress_percent() {
+  if (P[0] == nullptr || P[0]->x.empty() || P[0]->capacity == 0 || !deviations.created()) return 0;
+  const ADEV_ARRAY& a = *deviations.ADEV[deviations.window_index];
+  int64_t points = static_cast<int64_t>(a.window_offset()) + a.pos();
+  return static_cast<int>(points * 100 / P[0]->capacity);
+}
+
+bool SOURCE::acquisition_progress(double* percent) {
+  if (stop_condition == 1 || owner->state != STATE_WORKING) return false;
+  if (!attributes.find("Duration Type") || !attributes.find("Duration") || !attributes.find("MJD")) return false;
+  if (stats_progress_percent() == 100) {
+    *percent = 100;
+    return true;
+  }
+  double e = elapsed_seconds() * 1e6;
+  double d = duration_seconds() * 1e6;
+  *percent = e >= d ? 100 : e * 99.9 / d;
+  return true;
+}

@@ -1,0 +1,129 @@
+// The slot's console, noise-stage range, spur tests, script binding and yielding recompute.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "model/script_slot.h"
+#include "model/source.h"
+
+TEST(SourceConsole, LongTextWrapsAndCarriageReturnOverwrites) {
+  auto s = std::make_unique<SOURCE>();
+  std::string text(200, 'a');
+  s->console_printf("%s", text.c_str());
+  EXPECT_EQ(std::strlen(s->console[22]), 158u);
+  EXPECT_EQ(std::strlen(s->console[23]), 42u);
+  s->console_printf("abc\rX");
+  EXPECT_STREQ(s->console[23], "Xbc");
+  s->console_printf("line\n");
+  EXPECT_STREQ(s->console[22], "line");
+  EXPECT_STREQ(s->console[23], "");
+  s->clear_console();
+  for (const auto& line : s->console) EXPECT_STREQ(line, "");
+}
+
+TEST(SourceNoise, StageVisibleRange) {
+  auto s = std::make_unique<SOURCE>();
+  s->FPN.n_stages = 1;
+  s->FPN.updated = {1};
+  s->FPN.n_points = {1000};
+  s->FPN.first_visible = {520};
+  s->FPN.last_visible = {900};
+  int first = 0, count = 0, span = 0;
+  ASSERT_TRUE(s->PN_stage_visible_range(0, &first, &count, &span, false));
+  EXPECT_EQ(first, 500);
+  EXPECT_EQ(count, 500);
+  EXPECT_EQ(span, 500);
+  ASSERT_TRUE(s->PN_stage_visible_range(0, &first, &count, nullptr, true));
+  EXPECT_EQ(first, 520);
+  EXPECT_EQ(count, 381);
+  s->FPN.updated = {0};
+  EXPECT_FALSE(s->PN_stage_visible_range(0, &first, &count, &span, false));
+}
+
+TEST(SourceNoise, FlattenedSpurBoundaries) {
+  auto s = std::make_unique<SOURCE>();
+  SPUR_TABLE& t = s->PN_spurs;
+  t.count = 3;
+  std::strcpy(t.label[0], "(flattened)");
+  t.offset_Hz[0] = -1000;   // centre 1000 Hz
+  t.lower_width_Hz[0] = 100;
+  t.upper_width_Hz[0] = 50;
+  t.offset_Hz[1] = -900;    // exactly centre - lower half-span
+  t.offset_Hz[2] = 1050.001;
+  EXPECT_TRUE(s->is_flattened_pm_spur(1));
+  EXPECT_FALSE(s->is_flattened_pm_spur(2));
+  EXPECT_FALSE(s->is_flattened_am_spur(1));
+}
+
+TEST(SourceScripts, BoundScriptIsTheFirstLiveOne) {
+  reset_all_script_slots();
+  auto s = std::make_unique<SOURCE>();
+  script_slots[2] = {.in_use = 1, .terminated = 1, .bound_plot = s.get()};
+  script_slots[4] = {.in_use = 1, .bound_plot = s.get()};
+  script_slots[6] = {.in_use = 1, .bound_plot = s.get()};
+  EXPECT_EQ(s->find_bound_script(), &script_slots[4]);
+  s->unbind_scripts();
+  EXPECT_EQ(s->find_bound_script(), nullptr);
+  EXPECT_EQ(script_slots[2].bound_plot, s.get());   // terminated slots are the engine's to clear
+  reset_all_script_slots();
+}
+
+TEST(SourceRecords, PhaseDataNeedsThreePoints) {
+  auto s = std::make_unique<SOURCE>();
+  EXPECT_FALSE(s->has_phase_record());
+  s->n_records = 1;
+  s->record_length = 10;
+  ASSERT_TRUE(s->create_phase_records());
+  s->P[0]->add_sample(0, FullMode::refuse, false);
+  s->P[0]->add_sample(0, FullMode::refuse, false);
+  EXPECT_FALSE(s->has_phase_data());
+  s->P[0]->add_sample(0, FullMode::refuse, false);
+  EXPECT_TRUE(s->has_phase_data());
+}
+
+namespace {
+
+uint32_t fake_now = 0;
+uint32_t fast_clock() { return fake_now += 100; }   // every check finds the budget spent
+SOURCE* yielding_slot = nullptr;
+int yields = 0;
+int depth_while_yielding = -1;
+void record_sleep(uint32_t) {
+  yields++;
+  depth_while_yielding = yielding_slot->lock_count;
+  // The lock is free: another thread can take it.
+  std::thread([] {
+    EXPECT_TRUE(yielding_slot->lock.try_lock());
+    yielding_slot->lock.unlock();
+  }).join();
+}
+int zero_random() { return 0; }
+
+}  // namespace
+
+TEST(SourceRefresh, RecomputeYieldsTheLockWithItsCounter) {
+  RECOMPUTE_TIMING saved = recompute_timing;
+  recompute_timing = {fast_clock, record_sleep, zero_random};
+  auto s = std::make_unique<SOURCE>();
+  s->attributes.adddbl("Sample Interval", nullptr, "1");
+  s->attributes.addnum("Trace History", nullptr, "1");
+  s->attributes.adddbl("Duration", nullptr, "200");
+  s->attributes.addnum("Duration Type", nullptr, "0");
+  s->apply_attributes(true);
+  s->n_records = 1;
+  ASSERT_TRUE(s->create_phase_records());
+  for (int i = 0; i < 200; i++) s->P[0]->add_sample(i % 3 * 1e-9, FullMode::refuse, false);
+  ASSERT_TRUE(s->create_deviation_arrays());
+  yielding_slot = s.get();
+  ASSERT_TRUE(s->start_refresh());
+  s->hSourceThread->join();
+  recompute_timing = saved;
+  EXPECT_EQ(s->state, STATE_COMPLETE);
+  EXPECT_GT(yields, 0);
+  EXPECT_EQ(depth_while_yielding, 0);
+  EXPECT_EQ(s->lock_count, 0);
+  EXPECT_EQ(s->deviations.ADEV[0]->pos(), 200);
+  EXPECT_EQ(s->stop_thread(), STATE_COMPLETE);
+}

@@ -1,0 +1,163 @@
+// The slot's lock with its nesting counter, its worker thread and the stop protocol, driven
+// without waiting on the clock.
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+
+#include "model/host/acquisition_request.h"
+#include "model/source.h"
+
+namespace {
+
+// Stop waits that never wait: a worker counts as ended only when it already has.
+bool no_wait(WORKER_THREAD& worker, uint32_t) { return worker.ended(); }
+
+struct FakeWait {
+  FakeWait() { worker_wait = no_wait; }
+  ~FakeWait() { worker_wait = worker_wait_real; }
+};
+
+// A body that runs until the test opens its gate.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  bool entered = false;
+  void pass() {
+    std::unique_lock<std::mutex> l(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return open; });
+  }
+  void wait_entered() {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> l(m);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+std::unique_ptr<WORKER_THREAD> started_worker(std::function<void()> body) {
+  auto w = std::make_unique<WORKER_THREAD>();
+  std::string error;
+  EXPECT_TRUE(w->create(std::move(body), error));
+  w->start();
+  return w;
+}
+
+int destroyed_contexts = 0;
+void count_destroy(void*) { destroyed_contexts++; }
+
+}  // namespace
+
+TEST(SourceLock, NestingCounterFollowsTheDepth) {
+  auto s = std::make_unique<SOURCE>();
+  EXPECT_EQ(s->lock_count, 0);
+  {
+    SOURCE_LOCK a(*s);
+    EXPECT_EQ(s->lock_count, 1);
+    {
+      SOURCE_LOCK b(*s);
+      EXPECT_EQ(s->lock_count, 2);
+    }
+    EXPECT_EQ(s->lock_count, 1);
+  }
+  EXPECT_EQ(s->lock_count, 0);
+}
+
+TEST(SourceStop, SlotWithoutWorkerStillClearsWordsAndOwnership) {
+  auto owner = std::make_unique<SOURCE>();
+  auto s = std::make_unique<SOURCE>();
+  s->owner = s->primary = owner.get();
+  s->command = CMD_ACQUIRE;
+  s->state = STATE_WORKING;
+  EXPECT_EQ(s->stop_thread(), 0);
+  EXPECT_EQ(s->owner, s.get());
+  EXPECT_EQ(s->primary, s.get());
+  EXPECT_EQ(s->command, CMD_IDLE);
+  EXPECT_EQ(s->state, STATE_IDLE);
+}
+
+TEST(SourceStop, ChildStopsOwnersCooperativeWorkerAndDeletesTheRequestThroughIt) {
+  auto child = std::make_unique<SOURCE>();
+  auto sibling = std::make_unique<SOURCE>();
+  auto owner = std::make_unique<SOURCE>();   // destroyed first, while its children live
+  for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
+  owner->children[0] = child.get();
+  owner->children[1] = sibling.get();
+  owner->n_children = 2;
+  child->channel = 1;
+  sibling->channel = 2;
+  owner->acq = new VXL_ACQ;
+  owner->acq->user_data = owner.get();
+  owner->acq->destroy_callback = count_destroy;
+  destroyed_contexts = 0;
+
+  owner->command = CMD_ACQUIRE;
+  SOURCE* o = owner.get();
+  owner->hSourceThread = started_worker([o] {
+    while (o->command != CMD_STOP) std::this_thread::yield();
+    o->state = STATE_DRIVER_ERRORS;
+  });
+
+  EXPECT_EQ(child->stop_thread(), STATE_DRIVER_ERRORS);
+  EXPECT_EQ(owner->hSourceThread, nullptr);
+  EXPECT_EQ(owner->acq, nullptr);
+  EXPECT_EQ(destroyed_contexts, 1);
+  EXPECT_EQ(owner->command, CMD_IDLE);
+  EXPECT_EQ(owner->state, STATE_IDLE);
+  EXPECT_EQ(child->owner, child.get());
+  EXPECT_EQ(sibling->owner, owner.get());
+}
+
+TEST(SourceStop, UnresponsiveWorkerIsDetachedAndKeepsTheSlotOutOfUseUntilItEnds) {
+  FakeWait fake;
+  auto s = std::make_unique<SOURCE>();
+  s->acq = new VXL_ACQ;
+  Gate gate;
+  s->command = CMD_ACQUIRE;
+  s->hSourceThread = started_worker([&] { gate.pass(); });
+  gate.wait_entered();
+
+  EXPECT_EQ(s->stop_thread(), STATE_FAILED);
+  EXPECT_EQ(s->hSourceThread, nullptr);
+  EXPECT_TRUE(s->worker_lingering());
+  EXPECT_NE(s->acq, nullptr);   // still the worker's
+  EXPECT_EQ(s->command, CMD_IDLE);
+  EXPECT_FALSE(s->start_refresh());
+
+  gate.release();
+  while (s->worker_lingering()) std::this_thread::yield();
+  s->stop_thread();
+  EXPECT_EQ(s->acq, nullptr);
+}
+
+TEST(SourceRefresh, SecondStartWhileTheOwnerHasAThreadChangesNothing) {
+  auto s = std::make_unique<SOURCE>();
+  Gate gate;
+  s->hSourceThread = started_worker([&] { gate.pass(); });
+  s->command = CMD_LOAD;
+  s->state = STATE_WORKING;
+  EXPECT_FALSE(s->start_refresh());
+  EXPECT_EQ(s->command, CMD_LOAD);
+  EXPECT_EQ(s->state, STATE_WORKING);
+  gate.release();
+  s->hSourceThread->join();
+}
+
+TEST(SourceRefresh, ThreadWithoutRecordEndsCompleteAndIsReaped) {
+  auto s = std::make_unique<SOURCE>();
+  ASSERT_TRUE(s->start_refresh());
+  EXPECT_EQ(s->command, CMD_REFRESH);
+  s->hSourceThread->join();
+  EXPECT_EQ(s->state, STATE_COMPLETE);
+  EXPECT_EQ(s->lock_count, 0);
+  EXPECT_EQ(s->stop_thread(), STATE_COMPLETE);
+  EXPECT_EQ(s->hSourceThread, nullptr);
+  EXPECT_EQ(s->state, STATE_IDLE);
+}

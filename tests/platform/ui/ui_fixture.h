@@ -1,0 +1,23 @@
+// Base of tests that open dialogs or message boxes: starts the user-interface layer, arms the
+// modal hooks afresh and checks afterwards that every modal window was expected and answered.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ui_app.h"
+#include "platform/ui/ui_test.h"
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ui_startup());
+        ui_test_reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ui_test_unexpected_modals().empty());
+        EXPECT_EQ(ui_test_pending_handlers(), 0);
+        ui_test_reset();
+    }
+};
