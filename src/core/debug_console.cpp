@@ -2,7 +2,7 @@
 
 #include "core/time_text.h"
 #include "platform/sys/stdout_pipe.h"
-#include "platform/sys/thread_name.h"
+#include "platform/sys/thread_info.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -62,7 +62,7 @@ bool UCON::start(const char* host, uint16_t port)
     std::promise<void> started;
     std::future<void> started_future = started.get_future();
     output_thread = std::thread([this, &started] {
-        set_thread_name("UCON output thread");
+        set_thread_name("UCON output thread", CALLING_THREAD);
         running = true;
         started.set_value();
         forward();

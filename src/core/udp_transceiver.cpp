@@ -1,5 +1,7 @@
 #include "core/udp_transceiver.h"
 
+#include "platform/sys/system_error.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +77,7 @@ char* UDPXCVR::error_text(char* buffer, size_t size, int code)
     if (code == 0)
         code = last_socket_error();
     last_error_code = code;
-    if (size > 0 && !socket_error_text(code, buffer, size))
-        cut_printf(buffer, size, "Hosed");
+    format_system_error(buffer, size, code);
     return buffer;
 }
 

@@ -2,6 +2,9 @@
 
 #include "core/reporting.h"
 #include "platform/sys/instance_lock.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/top_window_qt.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/panes.h"
 
@@ -27,7 +30,6 @@ struct LayerState {
     char app_name[NAME_SIZE] = {};
     void (*exit_callback)() = nullptr;
     KWL_HOOK hook;
-    KWL_ERROR_PRESENTER error_presenter;
     std::unique_ptr<INSTANCE_LOCK> instance_lock;
     bool quit_seen = false;
     char error_text[FORMAT_LIMIT + 1024] = {};
@@ -98,6 +100,8 @@ int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)
             return -1;
         }
     }
+    if (!ui_startup())
+        return 0;
     std::memcpy(s.options, OPTION_DEFAULTS, sizeof s.options);
     cut_printf(s.app_name, sizeof s.app_name, "%s", name);
     s.quit_seen = false;
@@ -216,11 +220,6 @@ int kwl_get_option(int index)
 
 int kwl_is_active() { return kwl_active; }
 
-KWL_ERROR_PRESENTER kwl_set_error_presenter(KWL_ERROR_PRESENTER presenter)
-{
-    return std::exchange(layer().error_presenter, std::move(presenter));
-}
-
 int kwl_error_box(const char* caption, const char* fmt, ...)
 {
     LayerState& s = layer();
@@ -234,12 +233,7 @@ int kwl_error_box(const char* caption, const char* fmt, ...)
     }
     std::fprintf(console_stream(), "%s\n", s.error_text);
     std::fflush(console_stream());
-    const char* title = caption ? caption : "KWL Error";
-    if (s.error_presenter)
-        s.error_presenter(title, s.error_text);
-    else
-        ui::show_error_box(title, s.error_text);
-    return 1;
+    return ui_message_box(ui::top_window_handle(), s.error_text, caption ? caption : "KWL Error", mb_ok);
 }
 
 void kwl_start_timer(int id, int period_ms) { ui::start_timer(id, period_ms); }

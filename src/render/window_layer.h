@@ -40,7 +40,7 @@ extern int kwl_minimized;   // the main window is minimised
 // Starts the layer. Without allow_multiple the single-instance rule holds: while another process
 // that started the layer with the same name runs, prints "Multiple instances not permitted,
 // creation failed" and returns -1. Returns 0 for a null exit callback (the layer is then not
-// usable for windows), else 1. The exit callback runs when the quit request reaches the pump.
+// usable for windows) or when the application object cannot be made, else 1. The exit callback runs when the quit request reaches the pump.
 int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)());
 // Creates the hidden main window titled with the application name; false on failure.
 bool kwl_create_main_window();
@@ -62,12 +62,9 @@ int kwl_get_option(int index);
 int kwl_is_active();
 
 // Formats the text (at most 4096 characters of format, else "(String missing or too large)"),
-// prints it with a newline on the console and shows it in a modal box with an OK button,
-// captioned "KWL Error" when the caption is null. Returns 1 (OK).
+// prints it with a newline on the console and shows it in a modal box with an OK button over the
+// main window, captioned "KWL Error" when the caption is null. Returns the box's result.
 int kwl_error_box(const char* caption, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-// The error box's presenter; tests replace it. Null restores the modal box.
-using KWL_ERROR_PRESENTER = std::function<void(const char* caption, const char* text)>;
-KWL_ERROR_PRESENTER kwl_set_error_presenter(KWL_ERROR_PRESENTER presenter);
 
 // Window timers: events of kind timer with the id, also while a modal dialog runs.
 void kwl_start_timer(int id, int period_ms);

@@ -6,7 +6,9 @@
 
 #include "core/console_capture.h"
 #include "platform/sys/instance_lock.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
+#include "platform/ui/ui_test.h"
 #include "platform/ui/virtual_keys.h"
 
 #include <gtest/gtest.h>
@@ -263,22 +265,22 @@ TEST_F(WindowLayer, MenuSpaceShortensTheClientAreaWithoutAMenu)
 TEST_F(WindowLayer, ErrorBoxFormatsOrReportsAMissingText)
 {
     ConsoleCapture console;
-    std::string caption, text;
-    kwl_set_error_presenter([&](const char* c, const char* t) {
-        caption = c;
-        text = t;
-    });
-    EXPECT_EQ(kwl_error_box(nullptr, "File has %d bits per pixel", 12), 1);
-    EXPECT_EQ(caption, "KWL Error");
-    EXPECT_EQ(text, "File has 12 bits per pixel");
+    ui_test_reset();
+    for (int i = 0; i < 3; ++i)
+        ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
+    EXPECT_EQ(kwl_error_box(nullptr, "File has %d bits per pixel", 12), id_ok);
     EXPECT_EQ(console.take(), "File has 12 bits per pixel\n");
     const std::string long_format(4097, 'x');
     kwl_error_box("Error", "%s", long_format.c_str());
-    EXPECT_EQ(text.size(), 4097u) << "a long text from a short format is kept";
     kwl_error_box("Error", long_format.c_str(), 0);
-    EXPECT_EQ(caption, "Error");
-    EXPECT_EQ(text, "(String missing or too large)");
-    kwl_set_error_presenter(nullptr);
+    const auto shown = ui_test_messages();
+    ui_test_reset();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].caption, "KWL Error");
+    EXPECT_EQ(shown[0].text, "File has 12 bits per pixel");
+    EXPECT_EQ(shown[1].text.size(), 4097u) << "a long text from a short format is kept";
+    EXPECT_EQ(shown[2].caption, "Error");
+    EXPECT_EQ(shown[2].text, "(String missing or too large)");
 }
 
 TEST_F(WindowLayer, DestroyLeadsToOneExitCallbackAndThenThePumpStops)

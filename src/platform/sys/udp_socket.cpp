@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -124,13 +123,3 @@ bool local_host_name(char* name, size_t size)
 int last_socket_error() { return errno; }
 
 bool socket_error_would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
-bool socket_error_text(int error, char* text, size_t size)
-{
-    char buffer[256];
-    const char* message = strerror_r(error, buffer, sizeof buffer);
-    if (!message || !message[0] || size == 0)
-        return false;
-    std::snprintf(text, size, "%s", message);
-    return true;
-}

@@ -35,5 +35,3 @@ bool local_host_name(char* name, size_t size);
 
 int last_socket_error();
 bool socket_error_would_block(int error);
-// The system's text of an error code; false (buffer untouched) when it has none.
-bool socket_error_text(int error, char* text, size_t size);

@@ -1,14 +1,15 @@
 #include "platform/ui/top_window.h"
 
 #include "platform/gfx/image_surface_qt.h"
+#include "platform/ui/qt_bridge.h"
 #include "platform/ui/top_window_qt.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -226,21 +227,11 @@ private:
 
 QWidget* top_window_widget() { return state().window; }
 
-bool ensure_application()
-{
-    if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    static int argc = 1;
-    static char name[] = "varnex64";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may already be gone when static objects die.
-    new QApplication(argc, argv);
-    return true;
-}
+UiWindow* top_window_handle() { return to_window(state().window); }
 
 bool create_top_window(const std::string& title, const TopWindowStyle& style)
 {
-    if (state().window || !ensure_application())
+    if (state().window || !ui_startup())
         return false;
     auto* window = new TopWindow;
     Qt::WindowFlags flags = Qt::Window;
@@ -418,12 +409,5 @@ bool key_held(int virtual_key)
 }
 
 void set_key_state_source(std::function<bool(int)> source) { state().key_source = std::move(source); }
-
-void show_error_box(const std::string& caption, const std::string& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, state().window);
-    box.exec();
-}
 
 }  // namespace ui

@@ -83,10 +83,6 @@ struct TopWindowStyle {
     bool borderless = false;
 };
 
-// Creates the widget application object when the process has none; false when the process
-// already has a Qt application without widgets.
-bool ensure_application();
-
 // Creates the hidden top-level window; false when it exists already or cannot be created.
 bool create_top_window(const std::string& title, const TopWindowStyle& style);
 // Sends the destroy event, then destroys the window and its timers.
@@ -123,8 +119,5 @@ bool set_placement(const WindowPlacement& placement);
 // keyboard's own state.
 bool key_held(int virtual_key);
 void set_key_state_source(std::function<bool(int virtual_key)> source);
-
-// A modal box with an OK button over the window.
-void show_error_box(const std::string& caption, const std::string& text);
 
 }  // namespace ui
