@@ -9,6 +9,7 @@
 #include "core/c_locale.h"
 #include "core/number_helpers.h"
 #include "core/time_text.h"
+#include "platform/dsp/number_text.h"
 #include "shell/settings/settings.h"
 
 namespace {
@@ -32,27 +33,6 @@ TEXT_TARGET open_text(char* own, char* buffer, int text_array_size)
     return {buffer, text_array_size};
 }
 
-char* write_text(TEXT_TARGET target, const char* fmt, ...) VARNEX_PRINTF(2, 3);
-
-char* write_text(TEXT_TARGET target, const char* fmt, ...)
-{
-    if (target.size > 0) {
-        va_list args;
-        va_start(args, fmt);
-        c_vsnprintf(target.text, static_cast<size_t>(target.size), fmt, args);
-        va_end(args);
-    }
-    return target.text;
-}
-
-// Whole seconds from 1 s up, two significant digits below.
-char* seconds_text(TEXT_TARGET target, double seconds)
-{
-    if (std::fabs(seconds) >= 1)
-        return write_text(target, "%" PRId64 "s", round_to_i64(seconds));
-    return write_text(target, "%.2lGs", seconds);
-}
-
 // Seconds as whole microseconds, truncated; NaN gives 0 and the range ends saturate.
 int64_t whole_microseconds(double seconds)
 {
@@ -64,6 +44,37 @@ int64_t whole_microseconds(double seconds)
     if (us <= -9.2e18)
         return INT64_MIN;
     return static_cast<int64_t>(us);
+}
+
+char* write_text(TEXT_TARGET target, const char* fmt, ...) VARNEX_PRINTF(2, 3);
+
+char* write_text(TEXT_TARGET target, const char* fmt, ...)
+{
+    if (target.size > 0) {
+        va_list args;
+        va_start(args, fmt);
+        c_vsnprintf(target.text, static_cast<size_t>(target.size), fmt, args);
+        va_end(args);
+        clean_num(target.text, target.size);
+    }
+    return target.text;
+}
+
+// A duration text of whole microseconds, tidied like the other texts.
+char* write_duration(TEXT_TARGET target, double seconds, bool sub_second, bool minutes, bool with_seconds)
+{
+    format_duration(whole_microseconds(seconds), target.text, static_cast<size_t>(target.size), sub_second, minutes,
+                    with_seconds);
+    clean_num(target.text, target.size);
+    return target.text;
+}
+
+// Whole seconds from 1 s up, two significant digits below.
+char* seconds_text(TEXT_TARGET target, double seconds)
+{
+    if (std::fabs(seconds) >= 1)
+        return write_text(target, "%" PRId64 "s", round_to_i64(seconds));
+    return write_text(target, "%.2lGs", seconds);
 }
 
 // Writes the digits of value backwards from end, with a blank before every group of three
@@ -100,14 +111,13 @@ char* elapsed_time_text(double seconds, char* buffer, int text_array_size)
     const TEXT_TARGET target = open_text(own, buffer, text_array_size);
     if (target.size < 1)
         return target.text;
-    const size_t size = static_cast<size_t>(target.size);
     switch (INI_linear_X_labels) {
     case 'H':
-        return format_duration(whole_microseconds(seconds), target.text, size, false, false, false);
+        return write_duration(target, seconds, false, false, false);
     case 'h':
-        return format_duration(whole_microseconds(seconds), target.text, size, true, true, true);
+        return write_duration(target, seconds, true, true, true);
     case 'm':
-        return format_duration(whole_microseconds(seconds), target.text, size, false, true, false);
+        return write_duration(target, seconds, false, true, false);
     default:
         return seconds_text(target, seconds);
     }

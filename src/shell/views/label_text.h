@@ -3,8 +3,9 @@
 // Each text function takes the value, a buffer and its size in bytes, and returns the buffer.
 // With a null buffer it writes into a 64-byte buffer of its own (one per function, overwritten
 // by the next call). A buffer with a size of -1 is a caller's fault and fails the consistency
-// check; a size below 1 leaves the buffer untouched. The buffer is cleared over its whole size
-// and the text cut to size - 1 characters.
+// check; a size below 1 leaves the buffer untouched. The buffer is cleared over its whole size,
+// the text cut to size - 1 characters and its numbers tidied with clean_num (no trailing zeros
+// of a fraction, no plus sign or leading zeros in an exponent: "1E+03s" becomes "1E3s").
 #pragma once
 
 inline constexpr int LABEL_TEXT_SIZE = 64;

@@ -41,10 +41,11 @@ struct TAU_CASE {
 TEST_F(LabelText, TauText)
 {
     const TAU_CASE cases[] = {
-        {0.1, false, false, true, "0.100s"},
-        {2.0, true, false, true, "2.000s"},
-        {1000, true, false, false, "1E+03s"},
-        {3e-5, true, false, false, "3E-05s"},
+        {0.1, false, false, true, "0.1s"},
+        {0.1234, true, false, true, "0.123s"},
+        {2.0, true, false, true, "2s"},
+        {1000, true, false, false, "1E3s"},
+        {3e-5, true, false, false, "3E-5s"},
         {1000, true, true, false, "1000s"},
         {100, false, false, false, "100s"},
         {0.01, false, false, false, "0.01s"},
@@ -54,7 +55,7 @@ TEST_F(LabelText, TauText)
         {1.0, false, false, false, "1s"},
         {0.99, false, false, false, "0.99s"},
         {0.123, false, false, false, "0.12s"},
-        {1.5e-5, false, false, false, "1.5E-05s"},
+        {1.5e-5, false, false, false, "1.5E-5s"},
         {1e10, false, false, false, "10000000000s"},
     };
     for (const TAU_CASE& c : cases) {
@@ -78,7 +79,8 @@ TEST_F(LabelText, ElapsedTimeText)
         {'H', 90061, "1d 1h"},
         {'h', 3725, "1h 2m 5s"},
         {'h', 65, "1m 5s"},
-        {'h', 0.25, "250.000 ms"},
+        {'h', 0.25, "250 ms"},
+        {'h', 0.0125, "12.5 ms"},
         {'m', 3725, "1h 2m"},
         {'m', 3600, "1h"},
         {'s', 2.5, "3s"},
@@ -100,8 +102,9 @@ TEST_F(LabelText, ElapsedTimeText)
 TEST_F(LabelText, FrequencyTexts)
 {
     char text[32];
-    EXPECT_STREQ(freq_khz_text(1500, text, sizeof text), "1.500 kHz");
-    EXPECT_STREQ(freq_khz_text(10e6, text, sizeof text), "10000.000 kHz");
+    EXPECT_STREQ(freq_khz_text(1500, text, sizeof text), "1.5 kHz");
+    EXPECT_STREQ(freq_khz_text(10e6, text, sizeof text), "10000 kHz");
+    EXPECT_STREQ(freq_khz_text(1234, text, sizeof text), "1.234 kHz");
     EXPECT_STREQ(freq_khz_int_text(1500, text, sizeof text), "2 kHz");
     EXPECT_STREQ(freq_khz_int_text(1499, text, sizeof text), "1 kHz");
     EXPECT_STREQ(freq_khz_int_text(-1500, text, sizeof text), "-2 kHz");
@@ -115,7 +118,7 @@ TEST_F(LabelText, Buffers)
     const char* khz = freq_khz_text(1500, nullptr, 0);
     EXPECT_NE(tau, khz);
     EXPECT_STREQ(tau, "100s");
-    EXPECT_STREQ(khz, "1.500 kHz");
+    EXPECT_STREQ(khz, "1.5 kHz");
 
     // The text is cut to size - 1 and the buffer cleared over its whole size.
     char text[16];

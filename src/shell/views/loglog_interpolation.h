@@ -1,4 +1,5 @@
-// Lookups in sorted tables for the tables and cursors drawn on the graph.
+// Values between the points of deviation tables, read on log-log axes by the tables and
+// cursors drawn on the graph.
 #pragma once
 
 #include <cfloat>
@@ -13,7 +14,3 @@ inline constexpr double NO_TABLE_VALUE = DBL_MAX;
 // positive noise bandwidth, an interval that starts below 0.49 / bandwidth (taus too short for
 // the measurement's bandwidth).
 double loglog_interpolate(const double* xs, const double* ys, int n, double x, double bandwidth);
-
-// The index in lo .. hi of the value nearest to x in an ascending array (on equal distance the
-// lower index); an x outside the values gives the nearer end, an empty range (lo > hi) -1.
-int nearest_index(const double* values, int lo, int hi, double x);

@@ -1,4 +1,4 @@
-#include "shell/views/table_lookup.h"
+#include "shell/views/loglog_interpolation.h"
 
 #include <cmath>
 
@@ -31,27 +31,4 @@ double loglog_interpolate(const double* xs, const double* ys, int n, double x, d
     const double ly0 = std::log10(ys[i]);
     const double slope = (std::log10(ys[i + 1]) - ly0) / (std::log10(xs[i + 1]) - lx0);
     return std::pow(10.0, ly0 + (std::log10(x) - lx0) * slope);
-}
-
-int nearest_index(const double* values, int lo, int hi, double x)
-{
-    if (lo > hi)
-        return -1;
-    const int first = lo;
-    const int last = hi;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (x < values[mid])
-            hi = mid - 1;
-        else if (x > values[mid])
-            lo = mid + 1;
-        else
-            return mid;
-    }
-    // Now hi = lo - 1 and x lies between values[hi] and values[lo].
-    if (hi < first)
-        return first;
-    if (lo > last)
-        return last;
-    return x - values[hi] <= values[lo] - x ? hi : lo;
 }

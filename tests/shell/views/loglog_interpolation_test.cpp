@@ -1,4 +1,4 @@
-#include "shell/views/table_lookup.h"
+#include "shell/views/loglog_interpolation.h"
 
 #include <gtest/gtest.h>
 
@@ -67,25 +67,6 @@ TEST_F(LogLogInterpolate, ClippingBelowHalfTheReciprocalBandwidth)
     EXPECT_NEAR(loglog_interpolate(xs_, ys_, 4, 5, 1), power_law(5), 1e-12);
     // Without a bandwidth nothing is clipped.
     EXPECT_NEAR(loglog_interpolate(xs_, ys_, 4, 0.5, 0), power_law(0.5), 1e-12);
-}
-
-TEST(NearestIndex, Cases)
-{
-    const double values[] = {1, 2, 4, 8, 16};
-    struct CASE {
-        int lo, hi;
-        double x;
-        int index;
-    };
-    const CASE cases[] = {
-        {0, 4, 2, 1},     {0, 4, 3, 1},   {0, 4, 3.1, 2}, {0, 4, 2.9, 1},  {0, 4, 12, 3},
-        {0, 4, 12.5, 4},  {0, 4, 0, 0},   {0, 4, 100, 4}, {0, 4, 16, 4},   {1, 3, 100, 3},
-        {1, 3, 0, 1},     {2, 2, -7, 2},  {2, 2, 7, 2},   {3, 2, 4, -1},
-    };
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(c.x);
-        EXPECT_EQ(nearest_index(values, c.lo, c.hi, c.x), c.index);
-    }
 }
 
 }  // namespace
