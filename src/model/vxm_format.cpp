@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/dsp/number_text.h"
 
@@ -37,6 +38,21 @@ void vxm_write_numbers(FILE* file, const double* values, int count, const char* 
 
 bool vxm_read_number(const char** text, double* value)
 {
+  // The common form goes through from_chars (correctly rounded, no locale); everything it does
+  // not take whole (a '+' sign, out-of-range values, the "1.#INF" forms) through fast_atof.
+  const char* start = *text;
+  while (std::isspace(static_cast<unsigned char>(*start))) {
+    ++start;
+  }
+  if (*start != '+') {
+    double v = 0;
+    const auto [end, error] = std::from_chars(start, start + std::strlen(start), v);
+    if (error == std::errc() && *end != '#') {
+      *text = end;
+      *value = v;
+      return true;
+    }
+  }
   bool valid = false;
   const char* p = *text;
   const double v = fast_atof(&p, &valid);
@@ -44,7 +60,7 @@ bool vxm_read_number(const char** text, double* value)
     return false;
   }
   // Another runtime writes an infinity as "1.#INF" followed by the digits and exponent of its
-  // format; the reader above stops after the letters and digits, before the exponent's sign.
+  // format; fast_atof stops after the letters and digits, before the exponent's sign.
   if (!std::isfinite(v) && (p[-1] == 'E' || p[-1] == 'e') && (*p == '+' || *p == '-')) {
     ++p;
     while (std::isdigit(static_cast<unsigned char>(*p))) {
