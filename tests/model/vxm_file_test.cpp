@@ -2,12 +2,14 @@
 // and its end states, and the reader's handling of the older tags and of bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 
 #include "core/console_capture.h"
 #include "model/phase_record.h"
@@ -310,4 +312,42 @@ TEST(VxmFormat, NumbersInTheFilesForm)
     ASSERT_TRUE(vxm_read_number(&p, &v));
     EXPECT_EQ(v, 7) << inf;
   }
+}
+
+TEST(VxmWriter, SavesOfASlidingRecordAreNeverTorn)
+{
+  Captured quiet;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  s->n_records = 1;
+  s->record_length = 2000;
+  ASSERT_TRUE(s->create_phase_records());
+  int next = 0;
+  for (; next < 2000; ++next) s->P[0]->add_sample(next, FullMode::slide, false);
+  std::atomic<bool> stop{false};
+  std::thread acquisition([&] {
+    for (int i = next; !stop; ++i) {
+      SOURCE_LOCK hold(*s);
+      s->P[0]->add_sample(i, FullMode::slide, false);
+    }
+  });
+  const std::string file = dir.path("sliding.vxm");
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+    const std::string text = read_bytes(file);
+    const char* p = std::strstr(text.c_str(), "TIC 2000 1\n");
+    ASSERT_NE(p, nullptr);
+    p += 11;
+    double previous = -1;
+    for (int i = 0; i < 2000; ++i) {
+      double v = 0;
+      ASSERT_TRUE(vxm_read_number(&p, &v));
+      if (i > 0) {
+        ASSERT_EQ(v, previous + 1) << "round " << round << ", line " << i;
+      }
+      previous = v;
+    }
+  }
+  stop = true;
+  acquisition.join();
 }

@@ -97,6 +97,18 @@ TEST(VxmReader, OlderTagsBecomeTypedAttributesAndTheFirstDefinitionStays)
   s->close();
 }
 
+TEST(VxmReader, NoiseRecordFillsEmptyLimitsAndAddsAutoscale)
+{
+  auto s = std::make_unique<SOURCE>();
+  Loaded r = load_text(*s, "DBL 0x0 \"FRQ Max Scale\"\nFCS 0 1 0x9\nFPN 2 0 1\n   1 -100\n   2 -101\n");
+  ASSERT_EQ(r.state, STATE_COMPLETE) << r.messages;
+  EXPECT_EQ(s->attributes.find("FRQ Max Scale")->dbl_value(), 20);
+  ASSERT_NE(s->attributes.find("Autoscale Noise"), nullptr);
+  EXPECT_EQ(s->autoscale_noise, 1);
+  EXPECT_EQ(s->FPN.column(0, FPN_PM)[1], -101);
+  s->close();
+}
+
 TEST(VxmReader, UnknownAuxSubtypeIsSkippedWithoutTheLoadedStatus)
 {
   auto s = std::make_unique<SOURCE>();
