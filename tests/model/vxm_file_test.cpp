@@ -82,15 +82,11 @@ void fill_measurement(SOURCE& s)
   s.console_printf("first line\nsecond line");
 }
 
-struct Captured {
-  ConsoleCapture console;
-};
-
 }  // namespace
 
 TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
 {
-  Captured quiet;
+  ConsoleCapture quiet;
   ScratchFolder dir;
   auto original = std::make_unique<SOURCE>();
   fill_measurement(*original);
@@ -159,7 +155,7 @@ TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
 
 TEST(VxmWriter, SectionsAsWritten)
 {
-  Captured quiet;
+  ConsoleCapture quiet;
   ScratchFolder dir;
   auto s = std::make_unique<SOURCE>();
   fill_measurement(*s);
@@ -198,7 +194,7 @@ TEST(VxmWriter, SectionsAsWritten)
 
 TEST(VxmWriter, EmptyPlotHasHeaderAttributesAndConsoleOnly)
 {
-  Captured quiet;
+  ConsoleCapture quiet;
   ScratchFolder dir;
   auto s = std::make_unique<SOURCE>();
   s->attributes.addstr("Trace", nullptr, "empty", 0x05000001, 0);
@@ -247,7 +243,7 @@ TEST(VxmWriter, RefusesWhileLoadingNearTheEndOfARecordAndOverlongPaths)
 
 TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
 {
-  Captured quiet;
+  ConsoleCapture quiet;
   ScratchFolder dir;
   auto s = std::make_unique<SOURCE>();
   fill_measurement(*s);
@@ -316,7 +312,7 @@ TEST(VxmFormat, NumbersInTheFilesForm)
 
 TEST(VxmWriter, SavesOfASlidingRecordAreNeverTorn)
 {
-  Captured quiet;
+  ConsoleCapture quiet;
   ScratchFolder dir;
   auto s = std::make_unique<SOURCE>();
   s->n_records = 1;
