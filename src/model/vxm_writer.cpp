@@ -1,7 +1,8 @@
 // Saving a measurement slot as a .VXM file: header, attributes, console, phase record, noise
 // record, measurement floors and spur tables, written through a temporary file that replaces
 // the target only when everything was written.
-#include <cinttypes>
+#include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -186,17 +187,11 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
 
   // The phase block comes from a copy taken under the lock: a sliding record moves its data
   // while the file is written.
-  const int n = P[0] != nullptr ? P[0]->count : 0;
   const int records = P[1] != nullptr && n_records == 2 ? 2 : 1;
-  std::vector<double> phase;
-  if (n > 0) {
-    phase.resize(static_cast<size_t>(n) * records);
-    std::copy(P[0]->x_raw.begin(), P[0]->x_raw.begin() + n, phase.begin());
-    if (records == 2) {
-      const int n2 = std::min(n, P[1]->count);
-      std::copy(P[1]->x_raw.begin(), P[1]->x_raw.begin() + n2, phase.begin() + n);
-      std::fill(phase.begin() + n + n2, phase.end(), 0.0);
-    }
+  const int n = P[0] == nullptr ? 0 : records == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
+  std::vector<double> phase(static_cast<size_t>(n) * records);
+  for (int r = 0; r < records && n > 0; ++r) {
+    std::copy(P[r]->x_raw.begin(), P[r]->x_raw.begin() + n, phase.begin() + static_cast<ptrdiff_t>(r) * n);
   }
   FPNREC noise;
   const bool noise_copied = noise.copy(FPN);
