@@ -27,3 +27,8 @@ enum DISPLAY_TRACE_KIND {
   TRACE_RMS_JITTER,
   N_DISPLAY_TRACES
 };
+
+// The trace's value at an offset in Hz: a marker within 1e-4 Hz first, else the point nearest to
+// the offset, looked up no further than one point spacing beyond the points that have a value.
+// False (out untouched) when there is none.
+bool noise_trace_value_at(const DISPLAY_TRACE* trace, double offset, double* out);

@@ -1,4 +1,7 @@
-// The noise record of a slot: spectra in stages, each with its bins and visible range.
+// The noise record of a slot: phase-noise and AM-noise spectra in stages. Each stage is one FFT
+// segment with its own bins, offset frequencies and visible bin range, and carries a PM column,
+// an AM column and their measurement floors, plus optional raw per-channel columns. Plug-ins
+// write the columns in place through the addresses that column() and raw_column() hand out.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +9,56 @@
 
 // Column flags of the record.
 inline constexpr int FPN_WHOLE_STAGE = 0x1;   // two-sided data: the whole stage is shown
+inline constexpr int FPN_RAW_FRQ = 0x2;       // per raw channel and stage: frequency column
+inline constexpr int FPN_RAW_PM = 0x4;        // per raw channel and stage: PM column
+inline constexpr int FPN_PM = 0x8;            // per stage: PM column
+inline constexpr int FPN_PM_FLOOR = 0x10;     // per stage: PM floor column
+inline constexpr int FPN_AM = 0x20;           // per stage: AM column
+inline constexpr int FPN_AM_FLOOR = 0x40;     // per stage: AM floor column
+inline constexpr int FPN_RAW_AM = ~0x7F;      // any bit from 0x80 up: per raw channel AM column
+
+// Bounds on the counts a record accepts, so that a bad count from a file or a plug-in is refused
+// instead of exhausting memory.
+inline constexpr int FPN_MAX_STAGES = 65536;
+inline constexpr int FPN_MAX_RAW_CHANNELS = 256;
+inline constexpr int FPN_MAX_BINS = 1 << 24;
 
 struct FPNREC {
+  using COLUMN = std::vector<double>;
+
   int n_raw_channels = 0;
   int n_stages = 0;
   int flags = 0;
-  std::vector<uint8_t> updated;       // per stage: holds data
-  std::vector<int> averages;
-  std::vector<int> n_points;          // bins per stage
-  std::vector<int> first_visible;
+  std::vector<uint8_t> updated;        // per stage: holds data
+  std::vector<int> averages;           // per stage: averages taken
+  std::vector<int> n_points;           // per stage: bins
+  std::vector<int> first_visible;      // per stage: visible bin range
   std::vector<int> last_visible;
+  std::vector<COLUMN> offsets;         // per stage: offset of every bin in Hz
+  std::vector<std::vector<COLUMN>> raw_frq, raw_pm, raw_am;   // [stage][raw channel]
+  std::vector<COLUMN> pm, pm_floor, am, am_floor;             // [stage], in dB
 
-  void clear();   // no stages, no channels, no flags, no arrays
+  // Sets the counts and flags and makes the per-stage arrays, every stage empty. False when a
+  // count is negative or beyond its bound, or memory runs out.
+  bool alloc(int flags, int stages, int raw_channels);
+  // Gives a stage its bins and visible range and makes its columns, zero-filled; the offsets are
+  // copied when given. False for a stage outside the record, a bad bin count or no memory.
+  bool alloc_stage(int stage, int bins, int first_visible, int last_visible, const double* offsets);
+  // Frees every column and per-stage array; keeps the counts and the flags.
+  void free();
+  // Back to an empty record: no stages, no channels, no flags, no arrays.
+  void clear();
+  // Makes this record a copy of the source's leading updated stages (up to the first stage that is
+  // not updated). False, with this record freed, when memory runs out.
+  bool copy(const FPNREC& source);
+
+  // The stage column of one of FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR, or the stage's
+  // offsets for flag 0; null when the stage or the column does not exist.
+  double* column(int stage, int flag);
+  const double* column(int stage, int flag) const;
+  // A raw channel's column of FPN_RAW_FRQ, FPN_RAW_PM or FPN_RAW_AM; null when absent.
+  double* raw_column(int stage, int channel, int flag);
+  const double* raw_column(int stage, int channel, int flag) const;
+
+  bool has_stage(int stage) const { return stage >= 0 && stage < static_cast<int>(n_points.size()); }
 };

@@ -1,4 +1,6 @@
-// The spur and measurement-floor tables of a slot (one pair for PM, one for AM).
+// The spur and measurement-floor tables of a slot (one pair for PM, one for AM). Plug-ins write
+// them in place and set the counts; every reader takes the count through entries(), which keeps
+// a bad count inside the table, and every writer that adds entries asks for room first.
 #pragma once
 
 inline constexpr int MAX_PAM_SPUR_ENTRIES = 300;
@@ -21,8 +23,17 @@ struct SPUR_TABLE {
   char label_text[MAX_PAM_SPUR_ENTRIES][SPUR_LABEL_SIZE];
   int last_flatten;                    // entry added by the last flatten, -1 = none
 
+  // Everything zero, count 0, no flatten to undo, every label pointer at its own buffer.
   void reset();
-  bool is_flattened(int index) const;  // the entry lies inside a flattened segment
+  // The number of entries the table really holds: the count kept within 0 .. 300.
+  int entries() const;
+  // Whether n more entries fit beside those already held.
+  bool has_room_for(int n) const;
+  // Appends an entry (label cut to 31 characters, null for none); false when the table is full.
+  bool add(double level, double offset, double lower_width, double upper_width,
+           double lower_noise, double upper_noise, const char* text);
+  // The entry's absolute offset lies inside a "(Flattened)" segment of this table.
+  bool is_flattened(int index) const;
 };
 
 struct FLOOR_TABLE {
@@ -31,4 +42,10 @@ struct FLOOR_TABLE {
   int count;   // |count| entries; the sign is a flag of the writer
 
   void reset();
+  // |count| kept within 0 .. 4096.
+  int entries() const;
+  bool negated() const { return count < 0; }
+  bool has_room_for(int n) const;
+  // Appends a point, keeping the sign flag; false when the table is full.
+  bool add(double offset, double level);
 };
