@@ -116,16 +116,28 @@ bool take_rows(SOURCE& s, bool text, bool frequency, int first, int last, bool b
   return true;
 }
 
-const char* kind_name(bool frequency) { return frequency ? "frequency" : "phase"; }
-
-void report_exported(bool frequency, const char* path, const PHASE_ROWS& rows)
+// The rows, then the file: what both exports do before they write.
+bool start_export(SOURCE& s, bool text, const char* path, bool frequency, int first, int last, bool both,
+                  PHASE_ROWS& rows, EXPORT_FILE& file)
 {
+  if (!take_rows(s, text, frequency, first, last, both, rows) || !file.open(path)) {
+    return false;
+  }
+  VX_status_printf("Exporting %d %s points . . .", rows.last - rows.first + 1, frequency ? "frequency" : "phase");
+  return true;
+}
+
+bool finish_export(EXPORT_FILE& file, const char* path, bool frequency, const PHASE_ROWS& rows)
+{
+  if (!file.commit()) {
+    VX_failure_printf("Could not write to file -- disk full or file locked?");
+    return false;
+  }
   VX_status_printf(frequency ? "Exported frequency data to %s, points %d - %d"
                              : "Exported phase-difference data to %s, points %d - %d",
                    path, rows.first, rows.last);
+  return true;
 }
-
-void report_write_error() { VX_failure_printf("Could not write to file -- disk full or file locked?"); }
 
 // The time column's text: "%.16lf" in 31 characters, cut 10 digits after the point.
 void time_text(double value, char (&text)[31])
@@ -142,15 +154,11 @@ bool SOURCE::export_ascii(bool headers, const char* path, bool frequency, int fi
                           int timestamp_mode, bool both_records, char separator)
 {
   PHASE_ROWS rows;
-  if (!take_rows(*this, true, frequency, first, last, both_records, rows)) {
-    return false;
-  }
   EXPORT_FILE file;
-  if (!file.open(path)) {
+  if (!start_export(*this, true, path, frequency, first, last, both_records, rows, file)) {
     return false;
   }
   const int n = static_cast<int>(rows.a.size());
-  VX_status_printf("Exporting %d %s points . . .", rows.last - rows.first + 1, kind_name(frequency));
 
   // Start of the record in whole microseconds since 1601-01-01.
   const auto start_us =
@@ -187,25 +195,16 @@ bool SOURCE::export_ascii(bool headers, const char* path, bool frequency, int fi
       break;
     }
   }
-  if (!file.commit()) {
-    report_write_error();
-    return false;
-  }
-  report_exported(frequency, path, rows);
-  return true;
+  return finish_export(file, path, frequency, rows);
 }
 
 bool SOURCE::export_raw(const char* path, bool frequency, int first, int last)
 {
   PHASE_ROWS rows;
-  if (!take_rows(*this, false, frequency, first, last, false, rows)) {
-    return false;
-  }
   EXPORT_FILE file;
-  if (!file.open(path)) {
+  if (!start_export(*this, false, path, frequency, first, last, false, rows, file)) {
     return false;
   }
-  VX_status_printf("Exporting %d %s points . . .", rows.last - rows.first + 1, kind_name(frequency));
 
   // Scaled so that the range maps onto -1 .. +1; a range of equal values maps onto 0.
   std::vector<double>& v = rows.a;
@@ -218,10 +217,5 @@ bool SOURCE::export_raw(const char* path, bool frequency, int first, int last)
     }
   }
   file.write(v.data(), v.size() * sizeof(double));
-  if (!file.commit()) {
-    report_write_error();
-    return false;
-  }
-  report_exported(frequency, path, rows);
-  return true;
+  return finish_export(file, path, frequency, rows);
 }
