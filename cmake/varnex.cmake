@@ -33,6 +33,15 @@ function(varnex_tests name dir)
     VARNEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     VARNEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers dominate the compile time of small test files.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
+    <fstream> <sstream> <cmath> <cstring> <cstdio> <thread> <mutex> <atomic> <functional>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# varnex_qt_pch(<target>): precompiles the Qt headers that the platform layers use most.
+function(varnex_qt_pch target)
+  target_precompile_headers(${target} PRIVATE <QApplication> <QWidget> <QDialog> <QString> <QTimer>
+    <QPainter> <QImage> <QFont> <QFontMetrics> <QEvent>)
 endfunction()

@@ -25,40 +25,26 @@ constexpr VIEW_LETTER view_letters[] = {
     {'A', 0x20000, FAMILY_AM_NOISE, AXIS_LOG, AXIS_LINEAR},
 };
 
-const VIEW_LETTER* find_letter(int letter)
+// The letter's properties; an unknown letter has all of them 0.
+const VIEW_LETTER& properties(int letter)
 {
+  static constexpr VIEW_LETTER unknown{};
   for (const VIEW_LETTER& v : view_letters) {
     if (v.letter == letter) {
-      return &v;
+      return v;
     }
   }
-  return nullptr;
+  return unknown;
 }
 
 }  // namespace
 
-int measurement_flag(int letter)
-{
-  const VIEW_LETTER* v = find_letter(letter);
-  return v ? v->flag : 0;
-}
+int measurement_flag(int letter) { return properties(letter).flag; }
 
-int measurement_family(int letter)
-{
-  const VIEW_LETTER* v = find_letter(letter);
-  return v ? v->family : FAMILY_NONE;
-}
+int measurement_family(int letter) { return properties(letter).family; }
 
-int measurement_x_axis(int letter)
-{
-  const VIEW_LETTER* v = find_letter(letter);
-  return v ? v->x_axis : AXIS_UNKNOWN;
-}
+int measurement_x_axis(int letter) { return properties(letter).x_axis; }
 
-int measurement_y_axis(int letter)
-{
-  const VIEW_LETTER* v = find_letter(letter);
-  return v ? v->y_axis : AXIS_UNKNOWN;
-}
+int measurement_y_axis(int letter) { return properties(letter).y_axis; }
 
 bool is_noise_view(int letter) { return letter == 'P' || letter == 'A'; }

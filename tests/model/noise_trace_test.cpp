@@ -106,6 +106,16 @@ struct SpurStage : NoiseGroupFixture {
     return s;
   }
 
+  // Runs the stage and checks that the spur's level and every drawn value came out finite.
+  void run_finite()
+  {
+    run();
+    EXPECT_TRUE(std::isfinite(group->spurs[0].noise_level));
+    for (double d : display) {
+      ASSERT_TRUE(std::isfinite(d));
+    }
+  }
+
   void run()
   {
     display.resize(v.size());
@@ -188,33 +198,22 @@ TEST(NoiseAveraging, SpurBinsAreKeptInsideTheStage) {
   above.plot.widen_narrow_spurs = true;
   NOISE_SPUR& a = above.add_spur(20000, 10500, 100);
   above.v[999] = -140;
-  above.run();
+  above.run_finite();
   const double a_last = above.group->running_average;   // average at the last bin
   EXPECT_NEAR(a.noise_level, ((-140 + 3) + a_last) / 2, 1e-9);
-  for (int k = 940; k <= 1000; ++k) {
-    EXPECT_TRUE(std::isfinite(above.display[k])) << k;
-  }
 
   SpurStage below;
   below.plot.widen_narrow_spurs = true;
   for (int k = 0; k < 1001; ++k) {
     below.f[k] = 1000 + 10.0 * k;
   }
-  NOISE_SPUR& b = below.add_spur(100, 10, 1000);
-  below.run();
-  EXPECT_TRUE(std::isfinite(b.noise_level));
-  for (double d : below.display) {
-    ASSERT_TRUE(std::isfinite(d));
-  }
+  below.add_spur(100, 10, 1000);
+  below.run_finite();
 
   // A span reaching below 0 Hz in a stage that starts at 0 Hz bridges from the first bin above it.
   SpurStage at_zero;
-  NOISE_SPUR& z = at_zero.add_spur(50, 100, 10);
-  at_zero.run();
-  EXPECT_TRUE(std::isfinite(z.noise_level));
-  for (double d : at_zero.display) {
-    ASSERT_TRUE(std::isfinite(d));
-  }
+  at_zero.add_spur(50, 100, 10);
+  at_zero.run_finite();
 
   // Without a bin spacing no spur has a bin; the average is still taken.
   SpurStage flat;

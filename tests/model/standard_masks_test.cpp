@@ -35,14 +35,23 @@ std::string trim(const std::string& s)
   return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
+// The trimmed parts of a text between separators.
+std::vector<std::string> split(const std::string& text, char separator)
+{
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, separator)) {
+    parts.push_back(trim(part));
+  }
+  return parts;
+}
+
 // "0.275e-9 x tau + 25e-9", "40e-9 x tau^0.1", "3e-9".
 std::vector<TERM> terms_of(const std::string& expr)
 {
   std::vector<TERM> terms;
-  std::stringstream in(expr);
-  std::string part;
-  while (std::getline(in, part, '+')) {
-    part = trim(part);
+  for (const std::string& part : split(expr, '+')) {
     const size_t x = part.find(" x tau");
     if (x == std::string::npos) {
       terms.push_back({std::stod(part), 0});
@@ -59,10 +68,7 @@ std::vector<TERM> terms_of(const std::string& expr)
 std::vector<SEGMENT> segments_of(const std::string& limits)
 {
   std::vector<SEGMENT> out;
-  std::stringstream in(limits);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    item = trim(item);
+  for (std::string item : split(limits, ';')) {
     if (!item.empty() && item.back() == '.') {
       item.pop_back();
     }
