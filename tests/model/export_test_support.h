@@ -39,6 +39,12 @@ class ScratchFolder {
   std::filesystem::path dir;
 };
 
+// A file of tests/fixtures/noise.
+inline std::string noise_fixture(const char* name)
+{
+  return (std::filesystem::path(VARNEX_FIXTURES_DIR) / "noise" / name).string();
+}
+
 inline std::string read_whole_file(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);

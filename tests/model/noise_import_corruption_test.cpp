@@ -74,7 +74,7 @@ std::string hp_sample()
   return hp.bytes();
 }
 
-std::string pnp_sample() { return read_whole_file(std::string(VARNEX_FIXTURES_DIR) + "/noise/two_decades.pnp"); }
+std::string pnp_sample() { return read_whole_file(noise_fixture("two_decades.pnp")); }
 
 template <class T>
 void put_at(std::string& bytes, size_t at, T value)

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(VARNEX_FIXTURES_DIR) + "/noise/" + name; }
-
 std::string attribute(SOURCE& s, const char* name)
 {
   const KVAL* e = s.attributes.find(name);
@@ -46,7 +44,7 @@ class NoiseImport : public ::testing::Test {
 TEST_F(NoiseImport, HpFixtureGivesOneStageWithItsSpur)
 {
   s->attributes.adddbl("Ref Freq", 5e6, 0, 0);
-  ASSERT_TRUE(s->import_hp3048a(fixture("hp3048_one_segment.res").c_str()));
+  ASSERT_TRUE(s->import_hp3048a(noise_fixture("hp3048_one_segment.res").c_str()));
   EXPECT_EQ(s->FPN.flags, FPN_WHOLE_STAGE | FPN_PM);
   ASSERT_EQ(s->FPN.n_stages, 1);
   EXPECT_EQ(stage_column(*s, 0, 0), (std::vector<double>{100, 110, 120, 130, 140}));
@@ -68,7 +66,7 @@ TEST_F(NoiseImport, HpFixtureGivesOneStageWithItsSpur)
 
   EXPECT_EQ(attribute(*s, "Trace"), "HP test");
   EXPECT_EQ(attribute(*s, "Instrument"), "HP 3048A");
-  EXPECT_EQ(attribute(*s, "Imported From"), fixture("hp3048_one_segment.res"));
+  EXPECT_EQ(attribute(*s, "Imported From"), noise_fixture("hp3048_one_segment.res"));
   EXPECT_EQ(attribute(*s, "Notes"), "");
   EXPECT_EQ(attribute(*s, "Driver"), "");
   EXPECT_EQ(attribute(*s, "Ref Freq"), "(missing)");
@@ -218,7 +216,7 @@ TEST_F(NoiseImport, HpRefusals)
 TEST_F(NoiseImport, PnpFixtureAsPhaseNoise)
 {
   s->attributes.adddbl("Ref Freq", 5e6, 0, 0);
-  ASSERT_TRUE(s->import_pnp_pm(fixture("two_decades.pnp").c_str()));
+  ASSERT_TRUE(s->import_pnp_pm(noise_fixture("two_decades.pnp").c_str()));
   EXPECT_EQ(s->FPN.flags, FPN_WHOLE_STAGE | FPN_PM);
   ASSERT_EQ(s->FPN.n_stages, 2);
   EXPECT_EQ(stage_column(*s, 0, 0), (std::vector<double>{10, 40, 100}));
@@ -255,7 +253,7 @@ TEST_F(NoiseImport, PnpFixtureAsPhaseNoise)
 TEST_F(NoiseImport, PnpFixtureAsAmNoiseInAnyNumericLocale)
 {
   COMMA_DECIMAL_LOCALE comma;
-  ASSERT_TRUE(s->import_pnp_am(fixture("two_decades.pnp").c_str()));
+  ASSERT_TRUE(s->import_pnp_am(noise_fixture("two_decades.pnp").c_str()));
   EXPECT_EQ(s->FPN.flags, FPN_WHOLE_STAGE | FPN_AM);
   EXPECT_EQ(stage_column(*s, 0, FPN_AM), (std::vector<double>{-80, -90, -95.5}));
   ASSERT_EQ(s->AM_spurs.count, 1);
