@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -213,6 +214,23 @@ class SOURCE {
 
   // Measurement file (vxm_writer.cpp). Main thread; false after a refusal or an error, reported.
   bool save_vxm(const char* path, bool quiet);
+
+  // Exports (phase_export.cpp, noise_export.cpp). Each writes through a temporary file that
+  // replaces the target only when complete; the rows are copied under `lock` first.
+  // timestamp_mode: 0 none, 1 MJD, 2 seconds from the start of the record.
+  bool export_ascii(bool headers, const char* path, bool frequency, int first, int last,
+                    int timestamp_mode, bool both_records, char separator);
+  bool export_raw(const char* path, bool frequency, int first, int last);
+  bool export_noise_trace(const char* path, char separator);
+  // Cuts the path's extension off in place.
+  bool export_integrated_noise(char* path, char separator);
+  bool export_spur_table(const char* path, char separator);
+
+  // Noise-file imports into an empty slot (hp3048_import.cpp, pnp_import.cpp).
+  static char* read_counted_string(FILE* file, char* buffer, int size);
+  bool import_hp3048a(const char* path);
+  bool import_pnp_pm(const char* path);
+  bool import_pnp_am(const char* path);
 
   // Scripts and console.
   SCRIPT_SLOT* find_bound_script();
