@@ -201,3 +201,27 @@ const double* FPNREC::raw_column(int stage, int channel, int flag) const
 {
   return find_raw_column(*this, stage, channel, flag);
 }
+
+bool stage_visible_range(int bins, int first_visible, int last_visible, bool whole_stage, bool clip, int* first,
+                         int* count, int* span)
+{
+  // In 64 bits: the visible bins may come from a file.
+  int64_t base = whole_stage ? 0 : bins / 2;
+  int64_t n = whole_stage ? bins : bins / 2;
+  const int full_span = static_cast<int>(n);
+  if (clip) {
+    const int64_t d = first_visible - base;
+    if (d > 0) {
+      base += d;
+      n -= d;
+    }
+    n += static_cast<int64_t>(last_visible) - bins + 1;
+  }
+  if (bins <= 0 || n <= 0 || base + n - 1 >= bins) {
+    return false;
+  }
+  *first = static_cast<int>(base);
+  *count = static_cast<int>(n);
+  *span = full_span;
+  return true;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 // Column flags of the record.
@@ -51,6 +52,9 @@ struct FPNREC {
   // Makes this record a copy of the source's leading updated stages (up to the first stage that is
   // not updated). False, with this record freed, when memory runs out.
   bool copy(const FPNREC& source);
+  // Writes the record's section of a measurement file: the header and its leading updated
+  // stages, nothing when stage 0 holds no data. The caller checks the stream's error state.
+  void write_text(FILE* file) const;
 
   // The stage column of one of FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR, or the stage's
   // offsets for flag 0; null when the stage or the column does not exist.
@@ -62,3 +66,10 @@ struct FPNREC {
 
   bool has_stage(int stage) const { return stage >= 0 && stage < static_cast<int>(n_points.size()); }
 };
+
+// The bins a stage of `bins` bins shows, from its first and last visible bin: a stage of a
+// one-sided record (no FPN_WHOLE_STAGE) shows its upper half; with clip the visible range cuts
+// it further. First bin, count and full span out; false when the range is empty or leaves the
+// stage.
+bool stage_visible_range(int bins, int first_visible, int last_visible, bool whole_stage, bool clip, int* first,
+                         int* count, int* span);

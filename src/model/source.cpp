@@ -194,22 +194,10 @@ bool SOURCE::PN_stage_visible_range(int stage, int* first, int* count, int* span
   int n = FPN.n_points[stage];
   if (!FPN.updated[stage] || n <= 0) return false;
   int base = 0;
-  int cnt = n;
-  if (!(FPN.flags & FPN_WHOLE_STAGE)) {
-    base = n / 2;
-    cnt = n / 2;
-  }
-  int full_span = cnt;
-  if (clip) {
-    int d = FPN.first_visible[stage] - base;
-    if (d > 0) {
-      base += d;
-      cnt -= d;
-    }
-    cnt = cnt + (FPN.last_visible[stage] - n) + 1;
-  }
-  VX_ASSERT(cnt > 0);
-  VX_ASSERT(base + cnt - 1 < n);
+  int cnt = 0;
+  int full_span = 0;
+  VX_ASSERT(stage_visible_range(n, FPN.first_visible[stage], FPN.last_visible[stage],
+                                (FPN.flags & FPN_WHOLE_STAGE) != 0, clip, &base, &cnt, &full_span));
   if (first) *first = base;
   if (count) *count = cnt;
   if (span) *span = full_span;

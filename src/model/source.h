@@ -211,6 +211,9 @@ class SOURCE {
   bool is_flattened_pm_spur(int index) const;
   bool is_flattened_am_spur(int index) const;
 
+  // Measurement file (vxm_writer.cpp). Main thread; false after a refusal or an error, reported.
+  bool save_vxm(const char* path, bool quiet);
+
   // Scripts and console.
   SCRIPT_SLOT* find_bound_script();
   void unbind_scripts();

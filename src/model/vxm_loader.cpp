@@ -1,0 +1,147 @@
+#include "model/vxm_loader.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/reporting.h"
+#include "model/source.h"
+#include "model/vxm_reader.h"
+#include "platform/sys/thread_info.h"
+
+namespace {
+
+void end_load(SOURCE& plot, VXM_READER& reader, int state, const char* status)
+{
+  reader.close();
+  if (status != nullptr) {
+    VX_status_printf("%s", status);
+  }
+  plot.owner->state = state;
+}
+
+}  // namespace
+
+int vxm_loader_thread(SOURCE* plot)
+{
+  SOURCE& s = *plot;
+  set_thread_name(".VXM loader thread", CALLING_THREAD);
+  s.owner->state = STATE_WORKING;
+  SOURCE_LOCK hold(s);
+  VXM_READER reader(s);
+  if (!reader.open()) {
+    VX_warning_printf("Could not load %s", s.path);
+    s.owner->state = STATE_FAILED;
+    return 1;
+  }
+  if (s.owner->command == CMD_STOP) {
+    end_load(s, reader, STATE_FAILED, "Load aborted");
+    return 1;
+  }
+  switch (reader.read_lines()) {
+  case VXM_READ::ABORTED:
+    end_load(s, reader, STATE_FAILED, "Load aborted");
+    return 1;
+  case VXM_READ::FAILED:
+    end_load(s, reader, STATE_FAILED, nullptr);
+    return 1;
+  case VXM_READ::TRUNCATED:
+    end_load(s, reader, STATE_DRIVER_ERRORS, nullptr);
+    return 1;
+  case VXM_READ::END_OF_FILE:
+    break;
+  }
+  if (!reader.finish()) {
+    s.owner->state = STATE_FAILED;
+    return 1;
+  }
+  s.owner->command = CMD_REFRESH;
+  s.run_deviation_steps();
+  s.update_extents();
+  s.owner->state = STATE_COMPLETE;
+  if (s.announce_load) {
+    VX_status_printf("Loaded %s", s.path);
+  }
+  return 1;
+}
+
+bool load_vxm_into(SOURCE& plot, const char* path, bool announce)
+{
+  if (std::strlen(path) >= sizeof(plot.path)) {
+    VX_warning_printf("Could not load %s", path);
+    return false;
+  }
+  plot.close();
+  {
+    SOURCE_LOCK hold(plot);
+    plot.reset();
+    std::snprintf(plot.path, sizeof(plot.path), "%s", path);
+    plot.announce_load = announce ? 1 : 0;
+    plot.command = CMD_LOAD;
+    plot.state = STATE_IDLE;
+  }
+  auto worker = std::make_unique<WORKER_THREAD>();
+  std::string error_text;
+  if (!worker->create([&plot] { vxm_loader_thread(&plot); }, error_text)) {
+    plot.command = CMD_IDLE;
+    VX_failure_printf("Couldn't allocate thread handle: %.511s", error_text.empty() ? "Hosed" : error_text.c_str());
+    return false;
+  }
+  plot.hSourceThread = std::move(worker);
+  plot.hSourceThread->start();
+  plot.in_use = 1;
+  return true;
+}
+
+bool start_vxm_loader(const char* path, bool announce, SOURCE** plot)
+{
+  for (SOURCE& s : sources) {
+    if (s.in_use || s.worker_lingering()) {
+      continue;
+    }
+    if (!load_vxm_into(s, path, announce)) {
+      return false;
+    }
+    if (plot != nullptr) {
+      *plot = &s;
+    }
+    return true;
+  }
+  VX_warning_printf("Too many plots -- you must close or delete at least one before loading or acquiring new plots");
+  return false;
+}
+
+void load_matching_files(const char* folder, const char* pattern, int mode)
+{
+  std::string base = folder != nullptr && folder[0] != '\0' ? folder : ".";
+  if (base.back() != '/') {
+    base += '/';
+  }
+  if (DIR* dir = ::opendir(base.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (::fnmatch(pattern, entry->d_name, FNM_CASEFOLD) != 0) {
+        continue;
+      }
+      const std::string file = base + entry->d_name;
+      struct stat st {};
+      if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        continue;
+      }
+      if (mode == 0) {
+        if (!start_vxm_loader(file.c_str(), false)) {
+          break;
+        }
+      } else if (mode == 1) {
+        VX_debug_printf("Deleting %s\n", file.c_str());
+        if (::unlink(file.c_str()) != 0) {
+          VX_warning_printf("Could not delete %s", file.c_str());
+        }
+      }
+    }
+    ::closedir(dir);
+  }
+  redraw_request = 1;
+}

@@ -1,0 +1,23 @@
+// Loading measurement files into the slots: each load runs on a ".VXM loader thread" of its
+// own, so the program stays live while a large file is read.
+#pragma once
+
+class SOURCE;
+
+// Loads the file into the first free slot. announce: status "Loaded %s" at the end of a
+// successful load. The slot is given through plot when not null. False, reported, when no slot
+// is free, the path is too long or no thread can be started.
+bool start_vxm_loader(const char* path, bool announce, SOURCE** plot = nullptr);
+
+// Closes and resets the plot and starts loading the file into it (command 1). The caller has
+// checked that the plot is free.
+bool load_vxm_into(SOURCE& plot, const char* path, bool announce);
+
+// The loader thread's body: reads the plot's file and ends in state 5 (loaded), 6 (truncated)
+// or 8 (failed or aborted). Returns 1.
+int vxm_loader_thread(SOURCE* plot);
+
+// For every file matching the pattern in the folder (the current folder when null): mode 0
+// starts a load (announce off) and stops at the first load that cannot be started; mode 1
+// deletes the file. Sets redraw_request.
+void load_matching_files(const char* folder, const char* pattern, int mode);

@@ -1,0 +1,83 @@
+// The reader of measurement files: fills a slot line by line from a .VXM file, the current
+// sections and the tags of older files alike. Every count, index and length in the file is
+// checked before it is used; a bad file ends with one report naming the file and the line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class SOURCE;
+struct SPUR_TABLE;
+struct FLOOR_TABLE;
+
+enum class VXM_READ {
+  END_OF_FILE,   // every line read; finish() completes the plot
+  FAILED,        // reported; the plot is to be closed
+  TRUNCATED,     // the phase record refused a sample; reported, the plot keeps what was read
+  ABORTED,       // the slot's command word asked for a stop
+};
+
+class VXM_READER {
+ public:
+  explicit VXM_READER(SOURCE& plot);
+  ~VXM_READER();
+  VXM_READER(const VXM_READER&) = delete;
+  VXM_READER& operator=(const VXM_READER&) = delete;
+
+  // Opens the plot's file path; false (nothing reported) when it cannot be opened.
+  bool open();
+  // Reads and handles every line. The caller holds the plot's lock once; it is released while
+  // each line is read from the file, so the plot can be drawn as it grows.
+  VXM_READ read_lines();
+  // The end-of-file steps: floor signs, console lines from their attributes. False, reported,
+  // when the file held neither a phase sample nor a noise stage.
+  bool finish();
+  void close();
+  int line_number() const { return lines; }
+
+ private:
+  enum STEP { GO_ON, STOP_FAILED, STOP_TRUNCATED };
+  enum LINE { LINE_READ, LINE_END, LINE_TOO_LONG, LINE_ERROR };
+
+  LINE next_line(char** line);
+  int64_t lines_left() const;
+  STEP handle_line(char* line);
+  STEP phase_line(char* line);
+  STEP noise_line(char* line);
+  STEP raw_line(char* line);
+  void spur_line(const char* line, SPUR_TABLE& spurs);
+  void floor_line(const char* line, FLOOR_TABLE& floor);
+  STEP tag_line(char* line);
+  STEP phase_header(const char* tag, char* args);
+  STEP noise_header(const char* tag, char* args);
+  STEP stage_header(const char* tag, char* args);
+  STEP spur_header(const char* tag, char* args, const SPUR_TABLE& spurs, int* expected);
+  STEP floor_header(const char* tag, char* args, const FLOOR_TABLE& floor, int* expected, bool* negative);
+  STEP aux_header(char* args);
+  STEP bad_header(const char* tag, const char* args);
+  bool stage_open() const;
+  void close_stage_bin();
+
+  SOURCE& s;
+  FILE* file = nullptr;
+  std::vector<char> buffer;
+  size_t pos = 0;
+  size_t filled = 0;
+  bool at_end = false;
+  int64_t file_size = INT64_MAX;
+  int64_t consumed = 0;
+  int lines = 0;
+
+  int stage = 0;          // the noise stage being filled
+  bool stage_filling = false;
+  int bin = 0;            // its bin
+  int raw_pending = 0;    // raw-channel lines still expected for that bin
+  int pm_spur_lines = 0;
+  int am_spur_lines = 0;
+  int pm_floor_lines = 0;
+  int am_floor_lines = 0;
+  int64_t aux_lines = 0;
+  bool pm_floor_negative = false;
+  bool am_floor_negative = false;
+};

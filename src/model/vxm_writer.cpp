@@ -1,0 +1,232 @@
+// Saving a measurement slot as a .VXM file: header, attributes, console, phase record, noise
+// record, measurement floors and spur tables, written through a temporary file that replaces
+// the target only when everything was written.
+#include <algorithm>
+#include <cstddef>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/reporting.h"
+#include "core/safe_file.h"
+#include "model/phase_record.h"
+#include "model/source.h"
+#include "model/vxm_format.h"
+
+namespace {
+
+constexpr int STAGE_COLUMNS[] = {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR};
+constexpr int RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
+constexpr int RAW_ANY = FPN_RAW_FRQ | FPN_RAW_PM | FPN_RAW_AM;
+constexpr int AVERAGED = ~(FPN_WHOLE_STAGE | FPN_RAW_FRQ);   // any flag from 0x4 up
+
+// A run this close to the end of its record is about to rotate it.
+constexpr double MIN_SECONDS_LEFT = 60;
+
+void write_floor(FILE* f, const FLOOR_TABLE& floor, const char* tag, const char* kind)
+{
+  if (floor.count == 0) {
+    return;
+  }
+  std::fprintf(f, ";\n;%s <# of %s measurement floor entries>\n;  <Offset> <dBc>\n;\n\n%s %d\n", tag, kind, tag,
+               floor.negated() ? -floor.entries() : floor.entries());
+  for (int i = 0; i < floor.entries(); ++i) {
+    const double values[] = {floor.offset_Hz[i], floor.level_dBc[i]};
+    vxm_write_numbers(f, values, 2);
+  }
+  std::fputc('\n', f);
+}
+
+void write_spurs(FILE* f, const SPUR_TABLE& spurs, const char* tag, const char* kind)
+{
+  const int n = spurs.entries();
+  if (n <= 0) {
+    return;
+  }
+  std::fprintf(f,
+               ";\n;%s <# of %s spurs>\n;  <Offset> <dBc> <lower width Hz> <upper width Hz> <lower noise level dBc/Hz> "
+               "<upper noise level dBc/Hz> [\"optional label\"]\n;\n\n%s %d\n",
+               tag, kind, tag, n);
+  char number[VXM_NUMBER_SIZE];
+  for (int i = 0; i < n; ++i) {
+    const double values[] = {spurs.offset_Hz[i],      spurs.level_dBc[i],       spurs.lower_width_Hz[i],
+                             spurs.upper_width_Hz[i], spurs.lower_noise_dBc[i], spurs.upper_noise_dBc[i]};
+    std::fputs("  ", f);
+    for (double v : values) {
+      vxm_format_number(v, number);
+      std::fprintf(f, " %s", number);
+    }
+    const char* label = spurs.label[i] != nullptr ? spurs.label[i] : "";
+    if (label[0] != '\0') {
+      std::fprintf(f, " \"%.*s\"", SPUR_LABEL_SIZE - 1, label);
+    }
+    std::fputc('\n', f);
+  }
+  std::fputc('\n', f);
+}
+
+// The attribute's typed line, or false when it cannot be one line of the file.
+bool format_attribute(const KVAL& entry, std::vector<char>& line)
+{
+  const char* value = entry.str();
+  if (std::strpbrk(entry.name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
+    return false;
+  }
+  entry.print(line.data(), line.size(), "");
+  return std::strlen(line.data()) < line.size() - 1;
+}
+
+}  // namespace
+
+void FPNREC::write_text(FILE* f) const
+{
+  int k = 0;
+  while (k < n_stages && has_stage(k) && updated[k]) {
+    ++k;
+  }
+  if (k == 0) {
+    return;
+  }
+  std::fprintf(f, ";\n;FCS <# of raw channels> <# of stages> <Flags>\n;\n\nFCS %d %d 0x%X\n\n", n_raw_channels, k,
+               static_cast<unsigned>(flags));
+  const bool averaged = (flags & AVERAGED) != 0;
+  const bool raw = (flags & RAW_ANY) != 0;
+  std::vector<double> values;
+  for (int st = 0; st < k; ++st) {
+    std::fprintf(f, ";\n;FPN <Total bins for stage %d> <First visible bin> <Last visible bin>%s\n;  <Offset>%s%s%s%s\n;",
+                 st, averaged ? " <# averages>" : "", flags & FPN_PM ? " <PN>" : "",
+                 flags & FPN_PM_FLOOR ? " <PN floor>" : "", flags & FPN_AM ? " <AM>" : "",
+                 flags & FPN_AM_FLOOR ? " <AM floor>" : "");
+    for (int r = 0; r < n_raw_channels; ++r) {
+      std::fputs("    ", f);
+      if (raw) {
+        std::fprintf(f, "%s%s%s for raw channel %d\n;", flags & FPN_RAW_FRQ ? " <FRQ>" : "",
+                     flags & FPN_RAW_PM ? " <PN>" : "", flags & FPN_RAW_AM ? " <AM>" : "", r);
+      }
+    }
+    std::fprintf(f, "\n\nFPN %d %d %d", n_points[st], first_visible[st], last_visible[st]);
+    if (averaged) {
+      std::fprintf(f, " %d", averages[st]);
+    }
+    std::fputc('\n', f);
+    const double* offsets = column(st, 0);
+    for (int bin = 0; bin < n_points[st] && offsets != nullptr; ++bin) {
+      values.clear();
+      values.push_back(offsets[bin]);
+      for (int flag : STAGE_COLUMNS) {
+        if (const double* c = column(st, flag)) {
+          values.push_back(c[bin]);
+        }
+      }
+      vxm_write_numbers(f, values.data(), static_cast<int>(values.size()));
+      for (int r = 0; raw && r < n_raw_channels; ++r) {
+        values.clear();
+        for (int flag : RAW_COLUMNS) {
+          if (const double* c = raw_column(st, r, flag)) {
+            values.push_back(c[bin]);
+          }
+        }
+        vxm_write_numbers(f, values.data(), static_cast<int>(values.size()), "      ");
+      }
+    }
+    std::fputc('\n', f);
+  }
+}
+
+bool SOURCE::save_vxm(const char* target, bool quiet)
+{
+  SOURCE_LOCK hold(*this);
+  if (owner->command == CMD_LOAD) {
+    VX_user_error_printf("Must wait until file finishes loading");
+    return false;
+  }
+  if (owner->command == CMD_ACQUIRE && stop_condition != 0 && P[0] != nullptr && trace_history >= 2) {
+    const double remaining = (P[0]->capacity - P[0]->count) * P[0]->t0;
+    if (remaining < MIN_SECONDS_LEFT) {
+      if (!quiet) {
+        VX_user_error_printf("Too close to end of record -- retry later (%d secs left, must be >= %d)",
+                             static_cast<int>(std::lround(remaining)), static_cast<int>(MIN_SECONDS_LEFT));
+      }
+      return false;
+    }
+  }
+  // The path becomes the plot's file path; one that does not fit is refused, never cut.
+  if (std::strlen(target) >= sizeof(path)) {
+    VX_failure_printf("Could not open %s for writing", target);
+    return false;
+  }
+  SAFE_FILE out;
+  if (!out.open(target)) {
+    VX_failure_printf("Could not open %s for writing", target);
+    return false;
+  }
+  FILE* f = out.stream();
+  std::fprintf(f, ";\n;Measurement log file %s\n;Written by %s of %s\n;\n\n", target, VXM_PROGRAM_NAME,
+               VXM_BUILD_DATE);
+
+  std::vector<char> line(VXM_LINE_MAX + 2);
+  for (KVAL* e = attributes.first(); e != nullptr; e = attributes.next(e)) {
+    if (!format_attribute(*e, line)) {
+      VX_failure_printf("Attribute '%s' cannot be written as one line of at most %d characters", e->name,
+                        VXM_LINE_MAX);
+      return false;
+    }
+    std::fprintf(f, "%s\n", line.data());
+  }
+  std::fputc('\n', f);
+  bool console_written = false;
+  for (int i = 0; i < CONSOLE_LINES; ++i) {
+    if (console[i][0] != '\0') {
+      std::fprintf(f, "STR 0x00000000 \"TTY line %d\" %.*s\n", i, CONSOLE_LINE_SIZE - 1, console[i]);
+      console_written = true;
+    }
+  }
+  if (console_written) {
+    std::fputc('\n', f);
+  }
+
+  // The phase block comes from a copy taken under the lock: a sliding record moves its data
+  // while the file is written.
+  const int records = P[1] != nullptr && n_records == 2 ? 2 : 1;
+  const int n = P[0] == nullptr ? 0 : records == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
+  std::vector<double> phase(static_cast<size_t>(n) * records);
+  for (int r = 0; r < records && n > 0; ++r) {
+    std::copy(P[r]->x_raw.begin(), P[r]->x_raw.begin() + n, phase.begin() + static_cast<ptrdiff_t>(r) * n);
+  }
+  FPNREC noise;
+  const bool noise_copied = noise.copy(FPN);
+  leave_lock();
+
+  bool ok = true;
+  if (n > 0) {
+    VX_status_printf("Saving %d-point time record . . .", n);
+    std::fprintf(f, "TIC %d %d\n", n, records);
+    for (int i = 0; i < n && ok; ++i) {
+      const double values[] = {phase[i], records == 2 ? phase[static_cast<size_t>(n) + i] : 0.0};
+      vxm_write_numbers(f, values, records);
+      ok = std::ferror(f) == 0;
+    }
+    std::fputc('\n', f);
+  }
+  if (ok && noise_copied) {
+    noise.write_text(f);
+  }
+  enter_lock();
+  if (!noise_copied) {
+    VX_failure_printf("Could not write to file -- disk full or file locked?");
+    return false;
+  }
+  if (ok) {
+    write_floor(f, PN_floor, "PNF", "PM");
+    write_floor(f, AM_floor, "AMF", "AM");
+    write_spurs(f, PN_spurs, "SPT", "PM");
+    write_spurs(f, AM_spurs, "SPA", "AM");
+  }
+  if (!ok || !out.commit()) {
+    VX_failure_printf("Could not write to file -- disk full or file locked?");
+    return false;
+  }
+  unsaved = owner->command == CMD_ACQUIRE ? 1 : 0;
+  std::snprintf(path, sizeof(path), "%s", target);
+  return true;
+}

@@ -1,0 +1,349 @@
+// Measurement files: the writer's sections, round trips through the reader, the loader thread
+// and its end states, and the reader's handling of the older tags and of bad input.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+
+#include "core/console_capture.h"
+#include "model/phase_record.h"
+#include "model/source.h"
+#include "model/vxm_format.h"
+#include "model/vxm_loader.h"
+#include "model/vxm_reader.h"
+#include "model/vxm_test_support.h"
+
+namespace {
+
+constexpr int kPoints = 200;
+constexpr int kNoiseFlags = FPN_RAW_FRQ | FPN_RAW_PM | FPN_PM | FPN_PM_FLOOR | FPN_AM | FPN_AM_FLOOR | 0x80;
+
+std::string long_notes()
+{
+  std::string notes;
+  for (int i = 0; notes.size() < 3000; ++i) notes += "note " + std::to_string(i) + "; ";
+  return notes + "end";
+}
+
+// Raw phase that wraps at the 10 MHz carrier's period, so reading must unwrap it again.
+double raw_phase(int record, int i)
+{
+  return std::fmod(i * 3.7e-9 + record * 1e-8, 1e-7) + 1e-12 * std::sin(i * 0.3);
+}
+
+double noise_value(int stage, int bin, int column) { return -90.0 - stage * 7 - bin * 0.37 - column * 1.125; }
+
+// Two phase records, two updated noise stages and a third that is not, floors and spurs.
+void fill_measurement(SOURCE& s)
+{
+  s.attributes.addstr("Trace", nullptr, "Cross test", 0x05000001, 0);
+  s.attributes.addstr("Notes", nullptr, long_notes().c_str(), 0x0A000001, 0);
+  s.attributes.adddbl("Sample Interval", nullptr, "0.5", 0x32200040, 0);
+  s.attributes.adddbl("Input Freq", nullptr, "10000000", 0x14200081, 0);
+  s.attributes.addnum("Trace History", nullptr, "1", 0x50000000, 0);
+  s.apply_attributes(false);
+  s.n_records = 2;
+  s.record_length = kPoints;
+  ASSERT_TRUE(s.create_phase_records());
+  for (int i = 0; i < kPoints; ++i) {
+    for (int r = 0; r < 2; ++r) s.P[r]->add_sample(raw_phase(r, i), FullMode::refuse, true);
+  }
+
+  ASSERT_TRUE(s.FPN.alloc(kNoiseFlags, 3, 2));
+  const int bins[] = {16, 32, 8};
+  for (int st = 0; st < 3; ++st) {
+    ASSERT_TRUE(s.FPN.alloc_stage(st, bins[st], bins[st] / 2, bins[st] - 1, nullptr));
+    s.FPN.averages[st] = 10 * (st + 1);
+    for (int b = 0; b < bins[st]; ++b) {
+      s.FPN.column(st, 0)[b] = (b + 1) * std::pow(10.0, st) / 3.0;
+      int c = 0;
+      for (int flag : {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR}) s.FPN.column(st, flag)[b] = noise_value(st, b, c++);
+      for (int ch = 0; ch < 2; ++ch) {
+        for (int flag : {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM}) s.FPN.raw_column(st, ch, flag)[b] = noise_value(st, b, c++);
+      }
+    }
+  }
+  s.FPN.column(0, FPN_PM)[3] = -INFINITY;
+  s.FPN.updated = {1, 1, 0};
+
+  for (int i = 0; i < 5; ++i) s.PN_floor.add(10.0 * (i + 1), -150.0 - i);
+  s.PN_floor.count = -5;
+  s.AM_floor.add(1, -140);
+  s.AM_floor.add(2, -300);
+  s.PN_spurs.add(-80, 1000, 2, 3, -120, -121, "abc");
+  s.PN_spurs.add(-85.5, 2500, 1, 1, 0, 0, nullptr);
+  s.AM_spurs.add(-95, 60, 0.5, 0.5, -130, -131, "mains");
+  s.console_printf("first line\nsecond line");
+}
+
+}  // namespace
+
+TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  auto original = std::make_unique<SOURCE>();
+  fill_measurement(*original);
+  const std::string first = dir.path("first.vxm");
+  ASSERT_TRUE(original->save_vxm(first.c_str(), false));
+  EXPECT_STREQ(original->path, first.c_str());
+  EXPECT_EQ(original->unsaved, 0);
+
+  auto a = std::make_unique<SOURCE>();
+  ASSERT_EQ(load_threaded(*a, first), STATE_COMPLETE);
+  ASSERT_NE(a->P[0], nullptr);
+  ASSERT_NE(a->P[1], nullptr);
+  ASSERT_EQ(a->P[0]->count, kPoints);
+  for (int r = 0; r < 2; ++r) {
+    for (int i = 0; i < kPoints; ++i) {
+      ASSERT_EQ(a->P[r]->x_raw[i], original->P[r]->x_raw[i]) << r << " " << i;
+      ASSERT_EQ(a->P[r]->x[i], original->P[r]->x[i]) << r << " " << i;
+    }
+  }
+  EXPECT_EQ(a->FPN.n_stages, 2);
+  EXPECT_EQ(a->FPN.flags, kNoiseFlags);
+  EXPECT_EQ(a->FPN.n_raw_channels, 2);
+  for (int st = 0; st < 2; ++st) {
+    ASSERT_TRUE(a->FPN.updated[st]);
+    ASSERT_EQ(a->FPN.n_points[st], original->FPN.n_points[st]);
+    EXPECT_EQ(a->FPN.averages[st], original->FPN.averages[st]);
+    EXPECT_EQ(a->FPN.first_visible[st], original->FPN.first_visible[st]);
+    EXPECT_EQ(a->FPN.last_visible[st], original->FPN.last_visible[st]);
+    for (int b = 0; b < a->FPN.n_points[st]; ++b) {
+      for (int flag : {0, FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR})
+        ASSERT_EQ(a->FPN.column(st, flag)[b], original->FPN.column(st, flag)[b]);
+      for (int ch = 0; ch < 2; ++ch) {
+        for (int flag : {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM})
+          ASSERT_EQ(a->FPN.raw_column(st, ch, flag)[b], original->FPN.raw_column(st, ch, flag)[b]);
+      }
+    }
+  }
+  EXPECT_EQ(a->PN_floor.count, -5);
+  EXPECT_EQ(a->PN_floor.offset_Hz[4], 50);
+  EXPECT_EQ(a->PN_floor.level_dBc[4], -154);
+  EXPECT_EQ(a->AM_floor.count, 2);
+  EXPECT_EQ(a->AM_floor.level_dBc[1], -300);
+  ASSERT_EQ(a->PN_spurs.count, 2);
+  EXPECT_STREQ(a->PN_spurs.label[0], "abc");
+  EXPECT_STREQ(a->PN_spurs.label[1], "");
+  EXPECT_EQ(a->PN_spurs.upper_noise_dBc[0], -121);
+  EXPECT_EQ(a->AM_spurs.count, 1);
+  EXPECT_STREQ(a->AM_spurs.label[0], "mains");
+  ASSERT_NE(a->attributes.find("Notes"), nullptr);
+  EXPECT_EQ(std::string(a->attributes.find("Notes")->str()), long_notes());
+  EXPECT_STREQ(a->console[22], "first line");
+  EXPECT_STREQ(a->console[23], "second line");
+  EXPECT_EQ(a->attributes.find("TTY line 23"), nullptr);
+
+  // The first load adds attributes of its own; from then on the file is stable.
+  const std::string again = dir.path("again.vxm");
+  ASSERT_TRUE(a->save_vxm(again.c_str(), true));
+  const std::string second = read_bytes(again);
+  auto b = std::make_unique<SOURCE>();
+  ASSERT_EQ(load_threaded(*b, again), STATE_COMPLETE);
+  ASSERT_TRUE(b->save_vxm(again.c_str(), true));
+  EXPECT_EQ(read_bytes(again), second);
+  a->close();
+  b->close();
+}
+
+TEST(VxmWriter, SectionsAsWritten)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  fill_measurement(*s);
+  s->AM_spurs.reset();
+  const std::string file = dir.path("m.vxm");
+  ASSERT_TRUE(s->save_vxm(file.c_str(), false));
+  const std::string text = read_bytes(file);
+  EXPECT_EQ(text.rfind(";\n;Measurement log file " + file + "\n;Written by Varnex 1.730 of Jan 24 2024\n;\n\n", 0),
+            0u);
+  EXPECT_NE(text.find("\nSTR 0x05000001 \"Trace\" Cross test\n"), std::string::npos);
+  EXPECT_NE(text.find("\nDBL 0x32200040 \"Sample Interval\" 0.5\n"), std::string::npos);
+  EXPECT_NE(text.find("\nSTR 0x00000000 \"TTY line 22\" first line\nSTR 0x00000000 \"TTY line 23\" second line\n\n"),
+            std::string::npos);
+  char first_line[128];
+  char a[VXM_NUMBER_SIZE], b[VXM_NUMBER_SIZE];
+  vxm_format_number(s->P[0]->x_raw[0], a);
+  vxm_format_number(s->P[1]->x_raw[0], b);
+  std::snprintf(first_line, sizeof first_line, "\nTIC %d 2\n   %s %s\n", kPoints, a, b);
+  EXPECT_NE(text.find(first_line), std::string::npos);
+  // Stage 2 is not updated: the record is written with two stages.
+  EXPECT_NE(text.find("\nFCS 2 2 0xFE\n"), std::string::npos);
+  EXPECT_NE(text.find("\nFPN 16 8 15 10\n   3.3333333333333331E-01 -9.0000000000000000E+01 "), std::string::npos);
+  EXPECT_NE(text.find("      -9.4500000000000000E+01 -9.5625000000000000E+01 -9.6750000000000000E+01\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(" -INF "), std::string::npos);
+  EXPECT_EQ(text.find("\nFPN 8 "), std::string::npos);
+  EXPECT_NE(text.find(";  <Offset> <PN> <PN floor> <AM> <AM floor>\n;     <FRQ> <PN> <AM> for raw channel 0\n;"),
+            std::string::npos);
+  EXPECT_NE(text.find("\nPNF -5\n   1.0000000000000000E+01 -1.5000000000000000E+02\n"), std::string::npos);
+  EXPECT_NE(text.find("\nAMF 2\n"), std::string::npos);
+  EXPECT_NE(text.find(" -1.2100000000000000E+02 \"abc\"\n"), std::string::npos);
+  EXPECT_NE(text.find(" 0.0000000000000000E+00\n\n"), std::string::npos);   // the spur without label
+  EXPECT_EQ(text.find("SPA"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(VxmWriter, EmptyPlotHasHeaderAttributesAndConsoleOnly)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  s->attributes.addstr("Trace", nullptr, "empty", 0x05000001, 0);
+  const std::string file = dir.path("empty.vxm");
+  ASSERT_TRUE(s->save_vxm(file.c_str(), false));
+  const std::string text = read_bytes(file);
+  EXPECT_EQ(text.substr(text.find("STR 0x05000001")), "STR 0x05000001 \"Trace\" empty\n\n");
+}
+
+TEST(VxmWriter, RefusesWhileLoadingNearTheEndOfARecordAndOverlongPaths)
+{
+  ConsoleCapture console;
+  ScratchFolder dir;
+  const std::string file = dir.path("r.vxm");
+  auto s = std::make_unique<SOURCE>();
+  s->command = CMD_LOAD;
+  EXPECT_FALSE(s->save_vxm(file.c_str(), false));
+  EXPECT_NE(console.take().find("Must wait until file finishes loading"), std::string::npos);
+
+  s->command = CMD_ACQUIRE;
+  s->stop_condition = 1;
+  s->trace_history = 3;
+  s->n_records = 1;
+  s->tau0 = 1;
+  s->record_length = 100;
+  ASSERT_TRUE(s->create_phase_records());
+  for (int i = 0; i < 70; ++i) s->P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
+  EXPECT_FALSE(s->save_vxm(file.c_str(), false));
+  EXPECT_NE(console.take().find("Too close to end of record -- retry later (30 secs left, must be >= 60)"),
+            std::string::npos);
+  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  EXPECT_EQ(console.take().find("Too close"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  // Still acquiring with room left: saved, and the plot stays unsaved.
+  s->trace_history = 1;
+  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  EXPECT_EQ(s->unsaved, 1);
+  s->command = CMD_IDLE;
+
+  const std::string long_path = dir.path(std::string(SOURCE_PATH_SIZE, 'x') + ".vxm");
+  EXPECT_FALSE(s->save_vxm(long_path.c_str(), true));
+  EXPECT_STREQ(s->path, file.c_str());
+  EXPECT_FALSE(load_vxm_into(*s, long_path.c_str(), false));
+}
+
+TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  fill_measurement(*s);
+  const std::string file = dir.path("kept.vxm");
+  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  const std::string good = read_bytes(file);
+
+  // A file-size limit stands in for a full disk.
+  s->record_length = 20000;
+  s->free_phase_record(0);
+  s->free_phase_record(1);
+  ASSERT_TRUE(s->create_phase_records());
+  for (int i = 0; i < 20000; ++i) s->P[0]->add_sample(i * 1e-12, FullMode::refuse, false);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = s->save_vxm(file.c_str(), true);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(read_bytes(file), good);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.folder), {}), 1);
+}
+
+TEST(VxmWriter, AttributeThatCannotBeOneLineIsRefused)
+{
+  ConsoleCapture console;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  s->attributes.addstr("Notes", nullptr, "two\nlines", 0, 0);
+  const std::string file = dir.path("n.vxm");
+  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  EXPECT_NE(console.take().find("Attribute 'Notes' cannot be written"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(VxmFormat, NumbersInTheFilesForm)
+{
+  char text[VXM_NUMBER_SIZE];
+  vxm_format_number(1000, text);
+  EXPECT_STREQ(text, "1.0000000000000000E+03");
+  vxm_format_number(-1.5e-200, text);
+  EXPECT_STREQ(text, "-1.5000000000000000E-200");
+  vxm_format_number(-INFINITY, text);
+  EXPECT_STREQ(text, "-INF");
+  // Correct rounding: the 17-digit text of a value reads back as that value.
+  for (double v : {0.1, 1.0 / 3.0, 1.0100400000000001e-08, 5e-324, 1.7976931348623157e308}) {
+    vxm_format_number(v, text);
+    const char* p = text;
+    double back = 0;
+    ASSERT_TRUE(vxm_read_number(&p, &back));
+    EXPECT_EQ(back, v);
+  }
+  for (const char* inf : {"1.#INF000000000000E+000 7", "INF 7", "inf 7"}) {
+    const char* p = inf;
+    double v = 0;
+    ASSERT_TRUE(vxm_read_number(&p, &v));
+    EXPECT_TRUE(std::isinf(v) && v > 0) << inf;
+    ASSERT_TRUE(vxm_read_number(&p, &v));
+    EXPECT_EQ(v, 7) << inf;
+  }
+}
+
+TEST(VxmWriter, SavesOfASlidingRecordAreNeverTorn)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  s->n_records = 1;
+  s->record_length = 2000;
+  ASSERT_TRUE(s->create_phase_records());
+  int next = 0;
+  for (; next < 2000; ++next) s->P[0]->add_sample(next, FullMode::slide, false);
+  std::atomic<bool> stop{false};
+  std::thread acquisition([&] {
+    for (int i = next; !stop; ++i) {
+      SOURCE_LOCK hold(*s);
+      s->P[0]->add_sample(i, FullMode::slide, false);
+    }
+  });
+  const std::string file = dir.path("sliding.vxm");
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+    const std::string text = read_bytes(file);
+    const char* p = std::strstr(text.c_str(), "TIC 2000 1\n");
+    ASSERT_NE(p, nullptr);
+    p += 11;
+    double previous = -1;
+    for (int i = 0; i < 2000; ++i) {
+      double v = 0;
+      ASSERT_TRUE(vxm_read_number(&p, &v));
+      if (i > 0) {
+        ASSERT_EQ(v, previous + 1) << "round " << round << ", line " << i;
+      }
+      previous = v;
+    }
+  }
+  stop = true;
+  acquisition.join();
+}

@@ -1,0 +1,80 @@
+// Helpers of the measurement-file tests: scratch folders, whole-file reads and writes, and loads
+// on the calling thread or through the loader thread with a bounded wait.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "model/source.h"
+#include "model/vxm_loader.h"
+
+class ScratchFolder {
+ public:
+  ScratchFolder()
+  {
+    static int counter = 0;
+    folder = std::filesystem::temp_directory_path() /
+             ("vxm_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(folder);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(folder); }
+  std::string path(const std::string& name) const { return (folder / name).string(); }
+  std::filesystem::path folder;
+};
+
+inline std::string read_bytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Loads on the calling thread, as the loader thread would; the final state.
+inline int load_now(SOURCE& s, const std::string& path, bool announce = true)
+{
+  s.close();
+  s.reset();
+  std::snprintf(s.path, sizeof(s.path), "%s", path.c_str());
+  s.announce_load = announce ? 1 : 0;
+  s.command = CMD_LOAD;
+  vxm_loader_thread(&s);
+  return s.state;
+}
+
+// Waits for the slot's worker to end, polling for at most ten seconds.
+inline bool wait_for_worker(SOURCE& s)
+{
+  for (int i = 0; i < 10000; ++i) {
+    if (s.hSourceThread == nullptr || s.hSourceThread->ended()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Loads through the loader thread; the final state.
+inline int load_threaded(SOURCE& s, const std::string& path)
+{
+  EXPECT_TRUE(load_vxm_into(s, path.c_str(), true));
+  EXPECT_TRUE(wait_for_worker(s));
+  const int state = s.state;
+  s.hSourceThread->join();
+  s.hSourceThread.reset();
+  s.command = CMD_IDLE;
+  return state;
+}
