@@ -3,25 +3,25 @@
 #include "core/microsecond_timer.h"
 #include "core/reporting.h"
 #include "core/time_text.h"
+#include "model/plot_table.h"
 #include "model/script_slot.h"
-#include "model/source.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/window_layer.h"
+#include "shell/gui_source_lock.h"
 #include "shell/mask_files.h"
 #include "shell/placeholder_services.h"
+#include "shell/plot_management.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
 
 #include <chrono>
 #include <cinttypes>
 #include <cstdlib>
+#include <string>
 #include <thread>
-#include <vector>
 
-bool lclick_seen = false;
-bool rclick_seen = false;
 int mouse_x = 0;
 int mouse_y = 0;
 
@@ -36,18 +36,6 @@ int64_t monkey_interval_us(int random_value)
 }
 
 bool thread_ended(int state) { return state >= STATE_COMPLETE && state <= STATE_FAILED; }
-
-// Closes the plots of a failed run without asking: the children (taken before the stop
-// dissolved the run), then the owner.
-void close_failed_run(SOURCE& owner, const std::vector<SOURCE*>& children)
-{
-    dispatch_script_events();
-    for (SOURCE* child : children) {
-        if (child != &owner)
-            close_source(child, nullptr);
-    }
-    close_source(&owner, nullptr);
-}
 
 bool plot_in_use(const SOURCE* plot) { return plot != nullptr && plot->in_use; }
 
@@ -103,8 +91,8 @@ void MAIN_LOOP::pass()
     if (sleep < frame_period)
         ++sleep;
 
-    lclick_seen = false;
-    rclick_seen = false;
+    lclick_seen = 0;
+    rclick_seen = 0;
     timing.pump();
     if (take_close_signal()) {
         KWL_MESSAGE close;
@@ -203,16 +191,9 @@ void MAIN_LOOP::reap_slots(bool* any_thread, int* running_threads)
     }
     for (int i = 0; i < n_ended; ++i) {
         SOURCE& owner = *ended[i]->owner;
-        std::vector<SOURCE*> children;
-        for (int c = 0; c < owner.n_children && c < MAX_SOURCES; ++c) {
-            if (owner.children[c] != nullptr)
-                children.push_back(owner.children[c]);
-        }
-        const int final_state = owner.stop_thread();
-        VX_debug_printf("Plot %d thread ended in state %d: %s\n", static_cast<int>(&owner - sources), final_state,
-                        owner.path);
-        if (final_state == STATE_FAILED)
-            close_failed_run(owner, children);
+        const std::string path = owner.path;
+        const int final_state = query_acquisition_state(owner, true);
+        VX_debug_printf("Plot %d thread ended in state %d: %s\n", slot_index(owner), final_state, path.c_str());
         redraw_request = 1;
     }
 }
@@ -236,8 +217,8 @@ int MAIN_LOOP::release_scripts(bool* any_script_in_use)
             release_script_slot(&slot);
         }
     }
-    if (live > 0)
-        dispatch_script_events();
+    if (live > 0 && script_event_dispatcher != nullptr)
+        script_event_dispatcher();
     return live;
 }
 
@@ -246,7 +227,7 @@ void MAIN_LOOP::autosave()
     for (SOURCE& plot : sources) {
         if (!plot.in_use)
             continue;
-        SOURCE_LOCK hold(plot);
+        GUI_SOURCE_LOCK hold(plot);
         const SOURCE& owner = *plot.owner;
         if (owner.hSourceThread && owner.command == CMD_ACQUIRE && owner.state == STATE_WORKING && plot.path[0]) {
             const double minutes = plot.age_seconds() / 60.0;
@@ -264,7 +245,7 @@ void MAIN_LOOP::autosave()
         std::string path;
         int due = 0;
         {
-            SOURCE_LOCK hold(plot);
+            GUI_SOURCE_LOCK hold(plot);
             if (!plot.path[0] || plot.autosave_due == 0)
                 continue;
             path = plot.path;
@@ -279,7 +260,7 @@ void MAIN_LOOP::autosave()
                 VX_status_printf("Autosaved %s at %s", path.c_str(), when);
             }
         }
-        SOURCE_LOCK hold(plot);
+        GUI_SOURCE_LOCK hold(plot);
         plot.autosave_due = 0;
     }
 }

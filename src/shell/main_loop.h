@@ -54,10 +54,6 @@ private:
     int drag_x = 0, drag_y = 0;
 };
 
-// Button-down events seen during the current pass's pump (a click shorter than a pass still
-// counts); the window's event handling sets them, the loop clears them before each pump.
-extern bool lclick_seen;
-extern bool rclick_seen;
 // The pointer's position in the main window's client area at the last poll.
 extern int mouse_x;
 extern int mouse_y;

@@ -2,14 +2,13 @@
 
 #include "core/reporting.h"
 #include "core/time_text.h"
-#include "shell/settings/settings.h"
 #include "model/script_slot.h"
-#include "model/source.h"
-#include "shell/shell_flags.h"
-#include "shell/startup.h"
+#include "shell/plot_management.h"
+#include "shell/settings/settings.h"
 
 void build_menu_bar() {}
 void refresh_menu_state() {}
+bool load_logo_bitmap(bool) { return false; }
 
 void load_drivers() { VX_debug_printf("No acquisition plug-ins\n"); }
 void unload_drivers() {}
@@ -23,22 +22,13 @@ bool run_script(const char* path)
     return false;
 }
 
-void dispatch_script_events() {}
-
 void release_script_slot(SCRIPT_SLOT* slot)
 {
-    slot->terminated = 1;
-    for (SOURCE& plot : sources) {
-        if (plot.script == slot)
-            plot.script = nullptr;
-    }
+    unbind_script_from_sources(slot);
     SCRIPT_SLOT::reset(slot);
 }
 
-void check_for_updates(bool, bool)
-{
-    INI_last_update_check = mjd_now(nullptr);
-}
+void check_for_updates(bool, bool) { INI_last_update_check = mjd_now(nullptr); }
 
 void merge_cross_records(SOURCE*) {}
 
@@ -53,33 +43,3 @@ void nothing() {}
 
 GRAPH_POINTER_HANDLERS graph_pointer_handlers = {no_redraw, no_redraw, no_redraw, no_redraw,
                                                  no_redraw, no_drag,   never_inside, nothing};
-
-int display_order[9] = {};
-
-bool close_source(SOURCE* plot, const char*)
-{
-    plot->close();
-    SOURCE_LOCK hold(*plot);
-    plot->reset();
-    return true;
-}
-
-bool close_all_plots(const char* verb)
-{
-    for (SOURCE& plot : sources) {
-        if (plot.in_use && !close_source(&plot, verb))
-            return false;
-    }
-    return true;
-}
-
-bool confirm_discard_unsaved(const char*) { return true; }
-
-bool load_logo_bitmap(bool) { return true; }
-
-int main_window_proc(const ui::WindowEvent& message)
-{
-    if (message.kind == ui::WindowEventKind::close)
-        exit_application();
-    return 0;
-}

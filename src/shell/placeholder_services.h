@@ -1,12 +1,9 @@
 // Services that start-up and the main loop call whose owners are not part of the program yet:
 // the menu bar, the acquisition plug-in host, the script engine, the update check, the merge
-// of cross-correlation records and the graph's pointer handling. Each does nothing here (or
-// the least that keeps the program's state sound) and will be replaced by the real service.
+// of cross-correlation records, the Acquire menu's logo and the graph's pointer handling. Each
+// does nothing here (or the least that keeps the program's state sound) and will be replaced
+// by the real service.
 #pragma once
-
-#include "platform/ui/top_window.h"
-
-#include <string>
 
 class SOURCE;
 struct SCRIPT_SLOT;
@@ -14,6 +11,7 @@ struct SCRIPT_SLOT;
 // Menu bar.
 void build_menu_bar();
 void refresh_menu_state();
+bool load_logo_bitmap(bool test_flag);
 
 // Acquisition plug-in host.
 void load_drivers();
@@ -23,11 +21,10 @@ void retrigger_acquisition(int position, bool keep_data);
 // Script engine.
 const char* script_engine_version();
 bool run_script(const char* path);
-void dispatch_script_events();
 // Marks the slot terminated, unbinds it from its plots and frees it.
 void release_script_slot(SCRIPT_SLOT* slot);
 
-// Update check.
+// Update check; sets INI_last_update_check to the time of the check.
 void check_for_updates(bool manual, bool check_now);
 
 // Joins two single-channel plots of the same cross ID into one two-record plot.
@@ -45,11 +42,3 @@ struct GRAPH_POINTER_HANDLERS {
     void (*cancel_rectangle_drag)();
 };
 extern GRAPH_POINTER_HANDLERS graph_pointer_handlers;
-
-// Plot management and the main window's messages.
-extern int display_order[9];
-bool close_source(SOURCE* plot, const char* verb);
-bool close_all_plots(const char* verb);
-bool confirm_discard_unsaved(const char* verb);
-bool load_logo_bitmap(bool test_flag);
-int main_window_proc(const ui::WindowEvent& message);

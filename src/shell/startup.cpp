@@ -7,13 +7,15 @@
 #include "core/microsecond_timer.h"
 #include "core/reporting.h"
 #include "core/time_text.h"
+#include "model/plot_table.h"
 #include "model/script_slot.h"
-#include "model/source.h"
 #include "model/vxm_loader.h"
 #include "platform/dsp/startup.h"
 #include "platform/sys/app_folders.h"
+#include "platform/sys/close_signals.h"
 #include "platform/sys/thread_info.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/pane_drawing.h"
 #include "render/window_layer.h"
@@ -22,12 +24,14 @@
 #include "shell/main_loop.h"
 #include "shell/mask_files.h"
 #include "shell/placeholder_services.h"
+#include "shell/plot_loading.h"
+#include "shell/plot_management.h"
 #include "shell/settings/program_lists.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_store.h"
 #include "shell/shell_flags.h"
 #include "shell/startup_environment.h"
-#include "platform/sys/close_signals.h"
+#include "shell/window_messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +41,7 @@
 #include <numeric>
 #include <unistd.h>
 
-APP_FOLDERS app_folders;
-
 namespace {
-
-constexpr const char* PROGRAM_NAME = "Varnex";
-constexpr const char* PROGRAM_VERSION = "1.730";
 
 std::unique_ptr<UCON> debug_console;
 ACQ_OPTS acquisition_options;
@@ -62,20 +61,6 @@ void AppExit()
     log_printf("AppExit() called via atexit()\n");
     if (!run_shutdown_once)
         final_cleanup();
-}
-
-// The paths of the loaded plots in display order, each copied under the plot's lock.
-std::vector<std::string> loaded_plot_paths()
-{
-    std::vector<std::string> paths;
-    for (int position : display_order) {
-        SOURCE& plot = sources[position];
-        if (!plot.in_use)
-            continue;
-        SOURCE_LOCK hold(plot);
-        paths.emplace_back(plot.path);
-    }
-    return paths;
 }
 
 // Reads varnex.ini and acqopts.ini; false when there was no settings file to read.
@@ -120,22 +105,9 @@ void read_program_lists(bool settings_read)
         read_recent_scripts(app_settings);
     }
     install_program_list_sources();
-    settings_list_sources.plot_paths = loaded_plot_paths;
+    install_plot_path_source();
 }
 
-bool contains_word(const char* text, const char* word)
-{
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find(word) != std::string::npos;
-}
-
-int plots_in_use()
-{
-    return static_cast<int>(std::count_if(std::begin(sources), std::end(sources),
-                                          [](const SOURCE& plot) { return plot.in_use != 0; }));
-}
 
 }  // namespace
 
@@ -148,12 +120,12 @@ int frame_period_ms(double max_fps)
 
 int varnex_main(const std::vector<std::string>& arguments)
 {
-    debug_console = open_debug_console(PROGRAM_NAME);
+    debug_console = open_debug_console(PRODUCT_NAME);
     STARTUP_ENVIRONMENT environment = read_startup_environment();
-    dev_mode = environment.dev_mode;
+    dev_mode = environment.dev_mode ? 1 : 0;
     set_thread_name("WinMain thread", CALLING_THREAD);
 
-    find_app_folders(&app_folders, "Corvane Design", PROGRAM_NAME, false);
+    find_app_folders(&app_folders, "Corvane Design", PRODUCT_NAME, false);
     const MASK_FILES masks = mask_files_of(app_folders);
 
     DSP_startup();
@@ -162,19 +134,19 @@ int varnex_main(const std::vector<std::string>& arguments)
     const std::string settings_error = app_settings.last_error;
 
     host_timer.set_log_name((std::string(app_folders.DocsCWD) + "timer.log").c_str());
-    if (contains_word(INI_service_string, "wobbler"))
-        dev_mode = true;
+    if (strcasestr(INI_service_string, "wobbler") != nullptr)
+        dev_mode = 1;
     set_logging(environment.log_file_enabled || INI_debug_mode);
     if (INI_debug_mode) {
         char now[128];
         format_date_time(now, sizeof now, 0, nullptr, nullptr);
-        VX_debug_printf("\33[01m\33[37m------------ %s V%s, launched at %s ------------\33[01m\33[0m", PROGRAM_NAME,
-                        PROGRAM_VERSION, now);
+        VX_debug_printf("\33[01m\33[37m------------ %s V%s, launched at %s ------------\33[01m\33[0m", PRODUCT_NAME,
+                        PRODUCT_VERSION, now);
     }
     print_system_report();
     read_program_lists(settings_read);
 
-    if (kwl_startup(PROGRAM_NAME, true, WinExit) != 1) {
+    if (kwl_startup(PRODUCT_NAME, true, WinExit) != 1) {
         debug_console.reset();
         return 0;
     }
@@ -188,7 +160,7 @@ int varnex_main(const std::vector<std::string>& arguments)
         return 0;
     }
     kwl_set_window_placement_text(INI_window_placement, 0, 0, -100000, -100000);
-    ui::set_top_window_title(std::string(PROGRAM_NAME) + " V" + PROGRAM_VERSION + " (x64)");
+    set_default_window_title();
     load_logo_bitmap(INI_test_flag);
     build_menu_bar();
     ui::show_top_window();
@@ -197,7 +169,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     std::atexit(AppExit);
     install_close_signal_handlers();
 
-    const std::vector<std::string> tokens = arguments.empty() ? files_of_last_run(app_settings) : arguments;
+    const std::vector<std::string> tokens = arguments.empty() ? saved_plot_paths() : arguments;
 
     const int selected = INI_selected_source;
     layout_main_window();
@@ -221,9 +193,9 @@ int varnex_main(const std::vector<std::string>& arguments)
         startup_script = environment.autorun_script;
         environment.autorun_script.clear();
     }
-    dispatch_command_line(tokens, environment.autorun_script, vxm_loader_actions());
+    dispatch_command_line(tokens, environment.autorun_script, load_measurement_file);
 
-    const int count = plots_in_use();
+    const int count = count_loaded_sources();
     INI_selected_source = std::max(0, selected >= count ? count - 1 : selected);
     drawing_suspended = 0;
     update_checked_this_run = false;
@@ -236,7 +208,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     loop.run();
     exit_application();
     debug_console.reset();
-    return exit_code.load();
+    return exit_code;
 }
 
 int exit_application()

@@ -2,12 +2,8 @@
 // the final clean-up. Main thread only.
 #pragma once
 
-#include "vxl/vxl.h"
-
 #include <string>
 #include <vector>
-
-extern APP_FOLDERS app_folders;
 
 // Runs the program with the arguments that follow the program name. Returns 0 when the window
 // cannot be made; otherwise runs the main loop and returns exit_code when a script ended the

@@ -2,6 +2,8 @@
 // files of the last run taken from the settings.
 #include "shell/command_line_dispatch.h"
 
+#include "shell/plot_loading.h"
+#include "shell/settings/settings_store.h"
 #include "shell/shell_flags.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@ namespace {
 
 struct Dispatched {
     std::vector<std::string> files;
-    std::vector<std::string> wildcards;   // "folder|pattern"
     std::string script;
     std::vector<std::string> parameters;
     std::string autorun_after;
@@ -25,11 +26,7 @@ Dispatched dispatch(const std::vector<std::string>& tokens, const std::string& a
     startup_script = autorun;   // start-up copies VARNEX_AUTORUN here first
     script_parameters.clear();
     std::string autorun_script = autorun;
-    dispatch_command_line(tokens, autorun_script,
-                          {[&](const std::string& path) { out.files.push_back(path); },
-                           [&](const std::string& folder, const std::string& pattern) {
-                               out.wildcards.push_back(folder + "|" + pattern);
-                           }});
+    dispatch_command_line(tokens, autorun_script, [&](const std::string& name) { out.files.push_back(name); });
     out.script = startup_script;
     out.parameters = script_parameters;
     out.autorun_after = autorun_script;
@@ -53,15 +50,13 @@ TEST(CommandLine, TokensAfterTheScriptAreParametersEvenWhenTheyNameFiles)
     const Dispatched d = dispatch({"TEST.JS", "a.vxm", "*.vxm"});
     EXPECT_EQ(d.script, "TEST.JS") << "the script suffix is found in any case";
     EXPECT_TRUE(d.files.empty());
-    EXPECT_TRUE(d.wildcards.empty());
     EXPECT_EQ(d.parameters, (Strings{"a.vxm", "*.vxm"}));
 }
 
-TEST(CommandLine, WildcardsSplitAtTheLastSlash)
+TEST(CommandLine, WildcardsAreLoadedAsTheyStand)
 {
-    const Dispatched d = dispatch({"/data/runs/*.vxm", "run?.vxm", "/*.vxm", "C:\\data\\*.vxm"});
-    EXPECT_EQ(d.wildcards, (Strings{"/data/runs/|*.vxm", "|run?.vxm", "/|*.vxm", "|C:\\data\\*.vxm"}))
-        << "a backslash is part of the name, not a folder separator";
+    const Dispatched d = dispatch({"/data/runs/*.vxm", "run?.vxm"});
+    EXPECT_EQ(d.files, (Strings{"/data/runs/*.vxm", "run?.vxm"}));
 }
 
 TEST(CommandLine, AnEmptyTokenEndsTheCommandLine)
@@ -82,7 +77,7 @@ TEST(CommandLine, AScriptOnTheCommandLineReplacesTheAutorunScript)
 {
     std::string autorun = "/s/auto.js";
     startup_script.clear();
-    dispatch_command_line({"run.js"}, autorun, {[](const std::string&) {}, [](const std::string&, const std::string&) {}});
+    dispatch_command_line({"run.js"}, autorun, [](const std::string&) {});
     EXPECT_EQ(startup_script, "run.js");
     EXPECT_TRUE(autorun.empty());
     startup_script.clear();
@@ -90,15 +85,17 @@ TEST(CommandLine, AScriptOnTheCommandLineReplacesTheAutorunScript)
 
 TEST(CommandLine, FilesOfTheLastRunKeepLongPathsWholeAndInOrder)
 {
-    KVSTORE<KVAL> settings;
     const std::string long_path = "/" + std::string(300, 'd') + "/" + std::string(200, 'f') + ".vxm";
     const std::string longer_path = "/" + std::string(3000, 'e') + ".vxm";
-    settings.put("VXM_source", "/m/a b.vxm");
-    settings.put("INI_other", "1");
-    settings.put("VXM_source", long_path.c_str());
-    settings.put("VXM_source", "");
-    settings.put("vxm_source", longer_path.c_str());
-    EXPECT_EQ(files_of_last_run(settings), (Strings{"/m/a b.vxm", long_path, longer_path}));
+    for (const std::string& path : {std::string("/m/a b.vxm"), long_path, std::string(), longer_path})
+        app_settings.put("VXM_source", path.c_str());
+    EXPECT_EQ(saved_plot_paths(), (Strings{"/m/a b.vxm", long_path, longer_path}));
+    for (KVAL* entry = app_settings.first(); entry != nullptr;) {
+        KVAL* next = app_settings.next(entry);
+        if (std::string(entry->name) == "VXM_source")
+            app_settings.remove(entry);
+        entry = next;
+    }
 }
 
 }  // namespace

@@ -276,6 +276,11 @@ void set_top_window_title(const std::string& title)
         state().window->setWindowTitle(QString::fromStdString(title));
 }
 
+std::string top_window_title()
+{
+    return state().window ? state().window->windowTitle().toStdString() : std::string();
+}
+
 WindowEventSink set_window_event_sink(WindowEventSink sink) { return std::exchange(state().sink, std::move(sink)); }
 
 bool pump_events()
