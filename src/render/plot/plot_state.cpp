@@ -18,10 +18,6 @@ bool frame_arena_exhausted = false;
 int hovered_row = -1;
 int hovered_aux_trace = -1;
 bool debug_overlay = false;
-int last_graph_view = 0;
-int prev_y_lo_decade = 0;
-int prev_y_hi_decade = 0;
-double smallest_drawn_tau0 = 0.1;
 
 void PLOT_TRACES::clear()
 {
@@ -55,20 +51,20 @@ PLOT_STATE::PLOT_STATE() : hat_sources(1)
   std::fill_n(pale2_colors, N_PLOT_COLORS, 0xFF000000u);
   std::memset(render_arena_block, 0, sizeof render_arena_block);
   reset_hat();
-  std::fill_n(hit_rect, 4, 0);
+  hit_rect = {};
   int_noise_any = false;
   std::fill_n(int_noise_shown, N_INT_NOISE_FIELDS, false);
   zoom_view = select_view = latch_view = '0';
   view_changed = 0;
   drag_mode = 0;
   zoom_box = false;
-  std::fill_n(drag_rect, 4, 0);
+  drag_rect = {};
   drag_press_y = 0;
-  zoom_x0 = zoom_x1 = zoom_y0 = zoom_y1 = zoom_x_per_px = zoom_y_per_px = 0;
+  zoom = {};
   noise_sel_x0 = noise_sel_x1 = noise_sel_y_press = noise_sel_y_release = 0;
-  sel_x0 = sel_x1 = sel_y0 = sel_y1 = sel_x_per_px = sel_y_per_px = 0;
-  latch_y_min = latch_y_max = 0;
-  std::fill_n(sel_rect, 4, 0);
+  selection = {};
+  latched_y_min = latched_y_max = 0;
+  selection_px = {};
   side_table_x = right_table_x = overlay_top = 0;
   side_table = false;
   legend_overflow = false;
