@@ -16,6 +16,7 @@ static_assert(COLOR_SETTING_COUNT == N_PLOT_COLORS, "one frame colour per colour
 PLOT_STATE plot_state;
 
 bool frame_arena_exhausted = false;
+int render_arena_limit = RENDER_ARENA_SIZE;
 int hovered_row = -1;
 int hovered_aux_trace = -1;
 bool debug_overlay = false;
@@ -142,7 +143,7 @@ void refresh_plot_colors(PLOT_STATE* ps)
   }
 }
 
-FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, RENDER_ARENA_SIZE, "render_source_list")
+FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, std::clamp(render_arena_limit, 1, RENDER_ARENA_SIZE), "render_source_list")
 {
   ps->render_arena_block[0] = '\0';
   frame_arena_exhausted = false;
