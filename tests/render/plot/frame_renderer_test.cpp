@@ -66,9 +66,9 @@ TEST_F(FrameRenderer, WithoutPlotsOnlyBackgroundAndStatusLine)
   EXPECT_TRUE(drew_text("No plots have been loaded or acquired"));
   EXPECT_EQ(current_window_title(), title_before);
   EXPECT_EQ(ps->select_view, '0');
-  dev_mode = true;
+  dev_mode = 1;
   frame();
-  dev_mode = false;
+  dev_mode = 0;
   EXPECT_TRUE(drew_text("No plots have been loaded or acquired (Development mode)"));
 }
 
