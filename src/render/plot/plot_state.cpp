@@ -1,6 +1,7 @@
 #include "render/plot/plot_state.h"
 
 #include "core/app_lock.h"
+#include "core/reporting.h"
 #include "render/colour_space.h"
 #include "shell/settings/settings_table.h"
 
@@ -15,6 +16,7 @@ static_assert(COLOR_SETTING_COUNT == N_PLOT_COLORS, "one frame colour per colour
 PLOT_STATE plot_state;
 
 bool frame_arena_exhausted = false;
+int render_arena_limit = RENDER_ARENA_SIZE;
 int hovered_row = -1;
 int hovered_aux_trace = -1;
 bool debug_overlay = false;
@@ -35,6 +37,7 @@ void PLOT_STATE::reset_hat()
   hat_tau0 = -1.0;
   hat_source_count = 0;
   hat_sources.clear();
+  hat_sources.init_free_list();   // records are handed out from index 0 again
   std::fill_n(&hat_pairs[0][0], MAX_SOURCES * MAX_SOURCES, nullptr);
 }
 
@@ -91,6 +94,31 @@ void destroy_plot_state(PLOT_STATE* ps)
   }
 }
 
+bool grow_render_buffers(PLOT_TRACES* t, int points)
+{
+  if (t->render_capacity >= points) {
+    return true;
+  }
+  for (double*& buffer : t->render_buffer) {
+    std::free(buffer);
+    buffer = nullptr;
+  }
+  t->render_capacity = 0;
+  const size_t bytes = static_cast<size_t>(points) * sizeof(double);
+  t->render_buffer[0] = static_cast<double*>(std::malloc(bytes));
+  t->render_buffer[1] = static_cast<double*>(std::malloc(bytes));
+  if (t->render_buffer[0] == nullptr || t->render_buffer[1] == nullptr) {
+    for (double*& buffer : t->render_buffer) {
+      std::free(buffer);
+      buffer = nullptr;
+    }
+    VX_warning_printf("Insufficient memory to render trace data -- close one or more plots");
+    return false;
+  }
+  t->render_capacity = points;
+  return true;
+}
+
 uint32_t pale_color(uint32_t argb, int factor)
 {
   const BYTE_TRIPLE rgb = rgb_to_bytes(argb);
@@ -115,7 +143,7 @@ void refresh_plot_colors(PLOT_STATE* ps)
   }
 }
 
-FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, RENDER_ARENA_SIZE, "render_source_list")
+FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, std::clamp(render_arena_limit, 1, RENDER_ARENA_SIZE), "render_source_list")
 {
   ps->render_arena_block[0] = '\0';
   frame_arena_exhausted = false;
