@@ -1,6 +1,7 @@
 #include "render/plot/plot_state.h"
 
 #include "core/app_lock.h"
+#include "core/reporting.h"
 #include "render/colour_space.h"
 #include "shell/settings/settings_table.h"
 
@@ -35,6 +36,7 @@ void PLOT_STATE::reset_hat()
   hat_tau0 = -1.0;
   hat_source_count = 0;
   hat_sources.clear();
+  hat_sources.init_free_list();   // records are handed out from index 0 again
   std::fill_n(&hat_pairs[0][0], MAX_SOURCES * MAX_SOURCES, nullptr);
 }
 
@@ -89,6 +91,31 @@ void destroy_plot_state(PLOT_STATE* ps)
     }
     t.render_capacity = 0;
   }
+}
+
+bool grow_render_buffers(PLOT_TRACES* t, int points)
+{
+  if (t->render_capacity >= points) {
+    return true;
+  }
+  for (double*& buffer : t->render_buffer) {
+    std::free(buffer);
+    buffer = nullptr;
+  }
+  t->render_capacity = 0;
+  const size_t bytes = static_cast<size_t>(points) * sizeof(double);
+  t->render_buffer[0] = static_cast<double*>(std::malloc(bytes));
+  t->render_buffer[1] = static_cast<double*>(std::malloc(bytes));
+  if (t->render_buffer[0] == nullptr || t->render_buffer[1] == nullptr) {
+    for (double*& buffer : t->render_buffer) {
+      std::free(buffer);
+      buffer = nullptr;
+    }
+    VX_warning_printf("Insufficient memory to render trace data -- close one or more plots");
+    return false;
+  }
+  t->render_capacity = points;
+  return true;
 }
 
 uint32_t pale_color(uint32_t argb, int factor)

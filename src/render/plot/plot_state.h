@@ -91,6 +91,7 @@ struct LIN_TRACE {
   int n;                // points
   double y_min, y_max;
   double first_value;   // subtracted for zero-based display
+  double x_first, x_last;   // times of the first and the last point
   int sx0, sx1;         // selected index range, 0 <= sx0, sx1 < n
   int vx0, vx1;         // visible index range (zoom or whole record)
   // Per graph column of the frame (arena arrays of graph_width entries, DBL_MAX where empty): the
@@ -193,6 +194,7 @@ struct PLOT_TRACES {
   double tau0;
   int x_lo_decade, x_hi_decade;
   int y_lo_decade, y_hi_decade;
+  double x_min, x_max;     // linear X range (view F)
   double y_min, y_max;
   char mask_margin_text[MAX_MASK_RESULTS][MASK_TEXT_SIZE];
   char mask_result_text[MAX_MASK_RESULTS][MASK_TEXT_SIZE];
@@ -279,6 +281,10 @@ struct PLOT_STATE {
   // The hat state as at construction and at the start of every frame.
   void reset_hat();
 };
+
+// Makes both owned render buffers hold at least points doubles. On failure reports "Insufficient
+// memory to render trace data -- close one or more plots" and leaves both null, capacity 0.
+bool grow_render_buffers(PLOT_TRACES* t, int points);
 
 // The one instance; its destructor runs destroy_plot_state at exit.
 extern PLOT_STATE plot_state;
