@@ -8,6 +8,8 @@
 #include "platform/sys/close_signals.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/plot/graph_interaction.h"
+#include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/gui_source_lock.h"
 #include "shell/mask_files.h"
@@ -36,6 +38,19 @@ int64_t monkey_interval_us(int random_value)
 }
 
 bool thread_ended(int state) { return state >= STATE_COMPLETE && state <= STATE_FAILED; }
+
+constexpr int DRAG_RECTANGLE = 4;
+
+void cancel_rectangle_drag()
+{
+    if (plot_state.drag_mode == DRAG_RECTANGLE)
+        plot_state.drag_mode = 0;
+}
+
+bool inside_hit_rect(const PLOT_STATE& graph, int x, int y)
+{
+    return x >= graph.hit_rect.x0 && x <= graph.hit_rect.x1 && y >= graph.hit_rect.y0 && y <= graph.hit_rect.y1;
+}
 
 bool plot_in_use(const SOURCE* plot) { return plot != nullptr && plot->in_use; }
 
@@ -143,28 +158,31 @@ void MAIN_LOOP::poll_pointer()
     mouse_x = x - client.left;
     mouse_y = y - client.top;
 
-    const GRAPH_POINTER_HANDLERS& graph = graph_pointer_handlers;
+    PLOT_STATE* graph = &plot_state;
     if (!kwl_active) {
-        graph.cancel_rectangle_drag();
+        cancel_rectangle_drag();
         return;
     }
     if (left_down && !was_left)
-        redraw_request |= graph.mouse_down(mouse_x, mouse_y);
+        redraw_request |= plot_mouse_down(graph, mouse_x, mouse_y);
     else if (left_down)
-        redraw_request |= graph.mouse_move(mouse_x, mouse_y);
+        redraw_request |= plot_mouse_move(graph, mouse_x, mouse_y);
     else if (was_left)
-        redraw_request |= graph.click(mouse_x, mouse_y);
+        redraw_request |= plot_click(graph, mouse_x, mouse_y);
     if (right_down && !was_right)
-        redraw_request |= graph.right_down(mouse_x, mouse_y);
+        redraw_request |= plot_right_press(graph, mouse_x, mouse_y);
     else if (!right_down && was_right)
-        redraw_request |= graph.right_up(mouse_x, mouse_y);
+        redraw_request |= plot_place_integration_limit(graph, mouse_x, mouse_y);
     if (middle_down) {
         if (!was_middle) {
-            graph.cancel_rectangle_drag();
-            drag_x = mouse_x;
-            drag_y = mouse_y;
-        } else if (graph.in_hit_rect(mouse_x, mouse_y)) {
-            graph.drag_view(mouse_x - drag_x, mouse_y - drag_y);
+            if (graph->drag_mode == DRAG_RECTANGLE) {
+                graph->drag_mode = 0;
+            } else {
+                drag_x = mouse_x;
+                drag_y = mouse_y;
+            }
+        } else if (inside_hit_rect(*graph, mouse_x, mouse_y)) {
+            plot_drag_view(graph, mouse_x - drag_x, mouse_y - drag_y);
             drag_x = mouse_x;
             drag_y = mouse_y;
         }
@@ -339,7 +357,7 @@ void MAIN_LOOP::apply_deferred_view()
     if (deferred_view == 0)
         return;
     INI_measurement = deferred_view;
-    graph_pointer_handlers.cancel_rectangle_drag();
+    cancel_rectangle_drag();
     refresh_menu_state();
     deferred_view = 0;
 }

@@ -31,15 +31,3 @@ void release_script_slot(SCRIPT_SLOT* slot)
 void check_for_updates(bool, bool) { INI_last_update_check = mjd_now(nullptr); }
 
 void merge_cross_records(SOURCE*) {}
-
-namespace {
-
-int no_redraw(int, int) { return 0; }
-void no_drag(int, int) {}
-bool never_inside(int, int) { return false; }
-void nothing() {}
-
-}  // namespace
-
-GRAPH_POINTER_HANDLERS graph_pointer_handlers = {no_redraw, no_redraw, no_redraw, no_redraw,
-                                                 no_redraw, no_drag,   never_inside, nothing};

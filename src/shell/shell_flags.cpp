@@ -7,7 +7,6 @@
 int menu_rebuild_request;
 int quit_requested;
 int exit_code;
-uint8_t dev_mode;
 int redraw_on_next_tick;
 int64_t next_frame_us;
 int lclick_seen;

@@ -18,6 +18,9 @@
 #include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/pane_drawing.h"
+#include "render/plot/frame_renderer.h"
+#include "render/plot/legend_fields.h"
+#include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/command_line_dispatch.h"
 #include "shell/layout/main_layout.h"
@@ -26,11 +29,11 @@
 #include "shell/placeholder_services.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"
-#include "shell/settings/program_lists.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_store.h"
 #include "shell/shell_flags.h"
 #include "shell/startup_environment.h"
+#include "shell/startup_lists.h"
 #include "shell/window_messages.h"
 
 #include <algorithm>
@@ -61,6 +64,14 @@ void AppExit()
     log_printf("AppExit() called via atexit()\n");
     if (!run_shutdown_once)
         final_cleanup();
+}
+
+// The frame timer's drawing: the whole frame, then shown on the window.
+void draw_frame(int flags)
+{
+    render_frame(&plot_state, flags);
+    if (main_pane)
+        pane_blit(*main_pane);
 }
 
 // Reads varnex.ini and acqopts.ini; false when there was no settings file to read.
@@ -96,15 +107,12 @@ void read_program_lists(bool settings_read)
         UiLockGuard<std::recursive_mutex> hold(app_lock);
         read_noise_markers(app_settings, settings_read);
     }
-    {
-        UiLockGuard<std::recursive_mutex> hold(app_lock);
-        read_legend_fields(app_settings);
-    }
+    load_legend_parameters();
     {
         UiLockGuard<std::recursive_mutex> hold(app_lock);
         read_recent_scripts(app_settings);
     }
-    install_program_list_sources();
+    install_startup_list_sources();
     install_plot_path_source();
 }
 
@@ -165,6 +173,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     build_menu_bar();
     ui::show_top_window();
     kwl_set_app_window_proc(main_window_proc);
+    frame_drawer = draw_frame;
     std::iota(std::begin(display_order), std::end(display_order), 0);
     std::atexit(AppExit);
     install_close_signal_handlers();

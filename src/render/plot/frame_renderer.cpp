@@ -129,7 +129,7 @@ void draw_status_line(PLOT_STATE* ps, int loaded)
 
 void set_window_title()
 {
-  char title[REPORT_TEXT_SIZE];
+  char title[SOURCE_PATH_SIZE + 64];   // the product, the version and a whole file name
   if (custom_window_title[0] != '\0') {
     std::snprintf(title, sizeof title, "%s", custom_window_title);
   } else {
