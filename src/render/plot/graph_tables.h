@@ -9,6 +9,8 @@ struct NOISE_GROUP;
 struct DISPLAY_TRACE;
 class ARENA;
 
+#include "render/plot/graph_interaction.h"
+
 #include <cstdint>
 
 // A table with the group's spot noise at every noise marker, in offset order; the markers shown
@@ -21,9 +23,8 @@ int draw_spur_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group,
 // The hat's sources with their deviation at the spot tau, in a box from y down; returns its bottom.
 int draw_spot_xdev_table(PLOT_STATE* ps, int y);
 
-inline constexpr int NOISE_MARKER_SLOTS = 10;
-// The noise-marker offsets in Hz; a slot below 1e-4 is free. The graph's mouse commands edit them.
-extern double noise_markers[NOISE_MARKER_SLOTS];
+// The noise-marker offsets in Hz (graph_interaction.h); a slot below 1e-4 is free.
+inline constexpr int NOISE_MARKER_SLOTS = NOISE_MARKER_COUNT;
 
 // Whether Ctrl and Tab were both held when the frame started: suppressed spurs are listed too.
 extern bool frame_ctrl_tab_held;
