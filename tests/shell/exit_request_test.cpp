@@ -8,6 +8,8 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
 
+#include "file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ExitRequestTest : public testing::Test {
 protected:

@@ -3,6 +3,8 @@
 // next start. Its debug console reaches a UDP listener in datagrams of at most 511 bytes.
 #include "core/udp_transceiver.h"
 
+#include "file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,14 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One run of varnex64 with its own environment.
 class ProgramRun {
