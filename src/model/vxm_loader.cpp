@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/reporting.h"
+#include "model/plot_table.h"
 #include "model/source.h"
 #include "model/vxm_reader.h"
 #include "platform/sys/thread_info.h"
@@ -105,6 +106,7 @@ bool start_vxm_loader(const char* path, bool announce, SOURCE** plot)
     if (!load_vxm_into(s, path, announce)) {
       return false;
     }
+    place_new_plot(s);
     if (plot != nullptr) {
       *plot = &s;
     }

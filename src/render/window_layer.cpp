@@ -139,6 +139,8 @@ void kwl_shutdown()
     layer().instance_lock.reset();
 }
 
+UiWindow* kwl_main_window() { return ui::top_window_handle(); }
+
 KWL_HOOK kwl_set_app_window_proc(KWL_HOOK hook) { return std::exchange(layer().hook, std::move(hook)); }
 
 int kwl_window_proc(const KWL_MESSAGE& original)

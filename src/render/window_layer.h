@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <functional>
 
+struct UiWindow;
+
 using KWL_MESSAGE = ui::WindowEvent;
 using KWL_MESSAGE_KIND = ui::WindowEventKind;
 // The application hook: gets every event of the main window; its result is the event's result.
@@ -48,6 +50,9 @@ bool kwl_create_main_window();
 void kwl_destroy_main_window();
 // Destroys a main window that still exists and releases the layer's objects.
 void kwl_shutdown();
+
+// The main window as the owner of dialogs and message boxes; null when there is none.
+UiWindow* kwl_main_window();
 
 // Installs the application hook; returns the previous one.
 KWL_HOOK kwl_set_app_window_proc(KWL_HOOK hook);

@@ -1,6 +1,7 @@
 // File and folder choosers over QFileDialog (Qt's own widgets, so tests can drive them).
 #include "platform/ui/file_chooser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QDir>
@@ -58,6 +59,14 @@ public:
         chooser_->reject();
         return true;
     }
+    bool select_filter(int index) override
+    {
+        const QStringList filters = chooser_->nameFilters();
+        if (index < 0 || index >= filters.size())
+            return false;
+        chooser_->selectNameFilter(filters[index]);
+        return true;
+    }
     bool choose(const std::string& path) override
     {
         chosen_ = QString::fromStdString(path);
@@ -104,8 +113,11 @@ bool ui_choose_file(UiWindow* owner, std::string& path, const FileChooserOptions
                                                                 : QFileDialog::ExistingFile);
         chooser.setOption(QFileDialog::DontConfirmOverwrite, !options.confirm_overwrite);
         const QStringList filters = name_filters(options.filter);
-        if (!filters.isEmpty())
+        if (!filters.isEmpty()) {
             chooser.setNameFilters(filters);
+            if (options.filter_index > 0 && options.filter_index < filters.size())
+                chooser.selectNameFilter(filters[options.filter_index]);
+        }
         if (options.initial_folder && *options.initial_folder)
             chooser.setDirectory(QString::fromUtf8(options.initial_folder));
         else if (!proposed.isEmpty())
@@ -117,6 +129,8 @@ bool ui_choose_file(UiWindow* owner, std::string& path, const FileChooserOptions
         if (!result.isEmpty()) {
             path = result.toStdString();
             chosen = true;
+            if (options.chosen_filter)
+                *options.chosen_filter = std::max<int>(0, filters.indexOf(chooser.selectedNameFilter()));
         }
     });
     return chosen;

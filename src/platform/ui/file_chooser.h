@@ -18,6 +18,8 @@ struct FileChooserOptions {
     bool save = false;                     // a save chooser; false: an open chooser
     bool must_exist = true;                // open: the file must exist
     bool confirm_overwrite = true;         // save: ask before replacing a file
+    int filter_index = 0;                  // the filter shown first, counted from 0
+    int* chosen_filter = nullptr;          // receives the index of the filter in use at the choice
     // Called once the chooser is on screen, with the chooser's window.
     std::function<void(UiWindow* chooser)> on_shown;
 };

@@ -276,6 +276,11 @@ void set_top_window_title(const std::string& title)
         state().window->setWindowTitle(QString::fromStdString(title));
 }
 
+std::string top_window_title()
+{
+    return state().window ? state().window->windowTitle().toStdString() : std::string();
+}
+
 WindowEventSink set_window_event_sink(WindowEventSink sink) { return std::exchange(state().sink, std::move(sink)); }
 
 bool pump_events()
@@ -404,6 +409,9 @@ bool key_held(int virtual_key)
     case vk::shift: return keys & Qt::ShiftModifier;
     case vk::control: return keys & Qt::ControlModifier;
     case vk::alt: return keys & Qt::AltModifier;
+    case vk::lbutton: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case vk::rbutton: return QGuiApplication::mouseButtons() & Qt::RightButton;
+    case vk::mbutton: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
     default: return virtual_key > 0 && virtual_key < 256 && state().keys_down[static_cast<size_t>(virtual_key)];
     }
 }

@@ -90,6 +90,7 @@ void destroy_top_window();
 bool top_window_exists();
 void show_top_window();
 void set_top_window_title(const std::string& title);
+std::string top_window_title();   // empty when there is no window
 
 // Installs the sink of the window's events; returns the previous one.
 WindowEventSink set_window_event_sink(WindowEventSink sink);

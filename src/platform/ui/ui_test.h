@@ -31,6 +31,8 @@ public:
     // Dialog: clicks the button control with that ID. Message box: chooses that button.
     // Returns false when there is no such button.
     virtual bool press(int id) = 0;
+    // Chooser: shows the filter with that index (from 0). Others: false.
+    virtual bool select_filter(int) { return false; }
     // Chooser: accepts the path. Others: false.
     virtual bool choose(const std::string& path) = 0;
     // Closes the window as Escape would.

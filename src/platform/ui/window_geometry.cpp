@@ -30,6 +30,15 @@ void ui_move_window(UiWindow* window, int x, int y)
         to_widget(window)->move(x, y);
 }
 
+void ui_place_window(UiWindow* window, const UiRect& rect)
+{
+    if (window) {
+        QWidget* widget = to_widget(window);
+        widget->move(rect.x, rect.y);
+        widget->resize(rect.width, rect.height);
+    }
+}
+
 UiWindow* ui_window_parent(UiWindow* window)
 {
     return window ? to_window(to_widget(window)->parentWidget()) : nullptr;

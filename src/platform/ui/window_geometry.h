@@ -11,6 +11,8 @@ struct UiRect {
 bool ui_window_rect(UiWindow* window, UiRect* rect);
 // Moves the window's frame to (x, y) without resizing it.
 void ui_move_window(UiWindow* window, int x, int y);
+// Moves and sizes the window's frame.
+void ui_place_window(UiWindow* window, const UiRect& rect);
 // The window that owns the window (a dialog's or chooser's owner); null when none.
 UiWindow* ui_window_parent(UiWindow* window);
 void ui_set_window_title(UiWindow* window, const char* title);

@@ -9,7 +9,6 @@ SETTINGS_LIST_SOURCES settings_list_sources;
 
 namespace {
 
-constexpr size_t PLOT_PATH_MAX = 259;
 constexpr size_t LEGEND_PARAMETER_MAX = 3067;
 constexpr size_t RECENT_SCRIPT_MAX = 1022;
 
@@ -36,7 +35,7 @@ std::string fixed_text(double value)
 
 std::string plot_path_text(const std::string& path)
 {
-    return cut_text(path, PLOT_PATH_MAX);
+    return path;
 }
 
 std::string legend_parameter_text(const LEGEND_PARAMETER_TEXT& parameter)

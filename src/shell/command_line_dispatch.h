@@ -1,0 +1,15 @@
+// The program's command line: measurement files (or wildcards) to load, and a start-up script
+// with its parameters. The system hands over the arguments already split and unquoted, so
+// each argument is one token, blanks and all.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Handles the tokens in order; an empty token ends the command line. While startup_script is
+// set every token is one of its script_parameters. Otherwise a token that contains ".js" (in
+// any case) names the start-up script and clears autorun_script, and any other token is a
+// measurement file or a wildcard handed to load.
+void dispatch_command_line(const std::vector<std::string>& tokens, std::string& autorun_script,
+                           const std::function<void(const std::string& name)>& load);

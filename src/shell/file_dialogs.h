@@ -1,0 +1,28 @@
+// The program's file-name dialogs: their titles, filters, starting folders, remembered folders
+// and default extensions. Each takes the proposed path and receives the chosen one, whole at any
+// length; each returns true when a path was chosen. Main thread.
+#pragma once
+
+#include <string>
+
+struct UiWindow;
+
+// Save a measurement (.VXM) or an image; a name without one of the known suffixes gets the
+// chosen filter's extension.
+bool choose_save_path(std::string& path);
+// Open a noise plot file for import.
+bool choose_import_path(std::string& path, const char* title);
+// Save exported text data; a name without extension gets the chosen filter's extension.
+bool choose_export_path(std::string& path, const char* title);
+bool choose_script_save_path(UiWindow* owner, std::string& path, const char* title);
+bool choose_script_open_path(std::string& path, const char* title);
+bool choose_segment_table_path(std::string& path, const char* title);
+
+// The hook of these dialogs: when the dialog is on screen and dialog resizing is on, it is
+// placed over the main window (center_dialog_over_main_window).
+int file_dialog_hook(UiWindow* dialog, int notification);
+// Sizes the dialog to 80% x 60% of the main window and centres it there.
+void center_dialog_over_main_window(UiWindow* dialog);
+
+// A name has an extension when its last '.' stands at most four characters from its end.
+bool has_extension(const std::string& name);

@@ -1,0 +1,175 @@
+// The key tables of the main window: keys with Ctrl held, keys without it, and typed characters.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/app_lock.h"
+#include "core/reporting.h"
+#include "platform/sys/processes.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
+#include "platform/ui/virtual_keys.h"
+#include "shell/layout/main_layout.h"
+#include "shell/plot_management.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_flags.h"
+#include "shell/view_selection.h"
+#include "shell/window_messages.h"
+
+namespace {
+
+constexpr char VIEW_KEYS[] = "amhtMwpfPA";
+
+void set_tweak(double value)
+{
+    UiLockGuard<std::recursive_mutex> hold(app_lock);
+    tweak_value = std::clamp(value, -100.0, 100.0);
+    VX_debug_printf("Tweak = %lf\n", tweak_value);
+}
+
+void start_new_log()
+{
+    VX_status_printf("New logfile");
+    FILE* stream = console_stream();
+    std::fputs("$newlog\n", stream);
+    std::fflush(stream);
+}
+
+void cycle_raw_noise_display()
+{
+    INI_show_raw_opts = (INI_show_raw_opts + 1) % 3;
+    VX_status_printf("Raw channel data for noise traces %s", INI_show_raw_opts != 0 ? "visible" : "hidden");
+}
+
+// Counts a trigger press for the runs that wait for one.
+void trigger_deferred_acquisitions()
+{
+    if (INI_defer_start)
+        trigger_count++;
+    else
+        VX_user_error_printf("Triggered acquisition has not been armed (Acquire->Enable deferred acquisition)");
+}
+
+void open_readme()
+{
+    char path[sizeof app_folders.AppExe + 16];
+    std::snprintf(path, sizeof path, "%s%s", app_folders.AppExe, "readme.htm");
+    if (const int error = open_document(path); error != 0)
+        VX_warning_printf("Could not open %s", path);
+}
+
+void show_about_box()
+{
+    char caption[128];
+    std::snprintf(caption, sizeof caption, "%s V%s (x64) of Jan 24 2024 (Brisvale 77300A Edition)", PRODUCT_NAME,
+                  PRODUCT_VERSION);
+    ui_message_box(kwl_main_window(),
+                   "Varnex is made by Corvane Design.\n\nUsage: varnex64 [{ <file.vxm> } | <script.js>]", caption,
+                   mb_ok | mb_icon_information);
+}
+
+}  // namespace
+
+void ctrl_key_command(int key)
+{
+    if (key >= '0' && key <= '9') {
+        set_tweak(key - '0');
+        return;
+    }
+    switch (key) {
+    case vk::page_up:
+        set_tweak(tweak_value + 1);
+        break;
+    case vk::page_down:
+        set_tweak(tweak_value - 1);
+        break;
+    case vk::up:
+        move_plot_up();
+        break;
+    case vk::down:
+        move_plot_down();
+        break;
+    case vk::insert:
+        start_new_log();
+        break;
+    case vk::del:
+        delete_selected_plot_file(INI_selected_source);
+        break;
+    case 'R':
+        cycle_raw_noise_display();
+        break;
+    default:
+        break;
+    }
+}
+
+void plain_key_command(int key, unsigned modifiers)
+{
+    switch (key) {
+    case vk::enter:
+        trigger_deferred_acquisitions();
+        break;
+    case vk::home:
+        close_all_plots("close all plots");
+        break;
+    case vk::up:
+        if (!(modifiers & ui::MOD_SHIFT))
+            select_previous_plot();
+        break;
+    case vk::down:
+        if (!(modifiers & ui::MOD_SHIFT))
+            select_next_plot();
+        break;
+    case vk::del:
+        close_plot_command(INI_selected_source);
+        break;
+    case vk::f1:
+        open_readme();
+        break;
+    case vk::f1 + 10:   // F11
+        toggle_script_console();
+        break;
+    default:
+        break;
+    }
+}
+
+void character_command(char32_t character, unsigned)
+{
+    if (character != 0 && character < 0x80 && std::strchr(VIEW_KEYS, static_cast<int>(character))) {
+        select_measurement_view(static_cast<int>(character));
+        return;
+    }
+    switch (character) {
+    case U'(':
+        font_size_step(-1);
+        break;
+    case U')':
+        font_size_step(1);
+        break;
+    case U'+':
+        select_next_plot();
+        break;
+    case U'-':
+        select_previous_plot();
+        break;
+    case U'?':
+        show_about_box();
+        break;
+    case U'F':
+        if (INI_debug_mode)
+            select_measurement_view('F');
+        else
+            VX_warning_printf("Frequency spectrum available in debug mode only (Help->Enable debug mode)");
+        break;
+    case U'b':
+        set_browse_mode();
+        break;
+    case U'o':
+        set_overlay_mode();
+        break;
+    default:
+        break;
+    }
+}

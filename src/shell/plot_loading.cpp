@@ -1,0 +1,44 @@
+#include "shell/plot_loading.h"
+
+#include <cstring>
+
+#include "model/vxm_loader.h"
+#include "shell/plot_management.h"
+#include "shell/settings/settings_lists.h"
+#include "shell/settings/settings_store.h"
+
+void load_measurement_file(const std::string& name)
+{
+    if (name.find_first_of("*?") == std::string::npos) {
+        start_vxm_loader(name.c_str(), false);
+        return;
+    }
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        load_matching_files(nullptr, name.c_str(), 0);
+        return;
+    }
+    const std::string folder = name.substr(0, slash + 1);
+    load_matching_files(folder.c_str(), name.c_str() + slash + 1, 0);
+}
+
+std::vector<std::string> saved_plot_paths()
+{
+    std::vector<std::string> paths;
+    for (const KVAL* entry = app_settings.first(); entry != nullptr; entry = app_settings.next(entry)) {
+        if (entry->name != nullptr && std::strcmp(entry->name, PLOT_PATH_KEY) == 0 && entry->str()[0] != '\0')
+            paths.emplace_back(entry->str());
+    }
+    return paths;
+}
+
+void reopen_saved_plots()
+{
+    for (const std::string& path : saved_plot_paths())
+        start_vxm_loader(path.c_str(), false);
+}
+
+void install_plot_path_source()
+{
+    settings_list_sources.plot_paths = loaded_plot_paths;
+}

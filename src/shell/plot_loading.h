@@ -1,0 +1,18 @@
+// Loading measurement files named on the command line or kept from the last session. Each load
+// runs on a loader thread of its own; failures are reported by the loader. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starts loading the file; a name holding '*' or '?' is a pattern, and every matching file of
+// its folder (the text before its last '/', the current folder without one) is loaded.
+void load_measurement_file(const std::string& name);
+
+// The files of the plots that were open at the last exit ("VXM_source" entries of the
+// settings), in display order, whole at any length.
+std::vector<std::string> saved_plot_paths();
+// Starts loading every one of saved_plot_paths.
+void reopen_saved_plots();
+// Makes the loaded plots' paths the source of the settings file's plot list; start-up calls it.
+void install_plot_path_source();

@@ -1,0 +1,34 @@
+#include "shell/shell_flags.h"
+
+#include <cstdio>
+
+#include "platform/ui/top_window.h"
+
+int menu_rebuild_request;
+int quit_requested;
+int exit_code;
+int redraw_on_next_tick;
+int64_t next_frame_us;
+int lclick_seen;
+int rclick_seen;
+double tweak_value;
+std::atomic<int> trigger_count;
+APP_FOLDERS app_folders;
+int deferred_view;
+bool update_checked_this_run;
+std::string startup_script;
+std::vector<std::string> script_parameters;
+void (*frame_drawer)(int flags);
+
+void redraw_now(int flags)
+{
+    if (frame_drawer != nullptr)
+        frame_drawer(flags);
+}
+
+void set_default_window_title()
+{
+    char title[64];
+    std::snprintf(title, sizeof title, "%s V%s (x64)", PRODUCT_NAME, PRODUCT_VERSION);
+    ui::set_top_window_title(title);
+}

@@ -1,0 +1,54 @@
+// Flags and small state that the start-up, the main loop and the window-message handler share.
+// Main thread, except where a comment says otherwise.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vxl/vxl.h"
+
+// Product name and version in the window title "%s V%s (x64)".
+inline constexpr char PRODUCT_NAME[] = "Varnex";
+inline constexpr char PRODUCT_VERSION[] = "1.730";
+
+extern int menu_rebuild_request;
+extern int quit_requested;
+extern int exit_code;
+extern uint8_t dev_mode;
+
+// Frame pacing: the main loop turns redraw_request into redraw_on_next_tick; no unrequested
+// frame is drawn before next_frame_us (host-timer microseconds).
+extern int redraw_on_next_tick;
+extern int64_t next_frame_us;
+
+// Clicks noted for the main loop's pointer poll.
+extern int lclick_seen;
+extern int rclick_seen;
+
+// A free number for experiments, -100 to 100, that plug-in threads read: changed and read under
+// app_lock.
+extern double tweak_value;
+// Trigger presses while deferred acquisition is armed.
+extern std::atomic<int> trigger_count;
+
+// A view letter that a script asked for; the main loop applies it at its next pass (0 = none).
+extern int deferred_view;
+// The once-per-run update check has run.
+extern bool update_checked_this_run;
+// The script that the first main-loop pass runs (empty when none), and the command-line
+// arguments that followed it.
+extern std::string startup_script;
+extern std::vector<std::string> script_parameters;
+
+// The program's folders, filled at start-up.
+extern APP_FOLDERS app_folders;
+
+// Draws a full frame with the flag bits and shows it. Installed at start-up; null draws nothing.
+extern void (*frame_drawer)(int flags);
+inline constexpr int FULL_FRAME = 63;
+void redraw_now(int flags);
+
+// Sets the main window title to the product name and version.
+void set_default_window_title();

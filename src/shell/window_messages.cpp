@@ -1,0 +1,93 @@
+#include "shell/window_messages.h"
+
+#include "core/message_boxes.h"
+#include "core/reporting.h"
+#include "platform/sys/clocks.h"
+#include "shell/layout/main_layout.h"
+#include "shell/shell_flags.h"
+#include "shell/startup.h"
+
+void frame_timer_tick()
+{
+    const int64_t now = monotonic_us();
+    if (redraw_on_next_tick) {
+        redraw_on_next_tick = 0;
+        next_frame_us = now;
+    }
+    if (now < next_frame_us)
+        return;
+    const int64_t t0 = monotonic_us();
+    redraw_now(FULL_FRAME);
+    const int64_t t1 = monotonic_us();
+    next_frame_us = now + 3 * (t1 - t0);
+}
+
+namespace {
+
+void resized(const KWL_MESSAGE& message)
+{
+    if (kwl_minimized || message.state < 0 || message.state > 2)
+        return;
+    if (message.x == client_width && message.y == client_height)
+        return;
+    layout_main_window_for_client(message.x, message.y);
+    redraw_now(FULL_FRAME);
+}
+
+void wheel(const KWL_MESSAGE& message)
+{
+    redraw_request = 1;
+    if (message.modifiers & ui::MOD_CONTROL)
+        font_size_step(message.wheel_delta > 0 ? 1 : -1);
+}
+
+}  // namespace
+
+int main_window_proc(const KWL_MESSAGE& message)
+{
+    switch (message.kind) {
+    case KWL_MESSAGE_KIND::size:
+        resized(message);
+        break;
+    case KWL_MESSAGE_KIND::paint:
+        if (main_pane)
+            pane_blit(*main_pane);
+        break;
+    case KWL_MESSAGE_KIND::key_down:
+        redraw_request = 1;
+        if (message.modifiers & ui::MOD_CONTROL)
+            ctrl_key_command(message.key);
+        else
+            plain_key_command(message.key, message.modifiers);
+        break;
+    case KWL_MESSAGE_KIND::character:
+        redraw_request = 1;
+        if (!(message.modifiers & ui::MOD_CONTROL))
+            character_command(message.character, message.modifiers);
+        break;
+    case KWL_MESSAGE_KIND::timer:
+        if (drawing_suspended != 0)
+            break;
+        if (message.timer_id == FRAME_TIMER_ID)
+            frame_timer_tick();
+        break;
+    case KWL_MESSAGE_KIND::mouse_move:
+        redraw_request = 1;
+        break;
+    case KWL_MESSAGE_KIND::left_button_down:
+        lclick_seen = 1;
+        break;
+    case KWL_MESSAGE_KIND::right_button_down:
+        rclick_seen = 1;
+        break;
+    case KWL_MESSAGE_KIND::mouse_wheel:
+        wheel(message);
+        break;
+    case KWL_MESSAGE_KIND::close:
+        exit_application();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
