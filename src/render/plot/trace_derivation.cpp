@@ -242,17 +242,7 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
 
 void derive_noise_grids(PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv, bool fast)
 {
-  const NOISE_SETTINGS settings = [&] {
-    NOISE_SETTINGS n;
-    n.lower_int_offset = INI_lower_int_offset;
-    n.upper_int_offset = INI_upper_int_offset;
-    n.smooth = INI_smooth_PAM_noise;
-    n.suppress_spurs = INI_suppress_spurs;
-    n.show_slopes = INI_show_slopes;
-    n.view = fv.view;
-    n.ctrl_tab_held = fv.ctrl_tab_held;
-    return n;
-  }();
+  const NOISE_SETTINGS settings = frame_noise_settings(fv);
   const int64_t smooth_bytes = int64_t{NOISE_IBUFF_SIZE} * 8 + 8;
   if ((t->noise_flags & NOISE_PM) != 0 && (fv.view == 'P' || t->int_noise)) {
     resample_noise_trace(t->XPN, t->noise, settings);
