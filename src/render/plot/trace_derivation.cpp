@@ -82,59 +82,110 @@ COLUMN_MAP column_map()
   return {p0 - b * x0, b};
 }
 
-// Per-column minimum and maximum of the trace's values (or of their running means over window
-// points), over the visible range. Columns outside 0 .. n_columns - 1 are skipped.
+// The first index in first .. last (last + 1 when none) whose time maps to column c or beyond.
+// Times ascend, so the mapping does too.
+int first_index_at_column(const double* x, int first, int last, const COLUMN_MAP& map, int c)
+{
+  int lo = first;
+  int hi = last + 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (map.a + map.b * x[mid] < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// The smallest and largest of n values, as drawn.
+void span_min_max(const double* y, int n, double scale, double shift, double& lo, double& hi)
+{
+  double a = DBL_MAX;
+  double b = -DBL_MAX;
+  for (int i = 0; i < n; ++i) {
+    const double v = y[i];
+    a = v < a ? v : a;
+    b = v > b ? v : b;
+  }
+  // A positive scale keeps the order; a negative one swaps the ends.
+  const double p = a * scale - shift;
+  const double q = b * scale - shift;
+  lo = std::min(p, q);
+  hi = std::max(p, q);
+}
+
+// Per-column minimum and maximum of the trace's values over the visible range. Raw values are
+// taken a column at a time (the column's index range found by bisection over the ascending
+// times); running means over window points and residuals go point by point. Columns outside
+// 0 .. n_columns - 1 get nothing.
 void column_envelope(LIN_TRACE& L, const VALUES& v, int window, bool residual, const COLUMN_MAP& map)
 {
   const int columns = L.n_columns;
   std::fill_n(L.col_min, columns, DBL_MAX);
-  std::fill_n(L.col_max, columns, -DBL_MAX);
-  double lo = DBL_MAX;
-  double hi = -DBL_MAX;
-  double running = 0;
+  std::fill_n(L.col_max, columns, DBL_MAX);
   const int first = L.vx0;
   const int last = L.vx1;
-  const int start = window > 1 ? std::max(0, first - window + 1) : first;
-  for (int i = start; i <= last; ++i) {
-    double value = v.y[i] * v.scale - v.shift;
-    if (residual && i >= L.sx0 && i <= L.sx1) {
-      value -= fitted_line_at(L, i);
-    }
-    if (window > 1) {
-      running += value;
-      if (i - start >= window) {
-        double old = v.y[i - window] * v.scale - v.shift;
-        if (residual && i - window >= L.sx0 && i - window <= L.sx1) {
-          old -= fitted_line_at(L, i - window);
-        }
-        running -= old;
+  if (window <= 1 && !residual) {
+    int i0 = first_index_at_column(v.x, first, last, map, 0);
+    for (int c = 0; c < columns && i0 <= last; ++c) {
+      const int i1 = first_index_at_column(v.x, i0, last, map, c + 1);
+      if (i1 > i0) {
+        span_min_max(v.y + i0, i1 - i0, v.scale, v.shift, L.col_min[c], L.col_max[c]);
       }
-      value = running / std::min(i - start + 1, window);
-      if (i < first) {
+      i0 = i1;
+    }
+  } else {
+    double running = 0;
+    const int start = window > 1 ? std::max(0, first - window + 1) : first;
+    auto value_at = [&](int i) {
+      double value = v.y[i] * v.scale - v.shift;
+      if (residual && i >= L.sx0 && i <= L.sx1) {
+        value -= fitted_line_at(L, i);
+      }
+      return value;
+    };
+    for (int i = start; i <= last; ++i) {
+      double value = value_at(i);
+      if (window > 1) {
+        running += value;
+        if (i - start >= window) {
+          running -= value_at(i - window);
+        }
+        value = running / std::min(i - start + 1, window);
+        if (i < first) {
+          continue;
+        }
+      }
+      const double p = map.a + map.b * v.x[i];
+      if (!(p >= 0) || p >= columns) {
         continue;
       }
+      const int c = static_cast<int>(p);
+      if (L.col_min[c] == DBL_MAX) {
+        L.col_min[c] = L.col_max[c] = value;
+      } else {
+        L.col_min[c] = std::min(L.col_min[c], value);
+        L.col_max[c] = std::max(L.col_max[c], value);
+      }
     }
-    const double p = map.a + map.b * v.x[i];
-    if (!(p >= 0) || p >= columns) {
-      continue;
-    }
-    const int c = static_cast<int>(p);
-    L.col_min[c] = std::min(L.col_min[c], value);
-    L.col_max[c] = std::max(L.col_max[c], value);
-    lo = std::min(lo, value);
-    hi = std::max(hi, value);
   }
+  if (L.x != nullptr) {
+    return;
+  }
+  // A long trace has no copy to take its Y range from: the visible columns give it.
+  double lo = DBL_MAX;
+  double hi = -DBL_MAX;
   for (int c = 0; c < columns; ++c) {
-    if (L.col_max[c] == -DBL_MAX) {
-      L.col_max[c] = DBL_MAX;
+    if (L.col_min[c] != DBL_MAX) {
+      lo = std::min(lo, L.col_min[c]);
+      hi = std::max(hi, L.col_max[c]);
     }
   }
-  if (L.x == nullptr && lo <= hi) {
-    L.y_min = lo;
-    L.y_max = hi == lo ? hi + 1e-6 : hi;
-    if (hi == lo) {
-      L.y_min -= 1e-6;
-    }
+  if (lo <= hi) {
+    L.y_min = lo == hi ? lo - 1e-6 : lo;
+    L.y_max = lo == hi ? hi + 1e-6 : hi;
   }
 }
 
@@ -191,17 +242,7 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
 
 void derive_noise_grids(PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv, bool fast)
 {
-  const NOISE_SETTINGS settings = [&] {
-    NOISE_SETTINGS n;
-    n.lower_int_offset = INI_lower_int_offset;
-    n.upper_int_offset = INI_upper_int_offset;
-    n.smooth = INI_smooth_PAM_noise;
-    n.suppress_spurs = INI_suppress_spurs;
-    n.show_slopes = INI_show_slopes;
-    n.view = fv.view;
-    n.ctrl_tab_held = fv.ctrl_tab_held;
-    return n;
-  }();
+  const NOISE_SETTINGS settings = frame_noise_settings(fv);
   const int64_t smooth_bytes = int64_t{NOISE_IBUFF_SIZE} * 8 + 8;
   if ((t->noise_flags & NOISE_PM) != 0 && (fv.view == 'P' || t->int_noise)) {
     resample_noise_trace(t->XPN, t->noise, settings);

@@ -117,19 +117,6 @@ int noise_flags_of(const SOURCE& s)
   return flags;
 }
 
-NOISE_SETTINGS noise_settings(const FRAME_VIEW& fv)
-{
-  NOISE_SETTINGS n;
-  n.lower_int_offset = INI_lower_int_offset;
-  n.upper_int_offset = INI_upper_int_offset;
-  n.smooth = INI_smooth_PAM_noise;
-  n.suppress_spurs = INI_suppress_spurs;
-  n.show_slopes = INI_show_slopes;
-  n.view = fv.view;
-  n.ctrl_tab_held = fv.ctrl_tab_held;
-  return n;
-}
-
 bool family_matches(int letter, int family) { return letter != '0' && measurement_family(letter) == family; }
 
 // Copies a stage's visible column with the gain added and runs the noise averaging over it.
@@ -152,7 +139,7 @@ double* gained_stage_copy(const PLOT_TRACES* t, NOISE_GROUP& group, const NOISE_
 bool prepare_noise(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int slot, ARENA& arena, const FRAME_VIEW& fv)
 {
   FPNREC& fpn = s.FPN;
-  const NOISE_SETTINGS settings = noise_settings(fv);
+  const NOISE_SETTINGS settings = frame_noise_settings(fv);
   COUNT_WARNINGS& warned = count_warned[slot];
 
   check_count(warned.pm_spurs, s.PN_spurs.count, MAX_PAM_SPUR_ENTRIES, "PM spur");
@@ -475,6 +462,19 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
 }
 
 }  // namespace
+
+NOISE_SETTINGS frame_noise_settings(const FRAME_VIEW& fv)
+{
+  NOISE_SETTINGS n;
+  n.lower_int_offset = INI_lower_int_offset;
+  n.upper_int_offset = INI_upper_int_offset;
+  n.smooth = INI_smooth_PAM_noise;
+  n.suppress_spurs = INI_suppress_spurs;
+  n.show_slopes = INI_show_slopes;
+  n.view = fv.view;
+  n.ctrl_tab_held = fv.ctrl_tab_held;
+  return n;
+}
 
 int decade_floor(double value, int fallback)
 {

@@ -22,6 +22,9 @@ struct FRAME_VIEW {
   bool ctrl_tab_held = false;
 };
 
+// What the noise arithmetic reads from the settings and the keyboard this frame.
+NOISE_SETTINGS frame_noise_settings(const FRAME_VIEW& fv);
+
 // Steps for every drawn plot, in display order: block, arena arrays and lists filled under the
 // plot's lock. False ends the frame (arena exhausted, render buffers not grown).
 bool prepare_drawn_plots(PLOT_STATE* ps, ARENA& arena, const FRAME_VIEW& fv);
