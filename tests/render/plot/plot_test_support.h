@@ -7,6 +7,7 @@
 #include "model/limit_masks.h"
 #include "render/plot/plot_slots.h"
 #include "platform/gfx/recording_surface.h"
+#include "render/plot/mask_lines.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
