@@ -16,6 +16,7 @@ static_assert(COLOR_SETTING_COUNT == N_PLOT_COLORS, "one frame colour per colour
 PLOT_STATE plot_state;
 
 bool frame_arena_exhausted = false;
+int render_arena_limit = RENDER_ARENA_SIZE;
 int hovered_row = -1;
 int hovered_aux_trace = -1;
 bool debug_overlay = false;
@@ -51,7 +52,9 @@ PLOT_STATE::PLOT_STATE() : hat_sources(1)
   std::fill_n(colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale_colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale2_colors, N_PLOT_COLORS, 0xFF000000u);
-  std::memset(render_arena_block, 0, sizeof render_arena_block);
+  // The arena block is written before it is read in every frame; touching all of it here would
+  // only cost start-up time.
+  render_arena_block[0] = '\0';
   reset_hat();
   hit_rect = {};
   int_noise_any = false;
@@ -142,7 +145,7 @@ void refresh_plot_colors(PLOT_STATE* ps)
   }
 }
 
-FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, RENDER_ARENA_SIZE, "render_source_list")
+FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, std::clamp(render_arena_limit, 1, RENDER_ARENA_SIZE), "render_source_list")
 {
   ps->render_arena_block[0] = '\0';
   frame_arena_exhausted = false;

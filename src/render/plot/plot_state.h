@@ -313,6 +313,8 @@ T* frame_array(ARENA& arena, int64_t count)
 {
   return static_cast<T*>(frame_alloc(arena, count * static_cast<int64_t>(sizeof(T))));
 }
+// Bytes of render_arena_block that a frame may use: RENDER_ARENA_SIZE unless a test lowers it.
+extern int render_arena_limit;
 // Set by a refused frame_alloc; cleared when a frame starts.
 extern bool frame_arena_exhausted;
 
