@@ -2,6 +2,7 @@
 
 #include "model/noise_group.h"
 #include "plot_test_support.h"
+#include "render/plot/graph_interaction.h"
 
 #include <cfloat>
 #include <memory>
