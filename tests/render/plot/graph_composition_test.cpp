@@ -2,6 +2,7 @@
 
 #include "model/phase_record.h"
 #include "plot_test_support.h"
+#include "render/plot/frame_renderer.h"
 #include "render/plot/progress_lines.h"
 
 #include "platform/sys/clocks.h"
@@ -173,6 +174,65 @@ TEST_F(GraphComposition, ProgressLineTexts)
     EXPECT_EQ(white, whites[i]) << times[i];
   }
   set_clock_sources(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// The fill of the box drawn just before a text.
+const gfx::DrawCall* box_before(const gfx::DrawCall* text)
+{
+  const gfx::DrawCall* first = PlotDrawing::recording().calls().data();
+  for (const gfx::DrawCall* c = text; c >= first; --c) {
+    if (c->kind == gfx::CallKind::fill_rect) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(GraphComposition, ProgressLinesBelowTheTablesAndMaskNamesAtTheTop)
+{
+  load_mask_file("mask Wander\np (0, 1e-6) (100, 1e-6)\n", "Wander");
+  INI_measurement = 'a';
+  plot_state.graph_valid = true;
+  plot_state.side_table = true;
+  SOURCE& loading = load_plot(1, 0);
+  loading.command = CMD_LOAD;
+  SOURCE& idle = load_plot(2, 1);
+  idle.command = CMD_IDLE;
+  SOURCE& acquiring = load_plot(3, 2);
+  give_phase_record(acquiring, 1.0, 100, 3);
+  acquiring.command = CMD_ACQUIRE;
+  acquiring.state = STATE_WORKING;
+
+  const int top = 40;
+  draw_overlay_lines(&plot_state, top, FRAME_PROGRESS, 0, 0);
+
+  const gfx::DrawCall* first = find_text("Loading . . .");
+  const gfx::DrawCall* second = find_text("Awaiting 4 point(s) . . .");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->y - first->y, 26);
+  EXPECT_EQ(first->colour, plot_state.colors[PC_WHITE_TEXT]);
+  ASSERT_NE(box_before(first), nullptr);
+  EXPECT_EQ(box_before(first)->colour, plot_state.colors[PC_TRACE_1]);
+  EXPECT_EQ(box_before(second)->colour, plot_state.colors[PC_TRACE_1 + 2]);
+  EXPECT_EQ(box_before(first)->rect.x, plot_state.side_table_x);
+  EXPECT_EQ(box_before(first)->rect.y, overlay_pane->y0 + top + 4);
+  // The mask has no line for view a: no name.
+  EXPECT_EQ(find_text("Wander"), nullptr);
+
+  // In view p the mask name is drawn, yet the next overlay line is at the top again; without
+  // flag 0x04 there is no progress line.
+  recording().forget_calls();
+  INI_measurement = 'p';
+  EXPECT_EQ(draw_overlay_lines(&plot_state, top, FRAME_READOUT, 0, 0), 4);
+  const gfx::DrawCall* name = find_text("Wander");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(box_before(name)->colour, plot_state.colors[PC_MASK_1_FGND]);
+  EXPECT_EQ(find_text("Loading . . ."), nullptr);
 }
 
 }  // namespace
