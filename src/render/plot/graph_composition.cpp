@@ -1,6 +1,6 @@
 #include "render/plot/graph_composition.h"
 
-#include "model/plot_table.h"
+#include "render/plot/plot_slots.h"
 #include "model/view_letters.h"
 #include "platform/sys/clocks.h"
 #include "platform/dsp/number_text.h"
@@ -93,6 +93,19 @@ int text_width(const KWL_FONT& font, const char* text) { return static_cast<int>
 SOURCE* selected_drawn_source(int* slot)
 {
   return visible_source_at_display_position(INI_selected_source, slot);
+}
+
+// Calls fn(display position, slot, render block) for every plot the frame draws.
+template <class FN>
+void for_each_drawn_plot(PLOT_STATE* ps, FN fn)
+{
+  for (int position = 0; position < MAX_SOURCES; ++position) {
+    int slot = 0;
+    SOURCE* source = visible_source_at_display_position(position, &slot);
+    if (source != nullptr) {
+      fn(position, source, ps->traces[slot]);
+    }
+  }
 }
 
 // Step 1: background and frame of the chart.
@@ -206,16 +219,10 @@ void draw_averaging_line(const PLOT_STATE* ps, int title_top)
 void draw_envelopes(PLOT_STATE* ps, int view)
 {
   const MASK_MARGIN_FORM form = view == 'f' ? MARGIN_FREQUENCY : MARGIN_PHASE;
-  for (int position = 0; position < MAX_SOURCES; ++position) {
-    int slot = 0;
-    SOURCE* source = visible_source_at_display_position(position, &slot);
-    if (source == nullptr) {
-      continue;
-    }
-    PLOT_TRACES& t = ps->traces[slot];
+  for_each_drawn_plot(ps, [&](int position, SOURCE* source, PLOT_TRACES& t) {
     const LIN_TRACE& lin = t.LIN;
     if (lin.col_min == nullptr || lin.col_max == nullptr) {
-      continue;
+      return;
     }
     const int columns = std::min(lin.n_columns, graph_width);
     const gfx::Argb pale = ps->pale2_colors[PC_TRACE_1 + position];
@@ -232,23 +239,17 @@ void draw_envelopes(PLOT_STATE* ps, int view)
       const double m = line != nullptr ? linear_columns_margin(*line, lin.col_min, lin.col_max, columns) : DBL_MAX;
       write_mask_result(t, source, k, m, form);
     }
-  }
+  });
 }
 
 // Step 9, the verdicts of the deviation and noise views (the traces themselves are drawn by the
 // trace drawers).
 void judge_plots(PLOT_STATE* ps, int view)
 {
-  for (int position = 0; position < MAX_SOURCES; ++position) {
-    int slot = 0;
-    SOURCE* source = visible_source_at_display_position(position, &slot);
-    if (source == nullptr) {
-      continue;
-    }
-    PLOT_TRACES& t = ps->traces[slot];
+  for_each_drawn_plot(ps, [&](int, SOURCE* source, PLOT_TRACES& t) {
     if (measurement_family(view) == FAMILY_DEVIATION) {
       if (t.n_dev_traces < 1 || t.dev[0].n_windows < 1) {
-        continue;
+        return;
       }
       const XDEV_TRACE_SET& set = t.dev[0];
       const int c = std::clamp(set.current, 0, set.n_windows - 1);
@@ -259,7 +260,7 @@ void judge_plots(PLOT_STATE* ps, int view)
     } else if (view == 'A' && t.XAM.present) {
       judge_noise_plot(ps, t, source, t.XAM.grid);
     }
-  }
+  });
 }
 
 // Step 11: the noise tables of the selected plot, stacked from overlay_top.
@@ -361,7 +362,7 @@ void draw_explanations(PLOT_STATE* ps, int view)
     if (source == nullptr) {
       break;
     }
-    const bool drawn = visible_source_at_display_position(position) != nullptr;
+    const bool drawn = visible_source_at_display_position(position, nullptr) != nullptr;
     if (!drawn && INI_view_mode != 0) {
       continue;
     }

@@ -5,6 +5,7 @@
 #include "model/view_letters.h"
 #include "platform/dsp/frequency_text.h"
 #include "platform/dsp/number_text.h"
+#include "render/plot/graph_interaction.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"

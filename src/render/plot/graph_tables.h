@@ -23,8 +23,5 @@ int draw_spur_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group,
 // The hat's sources with their deviation at the spot tau, in a box from y down; returns its bottom.
 int draw_spot_xdev_table(PLOT_STATE* ps, int y);
 
-// The noise-marker offsets in Hz (graph_interaction.h); a slot below 1e-4 is free.
-inline constexpr int NOISE_MARKER_SLOTS = NOISE_MARKER_COUNT;
-
 // Whether Ctrl and Tab were both held when the frame started: suppressed spurs are listed too.
 extern bool frame_ctrl_tab_held;

@@ -6,6 +6,7 @@
 #include "core/window_placement.h"
 #include "model/attribute_table.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/window_geometry.h"
 #include "platform/ui/top_window_qt.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/window_geometry.h"

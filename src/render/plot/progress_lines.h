@@ -6,7 +6,6 @@
 struct PLOT_STATE;
 class SOURCE;
 
-inline constexpr int PROGRESS_LINE_PITCH = 26;
 inline constexpr int PROGRESS_TEXT_SIZE = 64;
 
 // The progress text of one slot in a view (nothing when the slot has no work in progress) and
@@ -19,5 +18,6 @@ bool progress_line_text(SOURCE& source, int view, char* text, int size, bool* wh
 int draw_progress_lines(PLOT_STATE* ps, int x, int y);
 
 // Draws the overlays of the frame flags and returns the y of the next free line at the graph's
-// top left. top is overlay_top, the y below the tables at the graph's top left.
-int draw_overlay_lines(PLOT_STATE* ps, int top, int flags);
+// top left. top is overlay_top, the y below the tables at the graph's top left; the pointer at
+// (mouse_x, mouse_y) in client coordinates places the cursor readout.
+int draw_overlay_lines(PLOT_STATE* ps, int top, int flags, int mouse_x, int mouse_y);
