@@ -11,7 +11,10 @@
 #include "platform/ui/top_window_qt.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/plot/frame_renderer.h"
+#include "render/plot/graph_tables.h"
 #include "render/plot/legend_fields.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
@@ -23,7 +26,6 @@
 #include <cstdlib>
 #include <utility>
 
-double noise_markers[NOISE_MARKER_COUNT] = {};
 int plot_pointer_x = 0;
 int plot_pointer_y = 0;
 
@@ -107,12 +109,6 @@ double row_value(double row)
     return linear_y() ? pixel_to_lin_y(row) : pixel_to_log_y(row);
 }
 
-int loaded_plot_count()
-{
-    return static_cast<int>(std::count_if(std::begin(sources), std::end(sources),
-                                           [](const SOURCE& s) { return s.in_use != 0; }));
-}
-
 void set_integration_limit(double& limit, int column)
 {
     limit = quantize_to_decile(pixel_to_log_x(column));
@@ -189,12 +185,13 @@ bool plot_mouse_move(PLOT_STATE* ps, int x, int y)
     if (!inside_hit_rect(ps, x, y)) {
         if (hovered_row == -1)
             return false;
-        INI_selected_source = std::clamp(hovered_row, 0, std::max(0, loaded_plot_count() - 1));
+        INI_selected_source = std::clamp(hovered_row, 0, std::max(0, count_loaded_sources() - 1));
         return true;
     }
     if (ps->drag_mode == 1) {
         update_drag(ps, graph_column(x), graph_row(y));
         if (std::abs(ps->drag_rect.x1 - ps->drag_rect.x0) > 1) {
+            render_frame(ps, FRAME_DRAG);
             pane_copy(*main_pane, *saved_frame_pane);
             ps->drag_mode = 4;
         }
@@ -417,7 +414,7 @@ int find_noise_marker(double offset_hz)
 {
     const double wanted = quantize_to_decile(offset_hz);
     AppLockGuard lock(app_lock);
-    for (int i = 0; i < NOISE_MARKER_COUNT; ++i) {
+    for (int i = 0; i < NOISE_MARKER_SLOTS; ++i) {
         if (noise_markers[i] >= NOISE_MARKER_MIN_HZ && quantize_to_decile(noise_markers[i]) == wanted)
             return i;
     }
