@@ -158,6 +158,28 @@ bool linear_x_view_with_graph(const PLOT_STATE* ps)
     return ps->graph_valid && linear_x();
 }
 
+// Moves a selection of the view's family by dx columns, else its zoom by zoom_sign x dx columns
+// and, when move_y is set, by zoom_sign x dy rows (rows grow downwards).
+bool move_view(PLOT_STATE* ps, double dx, double dy, double zoom_sign, bool move_y)
+{
+    if (!linear_x_view_with_graph(ps))
+        return false;
+    if (same_family(ps->select_view)) {
+        ps->selection.x0 += dx * ps->selection.x_step;
+        ps->selection.x1 += dx * ps->selection.x_step;
+        return true;
+    }
+    if (!same_family(ps->zoom_view))
+        return false;
+    ps->zoom.x0 += zoom_sign * dx * ps->zoom.x_step;
+    ps->zoom.x1 += zoom_sign * dx * ps->zoom.x_step;
+    if (move_y) {
+        ps->zoom.y0 -= zoom_sign * dy * ps->zoom.y_step;
+        ps->zoom.y1 -= zoom_sign * dy * ps->zoom.y_step;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool plot_y_unlocked()
@@ -339,42 +361,13 @@ void reset_selection(PLOT_STATE* ps)
 
 bool plot_scroll_view(PLOT_STATE* ps, double dx, double dy)
 {
-    if (!linear_x_view_with_graph(ps))
-        return false;
-    if (same_family(ps->select_view)) {
-        ps->selection.x0 += dx * ps->selection.x_step;
-        ps->selection.x1 += dx * ps->selection.x_step;
-        return true;
-    }
-    if (!same_family(ps->zoom_view))
-        return false;
-    ps->zoom.x0 += dx * ps->zoom.x_step;
-    ps->zoom.x1 += dx * ps->zoom.x_step;
-    if (INI_zoom_unlock_Y) {
-        ps->zoom.y0 -= dy * ps->zoom.y_step;
-        ps->zoom.y1 -= dy * ps->zoom.y_step;
-    }
-    return true;
+    return move_view(ps, dx, dy, 1, INI_zoom_unlock_Y);
 }
 
 bool plot_drag_view(PLOT_STATE* ps, int dx, int dy)
 {
-    if (!linear_x_view_with_graph(ps))
-        return false;
-    if (same_family(ps->select_view)) {
-        ps->selection.x0 += dx * ps->selection.x_step;
-        ps->selection.x1 += dx * ps->selection.x_step;
-        return true;
-    }
-    if (!same_family(ps->zoom_view))
-        return false;
-    ps->zoom.x0 -= dx * ps->zoom.x_step;
-    ps->zoom.x1 -= dx * ps->zoom.x_step;
-    if (plot_y_unlocked()) {
-        ps->zoom.y0 += dy * ps->zoom.y_step;
-        ps->zoom.y1 += dy * ps->zoom.y_step;
-    }
-    return true;
+    // The graph follows the pointer: the zoom moves the other way.
+    return move_view(ps, dx, dy, -1, plot_y_unlocked());
 }
 
 bool plot_zoom_step(PLOT_STATE* ps, double dx, double dy)
