@@ -11,7 +11,10 @@
 #include "platform/ui/top_window_qt.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/plot/frame_renderer.h"
+#include "render/plot/graph_tables.h"
 #include "render/plot/legend_fields.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
@@ -23,7 +26,6 @@
 #include <cstdlib>
 #include <utility>
 
-double noise_markers[NOISE_MARKER_COUNT] = {};
 int plot_pointer_x = 0;
 int plot_pointer_y = 0;
 
@@ -107,12 +109,6 @@ double row_value(double row)
     return linear_y() ? pixel_to_lin_y(row) : pixel_to_log_y(row);
 }
 
-int loaded_plot_count()
-{
-    return static_cast<int>(std::count_if(std::begin(sources), std::end(sources),
-                                           [](const SOURCE& s) { return s.in_use != 0; }));
-}
-
 void set_integration_limit(double& limit, int column)
 {
     limit = quantize_to_decile(pixel_to_log_x(column));
@@ -162,6 +158,28 @@ bool linear_x_view_with_graph(const PLOT_STATE* ps)
     return ps->graph_valid && linear_x();
 }
 
+// Moves a selection of the view's family by dx columns, else its zoom by zoom_sign x dx columns
+// and, when move_y is set, by zoom_sign x dy rows (rows grow downwards).
+bool move_view(PLOT_STATE* ps, double dx, double dy, double zoom_sign, bool move_y)
+{
+    if (!linear_x_view_with_graph(ps))
+        return false;
+    if (same_family(ps->select_view)) {
+        ps->selection.x0 += dx * ps->selection.x_step;
+        ps->selection.x1 += dx * ps->selection.x_step;
+        return true;
+    }
+    if (!same_family(ps->zoom_view))
+        return false;
+    ps->zoom.x0 += zoom_sign * dx * ps->zoom.x_step;
+    ps->zoom.x1 += zoom_sign * dx * ps->zoom.x_step;
+    if (move_y) {
+        ps->zoom.y0 -= zoom_sign * dy * ps->zoom.y_step;
+        ps->zoom.y1 -= zoom_sign * dy * ps->zoom.y_step;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool plot_y_unlocked()
@@ -189,12 +207,13 @@ bool plot_mouse_move(PLOT_STATE* ps, int x, int y)
     if (!inside_hit_rect(ps, x, y)) {
         if (hovered_row == -1)
             return false;
-        INI_selected_source = std::clamp(hovered_row, 0, std::max(0, loaded_plot_count() - 1));
+        INI_selected_source = std::clamp(hovered_row, 0, std::max(0, count_loaded_sources() - 1));
         return true;
     }
     if (ps->drag_mode == 1) {
         update_drag(ps, graph_column(x), graph_row(y));
         if (std::abs(ps->drag_rect.x1 - ps->drag_rect.x0) > 1) {
+            render_frame(ps, FRAME_DRAG);
             pane_copy(*main_pane, *saved_frame_pane);
             ps->drag_mode = 4;
         }
@@ -342,42 +361,13 @@ void reset_selection(PLOT_STATE* ps)
 
 bool plot_scroll_view(PLOT_STATE* ps, double dx, double dy)
 {
-    if (!linear_x_view_with_graph(ps))
-        return false;
-    if (same_family(ps->select_view)) {
-        ps->selection.x0 += dx * ps->selection.x_step;
-        ps->selection.x1 += dx * ps->selection.x_step;
-        return true;
-    }
-    if (!same_family(ps->zoom_view))
-        return false;
-    ps->zoom.x0 += dx * ps->zoom.x_step;
-    ps->zoom.x1 += dx * ps->zoom.x_step;
-    if (INI_zoom_unlock_Y) {
-        ps->zoom.y0 -= dy * ps->zoom.y_step;
-        ps->zoom.y1 -= dy * ps->zoom.y_step;
-    }
-    return true;
+    return move_view(ps, dx, dy, 1, INI_zoom_unlock_Y);
 }
 
 bool plot_drag_view(PLOT_STATE* ps, int dx, int dy)
 {
-    if (!linear_x_view_with_graph(ps))
-        return false;
-    if (same_family(ps->select_view)) {
-        ps->selection.x0 += dx * ps->selection.x_step;
-        ps->selection.x1 += dx * ps->selection.x_step;
-        return true;
-    }
-    if (!same_family(ps->zoom_view))
-        return false;
-    ps->zoom.x0 -= dx * ps->zoom.x_step;
-    ps->zoom.x1 -= dx * ps->zoom.x_step;
-    if (plot_y_unlocked()) {
-        ps->zoom.y0 += dy * ps->zoom.y_step;
-        ps->zoom.y1 += dy * ps->zoom.y_step;
-    }
-    return true;
+    // The graph follows the pointer: the zoom moves the other way.
+    return move_view(ps, dx, dy, -1, plot_y_unlocked());
 }
 
 bool plot_zoom_step(PLOT_STATE* ps, double dx, double dy)
@@ -417,7 +407,7 @@ int find_noise_marker(double offset_hz)
 {
     const double wanted = quantize_to_decile(offset_hz);
     AppLockGuard lock(app_lock);
-    for (int i = 0; i < NOISE_MARKER_COUNT; ++i) {
+    for (int i = 0; i < NOISE_MARKER_SLOTS; ++i) {
         if (noise_markers[i] >= NOISE_MARKER_MIN_HZ && quantize_to_decile(noise_markers[i]) == wanted)
             return i;
     }

@@ -12,10 +12,6 @@
 struct PLOT_STATE;
 class SOURCE;
 
-inline constexpr int NOISE_MARKER_COUNT = 10;
-// Noise-marker offsets in Hz; a slot below NOISE_MARKER_MIN_HZ (settings_lists.h) is free.
-extern double noise_markers[NOISE_MARKER_COUNT];
-
 // Left press, left movement while held, left release.
 bool plot_mouse_down(PLOT_STATE* ps, int x, int y);
 bool plot_mouse_move(PLOT_STATE* ps, int x, int y);
@@ -43,7 +39,8 @@ bool plot_y_unlocked();
 // Unzooms; also used by the frame renderer when no plot is loaded.
 void reset_selection(PLOT_STATE* ps);
 
-// Adds a noise marker at the offset, or removes the one there; false when no slot is free.
+// Adds a noise marker (graph_tables.h) at the offset, or removes the one there; false when no
+// slot is free.
 bool toggle_noise_marker(double offset_hz);
 int find_noise_marker(double offset_hz);
 

@@ -3,6 +3,7 @@
 
 #include "core/app_lock.h"
 #include "platform/ui/ui_app.h"
+#include "render/plot/plot_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_lists.h"
 #include "shell/settings/settings_store.h"
@@ -35,8 +36,6 @@ namespace {
 
 using AppLockGuard = UiLockGuard<std::recursive_mutex>;
 
-const bool* dev_mode_flag = nullptr;
-
 struct DEFAULT_FIELD {
     const char* name;
     uint32_t flags;
@@ -67,7 +66,7 @@ bool offered(uint32_t flags)
 {
     if (flags < LEGEND_ORDER_MIN)
         return false;
-    if ((flags & LEGEND_DEV_ONLY) != 0 && !legend_dev_mode())
+    if ((flags & LEGEND_DEV_ONLY) != 0 && !dev_mode)
         return false;
     return (flags & LEGEND_DEBUG_ONLY) == 0 || INI_debug_mode;
 }
@@ -89,16 +88,6 @@ std::vector<LEGEND_PARAMETER_TEXT> legend_parameter_texts()
 }
 
 }  // namespace
-
-void bind_legend_dev_mode(const bool* flag)
-{
-    dev_mode_flag = flag;
-}
-
-bool legend_dev_mode()
-{
-    return dev_mode_flag != nullptr && *dev_mode_flag;
-}
 
 void rebuild_legend_fields(bool use_edit_copy)
 {

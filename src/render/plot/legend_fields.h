@@ -56,11 +56,6 @@ extern int legend_column_count;
 extern std::vector<std::string> legend_column_names;
 extern int legend_field_column[LEGEND_FIELD_COUNT];
 
-// The development-mode flag that decides whether development-only fields are offered; the shell
-// binds its flag at start-up. Null, the default, reads as off.
-void bind_legend_dev_mode(const bool* flag);
-bool legend_dev_mode();
-
 // Rebuilds legend_visible_fields and the column tables from legend_params, or from
 // legend_params_edit for the dialog's live preview.
 void rebuild_legend_fields(bool use_edit_copy);

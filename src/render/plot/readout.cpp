@@ -2,11 +2,13 @@
 #include "render/plot/readout.h"
 
 #include "core/c_locale.h"
+#include "core/reporting.h"
 #include "core/time_text.h"
 #include "model/source.h"
 #include "model/view_letters.h"
 #include "platform/dsp/frequency_text.h"
 #include "platform/dsp/number_text.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/layout/main_layout.h"
@@ -44,7 +46,7 @@ void number_text(char* text, const char* prefix, const char* fmt, double value)
     char number[READOUT_TEXT_SIZE];
     c_snprintf(number, sizeof number, fmt, value);
     tidy(number);
-    std::snprintf(text, READOUT_TEXT_SIZE, "%s%s", prefix, number);
+    cut_printf(text, READOUT_TEXT_SIZE, "%s%s", prefix, number);
 }
 
 void duration_text(char* text, const char* prefix, double seconds)
@@ -52,7 +54,7 @@ void duration_text(char* text, const char* prefix, double seconds)
     char duration[READOUT_TEXT_SIZE];
     format_duration(static_cast<int64_t>(std::llround(seconds * 1e6)), duration, sizeof duration, true, true, true);
     tidy(duration);
-    std::snprintf(text, READOUT_TEXT_SIZE, "%s%s", prefix, duration);
+    cut_printf(text, READOUT_TEXT_SIZE, "%s%s", prefix, duration);
 }
 
 // Time texts of the phase and frequency views: a duration with 'h', else seconds.
@@ -64,7 +66,7 @@ void time_text(char* text, const char* prefix, double seconds, bool hms)
     }
     char tau[LABEL_TEXT_SIZE];
     tau_text(seconds, true, tau, sizeof tau, true);
-    std::snprintf(text, READOUT_TEXT_SIZE, "%s%s", prefix, tau);
+    cut_printf(text, READOUT_TEXT_SIZE, "%s%s", prefix, tau);
 }
 
 bool pointer_in_graph(int x, int y)
@@ -138,10 +140,10 @@ void spectrum_readout(const PLOT_STATE* ps, READOUT& r, double column, double ro
     *differences = rectangle_or_selection(ps, FAMILY_SPECTRUM, &df, &dl, pixel_to_lin_x, pixel_to_lin_y);
     char frequency[LABEL_TEXT_SIZE];
     if (*differences) {
-        std::snprintf(r.position, sizeof r.position, "df=%s", freq_khz_text(df, frequency, sizeof frequency));
+        cut_printf(r.position, sizeof r.position, "df=%s", freq_khz_text(df, frequency, sizeof frequency));
         number_text(r.value, "d=", "%0.1lf dB", dl);
     } else {
-        std::snprintf(r.position, sizeof r.position, "%s",
+        cut_printf(r.position, sizeof r.position, "%s",
                       freq_khz_text(pixel_to_lin_x(column), frequency, sizeof frequency));
         number_text(r.value, "", "%0.1lf dBm", pixel_to_lin_y(row));
     }
@@ -155,10 +157,10 @@ void noise_readout(const PLOT_STATE* ps, READOUT& r, double column, double row, 
         rectangle_or_selection(ps, measurement_family(INI_measurement), &df, &dl, pixel_to_log_x_raw, pixel_to_lin_y);
     char frequency[LABEL_TEXT_SIZE];
     if (*differences) {
-        std::snprintf(r.position, sizeof r.position, "df=%s", fine_freq_printf(df, 1, frequency, sizeof frequency));
+        cut_printf(r.position, sizeof r.position, "df=%s", fine_freq_printf(df, 1, frequency, sizeof frequency));
         number_text(r.value, "d=", "%0.1lf dB", dl);
     } else {
-        std::snprintf(r.position, sizeof r.position, "%s",
+        cut_printf(r.position, sizeof r.position, "%s",
                       fine_freq_printf(pixel_to_log_x(column), 1, frequency, sizeof frequency));
         c_snprintf(r.value, sizeof r.value, "%0.1lf dBc/Hz", pixel_to_lin_y(row));
     }
@@ -187,21 +189,12 @@ int draw_label_printf(PLOT_STATE* ps, const KWL_PANE& pane, int x, int y, uint32
     return box_width;
 }
 
-int selected_plot_slot(const PLOT_STATE* ps)
-{
-    for (int slot = 0; slot < MAX_SOURCES; ++slot) {
-        if (sources[slot].in_use && ps->traces[slot].display_position == INI_selected_source)
-            return slot;
-    }
-    return -1;
-}
-
 int draw_cursor_readout(PLOT_STATE* ps, int y, int mouse_x, int mouse_y)
 {
     if (!kwl_active || INI_cursor_meas == '0' || !ps->graph_valid || !pointer_in_graph(mouse_x, mouse_y))
         return y;
-    const int slot = selected_plot_slot(ps);
-    if (slot < 0)
+    int slot = -1;
+    if (selected_source(&slot) == nullptr)
         return y;
 
     const double column = mouse_x - graph_pane->x0;

@@ -24,6 +24,3 @@ int draw_cursor_readout(PLOT_STATE* ps, int y, int mouse_x, int mouse_y);
 // The hint boxes at (x, y): how the right button ends the current gesture, and the Y latch
 // reminder. Returns y advanced by LABEL_ROW_STEP per box.
 int draw_status_hints(PLOT_STATE* ps, int x, int y);
-
-// The slot index of the plot at display position INI_selected_source, -1 when none.
-int selected_plot_slot(const PLOT_STATE* ps);

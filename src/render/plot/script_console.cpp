@@ -4,8 +4,9 @@
 #include "model/script_slot.h"
 #include "model/source.h"
 #include "render/plot/plot_state.h"
-#include "render/plot/readout.h"
+#include "render/plot/plot_slots.h"
 #include "shell/layout/main_layout.h"
+#include "shell/settings/settings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,8 +51,8 @@ void draw_script_console(PLOT_STATE* ps)
 {
     if (pane_width(*console_text_pane) < 10 || pane_height(*console_text_pane) < 10)
         return;
-    const int slot = selected_plot_slot(ps);
-    if (slot < 0 || !sources[slot].in_use || !sources[slot].console_shown)
+    int slot = -1;
+    if (selected_source(&slot) == nullptr || !sources[slot].in_use || !sources[slot].console_shown)
         return;
 
     SOURCE& parent = *sources[slot].owner;
@@ -73,8 +74,7 @@ void draw_script_console(PLOT_STATE* ps)
     const int height = pane_height(box);
     const uint32_t frame = ps->colors[PC_TAG_FRAME];
     const uint32_t white = ps->colors[PC_WHITE_TEXT];
-    const int position = ps->traces[slot].display_position;
-    pane_fill_rect(box, 0, 0, width, height, ps->colors[PC_TRACE_1 + (position >= 0 && position < MAX_SOURCES ? position : 0)]);
+    pane_fill_rect(box, 0, 0, width, height, ps->colors[PC_TRACE_1 + INI_selected_source]);
     pane_draw_rect(box, 4, 4, width - 4, height - 4, frame);
     const int rule = 2 * fixed_font_em_px + 12;
     pane_draw_line(box, 4, rule, width - 4, rule, frame);

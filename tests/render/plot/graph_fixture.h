@@ -9,6 +9,7 @@
 #include "platform/gfx/recording_surface.h"
 #include "platform/ui/ui_fixture.h"
 #include "render/panes.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/layout/main_layout.h"
@@ -47,6 +48,8 @@ protected:
         INI_measurement = saved_view;
         for (SOURCE& s : sources)
             s.in_use = 0;
+        for (int p = 0; p < MAX_SOURCES; ++p)
+            display_order[p] = p;
         kwl_set_surface_factory(previous_factory);
         UiTest::TearDown();
     }
@@ -96,6 +99,7 @@ protected:
     {
         sources[slot].in_use = 1;
         ps->traces[slot].display_position = position;
+        display_order[position] = slot;
     }
 
     PLOT_STATE* ps = nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "render/plot/legend_fields.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/legend_fields_test_support.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_lists.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override { reset_legend_stores(); }
     void TearDown() override
     {
-        bind_legend_dev_mode(nullptr);
+        dev_mode = false;
         INI_debug_mode = false;
         reset_legend_stores();
     }
@@ -64,8 +65,7 @@ TEST_F(LegendFieldsTest, DevelopmentAndDebugFieldsAreOfferedOnlyInTheirModes)
     EXPECT_EQ(legend_column_count, 0);
     EXPECT_EQ(legend_visible_fields.count(), 0);
 
-    bool dev_mode = true;
-    bind_legend_dev_mode(&dev_mode);
+    dev_mode = true;
     INI_debug_mode = true;
     rebuild_legend_fields(false);
     EXPECT_THAT(legend_column_names, ElementsAre("Address", "Device ID"));

@@ -56,8 +56,8 @@ TEST_F(Readout, DeviationViewShowsTauAndDeviationUnderThePointer)
 
     forget_frame_calls();
     INI_cursor_meas = 'h';
-    draw_cursor_readout(ps, 30, GX + 600, GY + 200);   // tau 1000 s
-    EXPECT_THAT(frame_texts(), ElementsAre("16m 40s", "1E-10"));
+    draw_cursor_readout(ps, 30, GX + 600, GY + 200);   // tau 100 s
+    EXPECT_THAT(frame_texts(), ElementsAre("1m 40s", "1E-10"));
 }
 
 TEST_F(Readout, NothingIsDrawnWithoutAReadoutOrOutsideTheGraph)
@@ -79,13 +79,13 @@ TEST_F(Readout, PhaseViewShowsTimeValueAndTheRectangleWhileDragging)
     INI_measurement = 'p';
     linear_axes();
     draw_cursor_readout(ps, 30, GX + 250, GY + 100);   // 250 s, +0.5
-    EXPECT_THAT(frame_texts(), ElementsAre("250.000s", "5E-1s"));
+    EXPECT_THAT(frame_texts(), ElementsAre("250s", "+5E-1s"));
 
     forget_frame_calls();
     ps->drag_mode = 4;
     ps->drag_rect = {100, 100, 300, 300};
     draw_cursor_readout(ps, 30, GX + 250, GY + 100);
-    EXPECT_THAT(frame_texts(), ElementsAre("dt=200.000s", "d=1E0s"));
+    EXPECT_THAT(frame_texts(), ElementsAre("dt=200s", "d=+1s"));
     ps->drag_mode = 0;
 }
 

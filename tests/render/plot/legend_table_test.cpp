@@ -1,0 +1,129 @@
+// The legend table on recorded drawing calls: headers, cells, row colours, the hovered row.
+#include <gtest/gtest.h>
+
+#include "render/plot/graph_fixture.h"
+#include "render/plot/legend_fields.h"
+#include "render/plot/legend_fields_test_support.h"
+#include "render/plot/legend_table.h"
+
+#include <algorithm>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class LegendTable : public GraphFixture {
+protected:
+    void SetUp() override
+    {
+        GraphFixture::SetUp();
+        reset_legend_stores();
+        add_legend_field("Trace", 0x20000001);
+        add_legend_field("Filename", 0x0F000001);
+        add_legend_field("Input Freq", 0x30000001);
+        rebuild_legend_fields(false);
+
+        SOURCE& a = sources[0];
+        a.attributes.addstr("Trace", nullptr, "Oscillator A", 0x20000000u, 0);
+        a.attributes.addstr("Input Freq", nullptr, "12345678", 0x01000080u, 0);
+        std::snprintf(a.path, sizeof a.path, "/data/run1.vxm");
+        a.unsaved = 1;
+        a.visible = 1;
+        SOURCE& b = sources[5];
+        b.attributes.addstr("Trace", nullptr, "Osc B", 0x00000000u, 0);   // zero order key: empty
+        b.attributes.addstr("Input Freq", nullptr, "5000000", 0x01000080u, 0);
+        b.attributes.addbool("Input Estimated", true, 0, 0);
+        std::snprintf(b.path, sizeof b.path, "C:\\old\\b.vxm");
+        b.visible = 0;
+        load_plot(0, 0);
+        load_plot(5, 1);
+        INI_view_mode = 0;
+        INI_selected_source = 0;
+        ps->spot_cursor_active = false;
+    }
+    void TearDown() override
+    {
+        for (int slot : {0, 5}) {
+            sources[slot].attributes.clear();
+            sources[slot].path[0] = '\0';
+            sources[slot].unsaved = 0;
+            sources[slot].visible = 1;
+        }
+        reset_legend_stores();
+        GraphFixture::TearDown();
+    }
+    static std::vector<const gfx::DrawCall*> texts_in(uint32_t colour)
+    {
+        std::vector<const gfx::DrawCall*> found;
+        for (const gfx::DrawCall& call : frame_calls()) {
+            if (call.kind == gfx::CallKind::text && call.colour == colour)
+                found.push_back(&call);
+        }
+        return found;
+    }
+};
+
+TEST_F(LegendTable, RowsShowTheFieldsOfEveryPlotInItsColour)
+{
+    build_legend_table(ps);
+    ASSERT_EQ(legend_table.row_count, 2);
+    EXPECT_STREQ(legend_table.rows[0].cell(0), "   run1.vxm (Unsaved)   ");
+    EXPECT_STREQ(legend_table.rows[0].cell(1), "   Oscillator A    ");
+    EXPECT_STREQ(legend_table.rows[0].cell(2), "   12.345678 MHz    ");
+    EXPECT_STREQ(legend_table.rows[1].cell(0), "   b.vxm    ");
+    EXPECT_STREQ(legend_table.rows[1].cell(1), "      ");
+    EXPECT_STREQ(legend_table.rows[1].cell(2), "      ");   // an estimated input frequency
+
+    forget_frame_calls();
+    const int row_1_y = chart_pane->y1 + 3 * main_font_em_px + 10 + main_font_em_px + (main_font_em_px + 2);
+    draw_legend_table(ps, 60, 0x02, 500, row_1_y + 1);
+    EXPECT_EQ(hovered_row, 1);
+
+    std::vector<std::string> headers;
+    for (const gfx::DrawCall* call : texts_in(COLOR_BLACK_TEXT))
+        headers.push_back(call->text);
+    EXPECT_THAT(headers, ElementsAre("Filename", "Trace", "Input Freq"));
+    EXPECT_EQ(texts_in(ps->colors[PC_TRACE_1]).size(), 3u);        // drawn plot
+    EXPECT_EQ(texts_in(ps->pale_colors[PC_TRACE_1 + 1]).size(), 3u);   // hidden plot
+    const auto triangle = std::count_if(frame_calls().begin(), frame_calls().end(), [](const gfx::DrawCall& c) {
+        return c.kind == gfx::CallKind::line && c.pen.colour == COLOR_TRIANGLE_CURSOR &&
+               (c.points[0].x == legend_table.x0 || c.points[1].x == legend_table.x0);
+    });
+    EXPECT_EQ(triangle, 16);
+    EXPECT_FALSE(ps->legend_overflow);
+
+    // Columns are centred in the window and as wide as their widest cell.
+    const LEGEND_COLUMN& first = legend_table.columns[0];
+    EXPECT_GE(first.width, kwl_text_width_px("   run1.vxm (Unsaved)   ", main_font, false));
+    const int total = legend_table.x1 - legend_table.x0;
+    EXPECT_EQ(legend_table.x0, (1000 - total) / 2);
+}
+
+TEST_F(LegendTable, ATableWiderThanTheWindowIsFlagged)
+{
+    sources[0].attributes.find("Trace")->set_text(std::string(600, 'W').c_str());
+    build_legend_table(ps);
+    draw_legend_table(ps, 60, 0, -1, -1);
+    EXPECT_TRUE(ps->legend_overflow);
+    EXPECT_LT(legend_table.x0, 1);
+    EXPECT_EQ(hovered_row, -1);
+}
+
+TEST_F(LegendTable, SpecialColumnsAreFilledFromThePlot)
+{
+    add_legend_field("Trace Window", 0x46000201);
+    add_legend_field("Remaining", 0x3E000001);
+    add_legend_field("Pathname", 0x0F000001);
+    rebuild_legend_fields(false);
+    sources[0].trace_window = 512;
+    build_legend_table(ps);
+    const int window = legend_field_column[LF_TRACE_WINDOW];
+    const int remaining = legend_field_column[LF_REMAINING];
+    const int path = legend_field_column[LF_PATHNAME];
+    ASSERT_GE(window, 0);
+    EXPECT_STREQ(legend_table.rows[0].cell(window), "   512 pts    ");
+    EXPECT_STREQ(legend_table.rows[0].cell(remaining), "   Done    ");
+    EXPECT_STREQ(legend_table.rows[1].cell(path), "   C:\\old\\b.vxm    ");
+}
+
+}  // namespace
