@@ -115,6 +115,7 @@ struct DEV_TRACE {
   int* count;
   unsigned* style;
   int n_windows;
+  int current;          // the window being filled; the others are history
 };
 
 // One stage of the noise record as the frame sees it, in stage order.
@@ -183,6 +184,7 @@ struct PLOT_TRACES {
   int x_lo_decade, x_hi_decade;
   int y_lo_decade, y_hi_decade;
   double y_min, y_max;
+  double x_min, x_max;     // X extents of the linear views and the spectrum
   char mask_margin_text[MAX_MASK_RESULTS][MASK_TEXT_SIZE];
   char mask_result_text[MAX_MASK_RESULTS][MASK_TEXT_SIZE];
   FREQ_AVERAGE freq_avg[MAX_FREQ_AVERAGES];
