@@ -259,7 +259,8 @@ void range_noise_view(PLOT_STATE* state, int view)
     axis_x_max = power_of_ten(axis_x_hi_decade);
 }
 
-int pixel_of(double value, AXIS_TRANSFORM transform) { return static_cast<int>(transform(value) + 0.5); }
+// The transforms add 0.5, so truncation rounds.
+int pixel_of(double value, AXIS_TRANSFORM transform) { return static_cast<int>(transform(value)); }
 
 void place_selection(PLOT_STATE* state, int view)
 {
@@ -323,8 +324,10 @@ void symmetric_axis_range(double& lo, double& hi)
     if (!(magnitude > 0) || !std::isfinite(magnitude))
         return;
     const double g = std::pow(10.0, decade_of(magnitude) + 1);
+    const double data_lo = lo;
+    const double data_hi = hi;
     for (const double v : {1.0, 2.0, 4.0}) {
-        if (-g / v > lo || g / v < hi)
+        if (-g / v > data_lo || g / v < data_hi)
             break;
         lo = -g / v;
         hi = g / v;
