@@ -1,5 +1,6 @@
 #include "render/plot/trace_polyline.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -73,9 +74,20 @@ int reduce_to_columns(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANSF
         }
     }
     // Points that fell into the last emitted column after it was emitted still belong to the
-    // trace: its stroke ends with them.
-    if (pending)
-        emit(last_column);
+    // trace: the column's stroke is widened to hold them, keeping at most two points.
+    if (pending) {
+        const int first = n >= 2 && out[n - 2].x == last_column ? n - 2 : n - 1;
+        row_min = std::min({row_min, out[first].y, out[n - 1].y});
+        row_max = std::max({row_max, out[first].y, out[n - 1].y});
+        out[first].y = row_min;
+        if (first == n - 2) {
+            out[n - 1].y = row_max;
+        } else if (row_max != row_min) {
+            out[n++] = {last_column, row_max};
+            if (marks)
+                draw_x_mark(state, last_column, row_max, colour);
+        }
+    }
     return n;
 }
 
