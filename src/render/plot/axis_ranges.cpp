@@ -19,7 +19,10 @@ double shown_x_min = 0;
 double shown_x_max = 0;
 double t_last_narrowing = 0;
 double t_last_widening = 0;
-double noise_markers[NOISE_MARKERS] = {};
+double min_sample_interval = 0.1;
+int last_graph_view = 0;
+int prev_y_lo_decade = 0;
+int prev_y_hi_decade = 0;
 
 namespace {
 
@@ -63,7 +66,7 @@ void reset_axes(PLOT_STATE* state)
 {
     axis_x_lo_decade = axis_y_lo_decade = INT_MAX;
     axis_x_hi_decade = axis_y_hi_decade = INT_MIN + 1;
-    axis_y_min = axis_x_min = shown_x_min = smallest_drawn_tau0 = DBL_MAX;
+    axis_y_min = axis_x_min = shown_x_min = min_sample_interval = DBL_MAX;
     axis_y_max = axis_x_max = shown_x_max = -DBL_MAX;
     state->graph_valid = false;
 }
@@ -71,7 +74,7 @@ void reset_axes(PLOT_STATE* state)
 void widen_for_plot(PLOT_STATE* state, const PLOT_TRACES& t, int view)
 {
     if (t.LIN.n > 0 || t.dev_ready)
-        smallest_drawn_tau0 = std::min(smallest_drawn_tau0, t.tau0);
+        min_sample_interval = std::min(min_sample_interval, t.tau0);
     auto take_y = [&] {
         axis_y_min = std::min(axis_y_min, t.y_min);
         axis_y_max = std::max(axis_y_max, t.y_max);
@@ -194,10 +197,10 @@ int graph_height_px() { return graph_pane ? graph_pane->y1 - graph_pane->y0 : 0;
 void range_deviation_view(PLOT_STATE* state)
 {
     if (is_deviation_view(state->zoom_view)) {
-        axis_x_lo_decade = decade_of(state->zoom_x0);
-        axis_x_hi_decade = decade_of(state->zoom_x1) + 1;
-        axis_y_lo_decade = decade_of(state->zoom_y0);
-        axis_y_hi_decade = decade_of(state->zoom_y1) + 1;
+        axis_x_lo_decade = decade_of(state->zoom.x0);
+        axis_x_hi_decade = decade_of(state->zoom.x1) + 1;
+        axis_y_lo_decade = decade_of(state->zoom.y0);
+        axis_y_hi_decade = decade_of(state->zoom.y1) + 1;
     }
     axis_x_lo_decade = std::max(axis_x_lo_decade, -9);
     axis_x_hi_decade = std::min(axis_x_hi_decade, 9);
@@ -212,18 +215,18 @@ void range_phase_frequency_view(PLOT_STATE* state, int view, bool capture)
     const bool zoomed = same_family(state->zoom_view, view);
     if (zoomed) {
         if (capture && (state->view_changed || !INI_zoom_unlock_Y)) {
-            state->zoom_y0 = axis_y_min;
-            state->zoom_y1 = axis_y_max;
+            state->zoom.y0 = axis_y_min;
+            state->zoom.y1 = axis_y_max;
             state->view_changed = 0;
             const int height = graph_height_px();
-            state->zoom_y_per_px = (state->zoom_y1 - state->zoom_y0) / (height > 0 ? height : 1);
+            state->zoom.y_step = (state->zoom.y1 - state->zoom.y0) / (height > 0 ? height : 1);
         }
         if (INI_zoom_unlock_Y) {
-            axis_y_min = state->zoom_y0;
-            axis_y_max = state->zoom_y1;
+            axis_y_min = state->zoom.y0;
+            axis_y_max = state->zoom.y1;
         }
-        axis_x_min = shown_x_min = state->zoom_x0;
-        axis_x_max = shown_x_max = state->zoom_x1;
+        axis_x_min = shown_x_min = state->zoom.x0;
+        axis_x_max = shown_x_max = state->zoom.x1;
     } else {
         axis_x_min = std::floor(axis_x_min);
         axis_x_max = round_up_axis_end(axis_x_max);
@@ -231,8 +234,8 @@ void range_phase_frequency_view(PLOT_STATE* state, int view, bool capture)
     make_sound(axis_x_min, axis_x_max);
 
     if (view == state->latch_view) {
-        axis_y_min = state->latch_y_min;
-        axis_y_max = state->latch_y_max;
+        axis_y_min = state->latched_y_min;
+        axis_y_max = state->latched_y_max;
     } else if (!(INI_zoom_unlock_Y && zoomed) && state->graph_valid) {
         symmetric_axis_range(axis_y_min, axis_y_max);
     }
@@ -242,15 +245,15 @@ void range_phase_frequency_view(PLOT_STATE* state, int view, bool capture)
 // dB ends of a zoomed spectrum or noise view: whole tens below and above the zoom.
 void zoomed_db_range(const PLOT_STATE* state)
 {
-    axis_y_min = 10.0 * round_to_i64((state->zoom_y0 - 5) / 10);
-    axis_y_max = 10.0 * round_to_i64((state->zoom_y1 - 5) / 10) + 10;
+    axis_y_min = 10.0 * round_to_i64((state->zoom.y0 - 5) / 10);
+    axis_y_max = 10.0 * round_to_i64((state->zoom.y1 - 5) / 10) + 10;
 }
 
 void range_noise_view(PLOT_STATE* state, int view)
 {
     if (same_family(state->zoom_view, view)) {
-        axis_x_lo_decade = decade_of(state->zoom_x0);
-        axis_x_hi_decade = decade_of(state->zoom_x1) + 1;
+        axis_x_lo_decade = decade_of(state->zoom.x0);
+        axis_x_hi_decade = decade_of(state->zoom.x1) + 1;
         zoomed_db_range(state);
     }
     axis_x_lo_decade = std::max(axis_x_lo_decade, -4);
@@ -267,14 +270,14 @@ void place_selection(PLOT_STATE* state, int view)
     if (!same_family(state->select_view, view))
         return;
     if (view != 'P' && view != 'A') {
-        state->sel_y0 = axis_y_min;
-        state->sel_y1 = axis_y_max;
+        state->selection.y0 = axis_y_min;
+        state->selection.y1 = axis_y_max;
     }
     const AXIS_TRANSFORM x_transform = has_log_x(view) ? log_x_to_pixel : lin_x_to_pixel;
-    state->sel_rect[0] = pixel_of(state->sel_x0, x_transform);
-    state->sel_rect[2] = pixel_of(state->sel_x1, x_transform);
-    state->sel_rect[1] = pixel_of(state->sel_y0, lin_y_to_pixel);
-    state->sel_rect[3] = pixel_of(state->sel_y1, lin_y_to_pixel);
+    state->selection_px.x0 = pixel_of(state->selection.x0, x_transform);
+    state->selection_px.x1 = pixel_of(state->selection.x1, x_transform);
+    state->selection_px.y0 = pixel_of(state->selection.y0, lin_y_to_pixel);
+    state->selection_px.y1 = pixel_of(state->selection.y1, lin_y_to_pixel);
 }
 
 }  // namespace
@@ -355,8 +358,8 @@ void autorange_axes(PLOT_STATE* state, bool capture)
         break;
     case FAMILY_SPECTRUM:
         if (same_family(state->zoom_view, view)) {
-            axis_x_min = state->zoom_x0;
-            axis_x_max = state->zoom_x1;
+            axis_x_min = state->zoom.x0;
+            axis_x_max = state->zoom.x1;
             zoomed_db_range(state);
         }
         break;
@@ -374,11 +377,11 @@ void apply_min_zoom_span(PLOT_STATE* state)
 {
     if (measurement_x_axis(INI_measurement) != AXIS_LINEAR || !state->graph_valid)
         return;
-    const double m = 5 * smallest_drawn_tau0;
-    if (!(state->zoom_x1 - state->zoom_x0 < m))
+    const double m = 5 * min_sample_interval;
+    if (!(state->zoom.x1 - state->zoom.x0 < m))
         return;
-    if (state->zoom_x1 - m > 0)
-        state->zoom_x0 = state->zoom_x1 - m;
-    else if (axis_x_max > state->zoom_x0 + m)
-        state->zoom_x1 = state->zoom_x0 + m;
+    if (state->zoom.x1 - m > 0)
+        state->zoom.x0 = state->zoom.x1 - m;
+    else if (axis_x_max > state->zoom.x0 + m)
+        state->zoom.x1 = state->zoom.x0 + m;
 }

@@ -7,17 +7,20 @@
 struct LIMIT_LINE;
 struct PLOT_STATE;
 
-inline constexpr int NOISE_MARKERS = 10;
-
 // The time span of a phase/frequency view before rounding: the zoom span or the data span.
 extern double shown_x_min;
 extern double shown_x_max;
+// The smallest sample interval among the plots with a phase/frequency or deviation trace.
+extern double min_sample_interval;
+// View letter (0 when the frame had no data) and Y decades of the previous frame; the frame
+// renderer writes them at the end of each frame.
+extern int last_graph_view;
+extern int prev_y_lo_decade;
+extern int prev_y_hi_decade;
 // Seconds of the axis clock at which a narrowing or a widening of the deviation-view Y decades
 // was last accepted.
 extern double t_last_narrowing;
 extern double t_last_widening;
-// Noise-marker offsets in Hz; a slot below 1e-4 is free.
-extern double noise_markers[NOISE_MARKERS];
 
 // The clock of the hysteresis in seconds: the host timer unless a test installs another.
 // Returns the previous one.

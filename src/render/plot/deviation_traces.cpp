@@ -22,7 +22,7 @@ int truncated(double pixel) { return static_cast<int>(pixel); }
 // The error bars of the current window: a vertical line from d - d / g to d + d / g with caps,
 // for every point whose factor g reaches MIN_ERROR_BAR_FACTOR. The graph's clip may reach 5
 // pixels further left meanwhile (not beyond the graph), so that bars at its edge keep their caps.
-void draw_error_bars(const DEV_TRACE& set, int window, gfx::Argb colour)
+void draw_error_bars(const XDEV_TRACE_SET& set, int window, gfx::Argb colour)
 {
     KWL_PANE* clip = graph_pane->clip_parent;
     const int clip_left = clip ? clip->x0 : 0;
@@ -33,7 +33,7 @@ void draw_error_bars(const DEV_TRACE& set, int window, gfx::Argb colour)
         const double g = set.error_bar[window][i];
         if (!(g >= MIN_ERROR_BAR_FACTOR))
             continue;
-        const double d = set.sigma[window][i];
+        const double d = set.deviation[window][i];
         const int x = truncated(log_x_to_pixel(set.tau[window][i]));
         const int low = truncated(log_y_to_pixel(d - d / g));
         const int high = truncated(log_y_to_pixel(d + d / g));
@@ -47,21 +47,21 @@ void draw_error_bars(const DEV_TRACE& set, int window, gfx::Argb colour)
 
 }  // namespace
 
-bool build_xdev_trace(PLOT_TRACES* traces, DEV_TRACE& set, BIN_ARRAY* const* windows, int n_windows,
+bool build_xdev_trace(PLOT_TRACES* traces, XDEV_TRACE_SET& set, BIN_ARRAY* const* windows, int n_windows,
                       int current, ARENA& arena)
 {
     set = {};
     set.n_windows = n_windows;
     set.current = current;
     set.tau = frame_array<double*>(arena, n_windows);
-    set.sigma = frame_array<double*>(arena, n_windows);
+    set.deviation = frame_array<double*>(arena, n_windows);
     set.error_bar = frame_array<double*>(arena, n_windows);
     set.count = frame_array<int>(arena, n_windows);
-    set.style = frame_array<unsigned>(arena, n_windows);
-    if (!set.tau || !set.sigma || !set.error_bar || !set.count || !set.style)
+    set.style = frame_array<int>(arena, n_windows);
+    if (!set.tau || !set.deviation || !set.error_bar || !set.count || !set.style)
         return false;
     for (int w = 0; w < n_windows; ++w) {
-        set.tau[w] = set.sigma[w] = set.error_bar[w] = nullptr;
+        set.tau[w] = set.deviation[w] = set.error_bar[w] = nullptr;
         set.count[w] = 0;
         set.style[w] = 0;
     }
@@ -119,10 +119,10 @@ bool build_xdev_trace(PLOT_TRACES* traces, DEV_TRACE& set, BIN_ARRAY* const* win
             ++k;
         }
         set.tau[w] = tau;
-        set.sigma[w] = deviation;
+        set.deviation[w] = deviation;
         set.error_bar[w] = error_bar;
         set.count[w] = valid;
-        set.style[w] = w == current ? traces->style : traces->style & ~STYLE_HEAVY;
+        set.style[w] = static_cast<int>(w == current ? traces->style : traces->style & ~STYLE_HEAVY);
         traces->dev_ready = true;
     }
     return true;
@@ -141,7 +141,7 @@ uint32_t history_colour(uint32_t base, uint32_t pale, int age, int n_windows)
     return result;
 }
 
-void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES*, const DEV_TRACE& set, unsigned style,
+void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES*, const XDEV_TRACE_SET& set, unsigned style,
                     double* columns, ARENA& arena)
 {
     const int n = set.n_windows;
@@ -154,8 +154,8 @@ void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES*, const
             age += n;
         if (age == 0 || set.count[i] < 1)
             continue;
-        draw_trace_polyline(state, trace_pen_width(set.style[i]), set.style[i], history_colour(base, pale, age, n),
-                            log_x_to_pixel, log_y_to_pixel, set.tau[i], set.sigma[i], set.count[i], nullptr,
+        draw_trace_polyline(state, trace_pen_width(static_cast<unsigned>(set.style[i])), static_cast<unsigned>(set.style[i]), history_colour(base, pale, age, n),
+                            log_x_to_pixel, log_y_to_pixel, set.tau[i], set.deviation[i], set.count[i], nullptr,
                             arena);
     }
     if (c < 0 || c >= n || set.count[c] < 1)
@@ -163,5 +163,5 @@ void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES*, const
     if (INI_xDEV_bars)
         draw_error_bars(set, c, base);
     draw_trace_polyline(state, trace_pen_width(style), style, base, log_x_to_pixel, log_y_to_pixel, set.tau[c],
-                        set.sigma[c], set.count[c], columns, arena);
+                        set.deviation[c], set.count[c], columns, arena);
 }

@@ -16,12 +16,12 @@ inline constexpr double MIN_ERROR_BAR_FACTOR = 1.4142135623730951;
 // bins whose deviation lies in 1e-20 .. 1e6; a window with fewer than two such bins gets no
 // points. Widens the plot's decade extents when it autoscales its deviation axes and sets its
 // deviation-ready flag. False when the arena runs out.
-bool build_xdev_trace(PLOT_TRACES* traces, DEV_TRACE& set, BIN_ARRAY* const* windows, int n_windows, int current,
+bool build_xdev_trace(PLOT_TRACES* traces, XDEV_TRACE_SET& set, BIN_ARRAY* const* windows, int n_windows, int current,
                       ARENA& arena);
 
 // The same over an estimator's windows as the deviation tables hold them.
 template <typename ARRAY>
-bool build_xdev_trace(PLOT_TRACES* traces, DEV_TRACE& set, const std::vector<std::unique_ptr<ARRAY>>& windows,
+bool build_xdev_trace(PLOT_TRACES* traces, XDEV_TRACE_SET& set, const std::vector<std::unique_ptr<ARRAY>>& windows,
                       int current, ARENA& arena)
 {
     const int n = static_cast<int>(windows.size());
@@ -36,7 +36,7 @@ bool build_xdev_trace(PLOT_TRACES* traces, DEV_TRACE& set, const std::vector<std
 // Draws a plot's windows in the deviation view: the history windows in colours fading from the
 // trace colour of the display position towards its pale colour with their age, the error bars
 // (INI_xDEV_bars) and the current window, whose drawn rows go into columns.
-void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES* traces, const DEV_TRACE& set,
+void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES* traces, const XDEV_TRACE_SET& set,
                     unsigned style, double* columns, ARENA& arena);
 
 // The colour of a history window of the given age (1 .. n - 1) among n windows: the trace

@@ -2,6 +2,8 @@
 // panes); the caller blits it afterwards. Main thread only.
 #pragma once
 
+#include <string>
+
 struct PLOT_STATE;
 
 // Flag bits of a frame.
@@ -15,3 +17,6 @@ inline constexpr int FRAME_ALL = 0x3F;              // the frame timer's frames
 inline constexpr int FRAME_DRAG = 0x13;             // while a zoom rectangle is dragged
 
 void render_frame(PLOT_STATE* ps, int flags);
+
+// The window title the last frame set.
+const std::string& current_window_title();

@@ -10,6 +10,7 @@
 #include "platform/dsp/number_text.h"
 #include "render/pane_drawing.h"
 #include "render/plot/axis_ranges.h"
+#include "render/plot/graph_interaction.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
@@ -319,7 +320,7 @@ void draw_freq_grid(PLOT_STATE* state, int a, int b, double c, double e, int n, 
         limits[0] = log_grid_column(INI_lower_int_offset, a, b, 1e-6, x_transform);
         limits[1] = log_grid_column(INI_upper_int_offset, a, b, 1e-6, x_transform);
     }
-    int markers[NOISE_MARKERS];
+    int markers[NOISE_MARKER_COUNT];
     int n_markers = 0;
     if (INI_table) {
         for (const double offset : noise_markers) {

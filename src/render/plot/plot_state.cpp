@@ -1,6 +1,7 @@
 #include "render/plot/plot_state.h"
 
 #include "core/app_lock.h"
+#include "core/reporting.h"
 #include "render/colour_space.h"
 #include "shell/settings/settings_table.h"
 
@@ -15,13 +16,10 @@ static_assert(COLOR_SETTING_COUNT == N_PLOT_COLORS, "one frame colour per colour
 PLOT_STATE plot_state;
 
 bool frame_arena_exhausted = false;
+int render_arena_limit = RENDER_ARENA_SIZE;
 int hovered_row = -1;
 int hovered_aux_trace = -1;
 bool debug_overlay = false;
-int last_graph_view = 0;
-int prev_y_lo_decade = 0;
-int prev_y_hi_decade = 0;
-double smallest_drawn_tau0 = 0.1;
 
 void PLOT_TRACES::clear()
 {
@@ -39,6 +37,7 @@ void PLOT_STATE::reset_hat()
   hat_tau0 = -1.0;
   hat_source_count = 0;
   hat_sources.clear();
+  hat_sources.init_free_list();   // records are handed out from index 0 again
   std::fill_n(&hat_pairs[0][0], MAX_SOURCES * MAX_SOURCES, nullptr);
 }
 
@@ -53,22 +52,24 @@ PLOT_STATE::PLOT_STATE() : hat_sources(1)
   std::fill_n(colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale_colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale2_colors, N_PLOT_COLORS, 0xFF000000u);
-  std::memset(render_arena_block, 0, sizeof render_arena_block);
+  // The arena block is written before it is read in every frame; touching all of it here would
+  // only cost start-up time.
+  render_arena_block[0] = '\0';
   reset_hat();
-  std::fill_n(hit_rect, 4, 0);
+  hit_rect = {};
   int_noise_any = false;
   std::fill_n(int_noise_shown, N_INT_NOISE_FIELDS, false);
   zoom_view = select_view = latch_view = '0';
   view_changed = 0;
   drag_mode = 0;
   zoom_box = false;
-  std::fill_n(drag_rect, 4, 0);
+  drag_rect = {};
   drag_press_y = 0;
-  zoom_x0 = zoom_x1 = zoom_y0 = zoom_y1 = zoom_x_per_px = zoom_y_per_px = 0;
+  zoom = {};
   noise_sel_x0 = noise_sel_x1 = noise_sel_y_press = noise_sel_y_release = 0;
-  sel_x0 = sel_x1 = sel_y0 = sel_y1 = sel_x_per_px = sel_y_per_px = 0;
-  latch_y_min = latch_y_max = 0;
-  std::fill_n(sel_rect, 4, 0);
+  selection = {};
+  latched_y_min = latched_y_max = 0;
+  selection_px = {};
   side_table_x = right_table_x = overlay_top = 0;
   side_table = false;
   legend_overflow = false;
@@ -95,6 +96,31 @@ void destroy_plot_state(PLOT_STATE* ps)
   }
 }
 
+bool grow_render_buffers(PLOT_TRACES* t, int points)
+{
+  if (t->render_capacity >= points) {
+    return true;
+  }
+  for (double*& buffer : t->render_buffer) {
+    std::free(buffer);
+    buffer = nullptr;
+  }
+  t->render_capacity = 0;
+  const size_t bytes = static_cast<size_t>(points) * sizeof(double);
+  t->render_buffer[0] = static_cast<double*>(std::malloc(bytes));
+  t->render_buffer[1] = static_cast<double*>(std::malloc(bytes));
+  if (t->render_buffer[0] == nullptr || t->render_buffer[1] == nullptr) {
+    for (double*& buffer : t->render_buffer) {
+      std::free(buffer);
+      buffer = nullptr;
+    }
+    VX_warning_printf("Insufficient memory to render trace data -- close one or more plots");
+    return false;
+  }
+  t->render_capacity = points;
+  return true;
+}
+
 uint32_t pale_color(uint32_t argb, int factor)
 {
   const BYTE_TRIPLE rgb = rgb_to_bytes(argb);
@@ -119,7 +145,7 @@ void refresh_plot_colors(PLOT_STATE* ps)
   }
 }
 
-FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, RENDER_ARENA_SIZE, "render_source_list")
+FRAME_ARENA::FRAME_ARENA(PLOT_STATE* ps) : ARENA(ps->render_arena_block, std::clamp(render_arena_limit, 1, RENDER_ARENA_SIZE), "render_source_list")
 {
   ps->render_arena_block[0] = '\0';
   frame_arena_exhausted = false;

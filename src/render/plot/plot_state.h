@@ -91,6 +91,7 @@ struct LIN_TRACE {
   int n;                // points
   double y_min, y_max;
   double first_value;   // subtracted for zero-based display
+  double x_first, x_last;   // times of the first and the last point
   int sx0, sx1;         // selected index range, 0 <= sx0, sx1 < n
   int vx0, vx1;         // visible index range (zoom or whole record)
   // Per graph column of the frame (arena arrays of graph_width entries, DBL_MAX where empty): the
@@ -108,14 +109,24 @@ struct LIN_TRACE {
 
 // One deviation trace set: a window per entry (the current one and its history windows), built in
 // the frame arena by build_xdev_trace.
-struct DEV_TRACE {
+struct XDEV_TRACE_SET {
   double** tau;
-  double** sigma;
+  double** deviation;
   double** error_bar;   // error-bar factor per point
   int* count;
-  unsigned* style;
+  int* style;
   int n_windows;
-  int current;          // the window being filled; the others are history
+  int current;          // the window being filled
+};
+
+// A range of the graph in data units, with the units per pixel.
+struct GRAPH_RANGE {
+  double x0, x1, y0, y1;
+  double x_step, y_step;
+};
+
+struct PIXEL_RECT {
+  int x0, y0, x1, y1;
 };
 
 // One stage of the noise record as the frame sees it, in stage order.
@@ -140,7 +151,7 @@ struct PLOT_TRACES {
   int render_capacity;   // points
 
   LIN_TRACE LIN;
-  DEV_TRACE dev[MAX_DEV_TRACES];
+  XDEV_TRACE_SET dev[MAX_DEV_TRACES];
   int n_dev_traces;
   int history;            // history traces of the plot shown this frame
   int bin_density;
@@ -183,8 +194,8 @@ struct PLOT_TRACES {
   double tau0;
   int x_lo_decade, x_hi_decade;
   int y_lo_decade, y_hi_decade;
+  double x_min, x_max;     // linear X range (view F)
   double y_min, y_max;
-  double x_min, x_max;     // X extents of the linear views and the spectrum
   char mask_margin_text[MAX_MASK_RESULTS][MASK_TEXT_SIZE];
   char mask_result_text[MAX_MASK_RESULTS][MASK_TEXT_SIZE];
   FREQ_AVERAGE freq_avg[MAX_FREQ_AVERAGES];
@@ -231,7 +242,7 @@ struct PLOT_STATE {
   uint32_t pale2_colors[N_PLOT_COLORS];   // luma x 3: min-max envelopes of the phase views
 
   // Graph interaction state (mouse and keyboard handlers write it; the frame reads and resets).
-  int hit_rect[4];                      // graph_pane widened by 24 on every side, frame pixels
+  PIXEL_RECT hit_rect;                  // graph_pane widened by 24 on every side, frame pixels
   bool int_noise_any;
   bool int_noise_shown[N_INT_NOISE_FIELDS];   // Rads, Degs, Jitter, SSB C/N, Residual FM
   int zoom_view;                        // view letters, '0' when none
@@ -240,13 +251,14 @@ struct PLOT_STATE {
   uint8_t view_changed;
   int drag_mode;                        // 0 idle, 1 pressed, 2 with Ctrl, 3 Ctrl-click armed, 4 dragging
   bool zoom_box;                        // Shift was held when the rectangle was last updated
-  int drag_rect[4];                     // graph_pane pixels
+  PIXEL_RECT drag_rect;                 // graph_pane pixels
   int drag_press_y;
-  double zoom_x0, zoom_x1, zoom_y0, zoom_y1, zoom_x_per_px, zoom_y_per_px;
-  double noise_sel_x0, noise_sel_x1, noise_sel_y_press, noise_sel_y_release;
-  double sel_x0, sel_x1, sel_y0, sel_y1, sel_x_per_px, sel_y_per_px;
-  double latch_y_min, latch_y_max;
-  int sel_rect[4];                      // pixels
+  GRAPH_RANGE zoom;
+  double noise_sel_x0, noise_sel_x1;    // noise-view selection, offsets in Hz
+  double noise_sel_y_press, noise_sel_y_release;
+  GRAPH_RANGE selection;
+  double latched_y_min, latched_y_max;
+  PIXEL_RECT selection_px;
 
   // Layout results of the frame.
   int side_table_x;
@@ -269,6 +281,10 @@ struct PLOT_STATE {
   // The hat state as at construction and at the start of every frame.
   void reset_hat();
 };
+
+// Makes both owned render buffers hold at least points doubles. On failure reports "Insufficient
+// memory to render trace data -- close one or more plots" and leaves both null, capacity 0.
+bool grow_render_buffers(PLOT_TRACES* t, int points);
 
 // The one instance; its destructor runs destroy_plot_state at exit.
 extern PLOT_STATE plot_state;
@@ -297,6 +313,8 @@ T* frame_array(ARENA& arena, int64_t count)
 {
   return static_cast<T*>(frame_alloc(arena, count * static_cast<int64_t>(sizeof(T))));
 }
+// Bytes of render_arena_block that a frame may use: RENDER_ARENA_SIZE unless a test lowers it.
+extern int render_arena_limit;
 // Set by a refused frame_alloc; cleared when a frame starts.
 extern bool frame_arena_exhausted;
 
@@ -304,7 +322,3 @@ extern bool frame_arena_exhausted;
 extern int hovered_row;          // display position of the legend row under the pointer, -1
 extern int hovered_aux_trace;    // -1 when none
 extern bool debug_overlay;
-extern int last_graph_view;      // view letter of the previous frame with data, 0 when none
-extern int prev_y_lo_decade;     // Y decades of the previous frame, for the axis hysteresis
-extern int prev_y_hi_decade;
-extern double smallest_drawn_tau0;   // smallest sample interval of the drawn plots, s

@@ -1,7 +1,6 @@
 #include "render/plot/trace_polyline.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "core/arena.h"
@@ -276,41 +275,4 @@ bool interpolate_rows(const double* px, const double* py, int n, const double* x
         ys[j] = qy[i] + secant[i] * (q - qx[i]) + w * ab;
     }
     return true;
-}
-
-void build_column_envelope(AXIS_TRANSFORM x_transform, const double* x, const double* y, int count,
-                           double* value_min, double* value_max, int width)
-{
-    for (int c = 0; c < width; ++c)
-        value_min[c] = value_max[c] = DBL_MAX;
-    for (int i = 0; i < count; ++i) {
-        const int c = truncated(through(x_transform, x[i]));
-        if (c < 0 || c >= width)
-            continue;
-        const double v = y[i];
-        if (value_min[c] == DBL_MAX) {
-            value_min[c] = value_max[c] = v;
-        } else if (v < value_min[c]) {
-            value_min[c] = v;
-        } else if (v > value_max[c]) {
-            value_max[c] = v;
-        }
-    }
-}
-
-void draw_column_envelope(PLOT_STATE* state, AXIS_TRANSFORM y_transform, const double* value_min,
-                          const double* value_max, int width, gfx::Argb colour, bool marks, gfx::Argb mark_colour)
-{
-    const gfx::Pen pen{colour, 1.0f};
-    for (int c = 0; c < width; ++c) {
-        if (value_min[c] == DBL_MAX)
-            continue;
-        const int low = truncated(through(y_transform, value_min[c]));
-        const int high = truncated(through(y_transform, value_max[c]));
-        pane_draw_line_pen(*graph_pane, c, low, c, high, pen);
-        if (marks) {
-            draw_x_mark(state, c, low, mark_colour);
-            draw_x_mark(state, c, high, mark_colour);
-        }
-    }
 }

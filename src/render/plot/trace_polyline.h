@@ -1,7 +1,7 @@
 // The one polyline drawer of the graph's traces: pen style from the trace style word, a dense
 // trace reduced to at most two points per pixel column, a sparse one interpolated over every
-// column, and the drawn row of each column recorded for the readout and the exports. Also the
-// per-column envelope of traces too long to draw point by point.
+// column, and the drawn row of each column recorded for the readout and the exports. Traces too
+// long to draw point by point are drawn as their per-column envelope by the graph composition.
 #pragma once
 
 #include <cstdint>
@@ -45,14 +45,3 @@ void draw_plot_traces(PLOT_STATE* state, unsigned style, gfx::Argb colour, AXIS_
 // With fewer than two distinct points every query gets the first py; n < 1 leaves ys alone.
 // Scratch from the arena; false when it runs out.
 bool interpolate_rows(const double* px, const double* py, int n, const double* xs, double* ys, int m, ARENA& arena);
-
-// The per-column envelope of a trace: for every graph column 0 .. width - 1 the smallest and
-// largest y of the points whose truncated X transform falls into it, DBL_MAX in both where none
-// does. One pass over the points, no allocation.
-void build_column_envelope(AXIS_TRANSFORM x_transform, const double* x, const double* y, int count,
-                           double* value_min, double* value_max, int width);
-
-// A vertical 1-pixel line from the smallest to the largest value of every column that holds
-// data, with X marks at both ends in mark_colour when marks is set.
-void draw_column_envelope(PLOT_STATE* state, AXIS_TRANSFORM y_transform, const double* value_min,
-                          const double* value_max, int width, gfx::Argb colour, bool marks, gfx::Argb mark_colour);

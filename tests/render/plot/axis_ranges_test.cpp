@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/console_capture.h"
-#include "graph_fixture.h"
+#include "chart_layer_fixture.h"
 #include "model/limit_masks.h"
 
 namespace {
@@ -111,10 +111,10 @@ TEST_F(AxisRanges, ZeroOrNegativeValuesNeverReachTheDecadesUnguarded)
     INI_measurement = 'a';
     deviation_plot(0, 3, -12, -10);
     state->zoom_view = 'a';
-    state->zoom_x0 = 0;
-    state->zoom_x1 = 10;
-    state->zoom_y0 = -1;
-    state->zoom_y1 = 1e-10;
+    state->zoom.x0 = 0;
+    state->zoom.x1 = 10;
+    state->zoom.y0 = -1;
+    state->zoom.y1 = 1e-10;
     autorange_axes(state, false);
     EXPECT_EQ(axis_x_lo_decade, -9);
     EXPECT_EQ(axis_x_hi_decade, 2);
@@ -138,10 +138,10 @@ TEST_F(AxisRanges, DeviationZoomWidensToWholeDecades)
     INI_measurement = 'a';
     deviation_plot(-3, 3, -12, -10);
     state->zoom_view = 'm';
-    state->zoom_x0 = 0.13;
-    state->zoom_x1 = 0.87;
-    state->zoom_y0 = 2e-12;
-    state->zoom_y1 = 5e-11;
+    state->zoom.x0 = 0.13;
+    state->zoom.x1 = 0.87;
+    state->zoom.y0 = 2e-12;
+    state->zoom.y1 = 5e-11;
     autorange_axes(state, false);
     EXPECT_EQ(axis_x_lo_decade, -1);
     EXPECT_EQ(axis_x_hi_decade, 0);
@@ -169,10 +169,10 @@ TEST_F(AxisRanges, NoiseViewIsClippedToItsGrid)
 
     // A zoom takes whole tens of dB around its rows.
     state->zoom_view = 'P';
-    state->zoom_x0 = 15;
-    state->zoom_x1 = 2000;
-    state->zoom_y0 = -143;
-    state->zoom_y1 = -88;
+    state->zoom.x0 = 15;
+    state->zoom.x1 = 2000;
+    state->zoom.y0 = -143;
+    state->zoom.y1 = -88;
     autorange_axes(state, false);
     EXPECT_EQ(axis_x_lo_decade, 1);
     EXPECT_EQ(axis_x_hi_decade, 4);
@@ -240,25 +240,25 @@ TEST_F(AxisRanges, PhaseZoomTakesTheAutomaticYRangeOnlyWhenCapturing)
     phase_plot(0, 100, -3, 2);
     state->zoom_view = 'w';
     state->view_changed = 1;
-    state->zoom_x0 = 10;
-    state->zoom_x1 = 20;
-    state->zoom_y0 = 7;
-    state->zoom_y1 = 8;
+    state->zoom.x0 = 10;
+    state->zoom.x1 = 20;
+    state->zoom.y0 = 7;
+    state->zoom.y1 = 8;
     autorange_axes(state, false);
-    EXPECT_EQ(state->zoom_y0, 7);
+    EXPECT_EQ(state->zoom.y0, 7);
     EXPECT_EQ(axis_x_min, 10);
     EXPECT_EQ(axis_x_max, 20);
     autorange_axes(state, true);
-    EXPECT_EQ(state->zoom_y0, -3);
-    EXPECT_EQ(state->zoom_y1, 2);
+    EXPECT_EQ(state->zoom.y0, -3);
+    EXPECT_EQ(state->zoom.y1, 2);
     EXPECT_EQ(state->view_changed, 0);
-    EXPECT_DOUBLE_EQ(state->zoom_y_per_px, 5.0 / (GRAPH_Y1 - GRAPH_Y0));
+    EXPECT_DOUBLE_EQ(state->zoom.y_step, 5.0 / (GRAPH_Y1 - GRAPH_Y0));
     EXPECT_EQ(axis_y_min, -5);
 
     // The Scroll Lock latch holds Y.
     state->latch_view = 'p';
-    state->latch_y_min = -1;
-    state->latch_y_max = 3;
+    state->latched_y_min = -1;
+    state->latched_y_max = 3;
     autorange_axes(state, true);
     EXPECT_EQ(axis_y_min, -1);
     EXPECT_EQ(axis_y_max, 3);
@@ -269,16 +269,16 @@ TEST_F(AxisRanges, MinimumZoomSpanIsFiveSampleIntervals)
     INI_measurement = 'p';
     phase_plot(0, 100, -1, 1).tau0 = 0.5;
     autorange_axes(state, false);
-    state->zoom_x0 = 10;
-    state->zoom_x1 = 11;
+    state->zoom.x0 = 10;
+    state->zoom.x1 = 11;
     apply_min_zoom_span(state);
-    EXPECT_EQ(state->zoom_x0, 8.5);
-    EXPECT_EQ(state->zoom_x1, 11);
-    state->zoom_x0 = 0;
-    state->zoom_x1 = 1;
+    EXPECT_EQ(state->zoom.x0, 8.5);
+    EXPECT_EQ(state->zoom.x1, 11);
+    state->zoom.x0 = 0;
+    state->zoom.x1 = 1;
     apply_min_zoom_span(state);
-    EXPECT_EQ(state->zoom_x0, 0);
-    EXPECT_EQ(state->zoom_x1, 2.5);
+    EXPECT_EQ(state->zoom.x0, 0);
+    EXPECT_EQ(state->zoom.x1, 2.5);
 }
 
 TEST_F(AxisRanges, DeviationDecadesChangeDirectionOnlyAfterFiveSeconds)
@@ -315,15 +315,15 @@ TEST_F(AxisRanges, SelectionPixelsFollowTheTransforms)
     INI_measurement = 'p';
     phase_plot(0, 100, -3, 2);
     state->select_view = 'f';
-    state->sel_x0 = 25;
-    state->sel_x1 = 50;
+    state->selection.x0 = 25;
+    state->selection.x1 = 50;
     autorange_axes(state, true);
-    EXPECT_EQ(state->sel_y0, -5);
-    EXPECT_EQ(state->sel_y1, 5);
-    EXPECT_EQ(state->sel_rect[0], 200);
-    EXPECT_EQ(state->sel_rect[2], 400);
-    EXPECT_EQ(state->sel_rect[1], 400);
-    EXPECT_EQ(state->sel_rect[3], 0);
+    EXPECT_EQ(state->selection.y0, -5);
+    EXPECT_EQ(state->selection.y1, 5);
+    EXPECT_EQ(state->selection_px.x0, 200);
+    EXPECT_EQ(state->selection_px.x1, 400);
+    EXPECT_EQ(state->selection_px.y0, 400);
+    EXPECT_EQ(state->selection_px.y1, 0);
 }
 
 }  // namespace

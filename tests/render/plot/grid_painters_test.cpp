@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graph_fixture.h"
+#include "chart_layer_fixture.h"
+#include "render/plot/graph_interaction.h"
 #include "shell/views/label_text.h"
 
 namespace {

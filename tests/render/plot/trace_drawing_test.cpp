@@ -2,13 +2,12 @@
 #include <cmath>
 #include <vector>
 
-#include "graph_fixture.h"
+#include "chart_layer_fixture.h"
 #include "model/display_trace.h"
 #include "model/source.h"
 #include "render/plot/deviation_traces.h"
 #include "render/plot/noise_traces.h"
 #include "render/plot/trace_polyline.h"
-#include "render/plot/trace_statistics.h"
 
 namespace {
 
@@ -160,34 +159,6 @@ TEST_F(TraceDrawing, InterpolatedTraceSkipsEqualTimestamps)
         EXPECT_NEAR(rows[i], queries[i], 1e-12) << queries[i];
 }
 
-TEST_F(TraceDrawing, EnvelopeOfALongPhaseTraceHasOneStrokePerColumn)
-{
-    // One million points of a sine whose period is 1,000 points: every inner column holds 1,250
-    // points, more than a period, so its envelope runs from -a to +a. The transform rounds, so
-    // the first and the last column hold half as many.
-    const int n = 1000000;
-    const double amplitude = 0.8;
-    std::vector<double> t(n), v(n);
-    for (int i = 0; i < n; ++i) {
-        t[static_cast<size_t>(i)] = 100.0 * i / n;
-        v[static_cast<size_t>(i)] = amplitude * std::sin(2 * M_PI * i / 1000.0);
-    }
-    std::vector<double> low(static_cast<size_t>(graph_width)), high(static_cast<size_t>(graph_width));
-    build_column_envelope(lin_x_to_pixel, t.data(), v.data(), n, low.data(), high.data(), graph_width);
-    for (int c = 1; c < 800; ++c) {
-        EXPECT_NEAR(low[static_cast<size_t>(c)], -amplitude, 1e-4) << c;
-        EXPECT_NEAR(high[static_cast<size_t>(c)], amplitude, 1e-4) << c;
-    }
-    EXPECT_NE(low[800], DBL_MAX);
-
-    draw_column_envelope(state, lin_y_to_pixel, low.data(), high.data(), graph_width, 0xFF00FF00, false, TRACE);
-    const auto strokes = calls(CallKind::line);
-    ASSERT_EQ(strokes.size(), 801u);
-    EXPECT_EQ(strokes[10].points[0], (gfx::Point{GRAPH_X0 + 10, GRAPH_Y0 + 360}));
-    EXPECT_EQ(strokes[10].points[1], (gfx::Point{GRAPH_X0 + 10, GRAPH_Y0 + 40}));
-    EXPECT_EQ(strokes[10].pen.colour, 0xFF00FF00);
-}
-
 TEST_F(TraceDrawing, HistoryWindowsFadeTowardsThePaleColour)
 {
     const uint32_t base = 0xFF000000;
@@ -213,8 +184,8 @@ TEST_F(TraceDrawing, DeviationSetDrawsHistoryErrorBarsAndCurrentWindow)
     double* sigmas[] = {sigma, sigma};
     double* factors[] = {bars, bars};
     int counts[] = {3, 3};
-    unsigned styles[] = {0, STYLE_HEAVY};
-    DEV_TRACE set{taus, sigmas, factors, counts, styles, 2, 1};
+    int styles[] = {0, static_cast<int>(STYLE_HEAVY)};
+    XDEV_TRACE_SET set{taus, sigmas, factors, counts, styles, 2, 1};
     draw_trace_set(state, 3, &state->traces[0], set, STYLE_HEAVY, nullptr, *arena);
     INI_xDEV_bars = saved_bars;
 
@@ -315,35 +286,6 @@ TEST_F(TraceDrawing, SpurMarksOnlyWhereTheNoiseLevelIsKnown)
     draw_spur_marks(state, log_x_to_pixel, lin_y_to_pixel, &state->traces[0], *group, TRACE, true);
     EXPECT_EQ(calls(CallKind::line).size(), 4u);
     INI_mark_spurs = saved;
-}
-
-TEST_F(TraceDrawing, SelectionFiguresAndGridIndex)
-{
-    PLOT_TRACES& t = state->traces[0];
-    const double y[] = {1, 3, 5, 7, 9};
-    t.LIN.y = y;
-    t.LIN.n = 5;
-    t.LIN.sx0 = 1;
-    t.LIN.sx1 = 4;
-    selection_slope(state, &t);
-    EXPECT_DOUBLE_EQ(t.LIN.sum, 24);
-    EXPECT_DOUBLE_EQ(t.LIN.mean, 6);
-    EXPECT_DOUBLE_EQ(t.LIN.half_span, 1.5);
-    EXPECT_DOUBLE_EQ(t.LIN.slope, 2);
-
-    const double x[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    EXPECT_EQ(uniform_grid_index(x, 11, 3.4, false), 3);
-    EXPECT_EQ(uniform_grid_index(x, 11, 3.5, false), 4);
-    EXPECT_EQ(uniform_grid_index(x, 11, 11, false), -1);
-    EXPECT_EQ(uniform_grid_index(x, 11, 11, true), 10);
-    EXPECT_EQ(uniform_grid_index(x, 0, 1, false), -1);
-    EXPECT_EQ(uniform_grid_index(x, 0, 1, true), 0);
-
-    EXPECT_TRUE(grow_render_buffers(&t, 1000));
-    EXPECT_EQ(t.render_capacity, 1000);
-    double* kept = t.render_buffer[0];
-    EXPECT_TRUE(grow_render_buffers(&t, 10));
-    EXPECT_EQ(t.render_buffer[0], kept);
 }
 
 }  // namespace
