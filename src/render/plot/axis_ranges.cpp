@@ -10,6 +10,7 @@
 #include "core/reporting.h"
 #include "model/limit_masks.h"
 #include "model/view_letters.h"
+#include "render/plot/mask_lines.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
@@ -342,6 +343,10 @@ void autorange_axes(PLOT_STATE* state, bool capture)
     const int view = INI_measurement;
     reset_axes(state);
 
+    for (int slot = 0; slot < MASK_SLOTS; ++slot) {
+        if (const LIMIT_LINE* line = mask_line_for_view(state, slot, true))
+            widen_axes_for_mask_line(*line, view);
+    }
     for (const PLOT_TRACES& t : state->traces)
         widen_for_plot(state, t, view);
     widen_for_hat(state);

@@ -35,8 +35,8 @@ inline constexpr double AXIS_HYSTERESIS_S = 5.0;
 // which may copy the automatic Y range into a phase/frequency zoom.
 void autorange_axes(PLOT_STATE* state, bool capture);
 
-// Widens the axes (after the reset of autorange_axes, before the plots) to hold a limit
-// mask's line for the view: decades on logarithmic axes, ends on the linear Y ranges.
+// Widens the axes to hold a limit mask's line for the view: decades on logarithmic axes, ends
+// on the linear Y ranges. autorange_axes applies it to the line of every selected mask.
 void widen_axes_for_mask_line(const LIMIT_LINE& line, int view);
 
 // Keeps a zoom on a linear-X view at least five sample intervals wide.
