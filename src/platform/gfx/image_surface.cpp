@@ -93,6 +93,13 @@ void ImageSurface::stroke(const Pen& pen)
 {
     QPen q(pen.hatched ? QBrush(colour_of(pen.colour), Qt::DiagCrossPattern) : QBrush(colour_of(pen.colour)),
            pen.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    if (pen.dashes[0] > 0) {
+        QList<qreal> pattern;
+        for (size_t i = 0; i + 1 < pen.dashes.size() && pen.dashes[i] > 0; i += 2)
+            pattern << pen.dashes[i] << pen.dashes[i + 1];
+        q.setCapStyle(Qt::FlatCap);
+        q.setDashPattern(pattern);
+    }
     painter.setPen(q);
     painter.setBrush(Qt::NoBrush);
 }

@@ -9,6 +9,7 @@
 // Sizes are at 96 pixels per inch: a font of p points is 4p/3 pixels high.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,9 @@ struct Pen {
     Argb colour = 0xFF000000;
     float width = 1.0f;
     bool hatched = false;   // strokes with a diagonal-cross hatch of the colour on a clear ground
+    // Dashes: lengths of dash, gap, dash, gap in multiples of the width; all 0 for a solid line,
+    // the last two 0 for a pattern of one dash and one gap.
+    std::array<float, 4> dashes = {};
     bool operator==(const Pen&) const = default;
 };
 

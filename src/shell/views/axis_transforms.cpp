@@ -44,11 +44,7 @@ double decade_span(int lo, int hi)
     return span != 0 ? span : 1;
 }
 
-// A linear axis as its start and its span, never of zero or non-finite span.
-struct LINEAR_AXIS {
-    double start;
-    double span;
-};
+}  // namespace
 
 LINEAR_AXIS linear_axis(double min, double max)
 {
@@ -63,8 +59,6 @@ LINEAR_AXIS linear_axis(double min, double max)
     const double widened = centre != 0 ? std::fabs(centre) * MIN_LINEAR_SPAN_FRACTION : MIN_LINEAR_SPAN;
     return {centre - widened / 2, widened};
 }
-
-}  // namespace
 
 double log_x_to_pixel(double value)
 {

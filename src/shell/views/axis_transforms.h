@@ -36,6 +36,15 @@ using AXIS_TRANSFORM = double (*)(double value);
 inline constexpr double PIXEL_LIMIT = 1e9;
 inline constexpr double MIN_LINEAR_SPAN_FRACTION = 2e-6;
 inline constexpr double MIN_LINEAR_SPAN = 2e-6;
+// A linear axis as its start and its span, never of zero or non-finite span: the ends widened
+// as the transforms widen them. The range finder uses it too, so the axis it stores and the
+// axis the transforms draw are the same.
+struct LINEAR_AXIS {
+    double start;
+    double span;
+};
+LINEAR_AXIS linear_axis(double min, double max);
+
 double log_x_to_pixel(double value);
 double log_y_to_pixel(double value);
 double lin_x_to_pixel(double value);
