@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <utility>
 
+double noise_markers[NOISE_MARKER_COUNT] = {};
 int plot_pointer_x = 0;
 int plot_pointer_y = 0;
 
@@ -407,7 +408,7 @@ int find_noise_marker(double offset_hz)
 {
     const double wanted = quantize_to_decile(offset_hz);
     AppLockGuard lock(app_lock);
-    for (int i = 0; i < NOISE_MARKER_SLOTS; ++i) {
+    for (int i = 0; i < NOISE_MARKER_COUNT; ++i) {
         if (noise_markers[i] >= NOISE_MARKER_MIN_HZ && quantize_to_decile(noise_markers[i]) == wanted)
             return i;
     }

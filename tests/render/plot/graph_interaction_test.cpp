@@ -214,7 +214,7 @@ TEST_F(GraphInteraction, ShiftClicksToggleNoiseMarkersUntilTheListIsFull)
     EXPECT_TRUE(shift_click(400));
     EXPECT_DOUBLE_EQ(noise_markers[0], 0);
 
-    for (int i = 0; i < NOISE_MARKER_SLOTS; ++i)
+    for (int i = 0; i < NOISE_MARKER_COUNT; ++i)
         noise_markers[i] = 10.0 * (i + 1);
     EXPECT_FALSE(toggle_noise_marker(5000));
     EXPECT_TRUE(shift_click(400));   // refused, reported as a warning, nothing else changes
