@@ -2,22 +2,22 @@
 
 #include "core/message_boxes.h"
 #include "core/reporting.h"
-#include "platform/sys/clocks.h"
+#include "core/microsecond_timer.h"
 #include "shell/layout/main_layout.h"
 #include "shell/shell_flags.h"
 
 void frame_timer_tick()
 {
-    const int64_t now = monotonic_us();
+    const int64_t now = host_timer.elapsed_us();
     if (redraw_on_next_tick) {
         redraw_on_next_tick = 0;
         next_frame_us = now;
     }
     if (now < next_frame_us)
         return;
-    const int64_t t0 = monotonic_us();
+    const int64_t t0 = host_timer.elapsed_us();
     redraw_now(FULL_FRAME);
-    const int64_t t1 = monotonic_us();
+    const int64_t t1 = host_timer.elapsed_us();
     next_frame_us = now + 3 * (t1 - t0);
 }
 
