@@ -100,7 +100,8 @@ public:
 
   // Splits a keydef in place: the name and the value point into it. False when malformed.
   bool parse_keydef(char* keydef, uint32_t* id, char** name, char** value);
-  // Reads quoted-name and value lines; closes the stream. False when an entry cannot be stored.
+  // Reads quoted-name and value lines; closes the stream. A line that cannot be stored is
+  // reported and skipped, and reading goes on; false when any line was skipped so.
   bool load(FILE* stream, int mode);
   bool load_file(const char* folder, const char* name, int mode);
   // One line "name" value; false for an entry not saved, a value that cannot be one line, or a

@@ -134,6 +134,7 @@ bool KVSTORE_CORE::load(FILE* stream, int mode)
   std::unique_ptr<FILE, decltype(&std::fclose)> file(stream, &std::fclose);
   std::unique_ptr<char[]> buffer(new char[KV_LINE_MAX + 2]);
   int line_number = 0;
+  bool all_taken = true;
   for (;;) {
     const LINE kind = read_line(stream, buffer.get(), KV_LINE_MAX);
     if (kind == LINE::END) {
@@ -141,7 +142,7 @@ bool KVSTORE_CORE::load(FILE* stream, int mode)
         report(KV_ERROR, "Read failure after line %d", line_number);
         return false;
       }
-      return true;
+      return all_taken;
     }
     ++line_number;
     if (kind == LINE::TOO_LONG) {
@@ -177,8 +178,10 @@ bool KVSTORE_CORE::load(FILE* stream, int mode)
     if ((mode & KV_KNOWN_ONLY) != 0 && find_entry(name) == nullptr) {
       continue;
     }
+    // A line the store cannot take is reported by put and skipped; the lines after it still
+    // count, or a later save would lose them.
     if (!put(name, value)) {
-      return false;
+      all_taken = false;
     }
   }
 }

@@ -10,7 +10,7 @@
 #include "platform/ui/window_geometry.h"
 #include "render/window_layer.h"
 #include "shell/settings/settings.h"
-#include "shell/shell_flags.h"
+#include "shell/startup.h"
 
 namespace {
 

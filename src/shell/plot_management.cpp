@@ -10,10 +10,9 @@
 #include "platform/sys/system_error.h"
 #include "render/window_layer.h"
 #include "shell/gui_source_lock.h"
+#include "shell/placeholder_services.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
-
-void (*script_event_dispatcher)();
 
 namespace {
 
@@ -32,8 +31,7 @@ int stop_run(SOURCE& owner, bool close_failed)
     std::copy_n(owner.children, n_children, children);
     const int state = owner.stop_thread();
     if (state == STATE_FAILED && close_failed) {
-        if (script_event_dispatcher != nullptr)
-            script_event_dispatcher();
+        dispatch_script_events();
         owner.n_children = 0;
         for (int i = 0; i < n_children; i++) {
             if (children[i] != nullptr && children[i] != &owner)

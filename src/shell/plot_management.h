@@ -45,10 +45,6 @@ int unbind_script_from_sources(SCRIPT_SLOT* script);
 // Recomputes the extents of every loaded plot.
 void refresh_all_sources();
 
-// The script engine's dispatch of pending plot events, run before the plots of a failed run
-// are closed; installed by the engine, null while there is none.
-extern void (*script_event_dispatcher)();
-
 // The file paths of the loaded plots in display order, each whole (empty for a plot without a
 // file). The source of the settings file's plot list.
 std::vector<std::string> loaded_plot_paths();

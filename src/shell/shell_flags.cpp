@@ -1,21 +1,20 @@
 #include "shell/shell_flags.h"
 
-#include <cstdio>
-
 #include "platform/ui/top_window.h"
 
-int menu_rebuild_request;
-int quit_requested;
-int exit_code;
-uint8_t dev_mode;
-int redraw_on_next_tick;
-int64_t next_frame_us;
-int lclick_seen;
-int rclick_seen;
-double tweak_value;
-std::atomic<int> trigger_count;
-APP_FOLDERS app_folders;
-void (*frame_drawer)(int flags);
+bool dev_mode = false;
+int menu_rebuild_request = 0;
+int redraw_on_next_tick = 0;
+std::atomic<bool> quit_requested{false};
+std::atomic<int> exit_code{0};
+int deferred_view = 0;
+bool update_checked_this_run = false;
+std::string startup_script;
+std::vector<std::string> script_parameters;
+int64_t next_frame_us = 0;
+double tweak_value = 0;
+std::atomic<int> trigger_count{0};
+void (*frame_drawer)(int flags) = nullptr;
 
 void redraw_now(int flags)
 {
@@ -25,7 +24,5 @@ void redraw_now(int flags)
 
 void set_default_window_title()
 {
-    char title[64];
-    std::snprintf(title, sizeof title, "%s V%s (x64)", PRODUCT_NAME, PRODUCT_VERSION);
-    ui::set_top_window_title(title);
+    ui::set_top_window_title(std::string(PRODUCT_NAME) + " V" + PRODUCT_VERSION + " (x64)");
 }

@@ -4,7 +4,9 @@
 #include "core/reporting.h"
 #include "core/microsecond_timer.h"
 #include "shell/layout/main_layout.h"
+#include "shell/main_loop.h"
 #include "shell/shell_flags.h"
+#include "shell/startup.h"
 
 void frame_timer_tick()
 {
@@ -45,6 +47,9 @@ void wheel(const KWL_MESSAGE& message)
 int main_window_proc(const KWL_MESSAGE& message)
 {
     switch (message.kind) {
+    case KWL_MESSAGE_KIND::close:
+        exit_application();
+        break;
     case KWL_MESSAGE_KIND::size:
         resized(message);
         break;
@@ -74,10 +79,10 @@ int main_window_proc(const KWL_MESSAGE& message)
         redraw_request = 1;
         break;
     case KWL_MESSAGE_KIND::left_button_down:
-        lclick_seen = 1;
+        lclick_seen = true;
         break;
     case KWL_MESSAGE_KIND::right_button_down:
-        rclick_seen = 1;
+        rclick_seen = true;
         break;
     case KWL_MESSAGE_KIND::mouse_wheel:
         wheel(message);

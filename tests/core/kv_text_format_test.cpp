@@ -265,7 +265,7 @@ TEST_F(KvTextFormatTest, OverlongLinesAreSkippedWholeWithAnError)
   EXPECT_EQ(store.find("c"), nullptr);
 }
 
-TEST_F(KvTextFormatTest, KnownOnlyModeSkipsUnknownNamesAndReadOnlyStopsTheLoad)
+TEST_F(KvTextFormatTest, KnownOnlyModeSkipsUnknownNamesAndAReadOnlyLineIsSkippedWithItsError)
 {
   write_text(dir / "opts.ini", "\"a\" 5\n\"zz\" 1\n\"ro\" 2\n\"a\" 6\n");
   RECORDING_STORE<> store;
@@ -273,7 +273,8 @@ TEST_F(KvTextFormatTest, KnownOnlyModeSkipsUnknownNamesAndReadOnlyStopsTheLoad)
   store.addnum("a", &a);
   store.addnum("ro", nullptr, "0", 0, KVF_READ_ONLY);
   EXPECT_FALSE(store.load_file(folder.c_str(), "opts.ini", KV_KNOWN_ONLY));
-  EXPECT_EQ(a, 5) << "lines before the failing one stay applied, later ones are not read";
+  EXPECT_EQ(a, 6) << "the lines after the one the store refused are still read";
+  EXPECT_STREQ(store.find("ro")->str(), "0");
   EXPECT_EQ(store.find("zz"), nullptr);
   ASSERT_EQ(store.messages.size(), 1u);
   EXPECT_EQ(store.messages[0], "KVAL error: can't update read-only value ro");

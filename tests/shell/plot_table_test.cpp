@@ -4,10 +4,11 @@
 
 #include "model/script_slot.h"
 #include "platform/ui/top_window.h"
-#include "shell/plot_loading.h"
+#include "shell/command_line_dispatch.h"
 #include "shell/plot_management.h"
 #include "shell/settings/settings_lists.h"
 #include "shell/settings/settings_store.h"
+#include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
 
 namespace {
@@ -246,8 +247,6 @@ std::unique_ptr<WORKER_THREAD> run_ending_in(SOURCE& owner, int final_state)
     return worker;
 }
 
-int dispatches;
-
 TEST_F(PlotTable, FailedRunsAreClosedWithTheirChannels)
 {
     SOURCE& failed = add_plot(0);
@@ -259,13 +258,9 @@ TEST_F(PlotTable, FailedRunsAreClosedWithTheirChannels)
     failed.n_children = 1;
     failed.hSourceThread = run_ending_in(failed, STATE_FAILED);
     kept.hSourceThread = run_ending_in(kept, STATE_COMPLETE);
-    dispatches = 0;
-    script_event_dispatcher = [] { dispatches++; };
 
     close_failed_acquisitions();
-    script_event_dispatcher = nullptr;
     EXPECT_EQ(order(), (std::vector<int>{2, 3}));
-    EXPECT_EQ(dispatches, 1);
     EXPECT_EQ(kept.command, CMD_IDLE);
     EXPECT_EQ(kept.hSourceThread, nullptr);
 }
@@ -293,7 +288,7 @@ TEST_F(PlotTable, LongPlotPathsSurviveTheSettingsFileWhole)
     add_plot(6, "/data/a.vxm");
     add_plot(2);
     add_plot(4, long_path);
-    install_plot_path_source();
+    settings_list_sources.plot_paths = loaded_plot_paths;
     EXPECT_EQ(loaded_plot_paths(), (std::vector<std::string>{"/data/a.vxm", "", long_path}));
 
     const std::string folder = dir.folder.string() + "/";
@@ -301,9 +296,9 @@ TEST_F(PlotTable, LongPlotPathsSurviveTheSettingsFileWhole)
     settings_list_sources.plot_paths = nullptr;
     empty_slots();
     ASSERT_TRUE(save_settings((folder + "empty/").c_str()));   // no plots: the list is emptied
-    EXPECT_TRUE(saved_plot_paths().empty());
+    EXPECT_TRUE(files_of_last_run(app_settings).empty());
     ASSERT_TRUE(load_settings(folder.c_str()));
-    EXPECT_EQ(saved_plot_paths(), (std::vector<std::string>{"/data/a.vxm", long_path}));
+    EXPECT_EQ(files_of_last_run(app_settings), (std::vector<std::string>{"/data/a.vxm", long_path}));
 }
 
 TEST_F(PlotTable, FilesAndPatternsLoadIntoFreeSlotsAtTheEndOfTheOrder)
@@ -315,9 +310,9 @@ TEST_F(PlotTable, FilesAndPatternsLoadIntoFreeSlotsAtTheEndOfTheOrder)
     write_file(dir.path("three.txt"), phase);
     add_plot(1);
 
-    load_measurement_file(dir.path("*.vxm"));
-    EXPECT_EQ(count_loaded_sources(), 3);
-    load_measurement_file(dir.path("three.txt"));
+    startup_script.clear();
+    std::string autorun;
+    dispatch_command_line({dir.path("*.vxm"), dir.path("three.txt")}, autorun, vxm_loader_actions());
     EXPECT_EQ(order(), (std::vector<int>{1, 0, 2, 3}));
     EXPECT_EQ(INI_selected_source, 3);
     EXPECT_EQ(std::string(sources[3].path), dir.path("three.txt"));

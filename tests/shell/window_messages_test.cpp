@@ -6,6 +6,7 @@
 #include "core/message_boxes.h"
 #include "platform/ui/virtual_keys.h"
 #include "shell/layout/main_layout.h"
+#include "shell/main_loop.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
 #include "shell/window_messages.h"
@@ -219,14 +220,14 @@ TEST_F(WindowMessages, ResizingToTheCurrentSizeDoesNothing)
 
 TEST_F(WindowMessages, ClicksAreNotedForTheMainLoop)
 {
-    lclick_seen = rclick_seen = 0;
+    lclick_seen = rclick_seen = false;
     WindowEvent e;
     e.kind = WindowEventKind::left_button_down;
     main_window_proc(e);
     e.kind = WindowEventKind::right_button_down;
     main_window_proc(e);
-    EXPECT_EQ(lclick_seen, 1);
-    EXPECT_EQ(rclick_seen, 1);
+    EXPECT_TRUE(lclick_seen);
+    EXPECT_TRUE(rclick_seen);
 }
 
 TEST_F(WindowMessages, AboutBoxShowsTheUsage)

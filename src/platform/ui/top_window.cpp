@@ -409,6 +409,9 @@ bool key_held(int virtual_key)
     case vk::shift: return keys & Qt::ShiftModifier;
     case vk::control: return keys & Qt::ControlModifier;
     case vk::alt: return keys & Qt::AltModifier;
+    case vk::lbutton: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case vk::rbutton: return QGuiApplication::mouseButtons() & Qt::RightButton;
+    case vk::mbutton: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
     default: return virtual_key > 0 && virtual_key < 256 && state().keys_down[static_cast<size_t>(virtual_key)];
     }
 }

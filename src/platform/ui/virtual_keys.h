@@ -4,6 +4,9 @@
 
 namespace vk {
 
+inline constexpr int lbutton = 0x01;   // mouse buttons, held state only
+inline constexpr int rbutton = 0x02;
+inline constexpr int mbutton = 0x04;
 inline constexpr int back = 0x08;
 inline constexpr int tab = 0x09;
 inline constexpr int enter = 0x0D;

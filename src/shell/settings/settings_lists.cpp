@@ -33,11 +33,6 @@ std::string fixed_text(double value)
 
 }  // namespace
 
-std::string plot_path_text(const std::string& path)
-{
-    return path;
-}
-
 std::string legend_parameter_text(const LEGEND_PARAMETER_TEXT& parameter)
 {
     char flags[16];

@@ -38,8 +38,7 @@ inline constexpr char NOISE_MARKER_KEY[] = "noise_marker";
 
 inline constexpr double NOISE_MARKER_MIN_HZ = 0.0001;   // smaller offsets are free marker slots
 
-// Value texts of the list lines, numbers in the "C" locale.
-std::string plot_path_text(const std::string& path);                       // whole: a cut path names another file
+// Value texts of the list lines, numbers in the "C" locale. Plot paths are written whole.
 std::string legend_parameter_text(const LEGEND_PARAMETER_TEXT& parameter);  // "0x%08X \"%s\" %s", at most 3067
 std::string recent_script_text(const RECENT_SCRIPT_TEXT& script);           // "%lf,%s", at most 1022
 std::string noise_marker_text(double offset_hz);                            // "%lf"

@@ -102,8 +102,9 @@ bool load_settings(const char* folder)
 bool save_settings(const char* folder)
 {
     // Taken before app_lock: the source takes each plot's own lock.
-    const std::vector<std::string> plot_paths = list_texts(settings_list_sources.plot_paths, plot_path_text,
-                                                           [](const std::string& path) { return !path.empty(); });
+    const std::vector<std::string> plot_paths =
+        list_texts(settings_list_sources.plot_paths, [](const std::string& path) { return path; },
+                   [](const std::string& path) { return !path.empty(); });
 
     std::lock_guard<std::recursive_mutex> lock(app_lock);
     replace_list(PLOT_PATH_KEY, plot_paths);

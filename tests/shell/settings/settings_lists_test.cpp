@@ -21,8 +21,6 @@ TEST(SettingsListText, FormatsEachListInTheCLocale)
 
 TEST(SettingsListText, CutsLongTextsWithoutSplittingACharacter)
 {
-    // A plot path stays whole: a cut one would reopen another file.
-    EXPECT_EQ(plot_path_text(std::string(300, 'p')).size(), 300u);
     // "1.000000," and 1012 ASCII bytes fill 1021; a two-byte character would end at 1023.
     std::string path = std::string(1012, 'x') + "\xC3\xA9";
     std::string text = recent_script_text({1.0, path});

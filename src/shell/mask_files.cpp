@@ -1,0 +1,45 @@
+#include "shell/mask_files.h"
+
+#include "core/app_lock.h"
+#include "core/reporting.h"
+#include "model/limit_masks.h"
+#include "platform/sys/file_ops.h"
+#include "platform/ui/ui_app.h"
+#include "shell/settings/settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+MASK_FILES mask_files_of(const APP_FOLDERS& folders)
+{
+    return {std::string(folders.LOCDATA) + "masks.txt", std::string(folders.COMDOCS) + "default_masks.txt",
+            std::string(folders.COMDOCS) + "standard_masks.txt"};
+}
+
+void provide_user_masks(const MASK_FILES& files)
+{
+    if (FILE* file = std::fopen(files.masks.c_str(), "r")) {
+        std::fclose(file);
+        VX_debug_printf("%s found\n", files.masks.c_str());
+        return;
+    }
+    VX_debug_printf("%s not found, copying from %s\n", files.masks.c_str(), files.default_masks.c_str());
+    if (const int error = copy_file_safely(files.default_masks.c_str(), files.masks.c_str(), false); error != 0)
+        VX_debug_printf("Copy failed: %s\n", std::strerror(error));
+}
+
+bool reload_masks(const MASK_FILES& files, bool stop_on_failure)
+{
+    UiLockGuard<std::recursive_mutex> hold(app_lock);
+    char* const selected[MASK_SLOTS] = {INI_selected_mask, INI_selected_mask_1, INI_selected_mask_2,
+                                        INI_selected_mask_3, INI_selected_mask_4};
+    mask_table.count = 0;
+    const bool standard = load_masks(files.standard_masks.c_str(), true);
+    if (stop_on_failure && !standard)
+        return false;
+    const bool user = load_masks(files.masks.c_str(), false);
+    if (!stop_on_failure || (standard && user))
+        validate_selected_masks(mask_table, selected);
+    return standard && user;
+}

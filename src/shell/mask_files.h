@@ -1,0 +1,25 @@
+// The mask definition files: the shipped standard masks, the shipped default user masks, and
+// the user's own masks.txt, which a first start copies from the defaults.
+#pragma once
+
+#include "vxl/vxl.h"
+
+#include <string>
+
+struct MASK_FILES {
+    std::string masks;            // the user's masks, in the settings folder
+    std::string default_masks;    // shipped: the first masks.txt
+    std::string standard_masks;   // shipped: the masks of the standards
+};
+
+MASK_FILES mask_files_of(const APP_FOLDERS& folders);
+
+// Copies the default masks over a missing masks.txt (a failed copy is not reported: the load
+// that follows passes over the missing file).
+void provide_user_masks(const MASK_FILES& files);
+
+// Empties the mask table, loads the standard masks (a missing file is reported) and then the
+// user's masks (a missing file is not), and deselects selected masks that no longer exist.
+// With stop_on_failure, the user's masks are not loaded after the standard ones failed and the
+// selection is left alone unless both loaded. Under app_lock. True when both loads succeeded.
+bool reload_masks(const MASK_FILES& files, bool stop_on_failure);

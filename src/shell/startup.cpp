@@ -1,0 +1,246 @@
+#include "shell/startup.h"
+
+#include "core/app_lock.h"
+#include "core/debug_console.h"
+#include "core/dialog_store.h"
+#include "core/message_boxes.h"
+#include "core/microsecond_timer.h"
+#include "core/reporting.h"
+#include "core/time_text.h"
+#include "model/script_slot.h"
+#include "model/vxm_loader.h"
+#include "platform/dsp/startup.h"
+#include "platform/sys/app_folders.h"
+#include "platform/sys/thread_info.h"
+#include "platform/ui/ui_app.h"
+#include "platform/ui/virtual_keys.h"
+#include "render/pane_drawing.h"
+#include "render/window_layer.h"
+#include "shell/command_line_dispatch.h"
+#include "shell/layout/main_layout.h"
+#include "shell/main_loop.h"
+#include "shell/mask_files.h"
+#include "shell/placeholder_services.h"
+#include "shell/plot_management.h"
+#include "shell/settings/program_lists.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_store.h"
+#include "shell/shell_flags.h"
+#include "shell/startup_environment.h"
+#include "shell/window_messages.h"
+#include "platform/sys/close_signals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <unistd.h>
+
+APP_FOLDERS app_folders;
+
+namespace {
+
+std::unique_ptr<UCON> debug_console;
+ACQ_OPTS acquisition_options;
+bool run_shutdown_once = false;
+
+void WinExit()
+{
+    log_printf("WinExit called\n");
+    if (!run_shutdown_once)
+        final_cleanup();
+    debug_console.reset();
+    std::exit(0);
+}
+
+void AppExit()
+{
+    log_printf("AppExit() called via atexit()\n");
+    if (!run_shutdown_once)
+        final_cleanup();
+}
+
+// Reads varnex.ini and acqopts.ini; false when there was no settings file to read.
+bool read_settings()
+{
+    acq_options_store = &acquisition_options;
+    const bool whole = load_settings(app_folders.LOCDATA);
+    // A file with lines the store refused was still read through.
+    return whole || app_settings.last_error[0] != '\0';
+}
+
+void print_system_report()
+{
+    VX_debug_printf("\n");
+    VX_debug_printf("Hardware information: \n");
+    VX_debug_printf("  Number of processors: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+    VX_debug_printf("  Page size: %ld\n", sysconf(_SC_PAGESIZE));
+    VX_debug_printf("\n");
+    const std::pair<const char*, const char*> folders[] = {
+        {"Desktop:  %s\n", app_folders.Desktop}, {"VLDATA:   %s\n", app_folders.VLDATA},
+        {"VCDATA:   %s\n", app_folders.VCDATA},   {"VCDOCS:   %s\n", app_folders.VCDOCS},
+        {"LOCDATA:  %s\n", app_folders.LOCDATA}, {"COMDATA:  %s\n", app_folders.COMDATA},
+        {"COMDOCS:  %s\n", app_folders.COMDOCS}, {"AppExe:   %s\n", app_folders.AppExe},
+        {"InitCWD:  %s\n", app_folders.InitCWD}, {"Docs/CWD: %s\n", app_folders.DocsCWD},
+    };
+    for (const auto& [format, folder] : folders)
+        VX_debug_printf(format, folder);
+}
+
+void read_program_lists(bool settings_read)
+{
+    {
+        UiLockGuard<std::recursive_mutex> hold(app_lock);
+        read_noise_markers(app_settings, settings_read);
+    }
+    {
+        UiLockGuard<std::recursive_mutex> hold(app_lock);
+        read_legend_fields(app_settings);
+    }
+    {
+        UiLockGuard<std::recursive_mutex> hold(app_lock);
+        read_recent_scripts(app_settings);
+    }
+    install_program_list_sources();
+    settings_list_sources.plot_paths = loaded_plot_paths;
+}
+
+bool contains_word(const char* text, const char* word)
+{
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+
+}  // namespace
+
+int frame_period_ms(double max_fps)
+{
+    constexpr double longest = 60000;   // also keeps a tiny rate from overflowing the int
+    const double period = max_fps > 0 ? std::min(std::round(1000.0 / max_fps), longest) : 0;
+    return period < 5 ? 5 : static_cast<int>(period);
+}
+
+int varnex_main(const std::vector<std::string>& arguments)
+{
+    debug_console = open_debug_console(PRODUCT_NAME);
+    STARTUP_ENVIRONMENT environment = read_startup_environment();
+    dev_mode = environment.dev_mode;
+    set_thread_name("WinMain thread", CALLING_THREAD);
+
+    find_app_folders(&app_folders, "Corvane Design", PRODUCT_NAME, false);
+    const MASK_FILES masks = mask_files_of(app_folders);
+
+    DSP_startup();
+    bind_confirm_defaults(&INI_confirm_defaults);
+    const bool settings_read = read_settings();
+    const std::string settings_error = app_settings.last_error;
+
+    host_timer.set_log_name((std::string(app_folders.DocsCWD) + "timer.log").c_str());
+    if (contains_word(INI_service_string, "wobbler"))
+        dev_mode = true;
+    set_logging(environment.log_file_enabled || INI_debug_mode);
+    if (INI_debug_mode) {
+        char now[128];
+        format_date_time(now, sizeof now, 0, nullptr, nullptr);
+        VX_debug_printf("\33[01m\33[37m------------ %s V%s, launched at %s ------------\33[01m\33[0m", PRODUCT_NAME,
+                        PRODUCT_VERSION, now);
+    }
+    print_system_report();
+    read_program_lists(settings_read);
+
+    if (kwl_startup(PRODUCT_NAME, true, WinExit) != 1) {
+        debug_console.reset();
+        return 0;
+    }
+    if (!settings_error.empty())
+        message_box_printf("Error", "%s", settings_error.c_str());
+    kwl_set_option(KWL_OPT_RESIZABLE, 1);
+    if (!kwl_create_main_window()) {
+        show_last_error(nullptr);
+        kwl_shutdown();
+        debug_console.reset();
+        return 0;
+    }
+    kwl_set_window_placement_text(INI_window_placement, 0, 0, -100000, -100000);
+    set_default_window_title();
+    load_logo_bitmap(INI_test_flag);
+    build_menu_bar();
+    ui::show_top_window();
+    kwl_set_app_window_proc(main_window_proc);
+    std::iota(std::begin(display_order), std::end(display_order), 0);
+    std::atexit(AppExit);
+    install_close_signal_handlers();
+
+    const std::vector<std::string> tokens = arguments.empty() ? files_of_last_run(app_settings) : arguments;
+
+    const int selected = INI_selected_source;
+    layout_main_window();
+    VX_status_printf("%s", "");
+    VX_warning_printf("%s", "");
+    transient_status_printf("%s", "");
+    pane_clear(*main_pane, COLOR_WINDOW_BKGND);
+    pane_blit(*main_pane);
+
+    load_drivers();
+    VX_debug_printf("V8 version: %s\n", script_engine_version());
+    reset_all_script_slots();
+
+    provide_user_masks(masks);
+    reload_masks(masks, false);
+    menu_rebuild_request = 1;
+    redraw_request = 1;
+
+    startup_script.clear();
+    if (!environment.autorun_script.empty()) {
+        startup_script = environment.autorun_script;
+        environment.autorun_script.clear();
+    }
+    dispatch_command_line(tokens, environment.autorun_script, vxm_loader_actions());
+
+    const int count = count_loaded_sources();
+    INI_selected_source = std::max(0, selected >= count ? count - 1 : selected);
+    drawing_suspended = 0;
+    update_checked_this_run = false;
+
+    const int period = frame_period_ms(INI_max_FPS);
+    kwl_start_timer(1, period);
+    kwl_start_timer(4, 100);
+
+    MAIN_LOOP loop(period, masks.masks, masks.standard_masks, default_main_loop_timing());
+    loop.run();
+    exit_application();
+    debug_console.reset();
+    return exit_code.load();
+}
+
+int exit_application()
+{
+    if (!quit_requested && !confirm_discard_unsaved("exit"))
+        return 0;
+    if (!kwl_key_held(vk::shift)) {
+        kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
+        save_settings(app_folders.LOCDATA);
+        if (INI_delete_attrs &&
+            confirm_yes_no(nullptr, "Exiting from Varnex",
+                           "Are you sure you want to restore all of Varnex's default settings, options, and colors, "
+                           "as well as all acquisition dialog fields?  Any changes made will be lost."))
+            load_matching_files(app_folders.LOCDATA, "*.ini", 1);
+    }
+    if (!close_all_plots(nullptr))
+        return 0;
+    kwl_destroy_main_window();
+    return 1;
+}
+
+void final_cleanup()
+{
+    run_shutdown_once = true;
+    unload_drivers();
+    kwl_shutdown();
+    DSP_shutdown();
+    log_printf("Final exit OK\n");
+}

@@ -1,0 +1,27 @@
+// The life of the program: start-up in its fixed order, the main loop, the exit request and
+// the final clean-up. Main thread only.
+#pragma once
+
+#include "vxl/vxl.h"
+
+#include <string>
+#include <vector>
+
+extern APP_FOLDERS app_folders;
+
+// Runs the program with the arguments that follow the program name. Returns 0 when the window
+// cannot be made; otherwise runs the main loop and returns exit_code when a script ended the
+// program. Closing the window ends the process inside the window layer's exit callback.
+int varnex_main(const std::vector<std::string>& arguments);
+
+// The exit request: asks about unsaved data (unless a script asked to quit), saves the
+// settings unless Shift is held, closes every plot and destroys the main window. 1 when the
+// window was destroyed, 0 when the user cancelled or a plot could not be closed.
+int exit_application();
+
+// Releases the process-wide resources; runs at most once.
+void final_cleanup();
+
+// The period of the frame timer in ms for a frame-rate setting: 1000 / fps rounded half away
+// from zero, at least 5.
+int frame_period_ms(double max_fps);

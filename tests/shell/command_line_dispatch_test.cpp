@@ -1,0 +1,104 @@
+// The command line's tokens: files, wildcards, the start-up script and its parameters, and the
+// files of the last run taken from the settings.
+#include "shell/command_line_dispatch.h"
+
+#include "shell/shell_flags.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Dispatched {
+    std::vector<std::string> files;
+    std::vector<std::string> wildcards;   // "folder|pattern"
+    std::string script;
+    std::vector<std::string> parameters;
+    std::string autorun_after;
+};
+
+Dispatched dispatch(const std::vector<std::string>& tokens, const std::string& autorun = "")
+{
+    Dispatched out;
+    startup_script = autorun;   // start-up copies VARNEX_AUTORUN here first
+    script_parameters.clear();
+    std::string autorun_script = autorun;
+    dispatch_command_line(tokens, autorun_script,
+                          {[&](const std::string& path) { out.files.push_back(path); },
+                           [&](const std::string& folder, const std::string& pattern) {
+                               out.wildcards.push_back(folder + "|" + pattern);
+                           }});
+    out.script = startup_script;
+    out.parameters = script_parameters;
+    out.autorun_after = autorun_script;
+    startup_script.clear();
+    script_parameters.clear();
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(CommandLine, FilesThenAScriptWhoseFollowersAreItsParameters)
+{
+    const Dispatched d = dispatch({"a.vxm", "/home/u/My Files/b.vxm", "test.js", "x", "y z"});
+    EXPECT_EQ(d.files, (Strings{"a.vxm", "/home/u/My Files/b.vxm"})) << "a path with blanks stays one file";
+    EXPECT_EQ(d.script, "test.js");
+    EXPECT_EQ(d.parameters, (Strings{"x", "y z"}));
+}
+
+TEST(CommandLine, TokensAfterTheScriptAreParametersEvenWhenTheyNameFiles)
+{
+    const Dispatched d = dispatch({"TEST.JS", "a.vxm", "*.vxm"});
+    EXPECT_EQ(d.script, "TEST.JS") << "the script suffix is found in any case";
+    EXPECT_TRUE(d.files.empty());
+    EXPECT_TRUE(d.wildcards.empty());
+    EXPECT_EQ(d.parameters, (Strings{"a.vxm", "*.vxm"}));
+}
+
+TEST(CommandLine, WildcardsSplitAtTheLastSlash)
+{
+    const Dispatched d = dispatch({"/data/runs/*.vxm", "run?.vxm", "/*.vxm", "C:\\data\\*.vxm"});
+    EXPECT_EQ(d.wildcards, (Strings{"/data/runs/|*.vxm", "|run?.vxm", "/|*.vxm", "|C:\\data\\*.vxm"}))
+        << "a backslash is part of the name, not a folder separator";
+}
+
+TEST(CommandLine, AnEmptyTokenEndsTheCommandLine)
+{
+    const Dispatched d = dispatch({"a.vxm", "", "b.vxm"});
+    EXPECT_EQ(d.files, (Strings{"a.vxm"}));
+}
+
+TEST(CommandLine, WithAnAutorunScriptEveryTokenIsAParameter)
+{
+    const Dispatched d = dispatch({"a.vxm", "other.js"}, "/s/auto.js");
+    EXPECT_EQ(d.script, "/s/auto.js");
+    EXPECT_TRUE(d.files.empty());
+    EXPECT_EQ(d.parameters, (Strings{"a.vxm", "other.js"}));
+}
+
+TEST(CommandLine, AScriptOnTheCommandLineReplacesTheAutorunScript)
+{
+    std::string autorun = "/s/auto.js";
+    startup_script.clear();
+    dispatch_command_line({"run.js"}, autorun, {[](const std::string&) {}, [](const std::string&, const std::string&) {}});
+    EXPECT_EQ(startup_script, "run.js");
+    EXPECT_TRUE(autorun.empty());
+    startup_script.clear();
+}
+
+TEST(CommandLine, FilesOfTheLastRunKeepLongPathsWholeAndInOrder)
+{
+    KVSTORE<KVAL> settings;
+    const std::string long_path = "/" + std::string(300, 'd') + "/" + std::string(200, 'f') + ".vxm";
+    const std::string longer_path = "/" + std::string(3000, 'e') + ".vxm";
+    settings.put("VXM_source", "/m/a b.vxm");
+    settings.put("INI_other", "1");
+    settings.put("VXM_source", long_path.c_str());
+    settings.put("VXM_source", "");
+    settings.put("vxm_source", longer_path.c_str());
+    EXPECT_EQ(files_of_last_run(settings), (Strings{"/m/a b.vxm", long_path, longer_path}));
+}
+
+}  // namespace

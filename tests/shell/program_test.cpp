@@ -1,0 +1,153 @@
+// The whole program under the offscreen platform: started with a measurement file, asked to
+// close by SIGTERM, it exits with 0, saves the file into its settings and opens it again on the
+// next start. Its debug console reaches a UDP listener in datagrams of at most 511 bytes.
+#include "core/udp_transceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One run of varnex64 with its own environment.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(VARNEX64_PATH)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(VARNEX64_PATH, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~ProgramRun()
+    {
+        if (pid > 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit code after SIGTERM, or -1 when the program did not end within the time limit.
+    int terminate()
+    {
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 400; ++i) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return -1;
+    }
+    pid_t pid = -1;
+    bool reaped = false;
+};
+
+// Polls the file until it contains the text; at most the limit (the machine may be busy).
+bool wait_for_text(const fs::path& file, const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (read_all(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("varnex_program_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "config");
+        fs::create_directories(dir / "state");
+        fs::create_directories(dir / "My Runs");
+        sample = dir / "My Runs" / "noise floor.vxm";
+        fs::copy_file(fs::path(VARNEX_SOURCE_DIR) / "data/samples/tic_noise_floor.vxm", sample);
+        environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                       {"XDG_CONFIG_HOME", (dir / "config").string()},
+                       {"XDG_STATE_HOME", (dir / "state").string()},
+                       {"VARNEX_LOG", (dir / "log.txt").string()}};
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+    fs::path sample;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(ProgramTest, ClosesCleanlyOnSigtermSavesTheOpenFileAndReopensItOnTheNextStart)
+{
+    const std::string loaded = "thread ended in state 5: " + sample.string();
+    {
+        ProgramRun run({sample.string()}, environment);
+        ASSERT_TRUE(wait_for_text(dir / "log.txt", loaded)) << read_all(dir / "log.txt");
+        EXPECT_EQ(run.terminate(), 0);
+    }
+    const std::string settings = read_all(dir / "config/varnex/varnex.ini");
+    EXPECT_NE(settings.find("\"VXM_source\" " + sample.string() + "\n"), std::string::npos) << settings;
+    EXPECT_NE(read_all(dir / "log.txt").find("Final exit OK"), std::string::npos);
+
+    fs::remove(dir / "log.txt");
+    ProgramRun again({}, environment);
+    EXPECT_TRUE(wait_for_text(dir / "log.txt", loaded)) << read_all(dir / "log.txt");
+    EXPECT_EQ(again.terminate(), 0);
+}
+
+TEST_F(ProgramTest, TheDebugConsoleSendsWhatTheProgramPrintsToTheListener)
+{
+    UDPXCVR listener(0);
+    ASSERT_TRUE(listener.set_receive_timeout(200));
+    environment["DEBUG_UCON"] = "1";
+    environment["VARNEX_DEBUG"] = "127.0.0.1";
+    environment["VARNEX_DEBUGPORT"] = std::to_string(listener.bound_port());
+
+    ProgramRun run({sample.string()}, environment);
+    ASSERT_TRUE(wait_for_text(dir / "log.txt", "thread ended in state 5"));
+    EXPECT_EQ(run.terminate(), 0);
+
+    std::string received;
+    size_t largest = 0;
+    char buffer[4096];
+    for (long n; (n = listener.receive(buffer, sizeof buffer, nullptr)) > 0;) {
+        largest = std::max(largest, static_cast<size_t>(n));
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_LE(largest, 511u);
+    EXPECT_GT(largest, 0u);
+    EXPECT_NE(received.find("Varnex"), std::string::npos) << "the console's banner";
+    EXPECT_NE(received.find("thread ended in state 5"), std::string::npos) << received;
+}
+
+}  // namespace
