@@ -1,0 +1,467 @@
+#include "render/plot/graph_composition.h"
+
+#include "model/plot_table.h"
+#include "model/view_letters.h"
+#include "platform/sys/clocks.h"
+#include "platform/dsp/number_text.h"
+#include "render/plot/graph_tables.h"
+#include "render/plot/mask_lines.h"
+#include "render/plot/plot_state.h"
+#include "shell/layout/main_layout.h"
+#include "shell/settings/settings.h"
+#include "shell/views/axis_transforms.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int TITLE_SIZE = 160;
+constexpr int LINE_SIZE = 160;
+
+bool is_phase_view(int view) { return measurement_family(view) == FAMILY_PHASE_FREQUENCY; }
+
+const char* title_base(int view)
+{
+  switch (view) {
+  case 'A': return "AM Noise \xE2\x84\xB3(f) in dBc/Hz";
+  case 'F': return "Frequency Spectrum";
+  case 'M': return "Maximum Time Interval Error";
+  case 'P': return "Phase Noise \xE2\x84\x92(f) in dBc/Hz";
+  case 'a': return "Allan Deviation";
+  case 'f': return "Frequency Difference";
+  case 'h': return "Hadamard Deviation";
+  case 'm': return "Modified Allan Deviation";
+  case 'p': return "Phase Difference";
+  case 't': return "Time Deviation";
+  case 'w': return "Original Phase Difference";
+  default: return "";
+  }
+}
+
+// The pieces of a deviation title: text, then subscript, then text; null where a view has none.
+struct TITLE_PIECES {
+  const char* lead;
+  const char* subscript;
+  const char* tail;
+};
+
+bool deviation_title_pieces(int view, TITLE_PIECES* pieces)
+{
+  switch (view) {
+  case 'a': *pieces = {"Allan Deviation \xCF\x83", "y", "(\xCF\x84)"}; return true;
+  case 'm': *pieces = {"Modified Allan Deviation (Mod \xCF\x83", "y", "(\xCF\x84))"}; return true;
+  case 'h': *pieces = {"Hadamard Deviation H\xCF\x83", "y", "(\xCF\x84)"}; return true;
+  case 't': *pieces = {"Time Deviation \xCF\x83", "x", "(\xCF\x84)"}; return true;
+  case 'M': *pieces = {"Maximum Time Interval Error MTIE", nullptr, "(\xCF\x84)"}; return true;
+  default: return false;
+  }
+}
+
+void title_suffix(const PLOT_STATE* ps, int view, char* suffix, int size)
+{
+  suffix[0] = '\0';
+  const bool hz = view == 'f' && INI_freq_Y_Hz;
+  if (is_phase_view(view)) {
+    if (INI_linear_resid) {
+      snprintf(suffix, size, "%s", hz ? " (Linear residual Hz" : " (Linear residual");
+    }
+    if (ps->zero_based) {
+      if (suffix[0] != '\0') {
+        strncat(suffix, ", zero-based", size - strlen(suffix) - 1);
+      } else {
+        snprintf(suffix, size, "%s", hz ? " (Hz, zero-based" : " (Zero-based");
+      }
+    }
+  } else if (measurement_family(view) == FAMILY_DEVIATION && ps->hat_active) {
+    snprintf(suffix, size, " (%d-cornered hat", ps->hat_source_count);
+  }
+  if (suffix[0] == '\0') {
+    if (hz) {
+      snprintf(suffix, size, " (Hz)");
+    }
+  } else {
+    strncat(suffix, ")", size - strlen(suffix) - 1);
+  }
+}
+
+int text_width(const KWL_FONT& font, const char* text) { return static_cast<int>(std::lround(kwl_text_width(font, text, false))); }
+
+SOURCE* selected_drawn_source(int* slot)
+{
+  return visible_source_at_display_position(INI_selected_source, slot);
+}
+
+// Step 1: background and frame of the chart.
+void draw_chart_background(PLOT_STATE* ps, int view)
+{
+  if (is_phase_view(view) && measurement_family(ps->zoom_view) == FAMILY_PHASE_FREQUENCY && !ps->graph_valid) {
+    axis_y_min = ps->zoom.y0;
+    axis_y_max = ps->zoom.y1;
+    ps->graph_valid = true;
+  }
+  if (!ps->graph_valid) {
+    return;
+  }
+  int fill = -1;
+  if (strchr("AFMPahmt", view) != nullptr && view != 0) {
+    fill = PC_TRACE_BKGND;
+  } else if (view == 'f' || view == 'p' || view == 'w') {
+    fill = PC_LIN_TRACE_BKGND;
+  }
+  if (fill >= 0) {
+    pane_clear(*graph_pane, ps->colors[INI_high_contrast ? PC_WINDOW_BKGND : fill]);
+  }
+  const KWL_PANE& chart = *chart_pane;
+  pane_draw_rect(*main_pane, chart.x0 - 1, chart.y0 - 1, chart.x1 + 1, chart.y1 + 1, ps->colors[PC_OUTER_GRAT_FRAME]);
+  const KWL_PANE& graph = *graph_pane;
+  if (graph.x0 != chart.x0 || graph.y0 != chart.y0 || graph.x1 != chart.x1 || graph.y1 != chart.y1) {
+    pane_draw_rect(*main_pane, chart.x0 - 2, chart.y0 - 2, chart.x1 + 2, chart.y1 + 2, ps->colors[PC_OUTER_GRAT_FRAME]);
+  }
+}
+
+// Step 2: the axis title; returns its top row.
+int draw_axis_title(PLOT_STATE* ps, int view)
+{
+  const KWL_PANE& chart = *chart_pane;
+  const int top = chart.y0 - (large_font_em_px + 2 * main_font_em_px);
+  const int centre = (chart.x0 + chart.x1) / 2;
+  if (title_base(view)[0] == '\0') {
+    return top;
+  }
+  char suffix[TITLE_SIZE];
+  title_suffix(ps, view, suffix, TITLE_SIZE);
+  const int selected = std::clamp(INI_selected_source, 0, MAX_SOURCES - 1);
+  if (view == 'P' && INI_show_AM_overlay) {
+    char pm[2 * TITLE_SIZE];
+    char am[2 * TITLE_SIZE];
+    snprintf(pm, sizeof pm, "%s%s", title_base('P'), suffix);
+    snprintf(am, sizeof am, "%s%s", title_base('A'), suffix);
+    const int pm_width = text_width(large_font, pm);
+    const int gap = pm_width / 10;
+    const int x = centre - (pm_width + gap + text_width(large_font, am)) / 2;
+    pane_draw_text(*main_pane, x, top, large_font, pm, ps->colors[PC_TRACE_1 + selected]);
+    pane_draw_text(*main_pane, x + pm_width + gap, top, large_font, am, ps->pale_colors[PC_TRACE_1 + selected]);
+    return top;
+  }
+  const uint32_t colour = ps->colors[PC_LABEL_TEXT];
+  TITLE_PIECES pieces;
+  if (!deviation_title_pieces(view, &pieces)) {
+    char title[2 * TITLE_SIZE];
+    graph_title_text(ps, view, title, sizeof title);
+    pane_draw_text(*main_pane, centre - text_width(large_font, title) / 2, top, large_font, title, colour);
+    return top;
+  }
+  // Set in pieces: each advance is the piece's width less a third of the font size (the
+  // subscript's less a quarter), the subscript half an em lower.
+  struct PIECE {
+    const char* text;
+    bool subscript;
+  };
+  const PIECE list[] = {{pieces.lead, false}, {pieces.subscript, true}, {pieces.tail, false}, {suffix, false}};
+  int advances[4] = {};
+  int total = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (list[i].text == nullptr || list[i].text[0] == '\0') {
+      continue;
+    }
+    advances[i] = text_width(large_font, list[i].text) - large_font_px / (list[i].subscript ? 4 : 3);
+    total += advances[i];
+  }
+  int x = centre - total / 2;
+  for (int i = 0; i < 4; ++i) {
+    if (list[i].text == nullptr || list[i].text[0] == '\0') {
+      continue;
+    }
+    const int y = top + (list[i].subscript ? main_font_em_px / 2 : 0);
+    pane_draw_text(*main_pane, x, y, large_font, list[i].text, colour);
+    x += advances[i];
+  }
+  return top;
+}
+
+// Step 3: the averaging window of the phase and frequency views.
+void draw_averaging_line(const PLOT_STATE* ps, int title_top)
+{
+  char text[LINE_SIZE];
+  uint32_t colour = ps->colors[PC_ALERT_TEXT];
+  if (INI_avg_secs <= 1e-10) {
+    snprintf(text, LINE_SIZE, "Averaging window: Per-pixel");
+    colour = ps->colors[PC_STATUS_TEXT];
+  } else if (std::fabs(INI_avg_secs - 1.0) <= 0.001) {
+    snprintf(text, LINE_SIZE, "Averaging window: 1 second");
+  } else {
+    snprintf(text, LINE_SIZE, "Averaging window: %g seconds", INI_avg_secs);
+  }
+  const KWL_PANE& chart = *chart_pane;
+  const int x = (chart.x0 + chart.x1) / 2 - text_width(main_font, text) / 2;
+  pane_draw_text(*main_pane, x, title_top + 2 + large_font_em_px, main_font, text, colour);
+}
+
+// Step 5: per-pixel envelopes of the phase and frequency views, each plot judged against the
+// masks on the same columns.
+void draw_envelopes(PLOT_STATE* ps, int view)
+{
+  const MASK_MARGIN_FORM form = view == 'f' ? MARGIN_FREQUENCY : MARGIN_PHASE;
+  for (int position = 0; position < MAX_SOURCES; ++position) {
+    int slot = 0;
+    SOURCE* source = visible_source_at_display_position(position, &slot);
+    if (source == nullptr) {
+      continue;
+    }
+    PLOT_TRACES& t = ps->traces[slot];
+    const LIN_TRACE& lin = t.LIN;
+    if (lin.col_min == nullptr || lin.col_max == nullptr) {
+      continue;
+    }
+    const int columns = std::min(lin.n_columns, graph_width);
+    const gfx::Argb pale = ps->pale2_colors[PC_TRACE_1 + position];
+    for (int c = 0; c < columns; ++c) {
+      if (lin.col_min[c] == DBL_MAX) {
+        continue;
+      }
+      const int y_lo = static_cast<int>(lin_y_to_pixel(lin.col_min[c]));
+      const int y_hi = static_cast<int>(lin_y_to_pixel(lin.col_max[c]));
+      pane_draw_line(*graph_pane, c, y_lo, c, y_hi, pale);
+    }
+    for (int k = 0; k < MASK_SLOTS; ++k) {
+      const LIMIT_LINE* line = mask_line_for_view(ps, k, true);
+      const double m = line != nullptr ? linear_columns_margin(*line, lin.col_min, lin.col_max, columns) : DBL_MAX;
+      write_mask_result(t, source, k, m, form);
+    }
+  }
+}
+
+// Step 9, the verdicts of the deviation and noise views (the traces themselves are drawn by the
+// trace drawers).
+void judge_plots(PLOT_STATE* ps, int view)
+{
+  for (int position = 0; position < MAX_SOURCES; ++position) {
+    int slot = 0;
+    SOURCE* source = visible_source_at_display_position(position, &slot);
+    if (source == nullptr) {
+      continue;
+    }
+    PLOT_TRACES& t = ps->traces[slot];
+    if (measurement_family(view) == FAMILY_DEVIATION) {
+      if (t.n_dev_traces < 1 || t.dev[0].n_windows < 1) {
+        continue;
+      }
+      const XDEV_TRACE_SET& set = t.dev[0];
+      const int c = std::clamp(set.current, 0, set.n_windows - 1);
+      judge_deviation_plot(ps, t, source, set.tau[c], set.deviation[c], set.count[c],
+                           t.is_cross && ps->cross_adev_shown);
+    } else if (view == 'P' && t.XPN.present) {
+      judge_noise_plot(ps, t, source, t.XPN.grid);
+    } else if (view == 'A' && t.XAM.present) {
+      judge_noise_plot(ps, t, source, t.XAM.grid);
+    }
+  }
+}
+
+// Step 11: the noise tables of the selected plot, stacked from overlay_top.
+void draw_noise_tables(PLOT_STATE* ps, int view)
+{
+  int slot = 0;
+  SOURCE* source = selected_drawn_source(&slot);
+  if (source == nullptr) {
+    return;
+  }
+  PLOT_TRACES& t = ps->traces[slot];
+  const uint32_t colour = ps->colors[PC_TRACE_1 + std::clamp(INI_selected_source, 0, MAX_SOURCES - 1)];
+  DISPLAY_TRACE* pm_list = &source->display_traces[TRACE_PM_NOISE];
+  DISPLAY_TRACE* am_list = &source->display_traces[TRACE_AM_NOISE];
+  int y = ps->overlay_top;
+  const bool am_overlay = (t.noise_flags & NOISE_AM) != 0 && INI_show_AM_overlay;
+  if (view == 'P') {
+    if (am_overlay) {
+      y = draw_marker_table(ps, "PM Marker (Hz)", t.XPN, colour, y, pm_list);
+      y = draw_marker_table(ps, "AM Marker (Hz)", t.XAM, colour, y, am_list);
+    } else {
+      y = draw_marker_table(ps, "Noise Marker (Hz)", t.XPN, colour, y, pm_list);
+    }
+    y = draw_spur_table(ps, "PM Spur Offset (Hz)", t.XPN, colour, y);
+    if (am_overlay) {
+      y = draw_spur_table(ps, "AM Spur Offset (Hz)", t.XAM, colour, y);
+    }
+  } else {
+    y = draw_marker_table(ps, "Noise Offset (Hz)", t.XAM, colour, y, am_list);
+    y = draw_spur_table(ps, "AM Spur Offset (Hz)", t.XAM, colour, y);
+  }
+  ps->overlay_top = y;
+}
+
+// The explanation of a plot that has nothing to draw in the view; null when it gets none.
+const char* explanation_text(const PLOT_STATE* ps, SOURCE& source, int slot, bool drawn, int view, char* text, int size)
+{
+  if (!drawn) {
+    return INI_view_mode == 0 ? "This plot has visibility turned off -- use 'v' to render" : nullptr;
+  }
+  const int state = source.owner->state.load();
+  const int command = source.owner->command.load();
+  const bool starting = (state >= STATE_STARTING && state <= STATE_AWAITING_TRIGGER) ||
+                        (state == STATE_WORKING && command != CMD_ACQUIRE);
+  const bool acquiring = command == CMD_ACQUIRE;
+  if (!starting && source.has_phase_record()) {
+    if (measurement_family(view) == FAMILY_DEVIATION) {
+      if (source.trace_history != 1) {
+        snprintf(text, size, "Insufficient data to render the selected deviation trace with Trace History = %d",
+                 source.trace_history);
+        return text;
+      }
+      return acquiring ? "Collecting phase data . . ." : "Insufficient data to render the selected deviation trace";
+    }
+    if (is_phase_view(view)) {
+      return acquiring ? "Collecting phase data . . ." : "Insufficient phase data";
+    }
+  }
+  const int flags = ps->traces[slot].noise_flags;
+  const int code = (source.has_phase_record() ? 1 : 0) | ((flags & NOISE_SPECTRUM) ? 2 : 0) |
+                   ((flags & (NOISE_PM | NOISE_IMAG_PM)) ? 4 : 0) | ((flags & (NOISE_AM | NOISE_IMAG_AM)) ? 8 : 0);
+  switch (code) {
+  case 0:
+  case 15:
+    // Shown only for a plot of an acquisition run.
+    if (source.owner->acq == nullptr) {
+      return nullptr;
+    }
+    return code == 0 ? "This plot does not contain any recognizable data"
+                     : "This plot may contain questionable data -- please contact technical support for assistance";
+  case 1: return "This plot contains xDEV/phase/frequency data only -- no phase noise or AM noise records";
+  case 2: return "This plot contains only frequency spectrum data -- no phase record or noise data";
+  case 3: return "This plot contains xDEV/phase/frequency and spectrum data only -- no noise records";
+  case 4: return "This plot contains only PN data -- no AM noise or xDEV/phase/frequency records";
+  case 5:
+  case 7: return "This plot contains xDEV/phase/frequency and PN data only -- no AM noise";
+  case 6: return "This plot contains only PN data -- no AM noise or phase/frequency/xDEV records";
+  case 8:
+  case 10: return "This plot contains only AM noise data -- no PN or xDEV/phase/frequency records";
+  case 9:
+  case 11: return "This plot contains xDEV/phase/frequency and AM noise data only -- no PN records";
+  case 12:
+  case 14: return "This plot contains only phase noise and AM noise data -- no xDEV/phase/frequency records";
+  case 13:
+    return view == 'P' || view == 'A'
+               ? "Waiting for noise data . . ."
+               : "This plot contains no frequency spectrum data -- select another measurement type to view";
+  default: return nullptr;
+  }
+}
+
+// Step 12: one line per plot when the graph has nothing to draw.
+void draw_explanations(PLOT_STATE* ps, int view)
+{
+  char text[LINE_SIZE];
+  for (int position = 0; position < MAX_SOURCES; ++position) {
+    int slot = 0;
+    SOURCE* source = source_at_display_position(position, &slot);
+    if (source == nullptr) {
+      break;
+    }
+    const bool drawn = visible_source_at_display_position(position) != nullptr;
+    if (!drawn && INI_view_mode != 0) {
+      continue;
+    }
+    SOURCE_LOCK hold(*source);
+    const char* line = explanation_text(ps, *source, slot, drawn, view, text, LINE_SIZE);
+    if (line == nullptr) {
+      continue;
+    }
+    pane_draw_text(*overlay_pane, 16, ps->overlay_top, main_font, line, ps->colors[PC_TRACE_1 + position]);
+    ps->overlay_top += main_font_em_px + 2;
+  }
+}
+
+// A line of 1-pixel dashes, 6 pixels on and 6 off, shifted by offset pixels along the line.
+void draw_dashed_line(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Argb colour, int offset)
+{
+  const int steps = std::max(std::abs(xb - xa), std::abs(yb - ya));
+  if (steps == 0) {
+    pane_draw_line(pane, xa, ya, xb, yb, colour);
+    return;
+  }
+  int start = -1;
+  for (int i = 0; i <= steps + 1; ++i) {
+    const bool on = i <= steps && (i + offset) % 12 < 6;
+    if (on && start < 0) {
+      start = i;
+    } else if (!on && start >= 0) {
+      const int end = i - 1;
+      pane_draw_line(pane, xa + (xb - xa) * start / steps, ya + (yb - ya) * start / steps,
+                     xa + (xb - xa) * end / steps, ya + (yb - ya) * end / steps, colour);
+      start = -1;
+    }
+  }
+}
+
+}  // namespace
+
+void draw_stored_selection(PLOT_STATE* ps)
+{
+  const int view = INI_measurement;
+  if (ps->select_view == '0' || measurement_family(ps->select_view) != measurement_family(view)) {
+    return;
+  }
+  const gfx::Argb solid = ps->colors[PC_SELECTION_2];
+  const gfx::Argb dashed = ps->colors[PC_SELECTION_1];
+  const int offset = static_cast<int>((time_get_time() >> 6) % 12);
+  if (is_noise_view(view)) {
+    const int last = std::max(graph_width - 1, 0);
+    const int x0 = std::clamp(static_cast<int>(log_x_to_pixel(ps->noise_sel_x0)), 0, last);
+    const int x1 = std::clamp(static_cast<int>(log_x_to_pixel(ps->noise_sel_x1)), 0, last);
+    const int y0 = static_cast<int>(ps->noise_sel_y_press);
+    const int y1 = static_cast<int>(ps->noise_sel_y_release);
+    pane_draw_line(*graph_pane, x0, y0, x1, y1, solid);
+    draw_dashed_line(*graph_pane, x0, y0, x1, y1, dashed, offset);
+    return;
+  }
+  const PIXEL_RECT& r = ps->selection_px;
+  const int edges[4][4] = {
+      {r.x0, r.y0, r.x1, r.y0}, {r.x1, r.y0, r.x1, r.y1}, {r.x1, r.y1, r.x0, r.y1}, {r.x0, r.y1, r.x0, r.y0}};
+  for (const auto& e : edges) {
+    pane_draw_line(*graph_pane, e[0], e[1], e[2], e[3], solid);
+  }
+  for (const auto& e : edges) {
+    draw_dashed_line(*graph_pane, e[0], e[1], e[2], e[3], dashed, offset);
+  }
+}
+
+void graph_title_text(const PLOT_STATE* ps, int view, char* text, int size)
+{
+  const char* base = title_base(view);
+  if (base[0] == '\0') {
+    text[0] = '\0';
+    return;
+  }
+  char suffix[TITLE_SIZE];
+  title_suffix(ps, view, suffix, TITLE_SIZE);
+  snprintf(text, size, "%s%s", base, suffix);
+}
+
+void draw_graph(PLOT_STATE* ps, ARENA& /*arena*/)
+{
+  const int view = INI_measurement;
+  draw_chart_background(ps, view);
+  const int title_top = draw_axis_title(ps, view);
+  if (is_phase_view(view)) {
+    draw_averaging_line(ps, title_top);
+  }
+  if (ps->graph_valid && is_phase_view(view) && INI_avg_secs < 1e-10) {
+    draw_envelopes(ps, view);
+  }
+  if (ps->graph_valid) {
+    draw_mask_lines(ps);
+    if (measurement_family(view) == FAMILY_DEVIATION || is_noise_view(view)) {
+      judge_plots(ps, view);
+    }
+  }
+  if (INI_table && ps->graph_valid && is_noise_view(view)) {
+    draw_noise_tables(ps, view);
+  }
+  if (!ps->graph_valid) {
+    draw_explanations(ps, view);
+  }
+}

@@ -1,0 +1,29 @@
+// The numeric panels on the graph: the noise-marker and spur tables of the selected plot, stacked
+// in the side-table column from overlay_top down; the integrated-noise traces of view P, each on
+// a scale column of its own at the chart's right edge; and the table of the N-cornered hat's
+// separated sources with their deviation at the spot tau.
+#pragma once
+
+struct PLOT_STATE;
+struct NOISE_GROUP;
+struct DISPLAY_TRACE;
+class ARENA;
+
+#include <cstdint>
+
+// A table with the group's spot noise at every noise marker, in offset order; the markers shown
+// are written into the list. Returns the y below the table (y itself when nothing is drawn).
+int draw_marker_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group, uint32_t row_colour, int y,
+                      DISPLAY_TRACE* markers_out);
+// A table of the group's spurs that are not suppressed (all of them while Ctrl and Tab were held
+// when the frame started). Returns the y below the table (y itself when nothing is drawn).
+int draw_spur_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group, uint32_t row_colour, int y);
+// The hat's sources with their deviation at the spot tau, in a box from y down; returns its bottom.
+int draw_spot_xdev_table(PLOT_STATE* ps, int y);
+
+inline constexpr int NOISE_MARKER_SLOTS = 10;
+// The noise-marker offsets in Hz; a slot below 1e-4 is free. The graph's mouse commands edit them.
+extern double noise_markers[NOISE_MARKER_SLOTS];
+
+// Whether Ctrl and Tab were both held when the frame started: suppressed spurs are listed too.
+extern bool frame_ctrl_tab_held;

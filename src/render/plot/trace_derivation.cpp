@@ -1,0 +1,272 @@
+// The second stage of a frame's per-plot data, once the X axis is fixed: noise grids with their
+// integrated figures, the values at the spot time, the fitted line of the selected range, and
+// the per-column minimum and maximum of every phase or frequency trace.
+#include "render/plot/trace_preparation.h"
+
+#include "model/phase_record.h"
+#include "model/view_letters.h"
+#include "render/plot/plot_slots.h"
+#include "shell/settings/settings.h"
+#include "shell/views/axis_transforms.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// Where the values of a linear trace are read: the copy in the render buffers for short traces,
+// the record itself (under its lock) for long ones, scaled and shifted as drawn.
+struct VALUES {
+  const double* x;
+  const double* y;
+  double scale;
+  double shift;
+};
+
+VALUES trace_values(const PLOT_STATE* ps, const PLOT_TRACES* t, const SOURCE& s, int view)
+{
+  if (t->LIN.x != nullptr) {
+    return {t->LIN.x, t->LIN.y, 1.0, 0.0};
+  }
+  const PHASE_RECORD& r = *s.P[0];
+  VALUES v{r.t.data(), view == 'w' ? r.x_raw.data() : r.x.data(), 1.0, ps->zero_based ? t->LIN.first_value : 0.0};
+  if (view == 'f') {
+    v.x = r.t.data() + 1;
+    v.y = r.y.data() + 1;
+    v.scale = INI_freq_Y_Hz != 0 ? s.nominal_freq : 1.0;
+  }
+  return v;
+}
+
+// Sum, mean and least-squares slope (per sample) of the selected range, and the line's ends.
+void fit_selected_range(LIN_TRACE& L, const VALUES& v)
+{
+  const int n = L.sx1 - L.sx0 + 1;
+  double sum = 0;
+  for (int k = 0; k < n; ++k) {
+    sum += v.y[L.sx0 + k] * v.scale - v.shift;
+  }
+  const double mean = sum / n;
+  const double h = (L.sx1 - L.sx0) / 2.0;
+  double num = 0;
+  double den = 0;
+  for (int k = 0; k < n; ++k) {
+    const double d = k - h;
+    num += (v.y[L.sx0 + k] * v.scale - v.shift - mean) * d;
+    den += d * d;
+  }
+  L.fit = true;
+  L.sum = sum;
+  L.mean = mean;
+  L.half_span = h;
+  L.slope = den > 1e-30 ? num / den : 0;
+  L.fit_y0 = mean - L.slope * h;
+  L.fit_y1 = mean + L.slope * h;
+}
+
+double fitted_line_at(const LIN_TRACE& L, int i) { return L.fit_y0 + L.slope * (i - L.sx0); }
+
+// The pixel column of a time as lin_x_to_pixel gives it, as a + b x.
+struct COLUMN_MAP {
+  double a;
+  double b;
+};
+
+COLUMN_MAP column_map()
+{
+  const double x0 = axis_x_min;
+  const double x1 = axis_x_max > axis_x_min ? axis_x_max : axis_x_min + 1.0;
+  const double p0 = lin_x_to_pixel(x0);
+  const double b = (lin_x_to_pixel(x1) - p0) / (x1 - x0);
+  return {p0 - b * x0, b};
+}
+
+// Per-column minimum and maximum of the trace's values (or of their running means over window
+// points), over the visible range. Columns outside 0 .. n_columns - 1 are skipped.
+void column_envelope(LIN_TRACE& L, const VALUES& v, int window, bool residual, const COLUMN_MAP& map)
+{
+  const int columns = L.n_columns;
+  std::fill_n(L.col_min, columns, DBL_MAX);
+  std::fill_n(L.col_max, columns, -DBL_MAX);
+  double lo = DBL_MAX;
+  double hi = -DBL_MAX;
+  double running = 0;
+  const int first = L.vx0;
+  const int last = L.vx1;
+  const int start = window > 1 ? std::max(0, first - window + 1) : first;
+  for (int i = start; i <= last; ++i) {
+    double value = v.y[i] * v.scale - v.shift;
+    if (residual && i >= L.sx0 && i <= L.sx1) {
+      value -= fitted_line_at(L, i);
+    }
+    if (window > 1) {
+      running += value;
+      if (i - start >= window) {
+        double old = v.y[i - window] * v.scale - v.shift;
+        if (residual && i - window >= L.sx0 && i - window <= L.sx1) {
+          old -= fitted_line_at(L, i - window);
+        }
+        running -= old;
+      }
+      value = running / std::min(i - start + 1, window);
+      if (i < first) {
+        continue;
+      }
+    }
+    const double p = map.a + map.b * v.x[i];
+    if (!(p >= 0) || p >= columns) {
+      continue;
+    }
+    const int c = static_cast<int>(p);
+    L.col_min[c] = std::min(L.col_min[c], value);
+    L.col_max[c] = std::max(L.col_max[c], value);
+    lo = std::min(lo, value);
+    hi = std::max(hi, value);
+  }
+  for (int c = 0; c < columns; ++c) {
+    if (L.col_max[c] == -DBL_MAX) {
+      L.col_max[c] = DBL_MAX;
+    }
+  }
+  if (L.x == nullptr && lo <= hi) {
+    L.y_min = lo;
+    L.y_max = hi == lo ? hi + 1e-6 : hi;
+    if (hi == lo) {
+      L.y_min -= 1e-6;
+    }
+  }
+}
+
+bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv,
+                          double avg_secs)
+{
+  SOURCE_LOCK lock(s);
+  LIN_TRACE& L = t->LIN;
+  if (L.x == nullptr && (!s.has_phase_data() || lin_source_points(s, fv.view) < L.n)) {
+    // The record was shortened since the trace was prepared: nothing of it is drawn this frame.
+    L.n = 0;
+    return true;
+  }
+  const VALUES v = trace_values(ps, t, s, fv.view);
+  const bool residual = INI_linear_resid != 0;
+  if ((residual || INI_linear_trend != 0 || INI_table != 0) && L.sx1 - L.sx0 + 1 >= 2) {
+    fit_selected_range(L, v);
+  }
+  if (ps->spot_cursor_active) {
+    const int i = lin_index_of(v.x, L.n, INI_spot_time);
+    if (INI_spot_time >= v.x[0] && INI_spot_time <= v.x[L.n - 1]) {
+      L.spot_valid = true;
+      L.spot_value = v.y[i] * v.scale - v.shift;
+      if (residual && L.fit && i >= L.sx0 && i <= L.sx1) {
+        L.spot_value -= fitted_line_at(L, i);
+      }
+      if (ps->zero_based && fv.view == 'f' && !residual) {
+        L.spot_value += L.first_value;
+      }
+    }
+  }
+  const bool subtract = residual && L.fit;
+  if (subtract && L.y != nullptr) {
+    double* y = t->render_buffer[1];
+    for (int i = L.sx0; i <= L.sx1; ++i) {
+      y[i] -= fitted_line_at(L, i);
+    }
+  }
+  L.n_columns = std::max(fv.n_columns, 1);
+  L.col_min = frame_array<double>(arena, L.n_columns);
+  L.col_max = frame_array<double>(arena, L.n_columns);
+  if (L.col_min == nullptr || L.col_max == nullptr) {
+    return false;
+  }
+  int window = 1;
+  if (avg_secs >= 1e-10 && t->tau0 > 0) {
+    window = static_cast<int>(std::lround(avg_secs / t->tau0));
+    window = std::clamp(window, 1, std::max(1, L.n / 2));
+  }
+  const VALUES drawn = L.y != nullptr ? VALUES{L.x, L.y, 1.0, 0.0} : v;
+  column_envelope(L, drawn, window, subtract && L.y == nullptr, column_map());
+  return true;
+}
+
+void derive_noise_grids(PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv, bool fast)
+{
+  const NOISE_SETTINGS settings = [&] {
+    NOISE_SETTINGS n;
+    n.lower_int_offset = INI_lower_int_offset;
+    n.upper_int_offset = INI_upper_int_offset;
+    n.smooth = INI_smooth_PAM_noise;
+    n.suppress_spurs = INI_suppress_spurs;
+    n.show_slopes = INI_show_slopes;
+    n.view = fv.view;
+    n.ctrl_tab_held = fv.ctrl_tab_held;
+    return n;
+  }();
+  const int64_t smooth_bytes = int64_t{NOISE_IBUFF_SIZE} * 8 + 8;
+  if ((t->noise_flags & NOISE_PM) != 0 && (fv.view == 'P' || t->int_noise)) {
+    resample_noise_trace(t->XPN, t->noise, settings);
+    if (t->int_noise) {
+      integrate_noise(t->noise, t->XPN, settings);
+    }
+    if (frame_room(arena, smooth_bytes)) {
+      smooth_noise_trace(t->XPN, settings, arena, fast);
+    } else {
+      frame_arena_exhausted = true;
+    }
+  }
+  if ((t->noise_flags & NOISE_AM) != 0 && (fv.view == 'A' || t->am_overlay)) {
+    resample_noise_trace(t->XAM, t->noise, settings);
+    if (frame_room(arena, smooth_bytes)) {
+      smooth_noise_trace(t->XAM, settings, arena, fast);
+    } else {
+      frame_arena_exhausted = true;
+    }
+  }
+}
+
+}  // namespace
+
+int lin_source_points(const SOURCE& s, int view)
+{
+  if (!s.has_phase_data()) {
+    return 0;
+  }
+  return view == 'f' ? s.P[0]->count - 1 : s.P[0]->count;
+}
+
+bool derive_plot_values(PLOT_STATE* ps, ARENA& arena, const FRAME_VIEW& fv)
+{
+  for (int position = 0; position < MAX_SOURCES; ++position) {
+    int slot = 0;
+    SOURCE* s = visible_source_at_display_position(position, &slot);
+    if (s == nullptr) {
+      continue;
+    }
+    PLOT_TRACES* t = &ps->traces[slot];
+    if (t->int_noise || t->noise_view) {
+      SOURCE_LOCK lock(*s);
+      derive_noise_grids(t, arena, fv, ps->drag_mode == 4);
+    }
+  }
+  if (fv.family != FAMILY_PHASE_FREQUENCY || !ps->graph_valid) {
+    return !frame_arena_exhausted;
+  }
+  double smallest_tau0 = DBL_MAX;
+  for (const PLOT_TRACES& t : ps->traces) {
+    if (t.LIN.n > 0 && t.tau0 > 0) {
+      smallest_tau0 = std::min(smallest_tau0, t.tau0);
+    }
+  }
+  if (INI_avg_secs >= 1e-10 && smallest_tau0 < DBL_MAX) {
+    INI_avg_secs = std::max(INI_avg_secs, smallest_tau0);
+  }
+  for (int position = 0; position < MAX_SOURCES; ++position) {
+    int slot = 0;
+    SOURCE* s = visible_source_at_display_position(position, &slot);
+    PLOT_TRACES* t = &ps->traces[slot];
+    if (s != nullptr && t->LIN.n > 0 && !derive_linear_values(ps, *s, t, arena, fv, INI_avg_secs)) {
+      return false;
+    }
+  }
+  return !frame_arena_exhausted;
+}

@@ -1,0 +1,127 @@
+// The legend-field stores: which fields become columns, in which order, and their settings lines.
+#include <gtest/gtest.h>
+
+#include "render/plot/legend_fields.h"
+#include "render/plot/legend_fields_test_support.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_lists.h"
+#include "shell/settings/settings_store.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class LegendFieldsTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_legend_stores(); }
+    void TearDown() override
+    {
+        bind_legend_dev_mode(nullptr);
+        INI_debug_mode = false;
+        reset_legend_stores();
+    }
+};
+
+TEST_F(LegendFieldsTest, ColumnsFollowTheOrderKeyThenTheNameIgnoringCase)
+{
+    add_legend_field("Trace", 0x20000001);
+    add_legend_field("notes", 0x10000001);
+    add_legend_field("Instrument", 0x10000001);
+    add_legend_field("Rev", 0x10000000);         // offered, not shown
+    add_legend_field("Property Page", 0x00000001); // order key 0: never a column
+    rebuild_legend_fields(false);
+
+    EXPECT_THAT(legend_column_names, ElementsAre("Instrument", "notes", "Trace"));
+    EXPECT_EQ(legend_column_count, 3);
+    EXPECT_EQ(legend_visible_fields.count(), 4);
+    EXPECT_EQ(legend_visible_fields.find("Property Page"), nullptr);
+}
+
+TEST_F(LegendFieldsTest, SpecialFieldsKnowTheirColumns)
+{
+    add_legend_field("Spot Cursor", 0x37000001);
+    add_legend_field("mask result", 0x3F000001);
+    add_legend_field("Filename", 0x0F000000);
+    rebuild_legend_fields(false);
+
+    EXPECT_EQ(legend_field_column[LF_SPOT_CURSOR], 0);
+    EXPECT_EQ(legend_field_column[LF_MASK_RESULT], 1);
+    EXPECT_EQ(legend_field_column[LF_FILENAME], -1);
+    EXPECT_TRUE(legend_field_is_column(LF_SPOT_CURSOR));
+    EXPECT_FALSE(legend_field_is_column(LF_FILENAME));
+
+    EXPECT_TRUE(set_legend_field_shown("FILENAME", true));
+    EXPECT_EQ(legend_field_column[LF_FILENAME], 0);
+    EXPECT_EQ(legend_field_column[LF_SPOT_CURSOR], 1);
+    EXPECT_FALSE(set_legend_field_shown("No such field", true));
+}
+
+TEST_F(LegendFieldsTest, DevelopmentAndDebugFieldsAreOfferedOnlyInTheirModes)
+{
+    add_legend_field("Device ID", 0x20000005);   // development mode only, shown
+    add_legend_field("Address", 0x20000009);     // debug mode only, shown
+    rebuild_legend_fields(false);
+    EXPECT_EQ(legend_column_count, 0);
+    EXPECT_EQ(legend_visible_fields.count(), 0);
+
+    bool dev_mode = true;
+    bind_legend_dev_mode(&dev_mode);
+    INI_debug_mode = true;
+    rebuild_legend_fields(false);
+    EXPECT_THAT(legend_column_names, ElementsAre("Address", "Device ID"));
+
+    dev_mode = false;
+    rebuild_legend_fields(false);
+    EXPECT_THAT(legend_column_names, ElementsAre("Address"));
+    EXPECT_EQ(legend_params.find("Device ID")->id & LEGEND_SHOWN, LEGEND_SHOWN);
+}
+
+TEST_F(LegendFieldsTest, TheEditCopyDrivesThePreviewWithoutTouchingTheMaster)
+{
+    add_legend_field("Trace", 0x20000001);
+    legend_params_edit.addstr("Trace", nullptr, "", 0x20000000u, 0);
+    legend_params_edit.addstr("Notes", nullptr, "", 0x20000001u, 0);
+    rebuild_legend_fields(true);
+    EXPECT_THAT(legend_column_names, ElementsAre("Notes"));
+    rebuild_legend_fields(false);
+    EXPECT_THAT(legend_column_names, ElementsAre("Trace"));
+}
+
+TEST_F(LegendFieldsTest, SettingsLinesFillTheMasterAndAreSavedBack)
+{
+    for (KVAL* e = app_settings.first(); e != nullptr;) {
+        KVAL* next = app_settings.next(e);
+        if (names_equal(e->name, LEGEND_PARAMETER_KEY))
+            app_settings.remove(e);
+        e = next;
+    }
+    app_settings.put(LEGEND_PARAMETER_KEY, "0x20000001 \"Trace\" ");
+    app_settings.put(LEGEND_PARAMETER_KEY, "0x37000000 \"Spot Cursor\" ");   // keeps its own word
+    app_settings.put(LEGEND_PARAMETER_KEY, "0x10000001 \"Clock A\" ");       // obsolete
+    load_legend_parameters();
+
+    EXPECT_EQ(legend_params.find("Clock A"), nullptr);
+    ASSERT_NE(legend_params.find("Spot Cursor"), nullptr);
+    EXPECT_EQ(legend_params.find("Spot Cursor")->id, 0x37000000u);
+    ASSERT_NE(legend_params.find("Mask Margin"), nullptr);
+    EXPECT_EQ(legend_params.find("Mask Margin")->id, 0x40000000u);
+    EXPECT_EQ(legend_params.count(), 16);
+    // Default fields shown: Elapsed (0x3E), Acquired (0x41); and Trace (0x20).
+    EXPECT_THAT(legend_column_names, ElementsAre("Trace", "Elapsed", "Acquired"));
+    // Table order: the first entries carry the smallest order keys.
+    EXPECT_STREQ(legend_params.first()->name, "Filename");
+
+    ASSERT_TRUE(settings_list_sources.legend_parameters);
+    const std::vector<LEGEND_PARAMETER_TEXT> saved = settings_list_sources.legend_parameters();
+    ASSERT_EQ(saved.size(), 16u);
+    EXPECT_EQ(legend_parameter_text(saved[2]), "0x20000001 \"Trace\" ");
+    for (KVAL* e = app_settings.first(); e != nullptr;) {
+        KVAL* next = app_settings.next(e);
+        if (names_equal(e->name, LEGEND_PARAMETER_KEY))
+            app_settings.remove(e);
+        e = next;
+    }
+    settings_list_sources.legend_parameters = nullptr;
+}
+
+}  // namespace
