@@ -1,6 +1,6 @@
 #include "render/plot/graph_composition.h"
 
-#include "model/plot_table.h"
+#include "render/plot/plot_slots.h"
 #include "model/view_letters.h"
 #include "platform/sys/clocks.h"
 #include "platform/dsp/number_text.h"
@@ -361,7 +361,7 @@ void draw_explanations(PLOT_STATE* ps, int view)
     if (source == nullptr) {
       break;
     }
-    const bool drawn = visible_source_at_display_position(position) != nullptr;
+    const bool drawn = visible_source_at_display_position(position, nullptr) != nullptr;
     if (!drawn && INI_view_mode != 0) {
       continue;
     }

@@ -4,7 +4,7 @@
 
 int display_order[MAX_SOURCES] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 char custom_window_title[WINDOW_TITLE_SIZE] = {};
-bool dev_mode = false;
+uint8_t dev_mode = 0;
 
 int count_loaded_sources()
 {

@@ -52,7 +52,9 @@ PLOT_STATE::PLOT_STATE() : hat_sources(1)
   std::fill_n(colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale_colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale2_colors, N_PLOT_COLORS, 0xFF000000u);
-  std::memset(render_arena_block, 0, sizeof render_arena_block);
+  // The arena block is written before it is read in every frame; touching all of it here would
+  // only cost start-up time.
+  render_arena_block[0] = '\0';
   reset_hat();
   hit_rect = {};
   int_noise_any = false;

@@ -5,8 +5,9 @@
 
 #include "core/reporting.h"
 #include "model/limit_masks.h"
-#include "model/plot_table.h"
+#include "render/plot/plot_slots.h"
 #include "platform/gfx/recording_surface.h"
+#include "render/plot/mask_lines.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"

@@ -1,0 +1,194 @@
+#include "render/plot/frame_renderer.h"
+
+#include "core/console_capture.h"
+#include "core/fake_clocks.h"
+#include "core/reporting.h"
+#include "platform/gfx/image_surface.h"
+#include "render/plot/plot_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+class FrameRenderer : public PlotFrameTest {
+protected:
+  void SetUp() override
+  {
+    PlotFrameTest::SetUp();
+    ps = std::make_unique<PLOT_STATE>();
+    alert_text[0] = status_text[0] = transient_text[0] = '\0';
+    alert_deadline = transient_deadline = 0;
+    last_warning_text[0] = '\0';
+    last_warning_ms = 0;
+    INI_measurement = 'p';
+  }
+  void TearDown() override
+  {
+    alert_text[0] = status_text[0] = transient_text[0] = '\0';
+    alert_deadline = transient_deadline = 0;
+    PlotFrameTest::TearDown();
+  }
+  std::vector<std::string> texts()
+  {
+    std::vector<std::string> out;
+    for (const gfx::DrawCall& c : recording().calls()) {
+      if (c.kind == gfx::CallKind::text) {
+        out.push_back(c.text);
+      }
+    }
+    return out;
+  }
+  bool drew_text(const std::string& text)
+  {
+    const std::vector<std::string> all = texts();
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
+  void frame(int flags = FRAME_ALL)
+  {
+    recording().forget_calls();
+    render_frame(ps.get(), flags);
+  }
+
+  std::unique_ptr<PLOT_STATE> ps;
+};
+
+TEST_F(FrameRenderer, WithoutPlotsOnlyBackgroundAndStatusLine)
+{
+  const std::string title_before = current_window_title();
+  frame();
+  const auto& calls = recording().calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().kind, gfx::CallKind::clear);
+  EXPECT_EQ(calls.front().colour, COLOR_WINDOW_BKGND);
+  EXPECT_TRUE(drew_text("No plots have been loaded or acquired"));
+  EXPECT_EQ(current_window_title(), title_before);
+  EXPECT_EQ(ps->select_view, '0');
+  dev_mode = 1;
+  frame();
+  dev_mode = 0;
+  EXPECT_TRUE(drew_text("No plots have been loaded or acquired (Development mode)"));
+}
+
+TEST_F(FrameRenderer, TooSmallFrameDrawsNothing)
+{
+  client_width = 639;
+  frame();
+  EXPECT_TRUE(recording().calls().empty());
+  client_width = 640;
+  client_height = 400;
+  frame();
+  EXPECT_FALSE(recording().calls().empty());
+}
+
+TEST_F(FrameRenderer, StatusTextsAndTheirDeadlines)
+{
+  FakeClocks clocks;
+  std::snprintf(alert_text, sizeof alert_text, "%s", "ibfind failed");
+  alert_deadline = time_get_time() + 1000;
+  std::snprintf(transient_text, sizeof transient_text, "%s", "Saved");
+  transient_deadline = time_get_time() + 500;
+  frame();
+  EXPECT_TRUE(drew_text("Could not find GPIB interface"));
+  EXPECT_TRUE(drew_text("Saved"));
+  clocks.advance_us(600000);
+  frame();
+  EXPECT_FALSE(drew_text("Saved"));
+  EXPECT_STREQ(transient_text, "");
+  clocks.advance_us(600000);
+  frame();   // the alert's deadline passed: shown once more, then only the status text
+  EXPECT_EQ(alert_deadline, 0u);
+  frame();
+  EXPECT_TRUE(drew_text("Could not find GPIB interface"));
+  EXPECT_STREQ(status_text, "Could not find GPIB interface");
+}
+
+TEST_F(FrameRenderer, SelectedPlotOnStatusLineAndInWindowTitle)
+{
+  load_phase_plot(0, 500, 1.0, [](int i) { return 1e-12 * i; });
+  load_phase_plot(1, 500, 1.0, [](int i) { return 2e-12 * i; });
+  std::snprintf(sources[1].path, sizeof sources[1].path, "%s", "/data/run 7.vxm");
+  sources[1].visible = 0;
+  INI_selected_source = 1;
+  frame();
+  EXPECT_TRUE(drew_text("Plot 2 of 2 selected (Display->Toggle visibility to render)"));
+  EXPECT_EQ(current_window_title(), "Varnex V1.730 (x64) - run 7.vxm");
+  INI_view_mode = 1;
+  INI_selected_source = 7;   // clamped to the last plot
+  frame();
+  EXPECT_EQ(INI_selected_source, 1);
+  EXPECT_TRUE(drew_text("Browse mode: Plot 2 of 2 selected"));
+  std::snprintf(custom_window_title, sizeof custom_window_title, "%s", "Production test");
+  frame();
+  custom_window_title[0] = '\0';
+  EXPECT_EQ(current_window_title(), "Production test");
+}
+
+TEST_F(FrameRenderer, WideFrameKeepsTheChartWithin2560Pixels)
+{
+  layout_main_window_for_client(6000, 800);
+  load_phase_plot(0, 500, 1.0, [](int i) { return 1e-12 * i; });
+  frame();
+  EXPECT_EQ(chart_pane->x0, 10 * main_font_px);
+  EXPECT_EQ(chart_pane->x1, chart_pane->x0 + 2559);
+  EXPECT_EQ((chart_pane->y1 - chart_pane->y0) % 8, 0);
+  EXPECT_EQ(ps->hit_rect.x0, graph_pane->x0 - 24);
+  EXPECT_EQ(graph_width, graph_pane->x1 - graph_pane->x0 + 1);
+}
+
+TEST_F(FrameRenderer, ArenaExhaustionEndsTheFrameWithOneWarning)
+{
+  load_phase_plot(0, 500, 1.0, [](int i) { return 1e-12 * i; });
+  ConsoleCapture console;
+  render_arena_limit = 1024;   // less than one column array
+  const char* warning = "Out of frame memory";
+  auto warnings = [&] {
+    const std::string text = console.take();
+    int n = 0;
+    for (size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  for (int i = 0; i < 3; ++i) {
+    frame();
+  }
+  EXPECT_EQ(warnings(), 1);
+  render_arena_limit = RENDER_ARENA_SIZE;
+  frame();
+  EXPECT_EQ(warnings(), 0);
+  render_arena_limit = 1024;
+  last_warning_ms = 0;
+  frame();
+  frame();
+  EXPECT_EQ(warnings(), 1);
+}
+
+// The whole frame on the Qt back-end: painted, with the status line at the bottom.
+class QtFrame : public FrameRenderer {
+protected:
+  gfx::SurfaceFactory factory() override { return gfx::image_surface_factory(); }
+};
+
+TEST_F(QtFrame, FrameIsPaintedWithItsStatusLine)
+{
+  load_phase_plot(0, 2000, 1.0, [](int i) { return 1e-9 * std::sin(i * 0.01); });
+  render_frame(ps.get(), FRAME_ALL);
+  const gfx::Surface& image = *frame_window->surface;
+  EXPECT_EQ(image.pixel(client_width / 2, 5), COLOR_WINDOW_BKGND);
+  const int status_y = client_height - line_pitch / 2;
+  int background = 0;
+  int text = 0;
+  for (int x = 0; x < client_width / 2; ++x) {
+    const gfx::Argb p = image.pixel(x, status_y);
+    background += p == COLOR_STATUS_LINE_BKGND;
+    text += p != COLOR_STATUS_LINE_BKGND;
+  }
+  EXPECT_GT(background, client_width / 4);
+  EXPECT_GT(text, 10);   // "Plot 1 of 1 selected"
+  EXPECT_EQ(image.pixel(client_width / 2, client_height - line_pitch), COLOR_STATUS_LINE_BORDER);
+}
+
+}  // namespace
