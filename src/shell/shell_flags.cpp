@@ -1,8 +1,22 @@
 #include "shell/shell_flags.h"
 
 #include "platform/ui/top_window.h"
+#include "render/panes.h"
+#include "render/plot/frame_renderer.h"
+#include "render/plot/plot_state.h"
+#include "shell/layout/main_layout.h"
 
-bool dev_mode = false;
+namespace {
+
+void draw_and_show_frame(int flags)
+{
+    render_frame(&plot_state, flags);
+    if (main_pane)
+        pane_blit(*main_pane);
+}
+
+}  // namespace
+
 int menu_rebuild_request = 0;
 int redraw_on_next_tick = 0;
 std::atomic<bool> quit_requested{false};
@@ -14,7 +28,7 @@ std::vector<std::string> script_parameters;
 int64_t next_frame_us = 0;
 double tweak_value = 0;
 std::atomic<int> trigger_count{0};
-void (*frame_drawer)(int flags) = nullptr;
+void (*frame_drawer)(int flags) = draw_and_show_frame;
 
 void redraw_now(int flags)
 {

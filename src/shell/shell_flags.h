@@ -12,7 +12,7 @@
 inline constexpr char PRODUCT_NAME[] = "Varnex";
 inline constexpr char PRODUCT_VERSION[] = "1.730";
 
-extern bool dev_mode;                 // development mode: the main loop redraws every tick
+extern bool dev_mode;                 // development mode: the main loop redraws every tick (render/plot/plot_slots.cpp)
 extern int menu_rebuild_request;      // the main loop rebuilds the menu bar at its next pass
 extern int redraw_on_next_tick;       // the frame timer draws a frame at its next tick
 extern std::atomic<bool> quit_requested;   // the main loop ends after its current pass
@@ -33,7 +33,8 @@ extern double tweak_value;
 // Trigger presses while deferred acquisition is armed.
 extern std::atomic<int> trigger_count;
 
-// Draws a full frame with the flag bits and shows it; installed at start-up, null draws nothing.
+// Draws a frame with the flag bits and shows it: the frame renderer, unless a test replaces it.
+// Null draws nothing.
 extern void (*frame_drawer)(int flags);
 inline constexpr int FULL_FRAME = 63;
 void redraw_now(int flags);

@@ -3,6 +3,8 @@
 #include "core/message_boxes.h"
 #include "core/reporting.h"
 #include "core/microsecond_timer.h"
+#include "render/plot/graph_interaction.h"
+#include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/shell_flags.h"
@@ -33,6 +35,13 @@ void resized(const KWL_MESSAGE& message)
         return;
     layout_main_window_for_client(message.x, message.y);
     redraw_now(FULL_FRAME);
+}
+
+// The graph's mouse handling, once the window has been laid out.
+void forward_to_graph(const KWL_MESSAGE& message)
+{
+    if (graph_pane && plot_mouse_event(&plot_state, message))
+        redraw_request = 1;
 }
 
 void wheel(const KWL_MESSAGE& message)
@@ -77,12 +86,21 @@ int main_window_proc(const KWL_MESSAGE& message)
         break;
     case KWL_MESSAGE_KIND::mouse_move:
         redraw_request = 1;
+        forward_to_graph(message);
         break;
     case KWL_MESSAGE_KIND::left_button_down:
         lclick_seen = true;
+        forward_to_graph(message);
         break;
     case KWL_MESSAGE_KIND::right_button_down:
         rclick_seen = true;
+        forward_to_graph(message);
+        break;
+    case KWL_MESSAGE_KIND::left_button_up:
+    case KWL_MESSAGE_KIND::right_button_up:
+    case KWL_MESSAGE_KIND::middle_button_down:
+    case KWL_MESSAGE_KIND::middle_button_up:
+        forward_to_graph(message);
         break;
     case KWL_MESSAGE_KIND::mouse_wheel:
         wheel(message);

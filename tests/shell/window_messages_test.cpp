@@ -159,6 +159,7 @@ TEST_F(WindowMessages, HomeClosesAllPlotsAfterTheQuestion)
 
 FakeClocks* clocks;
 int frames;
+void (*const real_drawer)(int) = frame_drawer;
 
 TEST_F(WindowMessages, FramesWaitThreeDrawingTimesUnlessARedrawIsAsked)
 {
@@ -192,7 +193,7 @@ TEST_F(WindowMessages, FramesWaitThreeDrawingTimesUnlessARedrawIsAsked)
     EXPECT_EQ(frames, 2);
     tick();
     EXPECT_EQ(frames, 3);
-    frame_drawer = nullptr;
+    frame_drawer = real_drawer;
 }
 
 TEST_F(WindowMessages, ResizingToTheCurrentSizeDoesNothing)
@@ -215,7 +216,7 @@ TEST_F(WindowMessages, ResizingToTheCurrentSizeDoesNothing)
     main_window_proc(e);
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(client_width, MIN_CLIENT_WIDTH);
-    frame_drawer = nullptr;
+    frame_drawer = real_drawer;
 }
 
 TEST_F(WindowMessages, ClicksAreNotedForTheMainLoop)

@@ -129,13 +129,13 @@ void draw_status_line(PLOT_STATE* ps, int loaded)
 
 void set_window_title()
 {
-  char title[REPORT_TEXT_SIZE];
+  std::string title;
   if (custom_window_title[0] != '\0') {
-    std::snprintf(title, sizeof title, "%s", custom_window_title);
+    title = custom_window_title;
   } else {
     const SOURCE* s = selected_source(nullptr);
     const char* name = s != nullptr && s->path[0] != '\0' ? file_name_of(s->path) : "Unsaved plot";
-    std::snprintf(title, sizeof title, "%s V%s (x64) - %s", "Varnex", "1.730", name);
+    title = std::string("Varnex V1.730 (x64) - ") + name;   // a path is never cut
   }
   if (last_title != title) {
     last_title = title;

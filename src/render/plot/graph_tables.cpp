@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <utility>
 
-double noise_markers[NOISE_MARKER_SLOTS];
 bool frame_ctrl_tab_held = false;
 
 namespace {

@@ -9,6 +9,7 @@ struct NOISE_GROUP;
 struct DISPLAY_TRACE;
 class ARENA;
 
+#include "shell/settings/program_lists.h"
 #include <cstdint>
 
 // A table with the group's spot noise at every noise marker, in offset order; the markers shown
@@ -21,9 +22,8 @@ int draw_spur_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group,
 // The hat's sources with their deviation at the spot tau, in a box from y down; returns its bottom.
 int draw_spot_xdev_table(PLOT_STATE* ps, int y);
 
-inline constexpr int NOISE_MARKER_SLOTS = 10;
-// The noise-marker offsets in Hz; a slot below 1e-4 is free. The graph's mouse commands edit them.
-extern double noise_markers[NOISE_MARKER_SLOTS];
+// The noise-marker offsets in Hz (noise_markers of shell/settings/program_lists.h) are drawn
+// from the program's list; the graph's mouse commands edit them.
 
 // Whether Ctrl and Tab were both held when the frame started: suppressed spurs are listed too.
 extern bool frame_ctrl_tab_held;

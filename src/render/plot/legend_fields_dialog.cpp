@@ -8,6 +8,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/window_geometry.h"
 #include "render/plot/legend_fields.h"
 #include "shell/settings/settings.h"
 

@@ -1,0 +1,99 @@
+#include "model/plot_table.h"
+
+#include "shell/settings/settings.h"
+
+int display_order[MAX_SOURCES] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+char custom_window_title[WINDOW_TITLE_SIZE];
+
+int count_loaded_sources()
+{
+  int loaded = 0;
+  for (const SOURCE& s : sources) {
+    if (s.in_use) {
+      loaded++;
+    }
+  }
+  return loaded;
+}
+
+int first_free_source_slot()
+{
+  for (int i = 0; i < MAX_SOURCES; i++) {
+    if (!sources[i].in_use && !sources[i].worker_lingering()) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int display_position_of_source(const SOURCE* plot)
+{
+  if (plot == nullptr) {
+    return -1;
+  }
+  for (int p = 0; p < MAX_SOURCES; p++) {
+    if (display_order[p] == slot_index(*plot)) {
+      return p;
+    }
+  }
+  return -1;
+}
+
+SOURCE* source_at_display_position(int position, int* slot)
+{
+  if (position < 0 || position >= count_loaded_sources()) {
+    return nullptr;
+  }
+  const int index = display_order[position];
+  if (index < 0 || index >= MAX_SOURCES) {
+    return nullptr;
+  }
+  if (slot != nullptr) {
+    *slot = index;
+  }
+  return &sources[index];
+}
+
+SOURCE* visible_source_at_display_position(int position, int* slot)
+{
+  SOURCE* plot = source_at_display_position(position, slot);
+  if (plot == nullptr) {
+    return nullptr;
+  }
+  if (INI_view_mode == 1 && position != INI_selected_source) {
+    return nullptr;
+  }
+  if (INI_view_mode == 0 && !plot->visible) {
+    return nullptr;
+  }
+  return plot;
+}
+
+SOURCE* selected_source(int* slot)
+{
+  return source_at_display_position(INI_selected_source, slot);
+}
+
+void select_source_position(int position)
+{
+  const int loaded = count_loaded_sources();
+  if (position >= loaded) {
+    position = loaded - 1;
+  }
+  INI_selected_source = position < 0 ? 0 : position;
+}
+
+void place_new_plot(const SOURCE& plot)
+{
+  int position = 0;
+  for (const SOURCE& s : sources) {
+    if (s.in_use && &s != &plot) {
+      position++;
+    }
+  }
+  if (position >= MAX_SOURCES) {
+    return;
+  }
+  display_order[position] = slot_index(plot);
+  INI_selected_source = position;
+}
