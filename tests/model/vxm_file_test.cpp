@@ -256,7 +256,9 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   s->free_phase_record(0);
   s->free_phase_record(1);
   ASSERT_TRUE(s->create_phase_records());
-  for (int i = 0; i < 20000; ++i) s->P[0]->add_sample(i * 1e-12, FullMode::refuse, false);
+  for (int i = 0; i < 20000; ++i) {
+    for (int r = 0; r < 2; ++r) s->P[r]->add_sample(i * 1e-12, FullMode::refuse, false);
+  }
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
