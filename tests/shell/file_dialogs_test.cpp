@@ -63,7 +63,7 @@ TEST_F(FileDialogs, ExportAddsTheFiltersExtensionAndAsksBeforeReplacing)
     ASSERT_TRUE(choose_export_path(path, "Export phase data"));
     EXPECT_EQ(path, dir.path("headed.txt"));
 
-    write_file(dir.path("kept.csv"), "1,2\n");
+    write_bytes(dir.path("kept.csv"), "1,2\n");
     ShownMessage seen;
     choose_next(dir.path("kept.csv"), 0);
     answer_next(id_no, &seen);
@@ -113,7 +113,7 @@ TEST_F(FileDialogs, LongPathsAreKeptWhole)
 TEST_F(FileDialogs, ScriptsGetTheirExtensionAndAskBeforeOverwriting)
 {
     ScratchFolder dir;
-    write_file(dir.path("old.js"), "1;\n");
+    write_bytes(dir.path("old.js"), "1;\n");
     std::string path;
     choose_next(dir.path("new"), 0);
     ASSERT_TRUE(choose_script_save_path(nullptr, path, "Save script"));

@@ -182,7 +182,7 @@ TEST_F(PlotTable, DeletingAFileClosesEveryPlotLoadedFromIt)
 {
     ScratchFolder dir;
     const std::string shared = dir.path("shared.vxm");
-    write_file(shared, "x");
+    write_bytes(shared, "x");
     add_plot(0, shared);
     add_plot(1, dir.path("other.vxm"));
     add_plot(2, shared);
@@ -305,9 +305,9 @@ TEST_F(PlotTable, FilesAndPatternsLoadIntoFreeSlotsAtTheEndOfTheOrder)
 {
     ScratchFolder dir;
     const std::string phase = "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n";
-    write_file(dir.path("one.vxm"), phase);
-    write_file(dir.path("two.vxm"), phase);
-    write_file(dir.path("three.txt"), phase);
+    write_bytes(dir.path("one.vxm"), phase);
+    write_bytes(dir.path("two.vxm"), phase);
+    write_bytes(dir.path("three.txt"), phase);
     add_plot(1);
 
     startup_script.clear();

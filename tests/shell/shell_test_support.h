@@ -1,17 +1,14 @@
 // Helpers of the shell tests: the nine slots emptied around each test, plots marked as loaded
-// without files being read, scratch folders, and answers to the questions the commands ask.
+// without files being read, and answers to the questions the commands ask.
 #pragma once
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
+#include <vector>
 
 #include "core/reporting.h"
 #include "model/plot_table.h"
+#include "model/vxm_test_support.h"   // ScratchFolder, write_bytes, wait_for_worker
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 #include "shell/settings/settings.h"
@@ -70,34 +67,4 @@ inline void answer_next(int button, ShownMessage* seen = nullptr)
             *seen = {m.title(), m.text(), m.style()};
         EXPECT_TRUE(m.press(button));
     });
-}
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        static int counter = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("shell_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(folder); }
-    std::string path(const std::string& name) const { return (folder / name).string(); }
-    std::filesystem::path folder;
-};
-
-inline void write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Waits for the slot's worker to end, polling for at most ten seconds.
-inline bool wait_for_worker(SOURCE& s)
-{
-    for (int i = 0; i < 10000; ++i) {
-        if (s.hSourceThread == nullptr || s.hSourceThread->ended())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
 }
