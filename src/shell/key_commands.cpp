@@ -14,6 +14,7 @@
 #include "shell/plot_management.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
+#include "shell/startup.h"
 #include "shell/view_selection.h"
 #include "shell/window_messages.h"
 
@@ -142,6 +143,11 @@ void character_command(char32_t character, unsigned)
         return;
     }
     switch (character) {
+    case 0x1B:
+    case U'q':
+    case U'Q':
+        exit_application();
+        break;
     case U'(':
         font_size_step(-1);
         break;

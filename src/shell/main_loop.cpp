@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/graph_interaction.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/gui_source_lock.h"

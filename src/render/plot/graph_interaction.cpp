@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <utility>
 
-double noise_markers[NOISE_MARKER_COUNT] = {};
 int plot_pointer_x = 0;
 int plot_pointer_y = 0;
 
