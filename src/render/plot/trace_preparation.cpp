@@ -463,6 +463,11 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
     L.y_min -= 1e-6;
     L.y_max += 1e-6;
   }
+  // The plot's extents, which the axis ranges take for every view.
+  t->x_min = L.x_first;
+  t->x_max = L.x_last;
+  t->y_min = L.y_min;
+  t->y_max = L.y_max;
   if (family_matches(ps->zoom_view, fv.family)) {
     L.vx0 = lin_index_of(src.x, L.n, ps->zoom.x0);
     L.vx1 = lin_index_of(src.x, L.n, ps->zoom.x1);
