@@ -431,7 +431,7 @@ void draw_traces(PLOT_STATE* ps, int view, ARENA& arena)
       draw_trace_set(ps, position, &t, t.dev[0], t.style, t.column_value, arena);
       if (t.cross_trace && ps->cross_adev_shown && INI_show_comp_sources) {
         for (int k = 1; k < t.n_dev_traces; ++k) {
-          draw_trace_set(ps, position, &t, t.dev[k], t.style | STYLE_HATCHED, nullptr, arena);
+          draw_trace_set(ps, position, &t, t.dev[k], t.style, nullptr, arena);
         }
       }
     } else if (family == FAMILY_PHASE_FREQUENCY) {
