@@ -32,7 +32,8 @@ inline constexpr int CONSOLE_LINE_SIZE = 160;
 inline constexpr int CONSOLE_HEADER_LINES = 2;
 inline constexpr int MAX_MASK_RESULTS = 5;
 inline constexpr int STABILITY_CHANNEL_SIZE = 64;
-inline constexpr int SOURCE_PATH_SIZE = 4096;   // PATH_MAX: paths are kept whole
+// Room for any path the system accepts (PATH_MAX), so a plot's path is never cut.
+inline constexpr int SOURCE_PATH_SIZE = 4096;
 
 // Thread command words (written by the host, read by the worker).
 enum SOURCE_COMMAND { CMD_IDLE = 0, CMD_LOAD = 1, CMD_REFRESH = 2, CMD_ACQUIRE = 3, CMD_STOP = 4 };

@@ -10,10 +10,12 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/plot/legend_fields_dialog.h"
 #include "shell/layout/main_layout.h"
 #include "shell/plot_management.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
+#include "shell/startup.h"
 #include "shell/view_selection.h"
 #include "shell/window_messages.h"
 
@@ -142,6 +144,11 @@ void character_command(char32_t character, unsigned)
         return;
     }
     switch (character) {
+    case 0x1B:
+    case U'q':
+    case U'Q':
+        exit_application();
+        break;
     case U'(':
         font_size_step(-1);
         break;
@@ -162,6 +169,9 @@ void character_command(char32_t character, unsigned)
             select_measurement_view('F');
         else
             VX_warning_printf("Frequency spectrum available in debug mode only (Help->Enable debug mode)");
+        break;
+    case U'd':
+        legend_fields_dialog();
         break;
     case U'b':
         set_browse_mode();

@@ -9,6 +9,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/graph_interaction.h"
+#include "render/plot/legend_fields.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/gui_source_lock.h"
@@ -359,5 +361,6 @@ void MAIN_LOOP::apply_deferred_view()
     INI_measurement = deferred_view;
     cancel_rectangle_drag();
     refresh_menu_state();
+    rebuild_legend_fields(false);
     deferred_view = 0;
 }

@@ -16,7 +16,6 @@ inline constexpr char PRODUCT_VERSION[] = "1.730";
 extern int menu_rebuild_request;
 extern int quit_requested;
 extern int exit_code;
-extern uint8_t dev_mode;
 
 // Frame pacing: the main loop turns redraw_request into redraw_on_next_tick; no unrequested
 // frame is drawn before next_frame_us (host-timer microseconds).

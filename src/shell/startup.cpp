@@ -20,6 +20,7 @@
 #include "render/pane_drawing.h"
 #include "render/plot/frame_renderer.h"
 #include "render/plot/legend_fields.h"
+#include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/command_line_dispatch.h"

@@ -1,7 +1,7 @@
 #include "shell/startup_lists.h"
 
 #include "platform/dsp/number_text.h"
-#include "render/plot/graph_interaction.h"
+#include "shell/settings/program_lists.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,13 @@
 #include "shell/view_selection.h"
 
+#include "render/plot/plot_state.h"
 #include "shell/settings/settings.h"
 
 void select_measurement_view(int letter)
 {
     INI_measurement = letter;
+    if (plot_state.drag_mode == 4)   // a zoom rectangle being dragged belongs to the old view
+        plot_state.drag_mode = 0;
+    if (plot_state.zoom_view != '0')
+        plot_state.view_changed = 1;
 }

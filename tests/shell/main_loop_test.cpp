@@ -10,6 +10,7 @@
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
+#include "render/plot/plot_slots.h"
 #include "render/window_layer.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"

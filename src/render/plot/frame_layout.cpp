@@ -76,7 +76,7 @@ bool layout_frame(PLOT_STATE* ps, int view, int flags, int loaded)
 
   ps->overlay_top = 0;
   const int top = large_font_em_px + 2 * main_font_em_px + 20;
-  const int legend = (loaded + 1) * (main_font_em_px + 2) + 9;
+  const int legend = legend_height(loaded);
   const int bottom = top + 8 * ((H - 4 * main_font_em_px - top - legend - line_pitch + 1) / 8);
   set_rect(*chart_pane, x0, top, x1, bottom);
   set_rect(*overlay_pane, 0, top, W - 1, bottom);
@@ -113,3 +113,5 @@ bool layout_frame(PLOT_STATE* ps, int view, int flags, int loaded)
   set_rect(*console_text_pane, cx0 + 8, cy0 + 2 * fixed_font_em_px + 17, cx1 - 8, cy1 - 4);
   return true;
 }
+
+int legend_height(int loaded) { return (loaded + 1) * (main_font_em_px + 2) + 9; }

@@ -8,12 +8,19 @@
 #include "platform/sys/clocks.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/plot/axis_ranges.h"
 #include "render/plot/frame_layout.h"
+#include "render/plot/graph_composition.h"
+#include "render/plot/graph_interaction.h"
+#include "render/plot/graph_tables.h"
+#include "render/plot/legend_table.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
+#include "render/plot/progress_lines.h"
 #include "render/plot/trace_preparation.h"
 #include "render/window_layer.h"
 #include "shell/layout/main_layout.h"
+#include "shell/views/axis_transforms.h"
 #include "shell/settings/settings.h"
 
 #include <algorithm>
@@ -182,6 +189,7 @@ void render_frame(PLOT_STATE* ps, int flags)
   fv.family = measurement_family(fv.view);
   fv.shift_held = kwl_key_held(vk::shift);
   fv.ctrl_tab_held = kwl_key_held(vk::control) && kwl_key_held(vk::tab);
+  frame_ctrl_tab_held = fv.ctrl_tab_held;
   begin_frame_state(ps);
 
   pane_clear(*main_pane, ps->colors[PC_WINDOW_BKGND]);
@@ -191,6 +199,7 @@ void render_frame(PLOT_STATE* ps, int flags)
   if (loaded == 0) {
     ps->select_view = '0';
     ps->drag_mode = 0;
+    reset_selection(ps);
     return;
   }
   if (!layout_frame(ps, fv.view, flags, loaded)) {
@@ -213,11 +222,27 @@ void render_frame(PLOT_STATE* ps, int flags)
     return;
   }
   compute_n_cornered_hat(ps);
+  autorange_axes(ps, false);
   ps->spot_cursor_active = false;
   if (!derive_plot_values(ps, arena, fv)) {
     end_frame(false);
     return;
   }
+  autorange_axes(ps, true);
+
+  draw_graph(ps, arena);
+  build_legend_table(ps);
   set_window_title();
+  draw_legend_table(ps, legend_height(loaded), flags, plot_pointer_x, plot_pointer_y);
+  if ((flags & FRAME_SELECTION) != 0) {
+    draw_stored_selection(ps);
+  }
+  const int overlay_bottom = draw_overlay_lines(ps, ps->overlay_top, flags, plot_pointer_x, plot_pointer_y);
+  if (ps->hat_active) {
+    draw_spot_xdev_table(ps, overlay_bottom);
+  }
+  prev_y_lo_decade = axis_y_lo_decade;
+  prev_y_hi_decade = axis_y_hi_decade;
+  last_graph_view = ps->graph_valid ? fv.view : 0;
   end_frame(true);
 }

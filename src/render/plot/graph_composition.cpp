@@ -4,9 +4,13 @@
 #include "model/view_letters.h"
 #include "platform/sys/clocks.h"
 #include "platform/dsp/number_text.h"
+#include "render/plot/deviation_traces.h"
 #include "render/plot/graph_tables.h"
+#include "render/plot/grid_painters.h"
 #include "render/plot/mask_lines.h"
+#include "render/plot/noise_traces.h"
 #include "render/plot/plot_state.h"
+#include "render/plot/trace_polyline.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
 #include "shell/views/axis_transforms.h"
@@ -233,6 +237,10 @@ void draw_envelopes(PLOT_STATE* ps, int view)
       const int y_lo = static_cast<int>(lin_y_to_pixel(lin.col_min[c]));
       const int y_hi = static_cast<int>(lin_y_to_pixel(lin.col_max[c]));
       pane_draw_line(*graph_pane, c, y_lo, c, y_hi, pale);
+      if (INI_tick_marks) {
+        draw_x_mark(ps, c, y_lo, t.color);
+        draw_x_mark(ps, c, y_hi, t.color);
+      }
     }
     for (int k = 0; k < MASK_SLOTS; ++k) {
       const LIMIT_LINE* line = mask_line_for_view(ps, k, true);
@@ -376,26 +384,73 @@ void draw_explanations(PLOT_STATE* ps, int view)
   }
 }
 
-// A line of 1-pixel dashes, 6 pixels on and 6 off, shifted by offset pixels along the line.
-void draw_dashed_line(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Argb colour, int offset)
+// The dashed pen of a selection: 6 pixels on, 6 off.
+gfx::Pen selection_dash_pen(gfx::Argb colour)
 {
-  const int steps = std::max(std::abs(xb - xa), std::abs(yb - ya));
-  if (steps == 0) {
-    pane_draw_line(pane, xa, ya, xb, yb, colour);
-    return;
-  }
-  int start = -1;
-  for (int i = 0; i <= steps + 1; ++i) {
-    const bool on = i <= steps && (i + offset) % 12 < 6;
-    if (on && start < 0) {
-      start = i;
-    } else if (!on && start >= 0) {
-      const int end = i - 1;
-      pane_draw_line(pane, xa + (xb - xa) * start / steps, ya + (yb - ya) * start / steps,
-                     xa + (xb - xa) * end / steps, ya + (yb - ya) * end / steps, colour);
-      start = -1;
+  gfx::Pen pen{colour, 1.0f};
+  pen.dashes = {6.0f, 6.0f, 0.0f, 0.0f};
+  return pen;
+}
+
+// Step 4: the measurement floors of views P and A as points in the plot's pale colour.
+void draw_floors(PLOT_STATE* ps, int view, ARENA& arena)
+{
+  for_each_drawn_plot(ps, [&](int position, SOURCE* source, PLOT_TRACES& t) {
+    if ((t.style & STYLE_NO_FLOOR) != 0) {
+      return;
     }
+    NOISE_GROUP& group = view == 'P' ? t.XPN : t.XAM;
+    DISPLAY_TRACE& visible = source->display_traces[view == 'P' ? TRACE_PM_FLOOR : TRACE_AM_FLOOR];
+    draw_noise_points(ps, log_x_to_pixel, lin_y_to_pixel, group, &t, source, ps->pale_colors[PC_TRACE_1 + position],
+                      arena, visible);
+  });
+}
+
+// Step 6: the grid of the view through its transforms.
+void draw_grid(PLOT_STATE* ps, int view)
+{
+  switch (grid_kind(view)) {
+  case GRID_FREQUENCY: draw_view_grid(ps, view, log_x_to_pixel, lin_y_to_pixel); break;
+  case GRID_LOG_LOG: draw_view_grid(ps, view, log_x_to_pixel, log_y_to_pixel); break;
+  case GRID_SPECTRUM:
+  case GRID_FREQUENCY_DIFF:
+  case GRID_PHASE: draw_view_grid(ps, view, lin_x_to_pixel, lin_y_to_pixel); break;
+  case GRID_NONE: break;
   }
+}
+
+// Step 9: the traces of every drawn plot by view.
+void draw_traces(PLOT_STATE* ps, int view, ARENA& arena)
+{
+  const int family = measurement_family(view);
+  for_each_drawn_plot(ps, [&](int position, SOURCE* source, PLOT_TRACES& t) {
+    if (family == FAMILY_DEVIATION) {
+      if (t.n_dev_traces < 1) {
+        return;
+      }
+      draw_trace_set(ps, position, &t, t.dev[0], t.style, t.column_value, arena);
+      if (t.cross_trace && ps->cross_adev_shown && INI_show_comp_sources) {
+        for (int k = 1; k < t.n_dev_traces; ++k) {
+          draw_trace_set(ps, position, &t, t.dev[k], t.style, nullptr, arena);
+        }
+      }
+    } else if (family == FAMILY_PHASE_FREQUENCY) {
+      if (t.LIN.x != nullptr && t.LIN.y != nullptr) {
+        draw_plot_traces(ps, t.style, t.color, lin_x_to_pixel, lin_y_to_pixel, t.LIN.x, t.LIN.y, t.LIN.n,
+                         t.column_value, arena);
+      }
+    } else if (view == 'P' || view == 'A') {
+      NOISE_GROUP& group = view == 'P' ? t.XPN : t.XAM;
+      if (!group.present) {
+        return;
+      }
+      draw_spur_marks(ps, log_x_to_pixel, lin_y_to_pixel, &t, group, t.color, frame_ctrl_tab_held);
+      draw_noise_trace(ps, &t, source, t.style, lin_y_to_pixel, group.grid, group.grid_color, t.column_value, arena);
+      if (t.am_overlay && t.XAM.present) {
+        draw_noise_trace(ps, &t, source, t.style, lin_y_to_pixel, t.XAM.grid, t.XAM.grid_color, nullptr, arena);
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -407,8 +462,7 @@ void draw_stored_selection(PLOT_STATE* ps)
     return;
   }
   const gfx::Argb solid = ps->colors[PC_SELECTION_2];
-  const gfx::Argb dashed = ps->colors[PC_SELECTION_1];
-  const int offset = static_cast<int>((time_get_time() >> 6) % 12);
+  const gfx::Pen dash_pen = selection_dash_pen(ps->colors[PC_SELECTION_1]);
   if (is_noise_view(view)) {
     const int last = std::max(graph_width - 1, 0);
     const int x0 = std::clamp(static_cast<int>(log_x_to_pixel(ps->noise_sel_x0)), 0, last);
@@ -416,7 +470,7 @@ void draw_stored_selection(PLOT_STATE* ps)
     const int y0 = static_cast<int>(ps->noise_sel_y_press);
     const int y1 = static_cast<int>(ps->noise_sel_y_release);
     pane_draw_line(*graph_pane, x0, y0, x1, y1, solid);
-    draw_dashed_line(*graph_pane, x0, y0, x1, y1, dashed, offset);
+    pane_draw_line_pen(*graph_pane, x0, y0, x1, y1, dash_pen);
     return;
   }
   const PIXEL_RECT& r = ps->selection_px;
@@ -426,7 +480,7 @@ void draw_stored_selection(PLOT_STATE* ps)
     pane_draw_line(*graph_pane, e[0], e[1], e[2], e[3], solid);
   }
   for (const auto& e : edges) {
-    draw_dashed_line(*graph_pane, e[0], e[1], e[2], e[3], dashed, offset);
+    pane_draw_line_pen(*graph_pane, e[0], e[1], e[2], e[3], dash_pen);
   }
 }
 
@@ -442,7 +496,7 @@ void graph_title_text(const PLOT_STATE* ps, int view, char* text, int size)
   snprintf(text, size, "%s%s", base, suffix);
 }
 
-void draw_graph(PLOT_STATE* ps, ARENA& /*arena*/)
+void draw_graph(PLOT_STATE* ps, ARENA& arena)
 {
   const int view = INI_measurement;
   draw_chart_background(ps, view);
@@ -450,11 +504,16 @@ void draw_graph(PLOT_STATE* ps, ARENA& /*arena*/)
   if (is_phase_view(view)) {
     draw_averaging_line(ps, title_top);
   }
+  if (ps->graph_valid && is_noise_view(view) && INI_show_floor) {
+    draw_floors(ps, view, arena);
+  }
   if (ps->graph_valid && is_phase_view(view) && INI_avg_secs < 1e-10) {
     draw_envelopes(ps, view);
   }
   if (ps->graph_valid) {
+    draw_grid(ps, view);
     draw_mask_lines(ps);
+    draw_traces(ps, view, arena);
     if (measurement_family(view) == FAMILY_DEVIATION || is_noise_view(view)) {
       judge_plots(ps, view);
     }

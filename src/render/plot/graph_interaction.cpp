@@ -1,6 +1,8 @@
 // The graph's mouse state machine and its conversions from pixels to axis values.
 #include "render/plot/graph_interaction.h"
 
+#include "render/plot/axis_ranges.h"
+
 #include "core/app_lock.h"
 #include "core/message_boxes.h"
 #include "core/reporting.h"
@@ -26,7 +28,6 @@
 #include <cstdlib>
 #include <utility>
 
-double noise_markers[NOISE_MARKER_COUNT] = {};
 int plot_pointer_x = 0;
 int plot_pointer_y = 0;
 
@@ -348,9 +349,10 @@ void finish_zoom(PLOT_STATE* ps)
     ps->zoom_view = view;
     ps->zoom.x0 = column_value(l);
     ps->zoom.x1 = column_value(r);
-    ps->zoom.x_step = linear_x() ? (ps->zoom.x1 - ps->zoom.x0) / graph_w() : 0;
     ps->zoom.y0 = row_value(b);
     ps->zoom.y1 = row_value(t);
+    apply_min_zoom_span(ps);
+    ps->zoom.x_step = linear_x() ? (ps->zoom.x1 - ps->zoom.x0) / graph_w() : 0;
     ps->zoom.y_step = linear_y() ? (ps->zoom.y1 - ps->zoom.y0) / graph_h() : 0;
 }
 
@@ -358,6 +360,9 @@ void reset_selection(PLOT_STATE* ps)
 {
     ps->zoom_view = '0';
     ps->drag_mode = 0;
+    // The first change of the Y decades after a reset is taken at once.
+    last_graph_view = 0;
+    t_last_narrowing = t_last_widening = axis_clock_now() - 5;
 }
 
 bool plot_scroll_view(PLOT_STATE* ps, double dx, double dy)
@@ -399,6 +404,7 @@ bool plot_zoom_step(PLOT_STATE* ps, double dx, double dy)
     ps->zoom.x1 -= a;
     ps->zoom.y0 += m;
     ps->zoom.y1 -= m;
+    apply_min_zoom_span(ps);
     ps->zoom.x_step = (ps->zoom.x1 - ps->zoom.x0) / graph_w();
     ps->zoom.y_step = (ps->zoom.y1 - ps->zoom.y0) / graph_h();
     return true;
@@ -451,15 +457,16 @@ bool plot_selection_to_record_range(PLOT_STATE* ps, SOURCE* source, int* first, 
     const PHASE_RECORD& record = *source->P[0];
     const int n = record.count;
     const double tau0 = source->tau0 > 0 ? source->tau0 : 1;
-    // The selection; else the shown span: the zoom, or the whole record.
+    // The selection; else the span the last frame showed (the zoom or the data) and one sample
+    // more; before any frame the whole record.
     double x0 = record.t0;
     double x1 = record.t0 + n * tau0;
     if (measurement_family(ps->select_view) == FAMILY_PHASE_FREQUENCY) {
         x0 = ps->selection.x0;
         x1 = ps->selection.x1;
-    } else if (measurement_family(ps->zoom_view) == FAMILY_PHASE_FREQUENCY) {
-        x0 = ps->zoom.x0;
-        x1 = ps->zoom.x1 + tau0;
+    } else if (shown_x_min <= shown_x_max) {
+        x0 = shown_x_min;
+        x1 = shown_x_max + tau0;
     }
     const auto index_of = [n](double position) {
         if (!(position > 0))

@@ -8,13 +8,10 @@
 #pragma once
 
 #include "render/window_layer.h"
+#include "shell/settings/program_lists.h"   // noise_markers
 
 struct PLOT_STATE;
 class SOURCE;
-
-inline constexpr int NOISE_MARKER_COUNT = 10;
-// Noise-marker offsets in Hz; a slot below NOISE_MARKER_MIN_HZ (settings_lists.h) is free.
-extern double noise_markers[NOISE_MARKER_COUNT];
 
 // Left press, left movement while held, left release.
 bool plot_mouse_down(PLOT_STATE* ps, int x, int y);

@@ -9,8 +9,6 @@ struct NOISE_GROUP;
 struct DISPLAY_TRACE;
 class ARENA;
 
-#include "render/plot/graph_interaction.h"
-
 #include <cstdint>
 
 // A table with the group's spot noise at every noise marker, in offset order; the markers shown

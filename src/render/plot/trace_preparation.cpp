@@ -1,5 +1,7 @@
 #include "render/plot/trace_preparation.h"
 
+#include "render/plot/deviation_traces.h"
+
 #include "core/reporting.h"
 #include "model/phase_record.h"
 #include "model/view_letters.h"
@@ -317,6 +319,31 @@ void prepare_deviation_view(SOURCE& s, PLOT_TRACES* t)
   }
 }
 
+// The plot's deviation trace of the view from its trace windows; a cross ADEV shown brings the
+// ADEVs of its two records as component traces. False when the arena runs out.
+bool build_deviation_traces(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int view, ARENA& arena)
+{
+  DEVIATION_TABLES& d = s.deviations;
+  const int current = d.window_index;
+  t->n_dev_traces = 1;
+  switch (view) {
+  case 'M': return build_xdev_trace(t, t->dev[0], d.MTIE, current, arena);
+  case 'h': return build_xdev_trace(t, t->dev[0], d.HDEV, current, arena);
+  case 'm': return build_xdev_trace(t, t->dev[0], d.MDEV, current, arena);
+  case 't': return build_xdev_trace(t, t->dev[0], d.TDEV, current, arena);
+  default: break;
+  }
+  if (!t->is_cross || !INI_show_cross_xDEV || d.XADEV.empty()) {
+    return build_xdev_trace(t, t->dev[0], d.ADEV, current, arena);
+  }
+  t->n_dev_traces = 3;
+  t->cross_trace = true;
+  ps->cross_adev_shown = true;
+  return build_xdev_trace(t, t->dev[0], d.XADEV, current, arena) &&
+         build_xdev_trace(t, t->dev[1], d.ADEV, current, arena) &&
+         build_xdev_trace(t, t->dev[2], d.ADEV2, current, arena);
+}
+
 // Registers a plot that compares two named sources with the N-cornered hat.
 void register_hat_pair(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t)
 {
@@ -436,6 +463,11 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
     L.y_min -= 1e-6;
     L.y_max += 1e-6;
   }
+  // The plot's extents, which the axis ranges take for every view.
+  t->x_min = L.x_first;
+  t->x_max = L.x_last;
+  t->y_min = L.y_min;
+  t->y_max = L.y_max;
   if (family_matches(ps->zoom_view, fv.family)) {
     L.vx0 = lin_index_of(src.x, L.n, ps->zoom.x0);
     L.vx1 = lin_index_of(src.x, L.n, ps->zoom.x1);
@@ -595,6 +627,9 @@ bool prepare_plot(PLOT_STATE* ps, int position, SOURCE& s, PLOT_TRACES* t, ARENA
     break;
   case FAMILY_DEVIATION:
     prepare_deviation_view(s, t);
+    if (t->history >= 1 && s.deviations.created() && !build_deviation_traces(ps, s, t, fv.view, arena)) {
+      return false;
+    }
     if (INI_N_cornered_hat && INI_view_mode == 0 && t->history == 1 && !t->is_cross) {
       register_hat_pair(ps, s, t);
     }

@@ -1,0 +1,172 @@
+// Every view letter drawn on the Qt back-end from a measured phase record and a synthetic noise
+// record with spurs and floors; each frame is written as a PNG under the build folder and checked
+// for content: trace-coloured pixels inside the graph, or the explanation line of a view without
+// data.
+#include "render/plot/frame_renderer.h"
+
+#include "model/noise_record.h"
+#include "model/vxm_test_support.h"
+#include "platform/gfx/image_surface.h"
+#include "render/plot/plot_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int NOISE_BINS = 400;
+
+class ViewFrames : public PlotFrameTest {
+protected:
+  gfx::SurfaceFactory factory() override { return gfx::image_surface_factory(); }
+
+  void SetUp() override
+  {
+    PlotFrameTest::SetUp();
+    layout_main_window_for_client(1200, 800);
+    ps = std::make_unique<PLOT_STATE>();
+    saved_debug = INI_debug_mode;
+    saved_floor = INI_show_floor;
+    INI_debug_mode = true;   // view F
+    INI_show_floor = true;
+    INI_table = 1;
+  }
+  void TearDown() override
+  {
+    INI_debug_mode = saved_debug;
+    INI_show_floor = saved_floor;
+    PlotFrameTest::TearDown();
+  }
+
+  // Slot 1: one stage of PM and AM noise from 1 Hz to 1 MHz with a spur each and measured floors.
+  static void load_noise_record()
+  {
+    SOURCE& s = sources[1];
+    s.close();
+    s.reset();
+    s.in_use = 1;
+    s.input_freq = s.nominal_freq = 10e6;
+    std::vector<double> offsets(NOISE_BINS);
+    for (int i = 0; i < NOISE_BINS; ++i) {
+      offsets[i] = std::pow(10.0, 6.0 * i / (NOISE_BINS - 1));
+    }
+    ASSERT_TRUE(s.FPN.alloc(FPN_WHOLE_STAGE | FPN_PM | FPN_AM | FPN_PM_FLOOR | FPN_AM_FLOOR, 1, 0));
+    ASSERT_TRUE(s.FPN.alloc_stage(0, NOISE_BINS, 0, NOISE_BINS - 1, offsets.data()));
+    s.FPN.updated[0] = 1;
+    for (int i = 0; i < NOISE_BINS; ++i) {
+      const double decade = std::log10(offsets[i]);
+      s.FPN.pm[0][i] = -90 - 12 * decade;
+      s.FPN.am[0][i] = -110 - 8 * decade;
+      s.FPN.pm_floor[0][i] = -170;
+      s.FPN.am_floor[0][i] = -175;
+    }
+    s.pn_min_offset = 1;
+    s.pn_max_offset = 1e6;
+    s.lf_min_scale = -180;
+    s.lf_max_scale = -60;
+    ASSERT_TRUE(s.PN_spurs.add(-95, 1000, 5, 5, -126, -126, nullptr));
+    ASSERT_TRUE(s.AM_spurs.add(-120, 100, 2, 2, -126, -126, nullptr));
+    for (int decade = 0; decade <= 6; ++decade) {
+      ASSERT_TRUE(s.PN_floor.add(std::pow(10.0, decade), -165.0 - decade));
+      ASSERT_TRUE(s.AM_floor.add(std::pow(10.0, decade), -170.0 - decade));
+    }
+  }
+
+  // The frame as a PNG under the build folder.
+  static void write_frame(int view)
+  {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(frame_window->surface->encode_png(png));
+    const std::filesystem::path folder = std::filesystem::path(VARNEX_BINARY_DIR) / "frames";
+    std::filesystem::create_directories(folder);
+    const char* const kind = view >= 'a' ? "lower" : "upper";   // file names differing only in case
+    std::ofstream out(folder / (std::string(1, static_cast<char>(view)) + "_" + kind + ".png"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    ASSERT_TRUE(out.good());
+  }
+
+  // Pixels of the graph pane in one of the colours.
+  static int graph_pixels_in(const std::vector<gfx::Argb>& colours)
+  {
+    const gfx::Surface& image = *frame_window->surface;
+    int count = 0;
+    for (int y = graph_pane->y0; y <= graph_pane->y1; ++y) {
+      for (int x = graph_pane->x0; x <= graph_pane->x1; ++x) {
+        const gfx::Argb p = image.pixel(x, y);
+        for (gfx::Argb c : colours) {
+          count += p == c;
+        }
+      }
+    }
+    return count;
+  }
+
+  // Distinct colours in the whole frame.
+  static int colours_in_frame()
+  {
+    const gfx::Surface& image = *frame_window->surface;
+    std::vector<gfx::Argb> seen;
+    for (int y = 0; y < client_height && seen.size() < 8; y += 3) {
+      for (int x = 0; x < client_width && seen.size() < 8; x += 3) {
+        const gfx::Argb p = image.pixel(x, y);
+        if (std::find(seen.begin(), seen.end(), p) == seen.end()) {
+          seen.push_back(p);
+        }
+      }
+    }
+    return static_cast<int>(seen.size());
+  }
+
+  std::unique_ptr<PLOT_STATE> ps;
+  bool saved_debug = false;
+  bool saved_floor = false;
+};
+
+TEST_F(ViewFrames, EveryViewDrawsItsTracesOrItsExplanation)
+{
+  const std::string sample = std::string(VARNEX_SOURCE_DIR) + "/data/samples/tic_noise_floor.vxm";
+  ASSERT_EQ(load_now(sources[0], sample, false), STATE_COMPLETE);
+  sources[0].in_use = 1;
+  load_noise_record();
+
+  struct CASE {
+    int view;
+    bool phase_plot_draws;   // the measured phase record has a trace in this view
+    bool noise_plot_draws;
+  };
+  const CASE cases[] = {{'a', true, false}, {'m', true, false}, {'h', true, false}, {'t', true, false},
+                        {'M', true, false}, {'p', true, false}, {'w', true, false}, {'f', true, false},
+                        {'F', false, false}, {'P', false, true},  {'A', false, true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(std::string("view ") + static_cast<char>(c.view));
+    INI_measurement = c.view;
+    render_frame(ps.get(), FRAME_ALL);
+    render_frame(ps.get(), FRAME_ALL);   // the second frame has the first one's decade memory
+    write_frame(c.view);
+    EXPECT_GT(colours_in_frame(), 3);
+    if (!c.phase_plot_draws && !c.noise_plot_draws) {
+      EXPECT_FALSE(ps->graph_valid);
+      // The explanation lines are written in the plots' trace colours over the graph.
+      const gfx::Surface& image = *frame_window->surface;
+      int coloured = 0;
+      for (int y = overlay_pane->y0; y < overlay_pane->y0 + 4 * (main_font_em_px + 2); ++y) {
+        for (int x = 16; x < overlay_pane->x1; ++x) {
+          coloured += image.pixel(x, y) == COLOR_TRACE_1 || image.pixel(x, y) == COLOR_TRACE_2;
+        }
+      }
+      EXPECT_GT(coloured, 20);
+      continue;
+    }
+    EXPECT_TRUE(ps->graph_valid);
+    // Anti-aliased strokes leave some pixels exactly in the trace colour.
+    const gfx::Argb trace = c.phase_plot_draws ? COLOR_TRACE_1 : COLOR_TRACE_2;
+    EXPECT_GT(graph_pixels_in({trace}), 20);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The file-name dialogs: titles, default extensions by the chosen filter, the replace question,
+// remembered folders and paths kept whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "shell/file_dialogs.h"
+#include "shell/shell_test_support.h"
+
+namespace {
+
+// Answers the next chooser with the path, after showing the filter when one is given.
+void choose_next(const std::string& path, int filter = -1, std::string* title = nullptr)
+{
+    ui_test_expect_modal([=](ModalUnderTest& m) {
+        if (title)
+            *title = m.title();
+        if (filter >= 0) {
+            EXPECT_TRUE(m.select_filter(filter));
+        }
+        EXPECT_TRUE(m.choose(path));
+    });
+}
+
+class FileDialogs : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        INI_QY_headers = false;
+        INI_save_directory[0] = INI_load_directory[0] = INI_import_directory[0] = '\0';
+    }
+};
+
+TEST_F(FileDialogs, ANameCountsAsHavingAnExtensionUpToThreeLetters)
+{
+    EXPECT_TRUE(has_extension("a.csv"));
+    EXPECT_TRUE(has_extension("a.c"));
+    EXPECT_TRUE(has_extension("a."));
+    EXPECT_FALSE(has_extension("data.json"));
+    EXPECT_FALSE(has_extension("data"));
+}
+
+TEST_F(FileDialogs, ExportAddsTheFiltersExtensionAndAsksBeforeReplacing)
+{
+    ScratchFolder dir;
+    std::string path;
+    choose_next(dir.path("data.json"), 0);
+    ASSERT_TRUE(choose_export_path(path, "Export phase data"));
+    EXPECT_EQ(path, dir.path("data.json.csv"));
+    EXPECT_EQ(std::string(INI_import_directory), dir.folder.string() + "/");
+
+    choose_next(dir.path("data"), 3);
+    ASSERT_TRUE(choose_export_path(path, "Export phase data"));
+    EXPECT_EQ(path, dir.path("data.raw"));
+
+    choose_next(dir.path("plain"), 4);   // "All files" adds nothing
+    ASSERT_TRUE(choose_export_path(path, "Export phase data"));
+    EXPECT_EQ(path, dir.path("plain"));
+
+    INI_QY_headers = true;   // the text filter comes first
+    choose_next(dir.path("headed"));
+    ASSERT_TRUE(choose_export_path(path, "Export phase data"));
+    EXPECT_EQ(path, dir.path("headed.txt"));
+
+    write_bytes(dir.path("kept.csv"), "1,2\n");
+    ShownMessage seen;
+    choose_next(dir.path("kept.csv"), 0);
+    answer_next(id_no, &seen);
+    EXPECT_FALSE(choose_export_path(path, "Export phase data"));
+    EXPECT_EQ(seen.caption, "Export phase data");
+    EXPECT_EQ(seen.text, dir.path("kept.csv") + " already exists.\nDo you want to replace it?");
+    choose_next(dir.path("kept.csv"), 0);
+    answer_next(id_yes);
+    ASSERT_TRUE(choose_export_path(path, "Export phase data"));
+    EXPECT_EQ(path, dir.path("kept.csv"));
+}
+
+TEST_F(FileDialogs, SaveRemembersTheFolderOfMeasurementsOnly)
+{
+    ScratchFolder dir;
+    std::string path = "plot";
+    std::string title;
+    choose_next(dir.path("graph"), 1, &title);
+    ASSERT_TRUE(choose_save_path(path));
+    EXPECT_EQ(title, "Save");
+    EXPECT_EQ(path, dir.path("graph.png"));
+    EXPECT_STREQ(INI_save_directory, "");
+
+    choose_next(dir.path("run.VXM"), 2);   // a known suffix is kept whatever the filter
+    ASSERT_TRUE(choose_save_path(path));
+    EXPECT_EQ(path, dir.path("run.VXM"));
+    EXPECT_EQ(std::string(INI_save_directory), dir.folder.string() + "/");
+    EXPECT_EQ(std::string(INI_load_directory), dir.folder.string() + "/");
+
+    ui_test_expect_modal([](ModalUnderTest& m) { m.cancel(); });
+    EXPECT_FALSE(choose_save_path(path));
+}
+
+TEST_F(FileDialogs, LongPathsAreKeptWhole)
+{
+    const std::string folder = "/tmp/" + std::string(280, 'f') + "/";
+    std::string path;
+    choose_next(folder + "run.vxm");
+    ASSERT_TRUE(choose_save_path(path));
+    EXPECT_EQ(path, folder + "run.vxm");
+    EXPECT_EQ(std::string(INI_save_directory), folder);
+    choose_next(folder + "noise.pnp");
+    ASSERT_TRUE(choose_import_path(path, "Import data from file"));
+    EXPECT_EQ(path, folder + "noise.pnp");
+}
+
+TEST_F(FileDialogs, ScriptsGetTheirExtensionAndAskBeforeOverwriting)
+{
+    ScratchFolder dir;
+    write_bytes(dir.path("old.js"), "1;\n");
+    std::string path;
+    choose_next(dir.path("new"), 0);
+    ASSERT_TRUE(choose_script_save_path(nullptr, path, "Save script"));
+    EXPECT_EQ(path, dir.path("new.js"));
+    ShownMessage seen;
+    choose_next(dir.path("old"), 0);
+    answer_next(id_no, &seen);
+    EXPECT_FALSE(choose_script_save_path(nullptr, path, "Save script"));
+    EXPECT_EQ(seen.text, dir.path("old.js") + " already exists.\nDo you want to overwrite it?");
+}
+
+}  // namespace
