@@ -1,4 +1,4 @@
-// Loading measurement files named on the command line or kept from the last session. Each load
+// Loading measurement files named on the command line or kept from the last run. Each load
 // runs on a loader thread of its own; failures are reported by the loader. Main thread.
 #pragma once
 

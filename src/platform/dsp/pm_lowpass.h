@@ -8,7 +8,7 @@ extern "C" {
 // Designs a linear-phase low-pass for the sample rate whose response is exactly 3 dB down at
 // corner_hz, at least stop_dB down from stop_hz to the Nyquist frequency, and within
 // ripple_dB (peak to peak) over its pass band. order: the filter order (raised to even), or
-// -1 for the smallest order that meets the specification (up to 2048). max_iterations bounds
+// -1 for the smallest order that meets these bounds (up to 2048). max_iterations bounds
 // each exchange, grid_density sets the design grid (16 is usual).
 // Returns the number of coefficients (at least 1) on success, 0 when the arguments are out of
 // range or no design meets them; the object is changed only on success.

@@ -16,7 +16,7 @@ inline constexpr char SETTINGS_FILE_NAME[] = "varnex.ini";
 inline constexpr char ACQ_OPTIONS_FILE_NAME[] = "acqopts.ini";
 
 // Reads varnex.ini of the folder (the settings folder, ending in '/') over the variables and
-// switches off the settings that never outlive a session; then reads acqopts.ini into the
+// switches off the settings that never outlive a run of the program; then reads acqopts.ini into the
 // acquisition-options store when there is one. True when varnex.ini was read whole; a line the
 // store could not take leaves its text in app_settings.last_error. A missing file is no error.
 bool load_settings(const char* folder);

@@ -302,7 +302,7 @@ TEST_F(SettingsStoreTest, RoundTripKeepsEveryValueInACommaDecimalLocale)
         ASSERT_TRUE(load_settings(locdata.c_str()));
     }
 
-    // The five session-only settings come back off; everything else as saved.
+    // The five settings that last one run come back off; everything else as saved.
     for (int i = 0; i < VALUE_SETTING_COUNT; ++i) {
         const VALUE_SETTING& s = value_settings[i];
         if (s.variable == &INI_show_imag || s.variable == &INI_show_raw_opts || s.variable == &INI_show_slopes ||
