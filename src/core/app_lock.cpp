@@ -1,3 +1,10 @@
 #include "core/app_lock.h"
 
-std::recursive_mutex app_lock;
+#include "platform/ui/ui_app.h"
+
+GUI_SAFE_LOCK app_lock;
+
+void GUI_SAFE_LOCK::lock()
+{
+    ui_lock(mutex_);
+}

@@ -1,6 +1,6 @@
 // Message boxes and Yes/No questions with formatted texts. Callable from any thread: a box asked
-// for by a worker is shown by the GUI thread and waited for (platform/ui/ui_app.h explains why
-// the GUI thread takes app_lock and slot locks through ui_lock).
+// for by a worker is shown by the GUI thread and waited for (core/app_lock.h explains why the
+// GUI thread keeps answering such boxes while it waits for app_lock or a slot's lock).
 #pragma once
 
 #include <atomic>

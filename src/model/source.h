@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/app_lock.h"
 #include "core/kv_store.h"
 #include "model/deviation_tables.h"
 #include "model/display_trace.h"
@@ -68,7 +69,7 @@ class SOURCE {
   SOURCE& operator=(const SOURCE&) = delete;
 
   // Run and thread linkage.
-  std::recursive_mutex lock;
+  GUI_SAFE_LOCK lock;
   std::unique_ptr<WORKER_THREAD> hSourceThread;   // owner slots only; null when none
   std::atomic<int> command{CMD_IDLE};
   std::atomic<int> state{STATE_IDLE};

@@ -57,7 +57,7 @@ std::map<std::string, int, NAME_LESS> cross_id_table;
 int cross_id_counter = 0;
 
 int cross_id_index(const char* text) {
-  std::lock_guard<std::recursive_mutex> app(app_lock);
+  std::lock_guard app(app_lock);
   auto [it, added] = cross_id_table.try_emplace(text, cross_id_counter + 1);
   if (added) cross_id_counter = it->second;
   return it->second;

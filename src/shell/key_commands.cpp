@@ -25,7 +25,7 @@ constexpr char VIEW_KEYS[] = "amhtMwpfPA";
 
 void set_tweak(double value)
 {
-    UiLockGuard<std::recursive_mutex> hold(app_lock);
+    std::lock_guard hold(app_lock);
     tweak_value = std::clamp(value, -100.0, 100.0);
     VX_debug_printf("Tweak = %lf\n", tweak_value);
 }

@@ -13,7 +13,6 @@
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
-#include "shell/gui_source_lock.h"
 #include "shell/mask_files.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
@@ -247,7 +246,7 @@ void MAIN_LOOP::autosave()
     for (SOURCE& plot : sources) {
         if (!plot.in_use)
             continue;
-        GUI_SOURCE_LOCK hold(plot);
+        SOURCE_LOCK hold(plot);
         const SOURCE& owner = *plot.owner;
         if (owner.hSourceThread && owner.command == CMD_ACQUIRE && owner.state == STATE_WORKING && plot.path[0]) {
             const double minutes = plot.age_seconds() / 60.0;
@@ -265,7 +264,7 @@ void MAIN_LOOP::autosave()
         std::string path;
         int due = 0;
         {
-            GUI_SOURCE_LOCK hold(plot);
+            SOURCE_LOCK hold(plot);
             if (!plot.path[0] || plot.autosave_due == 0)
                 continue;
             path = plot.path;
@@ -280,7 +279,7 @@ void MAIN_LOOP::autosave()
                 VX_status_printf("Autosaved %s at %s", path.c_str(), when);
             }
         }
-        GUI_SOURCE_LOCK hold(plot);
+        SOURCE_LOCK hold(plot);
         plot.autosave_due = 0;
     }
 }

@@ -31,7 +31,7 @@ void provide_user_masks(const MASK_FILES& files)
 
 bool reload_masks(const MASK_FILES& files, bool stop_on_failure)
 {
-    UiLockGuard<std::recursive_mutex> hold(app_lock);
+    std::lock_guard hold(app_lock);
     char* const selected[MASK_SLOTS] = {INI_selected_mask, INI_selected_mask_1, INI_selected_mask_2,
                                         INI_selected_mask_3, INI_selected_mask_4};
     mask_table.count = 0;

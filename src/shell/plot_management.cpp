@@ -9,7 +9,6 @@
 #include "model/script_slot.h"
 #include "platform/sys/system_error.h"
 #include "render/window_layer.h"
-#include "shell/gui_source_lock.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
 
@@ -255,7 +254,7 @@ void refresh_all_sources()
     const int loaded = count_loaded_sources();
     for (int p = 0; p < loaded; p++) {
         SOURCE* plot = source_at_display_position(p);
-        GUI_SOURCE_LOCK hold(*plot);
+        SOURCE_LOCK hold(*plot);
         plot->update_extents();
     }
 }
@@ -266,7 +265,7 @@ std::vector<std::string> loaded_plot_paths()
     const int loaded = count_loaded_sources();
     for (int p = 0; p < loaded; p++) {
         SOURCE* plot = source_at_display_position(p);
-        GUI_SOURCE_LOCK hold(*plot);
+        SOURCE_LOCK hold(*plot);
         paths.emplace_back(plot->path);
     }
     return paths;

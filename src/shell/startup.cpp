@@ -105,12 +105,12 @@ void print_system_report()
 void read_program_lists(bool settings_read)
 {
     {
-        UiLockGuard<std::recursive_mutex> hold(app_lock);
+        std::lock_guard hold(app_lock);
         read_noise_markers(app_settings, settings_read);
     }
     load_legend_parameters();
     {
-        UiLockGuard<std::recursive_mutex> hold(app_lock);
+        std::lock_guard hold(app_lock);
         read_recent_scripts(app_settings);
     }
     install_startup_list_sources();

@@ -141,23 +141,22 @@ TEST_F(MessageBoxesTest, ShowLastErrorShowsTheSystemTextUnderTheFormattedCaption
     EXPECT_EQ(seen.text, "Permission denied");
 }
 
-// The acquisition worker holds app_lock and asks; the GUI thread waits for app_lock meanwhile.
+// The acquisition worker holds app_lock and asks; meanwhile the GUI thread posts a status text,
+// which takes app_lock the ordinary way.
 TEST_F(MessageBoxesTest, AWorkerHoldingAppLockAsksWhileTheGuiThreadWaitsForIt)
 {
     std::atomic<bool> holding{false};
     std::atomic<bool> answer{true};
     answer_next(id_no);
     std::thread worker([&] {
-        std::lock_guard<std::recursive_mutex> hold(app_lock);
+        std::lock_guard hold(app_lock);
         holding = true;
         answer = ask_yes_no(nullptr, true, "Warning", "Abort the run?");
     });
     while (!holding)
         std::this_thread::yield();
-    {
-        UiLockGuard<std::recursive_mutex> hold(app_lock);
-        EXPECT_FALSE(answer.load());
-    }
+    VX_status_printf("Drawing");
+    EXPECT_FALSE(answer.load());
     worker.join();
 }
 

@@ -56,16 +56,3 @@ void ui_lock(Lockable& lock)
     while (!lock.try_lock())
         ui_wait_servicing_calls();
 }
-
-// Scoped form of ui_lock.
-template <class Lockable>
-class UiLockGuard {
-public:
-    explicit UiLockGuard(Lockable& lock) : lock_(lock) { ui_lock(lock_); }
-    ~UiLockGuard() { lock_.unlock(); }
-    UiLockGuard(const UiLockGuard&) = delete;
-    UiLockGuard& operator=(const UiLockGuard&) = delete;
-
-private:
-    Lockable& lock_;
-};

@@ -97,7 +97,7 @@ void status_line_text(PLOT_STATE* ps, int loaded, char* text, size_t size, uint3
 
 void draw_status_line(PLOT_STATE* ps, int loaded)
 {
-  std::lock_guard<std::recursive_mutex> lock(app_lock);
+  std::lock_guard lock(app_lock);
   const KWL_PANE& pane = *main_pane;
   const int W = client_width;
   const int H = client_height;

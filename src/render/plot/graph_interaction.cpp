@@ -33,7 +33,6 @@ int plot_pointer_y = 0;
 
 namespace {
 
-using AppLockGuard = UiLockGuard<std::recursive_mutex>;
 
 // While a window event is dispatched its modifiers stand for the keyboard.
 const unsigned* event_modifiers = nullptr;
@@ -413,7 +412,7 @@ bool plot_zoom_step(PLOT_STATE* ps, double dx, double dy)
 int find_noise_marker(double offset_hz)
 {
     const double wanted = quantize_to_decile(offset_hz);
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     for (int i = 0; i < NOISE_MARKER_COUNT; ++i) {
         if (noise_markers[i] >= NOISE_MARKER_MIN_HZ && quantize_to_decile(noise_markers[i]) == wanted)
             return i;
@@ -424,7 +423,7 @@ int find_noise_marker(double offset_hz)
 bool toggle_noise_marker(double offset_hz)
 {
     char text[64];
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     if (const int found = find_noise_marker(offset_hz); found >= 0) {
         VX_status_printf("Removed noise marker at %s", fine_freq_printf(noise_markers[found], 1, text, sizeof text));
         noise_markers[found] = 0;

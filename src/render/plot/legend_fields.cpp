@@ -34,7 +34,6 @@ int legend_field_column[LEGEND_FIELD_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -
 
 namespace {
 
-using AppLockGuard = UiLockGuard<std::recursive_mutex>;
 
 struct DEFAULT_FIELD {
     const char* name;
@@ -91,7 +90,7 @@ std::vector<LEGEND_PARAMETER_TEXT> legend_parameter_texts()
 
 void rebuild_legend_fields(bool use_edit_copy)
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     KVSTORE<VPVAL>& source = use_edit_copy ? legend_params_edit : legend_params;
 
     legend_visible_fields.clear();
@@ -129,7 +128,7 @@ void rebuild_legend_fields(bool use_edit_copy)
 bool set_legend_field_shown(const char* name, bool shown)
 {
     {
-        AppLockGuard lock(app_lock);
+        std::lock_guard lock(app_lock);
         VPVAL* entry = legend_params.find(name);
         if (entry == nullptr)
             return false;
@@ -141,14 +140,14 @@ bool set_legend_field_shown(const char* name, bool shown)
 
 bool legend_field_is_column(LEGEND_FIELD field)
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     return legend_field_column[field] >= 0;
 }
 
 void load_legend_parameters()
 {
     {
-        AppLockGuard lock(app_lock);
+        std::lock_guard lock(app_lock);
         legend_params.clear();
         for (const KVAL* line = app_settings.first(); line != nullptr; line = app_settings.next(line)) {
             if (names_equal(line->name, LEGEND_PARAMETER_KEY))

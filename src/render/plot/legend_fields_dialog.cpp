@@ -20,7 +20,6 @@
 
 namespace {
 
-using AppLockGuard = UiLockGuard<std::recursive_mutex>;
 
 constexpr int HOVER_TIMER = 3;
 constexpr int HOVER_TIMER_MS = 100;
@@ -61,7 +60,7 @@ struct DIALOG_STATE {
 // Binds the first entries of the working copy to the boxes and shows their names and bits.
 void bind_legend_checkboxes(UiDialog* dialog, DIALOG_STATE& state)
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     state.bound.clear();
     for (VPVAL* entry = legend_params_edit.first(); entry != nullptr && state.bound.size() < LEGEND_BOX_COUNT;
          entry = legend_params_edit.next(entry))
@@ -81,7 +80,7 @@ void bind_legend_checkboxes(UiDialog* dialog, DIALOG_STATE& state)
 void read_legend_checkboxes(UiDialog* dialog, DIALOG_STATE& state)
 {
     {
-        AppLockGuard lock(app_lock);
+        std::lock_guard lock(app_lock);
         for (size_t i = 0; i < state.bound.size(); ++i) {
             VPVAL* entry = state.bound[i];
             if (dialog_check(dialog, LEGEND_FIRST_BOX + static_cast<int>(i)) != 0)
@@ -97,7 +96,7 @@ void read_legend_checkboxes(UiDialog* dialog, DIALOG_STATE& state)
 void clear_or_reset(UiDialog* dialog, DIALOG_STATE& state)
 {
     {
-        AppLockGuard lock(app_lock);
+        std::lock_guard lock(app_lock);
         const bool any_shown = std::any_of(state.bound.begin(), state.bound.end(),
                                            [](const VPVAL* entry) { return (entry->id & LEGEND_SHOWN) != 0; });
         for (size_t i = 0; i < state.bound.size(); ++i) {
@@ -111,7 +110,7 @@ void clear_or_reset(UiDialog* dialog, DIALOG_STATE& state)
 
 void commit_to_master(const DIALOG_STATE& state)
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     for (const VPVAL* entry : state.bound) {
         if (VPVAL* master = legend_params.find(entry->name))
             master->id = (master->id & ~LEGEND_SHOWN) | (entry->id & LEGEND_SHOWN);
@@ -121,7 +120,7 @@ void commit_to_master(const DIALOG_STATE& state)
 // The working copy: the master entry of each offered field, in the order offered.
 void fill_edit_copy()
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     legend_params_edit.clear();
     for (const VPVAL* field = legend_visible_fields.first(); field != nullptr;
          field = legend_visible_fields.next(field)) {
@@ -211,7 +210,7 @@ std::vector<ControlSpec> dialog_controls(int columns)
 
 void sort_legend_edit_list()
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     const bool saved = sort_by_name_only;
     sort_by_name_only = INI_legend_sort_alpha;
     legend_params_edit.sort(0);
@@ -259,7 +258,7 @@ int legend_fields_dialog()
 {
     int offered = 0;
     {
-        AppLockGuard lock(app_lock);
+        std::lock_guard lock(app_lock);
         offered = legend_visible_fields.count();
     }
     const int columns = std::clamp(offered / BOXES_PER_COLUMN + 1, MIN_BOX_COLUMNS, MAX_BOX_COLUMNS);

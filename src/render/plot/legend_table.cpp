@@ -31,7 +31,6 @@ LEGEND_TABLE legend_table;
 
 namespace {
 
-using AppLockGuard = UiLockGuard<std::recursive_mutex>;
 
 constexpr int TRIANGLE_STEPS = 8;
 
@@ -157,7 +156,7 @@ int cell_width(const char* text, bool mask)
 void prepare_columns(PLOT_STATE* ps)
 {
     LEGEND_TABLE& t = legend_table;
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     t.column_count = legend_column_count;
     if (t.columns.size() < static_cast<size_t>(t.column_count))
         t.columns.resize(static_cast<size_t>(t.column_count));
@@ -387,7 +386,7 @@ void fill_row_texts(PLOT_STATE* ps, int slot, char (*texts)[LEGEND_CELL_SIZE])
 // Pads the row's cells and widens their columns to fit.
 void pad_row(LEGEND_ROW& row, char (*texts)[LEGEND_CELL_SIZE], bool unsaved)
 {
-    AppLockGuard lock(app_lock);
+    std::lock_guard lock(app_lock);
     for (int k = 0; k < legend_table.column_count; ++k) {
         const char* text = texts[k];
         char* cell = row.cell(k);

@@ -133,7 +133,7 @@ uint32_t pale_color(uint32_t argb, int factor)
 void refresh_plot_colors(PLOT_STATE* ps)
 {
   {
-    std::lock_guard<std::recursive_mutex> lock(app_lock);
+    std::lock_guard lock(app_lock);
     for (int i = 0; i < N_PLOT_COLORS; ++i) {
       ps->colors[i] = *color_settings[i].color;
     }

@@ -105,7 +105,7 @@ bool save_settings(const char* folder)
     const std::vector<std::string> plot_paths = list_texts(settings_list_sources.plot_paths, plot_path_text,
                                                            [](const std::string& path) { return !path.empty(); });
 
-    std::lock_guard<std::recursive_mutex> lock(app_lock);
+    std::lock_guard lock(app_lock);
     replace_list(PLOT_PATH_KEY, plot_paths);
     replace_list(LEGEND_PARAMETER_KEY,
                  list_texts(settings_list_sources.legend_parameters, legend_parameter_text, keep_all));

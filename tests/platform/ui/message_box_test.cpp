@@ -81,10 +81,9 @@ TEST_F(MessageBoxTest, AWorkerHoldingALockIsAnsweredWhileTheGuiThreadWaitsForIt)
     });
     while (!holding)
         std::this_thread::yield();
-    {
-        UiLockGuard<std::recursive_mutex> hold(lock);
-        EXPECT_EQ(answer.load(), id_no);
-    }
+    ui_lock(lock);
+    EXPECT_EQ(answer.load(), id_no);
+    lock.unlock();
     worker.join();
 }
 
