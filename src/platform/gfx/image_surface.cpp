@@ -99,6 +99,7 @@ void ImageSurface::stroke(const Pen& pen)
             pattern << pen.dashes[i] << pen.dashes[i + 1];
         q.setCapStyle(Qt::FlatCap);
         q.setDashPattern(pattern);
+        q.setDashOffset(pen.dash_offset);
     }
     painter.setPen(q);
     painter.setBrush(Qt::NoBrush);

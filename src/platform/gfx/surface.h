@@ -43,6 +43,7 @@ struct Pen {
     // Dashes: lengths of dash, gap, dash, gap in multiples of the width; all 0 for a solid line,
     // the last two 0 for a pattern of one dash and one gap.
     std::array<float, 4> dashes = {};
+    float dash_offset = 0.0f;   // where in the pattern the line starts, in multiples of the width
     bool operator==(const Pen&) const = default;
 };
 

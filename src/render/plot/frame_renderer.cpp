@@ -13,11 +13,13 @@
 #include "render/plot/graph_composition.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/graph_tables.h"
+#include "render/plot/legend_fields.h"
 #include "render/plot/legend_table.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/progress_lines.h"
 #include "render/plot/trace_preparation.h"
+#include "render/pane_drawing.h"
 #include "render/window_layer.h"
 #include "shell/layout/main_layout.h"
 #include "shell/views/axis_transforms.h"
@@ -150,12 +152,32 @@ void set_window_title()
   }
 }
 
-// Interaction and hat state that every frame starts from.
+// Interaction state that every frame starts from, and which integrated-noise figures the legend
+// shows.
 void begin_frame_state(PLOT_STATE* ps)
 {
   hovered_row = -1;
   hovered_aux_trace = -1;
+  {
+    std::lock_guard lock(app_lock);
+    const LEGEND_FIELD fields[N_INT_NOISE_FIELDS] = {LF_RMS_RADS, LF_RMS_DEGS, LF_RMS_JITTER, LF_SSB_CARRIER_NOISE,
+                                                     LF_RESIDUAL_FM};
+    for (int i = 0; i < N_INT_NOISE_FIELDS; ++i) {
+      ps->int_noise_shown[i] = legend_field_column[fields[i]] >= 0;
+    }
+    ps->int_noise_any = std::find(ps->int_noise_shown, ps->int_noise_shown + N_INT_NOISE_FIELDS, true) !=
+                        ps->int_noise_shown + N_INT_NOISE_FIELDS;
+  }
   refresh_plot_colors(ps);
+}
+
+// While a zoom rectangle is dragged: the frame saved when the drag began, the rectangle and the
+// overlay lines, nothing recomputed.
+void draw_drag_frame(PLOT_STATE* ps, int flags)
+{
+  pane_copy(*saved_frame_pane, *main_pane);
+  draw_drag_rectangle(ps);
+  draw_overlay_lines(ps, ps->overlay_top, flags, plot_pointer_x, plot_pointer_y);
 }
 
 // Ends a frame whose arena ran out: one warning until a frame completes again.
@@ -191,6 +213,10 @@ void render_frame(PLOT_STATE* ps, int flags)
   fv.ctrl_tab_held = kwl_key_held(vk::control) && kwl_key_held(vk::tab);
   frame_ctrl_tab_held = fv.ctrl_tab_held;
   begin_frame_state(ps);
+  if (ps->drag_mode == 4 && loaded > 0) {
+    draw_drag_frame(ps, flags);
+    return;
+  }
 
   pane_clear(*main_pane, ps->colors[PC_WINDOW_BKGND]);
   if ((flags & FRAME_STATUS_LINE) != 0) {
@@ -223,7 +249,7 @@ void render_frame(PLOT_STATE* ps, int flags)
   }
   compute_n_cornered_hat(ps);
   autorange_axes(ps, false);
-  ps->spot_cursor_active = false;
+  ps->spot_cursor_active = ps->graph_valid && legend_field_is_column(LF_SPOT_CURSOR);
   if (!derive_plot_values(ps, arena, fv)) {
     end_frame(false);
     return;

@@ -384,12 +384,30 @@ void draw_explanations(PLOT_STATE* ps, int view)
   }
 }
 
-// The dashed pen of a selection: 6 pixels on, 6 off.
-gfx::Pen selection_dash_pen(gfx::Argb colour)
+bool selection_in_view(const PLOT_STATE* ps, int view)
 {
-  gfx::Pen pen{colour, 1.0f};
-  pen.dashes = {6.0f, 6.0f, 0.0f, 0.0f};
-  return pen;
+  return ps->select_view != '0' && measurement_family(ps->select_view) == measurement_family(view);
+}
+
+// A selection or a dragged rectangle, drawn solid and then dashed (6 on, 6 off) with dashes that
+// crawl by one pixel every 64 ms: a line in the noise views, otherwise the four edges.
+void draw_selection_shape(const PLOT_STATE* ps, bool line_only, int x0, int y0, int x1, int y1)
+{
+  const gfx::Pen solid{ps->colors[PC_SELECTION_2], 1.0f};
+  gfx::Pen dashed{ps->colors[PC_SELECTION_1], 1.0f};
+  dashed.dashes = {6.0f, 6.0f, 0.0f, 0.0f};
+  dashed.dash_offset = static_cast<float>((time_get_time() >> 6) % 12);
+  if (line_only) {
+    pane_draw_line_pen(*graph_pane, x0, y0, x1, y1, solid);
+    pane_draw_line_pen(*graph_pane, x0, y0, x1, y1, dashed);
+    return;
+  }
+  const int edges[4][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x0, y1}, {x0, y1, x0, y0}};
+  for (const gfx::Pen& pen : {solid, dashed}) {
+    for (const auto& e : edges) {
+      pane_draw_line_pen(*graph_pane, e[0], e[1], e[2], e[3], pen);
+    }
+  }
 }
 
 // Step 4: the measurement floors of views P and A as points in the plot's pale colour.
@@ -458,30 +476,38 @@ void draw_traces(PLOT_STATE* ps, int view, ARENA& arena)
 void draw_stored_selection(PLOT_STATE* ps)
 {
   const int view = INI_measurement;
-  if (ps->select_view == '0' || measurement_family(ps->select_view) != measurement_family(view)) {
+  if (!selection_in_view(ps, view)) {
     return;
   }
-  const gfx::Argb solid = ps->colors[PC_SELECTION_2];
-  const gfx::Pen dash_pen = selection_dash_pen(ps->colors[PC_SELECTION_1]);
   if (is_noise_view(view)) {
     const int last = std::max(graph_width - 1, 0);
     const int x0 = std::clamp(static_cast<int>(log_x_to_pixel(ps->noise_sel_x0)), 0, last);
     const int x1 = std::clamp(static_cast<int>(log_x_to_pixel(ps->noise_sel_x1)), 0, last);
-    const int y0 = static_cast<int>(ps->noise_sel_y_press);
-    const int y1 = static_cast<int>(ps->noise_sel_y_release);
-    pane_draw_line(*graph_pane, x0, y0, x1, y1, solid);
-    pane_draw_line_pen(*graph_pane, x0, y0, x1, y1, dash_pen);
+    const int y0 = static_cast<int>(lin_y_to_pixel(ps->noise_sel_y_press));
+    const int y1 = static_cast<int>(lin_y_to_pixel(ps->noise_sel_y_release));
+    draw_selection_shape(ps, true, x0, y0, x1, y1);
     return;
   }
   const PIXEL_RECT& r = ps->selection_px;
-  const int edges[4][4] = {
-      {r.x0, r.y0, r.x1, r.y0}, {r.x1, r.y0, r.x1, r.y1}, {r.x1, r.y1, r.x0, r.y1}, {r.x0, r.y1, r.x0, r.y0}};
-  for (const auto& e : edges) {
-    pane_draw_line(*graph_pane, e[0], e[1], e[2], e[3], solid);
-  }
-  for (const auto& e : edges) {
-    pane_draw_line_pen(*graph_pane, e[0], e[1], e[2], e[3], dash_pen);
-  }
+  draw_selection_shape(ps, false, r.x0, r.y0, r.x1, r.y1);
+}
+
+void draw_drag_rectangle(PLOT_STATE* ps)
+{
+  const int view = INI_measurement;
+  PIXEL_RECT& r = ps->drag_rect;
+  const int last_x = std::max(graph_pane->x1 - graph_pane->x0, 0);
+  const int last_y = std::max(graph_pane->y1 - graph_pane->y0, 0);
+  r.x0 = std::clamp(r.x0, 0, last_x);
+  r.x1 = std::clamp(r.x1, 0, last_x);
+  r.y0 = std::clamp(r.y0, 0, last_y);
+  r.y1 = std::clamp(r.y1, 0, last_y);
+  draw_selection_shape(ps, is_noise_view(view) && (ps->zoom_box || selection_in_view(ps, view)), r.x0, r.y0, r.x1, r.y1);
+}
+
+bool integration_limits_shown(const PLOT_STATE* ps, int view)
+{
+  return ps->graph_valid && view == 'P' && INI_view_mode == 0;
 }
 
 void graph_title_text(const PLOT_STATE* ps, int view, char* text, int size)

@@ -4,9 +4,15 @@
 #include "core/fake_clocks.h"
 #include "core/reporting.h"
 #include "platform/gfx/image_surface.h"
+#include "render/plot/graph_interaction.h"
+#include "render/plot/legend_fields_test_support.h"
+#include "render/plot/legend_table.h"
 #include "render/plot/plot_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,11 +30,15 @@ protected:
     last_warning_text[0] = '\0';
     last_warning_ms = 0;
     INI_measurement = 'p';
+    saved_spot_time = INI_spot_time;
+    reset_legend_stores();
   }
   void TearDown() override
   {
     alert_text[0] = status_text[0] = transient_text[0] = '\0';
     alert_deadline = transient_deadline = 0;
+    INI_spot_time = saved_spot_time;
+    reset_legend_stores();
     PlotFrameTest::TearDown();
   }
   std::vector<std::string> texts()
@@ -51,8 +61,28 @@ protected:
     recording().forget_calls();
     render_frame(ps.get(), flags);
   }
+  void mouse(ui::WindowEventKind kind, int x, int y, unsigned modifiers)
+  {
+    KWL_MESSAGE event;
+    event.kind = kind;
+    event.x = x;
+    event.y = y;
+    event.modifiers = modifiers;
+    plot_mouse_event(ps.get(), event);
+  }
+  std::vector<gfx::DrawCall> lines_in(gfx::Argb colour)
+  {
+    std::vector<gfx::DrawCall> out;
+    for (const gfx::DrawCall& c : recording().calls()) {
+      if (c.kind == gfx::CallKind::line && c.pen.colour == colour) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
 
   std::unique_ptr<PLOT_STATE> ps;
+  double saved_spot_time = 0;
 };
 
 TEST_F(FrameRenderer, WithoutPlotsOnlyBackgroundAndStatusLine)
@@ -164,6 +194,111 @@ TEST_F(FrameRenderer, ArenaExhaustionEndsTheFrameWithOneWarning)
   frame();
   frame();
   EXPECT_EQ(warnings(), 1);
+}
+
+TEST_F(FrameRenderer, LegendFieldsSwitchOnTheSpotCursorAndTheIntegratedNoise)
+{
+  load_phase_plot(0, 500, 1.0, [](int i) { return 1e-12 * i; });
+  INI_spot_time = 100;
+  const gfx::Argb spot = COLOR_SPOT_CURSOR;
+  auto spot_texts = [&] {
+    std::vector<std::string> out;
+    for (const gfx::DrawCall& c : recording().calls()) {
+      if (c.kind == gfx::CallKind::text && c.colour == spot) {
+        out.push_back(c.text);
+      }
+    }
+    return out;
+  };
+  frame();
+  EXPECT_FALSE(ps->spot_cursor_active);
+  EXPECT_TRUE(lines_in(spot).empty());
+  EXPECT_FALSE(ps->int_noise_any);
+
+  add_legend_field("Spot Cursor", 0x37000001);
+  add_legend_field("RMS Time Jitter", 0x38000001);
+  rebuild_legend_fields(false);
+  frame();
+  EXPECT_TRUE(ps->spot_cursor_active);
+  EXPECT_TRUE(ps->int_noise_any);
+  EXPECT_THAT(ps->int_noise_shown, ::testing::ElementsAre(false, false, true, false, false));
+  // Dashes down the column of 100 s, the header naming the time, the plot's value at it.
+  const std::vector<gfx::DrawCall> dashes = lines_in(spot);
+  ASSERT_GT(dashes.size(), 5u);
+  const int column = graph_pane->x0 + static_cast<int>(lin_x_to_pixel(100.0));
+  for (const gfx::DrawCall& d : dashes) {
+    EXPECT_EQ(d.points[0].x, column);
+  }
+  const std::vector<std::string> headers = spot_texts();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0].rfind("Phase at ", 0), 0u) << headers[0];
+  const int cell = legend_field_column[LF_SPOT_CURSOR];
+  ASSERT_GE(cell, 0);
+  EXPECT_NE(std::string(legend_table.rows[0].cell(cell)).find("1E-10s"), std::string::npos)
+      << legend_table.rows[0].cell(cell);
+
+  // Without a graph to read it from there is no spot cursor.
+  INI_measurement = 'P';
+  frame();
+  EXPECT_FALSE(ps->spot_cursor_active);
+}
+
+TEST_F(FrameRenderer, DraggedRectangleCrawlsOverTheSavedFrame)
+{
+  FakeClocks clocks;
+  load_phase_plot(0, 500, 1.0, [](int i) { return 1e-12 * i; });
+  frame();
+  ASSERT_TRUE(ps->graph_valid);
+  const int gx = graph_pane->x0;
+  const int gy = graph_pane->y0;
+  using Kind = ui::WindowEventKind;
+  mouse(Kind::left_button_down, gx + 100, gy + 50, 0);
+  mouse(Kind::mouse_move, graph_pane->x1 + 20, gy + 80, ui::MOD_LEFT_BUTTON);   // right of the graph
+  ASSERT_EQ(ps->drag_mode, 4);
+
+  const gfx::Argb solid = COLOR_SELECTION_2;
+  const gfx::Argb dashed = COLOR_SELECTION_1;
+  frame(FRAME_DRAG);
+  const auto& calls = recording().calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().kind, gfx::CallKind::surface);   // the saved frame, nothing recomputed
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const gfx::DrawCall& c) { return c.kind == gfx::CallKind::clear; }));
+  // The phase view's Y is locked: a full-height band from the press column to the graph's edge.
+  const std::vector<gfx::DrawCall> edges = lines_in(solid);
+  ASSERT_EQ(edges.size(), 4u);
+  int x_lo = INT_MAX, x_hi = INT_MIN, y_lo = INT_MAX, y_hi = INT_MIN;
+  for (const gfx::DrawCall& e : edges) {
+    for (const gfx::Point& p : e.points) {
+      x_lo = std::min(x_lo, p.x);
+      x_hi = std::max(x_hi, p.x);
+      y_lo = std::min(y_lo, p.y);
+      y_hi = std::max(y_hi, p.y);
+    }
+  }
+  EXPECT_EQ(x_lo, gx + 100);
+  EXPECT_EQ(x_hi, graph_pane->x1);
+  EXPECT_EQ(y_lo, gy);
+  EXPECT_EQ(y_hi, graph_pane->y1);
+  std::vector<gfx::DrawCall> dashes = lines_in(dashed);
+  ASSERT_EQ(dashes.size(), 4u);
+  const float offset = dashes[0].pen.dash_offset;
+  EXPECT_EQ(dashes[0].pen.dashes[0], 6.0f);
+  EXPECT_EQ(offset, static_cast<float>((time_get_time() >> 6) % 12));
+  clocks.advance_ms(64);
+  frame(FRAME_DRAG);
+  dashes = lines_in(dashed);
+  ASSERT_EQ(dashes.size(), 4u);
+  EXPECT_EQ(dashes[0].pen.dash_offset, static_cast<float>((static_cast<int>(offset) + 1) % 12));
+
+  // Selecting with Shift in the phase-noise view: one line from the press point to the pointer.
+  INI_measurement = 'P';
+  mouse(Kind::mouse_move, gx + 300, gy + 120, ui::MOD_LEFT_BUTTON | ui::MOD_SHIFT);
+  frame(FRAME_DRAG);
+  const std::vector<gfx::DrawCall> line = lines_in(solid);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0].points[0], (gfx::Point{gx + 100, gy + 50}));
+  EXPECT_EQ(line[0].points[1], (gfx::Point{gx + 300, gy + 120}));
+  EXPECT_EQ(lines_in(dashed).size(), 1u);
 }
 
 // The whole frame on the Qt back-end: painted, with the status line at the bottom.

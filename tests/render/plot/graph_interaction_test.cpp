@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialog.h"
+#include "render/plot/graph_composition.h"
 #include "render/plot/graph_fixture.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/graph_tables.h"
@@ -150,6 +151,25 @@ TEST_F(GraphInteraction, NoiseViewZoomKeepsTheDraggedRowsOnLogarithmicX)
     EXPECT_DOUBLE_EQ(ps->zoom.x_step, 0);
     EXPECT_DOUBLE_EQ(ps->zoom.y1, -20 - 100.0 / 400 * 160);
     EXPECT_DOUBLE_EQ(ps->zoom.y0, -20 - 300.0 / 400 * 160);
+}
+
+TEST_F(GraphInteraction, NoiseViewSelectionIsDrawnBetweenTheDraggedPoints)
+{
+    INI_measurement = 'P';
+    noise_axes();
+    drag(400, 100, 600, 300, ui::MOD_SHIFT);
+    ASSERT_EQ(ps->select_view, 'P');
+    forget_frame_calls();
+    draw_stored_selection(ps);
+    int lines = 0;
+    for (const gfx::DrawCall& call : frame_calls()) {
+        if (call.kind != gfx::CallKind::line)
+            continue;
+        ++lines;
+        EXPECT_EQ(call.points[0], (gfx::Point{GX + 400, GY + 100}));
+        EXPECT_EQ(call.points[1], (gfx::Point{GX + 600, GY + 300}));
+    }
+    EXPECT_EQ(lines, 2);   // solid, then dashed
 }
 
 TEST_F(GraphInteraction, ClicksPlaceTheSpotCursorOfTheView)

@@ -126,4 +126,36 @@ TEST_F(LegendTable, SpecialColumnsAreFilledFromThePlot)
     EXPECT_STREQ(legend_table.rows[1].cell(path), "   C:\\old\\b.vxm    ");
 }
 
+TEST_F(LegendTable, IntegratedNoiseHeadersNameTheRangeUnlessTheGraphShowsTheLimits)
+{
+    add_legend_field("RMS Time Jitter", 0x38000001);
+    rebuild_legend_fields(false);
+    const double saved_lower = INI_lower_int_offset;
+    const double saved_upper = INI_upper_int_offset;
+    INI_lower_int_offset = 10;
+    INI_upper_int_offset = 1e5;
+    struct CASE {
+        int view;
+        uint32_t view_mode;
+        bool graph_valid;
+        const char* header;
+    };
+    const CASE cases[] = {
+        {'P', 0, true, "RMS Jitter"},
+        {'P', 1, true, "RMS Jitter (10 Hz-100 kHz)"},   // browse mode: no limits drawn
+        {'P', 0, false, "RMS Jitter (10 Hz-100 kHz)"},
+        {'A', 0, true, "RMS Jitter (10 Hz-100 kHz)"},
+    };
+    for (const CASE& c : cases) {
+        INI_measurement = c.view;
+        INI_view_mode = c.view_mode;
+        ps->graph_valid = c.graph_valid;
+        build_legend_table(ps);
+        EXPECT_STREQ(legend_table.columns[static_cast<size_t>(legend_field_column[LF_RMS_JITTER])].header, c.header)
+            << static_cast<char>(c.view) << c.view_mode << c.graph_valid;
+    }
+    INI_lower_int_offset = saved_lower;
+    INI_upper_int_offset = saved_upper;
+}
+
 }  // namespace
