@@ -152,17 +152,18 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool scale_to_largest = precision < 0;
-    const int bits = int(precision < 0 ? -precision : precision);
-    if (bits % 4 != 0) {
+    const long long magnitude = precision < 0 ? -precision : precision;
+    if (magnitude % 4 != 0) {
         fputs("Precision must be multiple of 4 bits\n", stderr);
         return 1;
     }
     // The coefficients are written from 16 hexadecimal digits of a 64-bit value, whose
     // full scale 2^(p-1) - 1 must stay a positive 64-bit number.
-    if (bits >= 64) {
+    if (magnitude >= 64) {
         fputs("Precision must be less than 64 bits\n", stderr);
         return 1;
     }
+    const int bits = int(magnitude);
 
     DSP_FIR* filter = DSP_FIR_create(0);
     if (!filter) {
