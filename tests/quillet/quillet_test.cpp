@@ -272,6 +272,36 @@ TEST_F(Quillet, EdgeCases)
     EXPECT_FALSE(fs::exists(dir / "not.txt"));
 }
 
+TEST_F(Quillet, CoefficientsBeyondFullScaleSaturateWithAWarning)
+{
+    // With unity sum the largest coefficients of this design lie beyond +-1.
+    const Outcome r = run({"8", "6", "1", "1000000", "62000", "32", "16"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto c = design(8, 6, 1, 1e6, 62e3, 32);
+    double sum = 0;
+    for (double v : c)
+        sum += v;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 21u);
+    const auto texts = split(lines[20].substr(9, lines[20].size() - 10), ", ");
+    ASSERT_EQ(texts.size(), c.size());
+    int beyond = 0;
+    bool negative_beyond = false;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const double scaled = c[i] / sum;
+        if (std::fabs(scaled) > 1) {
+            ++beyond;
+            negative_beyond |= scaled < 0;
+            EXPECT_EQ(texts[i], scaled > 0 ? "7FFF" : "8001") << i;
+        } else {
+            EXPECT_EQ(from_hex(texts[i]), std::llround(scaled * 32767)) << i;
+        }
+    }
+    EXPECT_GT(beyond, 1);
+    EXPECT_TRUE(negative_beyond);
+    EXPECT_EQ(r.err, "Warning: " + std::to_string(beyond) + " of 33 coefficients exceed full scale and were clamped\n");
+}
+
 TEST_F(Quillet, DesignsThatCannotBeMadeFailCleanly)
 {
     // Zero, negative or non-numeric rate change, stage count, delay or order; a cutoff above

@@ -221,18 +221,26 @@ int main(int argc, char** argv)
 
     std::vector<std::string> texts;
     int nonzero = 0;
+    int clamped = 0;
     if (bits != 0) {
         const int64_t full_scale = (int64_t(1) << (bits - 1)) - 1;
         const uint64_t mask = (uint64_t(1) << bits) - 1;
         for (int i = 0; i < count; ++i) {
-            // Above 53 bits the product can round past the full scale: keep it in range.
-            const int64_t value = std::clamp(round_to_i64(c[i] * double(full_scale)), -full_scale, full_scale);
+            // With unity sum (positive precision) a coefficient can lie beyond full scale: it is
+            // saturated, not wrapped, and counted. Above 53 bits a coefficient within full scale
+            // can still round one step past it in double; that step is kept in range silently.
+            const int64_t rounded = round_to_i64(c[i] * double(full_scale));
+            const int64_t value = std::clamp(rounded, -full_scale, full_scale);
+            if (value != rounded && std::fabs(c[i]) > 1.0)
+                ++clamped;
             char digits[24];
             snprintf(digits, sizeof digits, "%.16" PRIX64, uint64_t(value));
             texts.emplace_back(digits + 16 - bits / 4);
             if ((uint64_t(value) & mask) != 0)
                 ++nonzero;
         }
+        if (clamped > 0)
+            fprintf(stderr, "Warning: %d of %d coefficients exceed full scale and were clamped\n", clamped, count);
     } else {
         for (int i = 0; i < count; ++i) {
             char digits[64];
