@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -338,4 +340,58 @@ TEST_F(Quillet, OutputFileFailures)
     EXPECT_FALSE(fs::exists(target));
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find("limited"), std::string::npos) << entry.path();
+
+    // A full device is written in place through a link to it; the failure is reported.
+    if (fs::is_character_file("/dev/full")) {
+        const fs::path link = dir / "full.coe";
+        fs::create_symlink("/dev/full", link);
+        r = run({"8", "5", "1", "1000000", "40000", "32", "-16", link.string()});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "Couldn't write " + link.string() + "\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+}
+
+TEST_F(Quillet, LinksAndPipesStayInPlace)
+{
+    const std::vector<std::string> args = {"8", "5", "1", "1000000", "40000", "32", "-16"};
+    const std::string on_stdout = run(args).out;
+    ASSERT_NE(on_stdout.find(" -16 \n"), std::string::npos);
+    // The same text, with the file name on the command-line line.
+    const auto expected = [&](const fs::path& name) {
+        std::string text = on_stdout;
+        return text.replace(text.find(" -16 \n"), 6, " -16 " + name.string() + " \n");
+    };
+
+    // A symbolic link keeps pointing at the file, which gets the output.
+    fs::create_directory(dir / "files");
+    const fs::path file = dir / "files" / "filter.coe";
+    std::ofstream(file) << "old";
+    const fs::path link = dir / "filter.coe";
+    fs::create_symlink(fs::path("files") / "filter.coe", link);
+    auto with_file = args;
+    with_file.push_back(link.string());
+    Outcome r = run(with_file);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(file), expected(link));
+
+    // A named pipe is written, not replaced. Opening the reading end first lets the tool's
+    // open go ahead.
+    const fs::path fifo = dir / "pipe.coe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto with_fifo = args;
+    with_fifo.push_back(fifo.string());
+    r = run(with_fifo);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string piped;
+    char block[4096];
+    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+        piped.append(block, size_t(n));
+    close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(piped, expected(fifo));
 }

@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -99,9 +100,42 @@ bool ends_with_txt(const std::string& name)
     return name.size() > 3 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0;
 }
 
+// The file a chain of symbolic links ends at, or the name itself when it is no link. The
+// file need not exist; a link that cannot be read ends the chain where it is.
+std::string resolve_links(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            break;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = (link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link).string();
+    }
+    return path;
+}
+
+bool write_all(FILE* file, const std::string& text)
+{
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fflush(file) == 0 && written;
+}
+
+// Devices and pipes cannot be replaced: they are written in place.
+bool write_in_place(const std::string& target, const std::string& text, bool& opened)
+{
+    FILE* file = fopen(target.c_str(), "w");
+    opened = file != nullptr;
+    if (!opened)
+        return false;
+    const bool written = write_all(file, text);
+    return fclose(file) == 0 && written;
+}
+
 // Writes the text to a temporary file beside the target and renames it over the target only
-// when every write and the close succeeded.
-bool save_file(const std::string& target, const std::string& text, bool& opened)
+// when every write and the close succeeded, so a failed run never loses the old file.
+bool replace_file(const std::string& target, const std::string& text, bool& opened)
 {
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
@@ -117,8 +151,7 @@ bool save_file(const std::string& target, const std::string& text, bool& opened)
         unlink(temporary.c_str());
         return false;
     }
-    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = fflush(file) == 0 && ok;
+    bool ok = write_all(file, text);
     ok = fsync(fileno(file)) == 0 && ok;
     ok = fclose(file) == 0 && ok;
     if (ok)
@@ -126,6 +159,17 @@ bool save_file(const std::string& target, const std::string& text, bool& opened)
     if (!ok)
         unlink(temporary.c_str());
     return ok;
+}
+
+// A symbolic link keeps pointing at the file it names, which is the one written.
+bool save_file(const std::string& name, const std::string& text, bool& opened)
+{
+    const std::string target = resolve_links(name);
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return write_in_place(target, text, opened);
+    return replace_file(target, text, opened);
 }
 
 }
