@@ -14,7 +14,7 @@
 #include "core/time_text.h"
 #include "model/attribute_table.h"
 #include "model/source.h"
-#include "platform/dsp/display_estimate.h"
+#include "platform/dsp/frequency_text.h"
 
 namespace {
 

@@ -123,13 +123,22 @@ TEST(SourceAttributes, ExternalConverterAndClamps) {
   EXPECT_EQ(s->attributes.find("Max Sigma")->id, ATTR_ID_GRAPH_LIMIT);
 }
 
-TEST(SourceAttributes, EstimatedInputFrequencyIsRoundedForDisplay) {
-  auto s = slot_with({{"Input Freq", "10000000.123456"}}, {{"Input Precision", "2"}});
+TEST(SourceAttributes, EstimatedFrequenciesAreRoundedInMHzDigits) {
+  // The input shown to 4 decimals of a MHz.
+  auto s = slot_with({{"Input Freq", "10000123.456"}}, {{"Input Precision", "4"}});
   s->attributes.addbool("Input Estimated", nullptr, "True");
   s->apply_attributes(false);
-  EXPECT_EQ(s->input_digits, -2);
-  EXPECT_EQ(s->input_freq, 10000000.123456);
-  EXPECT_DOUBLE_EQ(s->nominal_freq, 10000000.12);
+  EXPECT_EQ(s->input_digits, -4);
+  EXPECT_EQ(s->input_freq, 10000123.456);
+  EXPECT_DOUBLE_EQ(s->nominal_freq, 10000100.0);
+
+  // An estimated reference of 10.000 MHz (3 digits when none are given) that is really 12.3 Hz
+  // higher: the input measured against it is corrected by the same fraction.
+  s = slot_with({{"Input Freq", "5000000"}, {"Ref Freq", "10000012.3"}}, {});
+  s->attributes.addbool("Ref Estimated", nullptr, "True");
+  s->apply_attributes(false);
+  EXPECT_EQ(s->ref_digits, -3);
+  EXPECT_DOUBLE_EQ(s->input_freq, 5000000 - 12.3 * 5000000 / 10000012.3);
 }
 
 TEST(SourceAttributes, DurationsInSeconds) {

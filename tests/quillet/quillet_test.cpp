@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,8 +245,11 @@ TEST_F(Quillet, EdgeCases)
         {{"8", "5", "1", "1000000", "40000", "32", "6"}, 1, "Precision must be multiple of 4 bits\n", ""},
         {{"8", "5", "1", "1000000", "40000", "32", "64"}, 1, "Precision must be less than 64 bits\n", ""},
         {{"8", "5", "1", "1000000", "40000", "32", "-64"}, 1, "Precision must be less than 64 bits\n", ""},
+        {{"8", "5", "1", "1000000", "40000", "32", "-2147483648"}, 1, "Precision must be less than 64 bits\n", ""},
+        {{"8", "5", "1", "1000000", "40000", "32", "-99999999999"}, 1, "Precision must be less than 64 bits\n", ""},
         {{"8", "5", "1", "1000000", "40000", "32", "-60"}, 0, "", "7FFFFFFFFFFFFFF"},
         {{"8", "5", "1", "1000000", "40000", "32", "0"}, 0, "", "radix=10;"},
+        {{"8", "5", "1", "1000000", "40000", "32", "0"}, 0, "", "\n;         Precision: Double\n"},
         {{"8", "5", "1", "1000000", "40000", "32", "-16"}, 0, "", ";    CIC clock rate: 1.000 MHz"},
         {{"8", "5", "1", "999999", "40000", "32", "-16"}, 0, "", ";    CIC clock rate: 999.999 kHz"},
         {{"1", "5", "1", "4000000", "1000000", "32", "-16"}, 0, "", ";    FIR LPF cutoff: 1.000 MHz"},
@@ -267,6 +272,36 @@ TEST_F(Quillet, EdgeCases)
     }
     EXPECT_EQ(split(lines_of(read_file(dir / "big.txt"))[0], ", ").size(), 32767u);
     EXPECT_FALSE(fs::exists(dir / "not.txt"));
+}
+
+TEST_F(Quillet, CoefficientsBeyondFullScaleSaturateWithAWarning)
+{
+    // With unity sum the largest coefficients of this design lie beyond +-1.
+    const Outcome r = run({"8", "6", "1", "1000000", "62000", "32", "16"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto c = design(8, 6, 1, 1e6, 62e3, 32);
+    double sum = 0;
+    for (double v : c)
+        sum += v;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 21u);
+    const auto texts = split(lines[20].substr(9, lines[20].size() - 10), ", ");
+    ASSERT_EQ(texts.size(), c.size());
+    int beyond = 0;
+    bool negative_beyond = false;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const double scaled = c[i] / sum;
+        if (std::fabs(scaled) > 1) {
+            ++beyond;
+            negative_beyond |= scaled < 0;
+            EXPECT_EQ(texts[i], scaled > 0 ? "7FFF" : "8001") << i;
+        } else {
+            EXPECT_EQ(from_hex(texts[i]), std::llround(scaled * 32767)) << i;
+        }
+    }
+    EXPECT_GT(beyond, 1);
+    EXPECT_TRUE(negative_beyond);
+    EXPECT_EQ(r.err, "Warning: " + std::to_string(beyond) + " of 33 coefficients exceed full scale and were clamped\n");
 }
 
 TEST_F(Quillet, DesignsThatCannotBeMadeFailCleanly)
@@ -305,4 +340,58 @@ TEST_F(Quillet, OutputFileFailures)
     EXPECT_FALSE(fs::exists(target));
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find("limited"), std::string::npos) << entry.path();
+
+    // A full device is written in place through a link to it; the failure is reported.
+    if (fs::is_character_file("/dev/full")) {
+        const fs::path link = dir / "full.coe";
+        fs::create_symlink("/dev/full", link);
+        r = run({"8", "5", "1", "1000000", "40000", "32", "-16", link.string()});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "Couldn't write " + link.string() + "\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
+}
+
+TEST_F(Quillet, LinksAndPipesStayInPlace)
+{
+    const std::vector<std::string> args = {"8", "5", "1", "1000000", "40000", "32", "-16"};
+    const std::string on_stdout = run(args).out;
+    ASSERT_NE(on_stdout.find(" -16 \n"), std::string::npos);
+    // The same text, with the file name on the command-line line.
+    const auto expected = [&](const fs::path& name) {
+        std::string text = on_stdout;
+        return text.replace(text.find(" -16 \n"), 6, " -16 " + name.string() + " \n");
+    };
+
+    // A symbolic link keeps pointing at the file, which gets the output.
+    fs::create_directory(dir / "files");
+    const fs::path file = dir / "files" / "filter.coe";
+    std::ofstream(file) << "old";
+    const fs::path link = dir / "filter.coe";
+    fs::create_symlink(fs::path("files") / "filter.coe", link);
+    auto with_file = args;
+    with_file.push_back(link.string());
+    Outcome r = run(with_file);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(file), expected(link));
+
+    // A named pipe is written, not replaced. Opening the reading end first lets the tool's
+    // open go ahead.
+    const fs::path fifo = dir / "pipe.coe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto with_fifo = args;
+    with_fifo.push_back(fifo.string());
+    r = run(with_fifo);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string piped;
+    char block[4096];
+    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+        piped.append(block, size_t(n));
+    close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(piped, expected(fifo));
 }

@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -99,9 +100,42 @@ bool ends_with_txt(const std::string& name)
     return name.size() > 3 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0;
 }
 
+// The file a chain of symbolic links ends at, or the name itself when it is no link. The
+// file need not exist; a link that cannot be read ends the chain where it is.
+std::string resolve_links(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            break;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = (link.is_absolute() ? link : std::filesystem::path(path).parent_path() / link).string();
+    }
+    return path;
+}
+
+bool write_all(FILE* file, const std::string& text)
+{
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fflush(file) == 0 && written;
+}
+
+// Devices and pipes cannot be replaced: they are written in place.
+bool write_in_place(const std::string& target, const std::string& text, bool& opened)
+{
+    FILE* file = fopen(target.c_str(), "w");
+    opened = file != nullptr;
+    if (!opened)
+        return false;
+    const bool written = write_all(file, text);
+    return fclose(file) == 0 && written;
+}
+
 // Writes the text to a temporary file beside the target and renames it over the target only
-// when every write and the close succeeded.
-bool save_file(const std::string& target, const std::string& text, bool& opened)
+// when every write and the close succeeded, so a failed run never loses the old file.
+bool replace_file(const std::string& target, const std::string& text, bool& opened)
 {
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
@@ -117,8 +151,7 @@ bool save_file(const std::string& target, const std::string& text, bool& opened)
         unlink(temporary.c_str());
         return false;
     }
-    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = fflush(file) == 0 && ok;
+    bool ok = write_all(file, text);
     ok = fsync(fileno(file)) == 0 && ok;
     ok = fclose(file) == 0 && ok;
     if (ok)
@@ -126,6 +159,17 @@ bool save_file(const std::string& target, const std::string& text, bool& opened)
     if (!ok)
         unlink(temporary.c_str());
     return ok;
+}
+
+// A symbolic link keeps pointing at the file it names, which is the one written.
+bool save_file(const std::string& name, const std::string& text, bool& opened)
+{
+    const std::string target = resolve_links(name);
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return write_in_place(target, text, opened);
+    return replace_file(target, text, opened);
 }
 
 }
@@ -152,17 +196,18 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool scale_to_largest = precision < 0;
-    const int bits = int(precision < 0 ? -precision : precision);
-    if (bits % 4 != 0) {
+    const long long magnitude = precision < 0 ? -precision : precision;
+    if (magnitude % 4 != 0) {
         fputs("Precision must be multiple of 4 bits\n", stderr);
         return 1;
     }
     // The coefficients are written from 16 hexadecimal digits of a 64-bit value, whose
     // full scale 2^(p-1) - 1 must stay a positive 64-bit number.
-    if (bits >= 64) {
+    if (magnitude >= 64) {
         fputs("Precision must be less than 64 bits\n", stderr);
         return 1;
     }
+    const int bits = int(magnitude);
 
     DSP_FIR* filter = DSP_FIR_create(0);
     if (!filter) {
@@ -220,18 +265,26 @@ int main(int argc, char** argv)
 
     std::vector<std::string> texts;
     int nonzero = 0;
+    int clamped = 0;
     if (bits != 0) {
         const int64_t full_scale = (int64_t(1) << (bits - 1)) - 1;
         const uint64_t mask = (uint64_t(1) << bits) - 1;
         for (int i = 0; i < count; ++i) {
-            // Above 53 bits the product can round past the full scale: keep it in range.
-            const int64_t value = std::clamp(round_to_i64(c[i] * double(full_scale)), -full_scale, full_scale);
+            // With unity sum (positive precision) a coefficient can lie beyond full scale: it is
+            // saturated, not wrapped, and counted. Above 53 bits a coefficient within full scale
+            // can still round one step past it in double; that step is kept in range silently.
+            const int64_t rounded = round_to_i64(c[i] * double(full_scale));
+            const int64_t value = std::clamp(rounded, -full_scale, full_scale);
+            if (value != rounded && std::fabs(c[i]) > 1.0)
+                ++clamped;
             char digits[24];
             snprintf(digits, sizeof digits, "%.16" PRIX64, uint64_t(value));
             texts.emplace_back(digits + 16 - bits / 4);
             if ((uint64_t(value) & mask) != 0)
                 ++nonzero;
         }
+        if (clamped > 0)
+            fprintf(stderr, "Warning: %d of %d coefficients exceed full scale and were clamped\n", clamped, count);
     } else {
         for (int i = 0; i < count; ++i) {
             char digits[64];
