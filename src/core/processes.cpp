@@ -21,11 +21,15 @@ bool win32_exec(const char* command_line, bool wait, int, bool)
     return error == 0;
 }
 
+void shell_open(const char* path)
+{
+    if (const int error = open_document(path)) {
+        char text[256];
+        VX_warning_printf("Cannot open %s: %s", path, format_system_error(text, sizeof text, error));
+    }
+}
+
 void shell_open_beside_program(const char* file_name, const char* marker)
 {
-    const std::string path = path_beside_program(executable_path(), marker, file_name);
-    if (const int error = open_document(path.c_str())) {
-        char text[256];
-        VX_warning_printf("Cannot open %s: %s", path.c_str(), format_system_error(text, sizeof text, error));
-    }
+    shell_open(path_beside_program(executable_path(), marker, file_name).c_str());
 }

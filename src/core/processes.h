@@ -8,6 +8,10 @@
 // program was started (a missing program is false, reported at the debug level).
 bool win32_exec(const char* command_line, bool wait, int idle_wait_ms, bool minimised);
 
+// Opens the file or address with the desktop's opener; a failure to start the opener is
+// reported as a warning.
+void shell_open(const char* path);
+
 // Opens the file named like the running program with the marker and all after it replaced by
 // file_name (see path_beside_program) with the desktop's opener; a failure to start the
 // opener is reported as a warning.

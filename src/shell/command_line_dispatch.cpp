@@ -12,7 +12,7 @@ void dispatch_command_line(const std::vector<std::string>& tokens, std::string& 
             return;
         if (!startup_script.empty()) {
             script_parameters.push_back(token);
-        } else if (strcasestr(token.c_str(), ".js") != nullptr) {
+        } else if (token.find_first_of("*?") == std::string::npos && strcasestr(token.c_str(), ".js") != nullptr) {
             startup_script = token;
             autorun_script.clear();
         } else {

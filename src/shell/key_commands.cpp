@@ -5,17 +5,21 @@
 #include <mutex>
 
 #include "core/app_lock.h"
+#include "core/processes.h"
 #include "core/reporting.h"
-#include "platform/sys/processes.h"
+#include "model/view_letters.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/legend_fields_dialog.h"
+#include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
+#include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
+#include "shell/views/axis_transforms.h"
 #include "shell/view_selection.h"
 #include "shell/window_messages.h"
 
@@ -42,6 +46,7 @@ void cycle_raw_noise_display()
 {
     INI_show_raw_opts = (INI_show_raw_opts + 1) % 3;
     VX_status_printf("Raw channel data for noise traces %s", INI_show_raw_opts != 0 ? "visible" : "hidden");
+    refresh_menu_state();
 }
 
 // Counts a trigger press for the runs that wait for one.
@@ -53,12 +58,28 @@ void trigger_deferred_acquisitions()
         VX_user_error_printf("Triggered acquisition has not been armed (Acquire->Enable deferred acquisition)");
 }
 
+// The desktop does not tell the program whether the Scroll Lock light is on, so the program
+// follows the key's presses from its own start, when it takes the lock as off.
+bool scroll_lock_on = false;
+
+// Scroll Lock on freezes the Y range of a phase/frequency view; off lets it follow the data.
+void toggle_y_latch()
+{
+    scroll_lock_on = !scroll_lock_on;
+    if (!scroll_lock_on) {
+        plot_state.latch_view = '0';
+    } else if (measurement_family(INI_measurement) == FAMILY_PHASE_FREQUENCY) {
+        plot_state.latch_view = INI_measurement;
+        plot_state.latched_y_min = axis_y_min;
+        plot_state.latched_y_max = axis_y_max;
+    }
+}
+
 void open_readme()
 {
     char path[sizeof app_folders.AppExe + 16];
     std::snprintf(path, sizeof path, "%s%s", app_folders.AppExe, "readme.htm");
-    if (const int error = open_document(path); error != 0)
-        VX_warning_printf("Could not open %s", path);
+    shell_open(path);
 }
 
 void show_about_box()
@@ -98,8 +119,17 @@ void ctrl_key_command(int key)
     case vk::del:
         delete_selected_plot_file(INI_selected_source);
         break;
+    case 'A':
+        retrigger_acquisition(INI_selected_source, false);
+        break;
+    case 'K':
+        retrigger_acquisition(INI_selected_source, true);
+        break;
     case 'R':
         cycle_raw_noise_display();
+        break;
+    case 'U':
+        check_for_updates(true, false);
         break;
     default:
         break;
@@ -132,12 +162,15 @@ void plain_key_command(int key, unsigned modifiers)
     case vk::f1 + 10:   // F11
         toggle_script_console();
         break;
+    case vk::scroll:
+        toggle_y_latch();
+        break;
     default:
         break;
     }
 }
 
-void character_command(char32_t character, unsigned)
+void character_command(char32_t character, unsigned modifiers)
 {
     if (character != 0 && character < 0x80 && std::strchr(VIEW_KEYS, static_cast<int>(character))) {
         select_measurement_view(static_cast<int>(character));
@@ -148,6 +181,10 @@ void character_command(char32_t character, unsigned)
     case U'q':
     case U'Q':
         exit_application();
+        break;
+    case U' ':
+        if (modifiers & ui::MOD_SHIFT)
+            run_script(INI_last_script);
         break;
     case U'(':
         font_size_step(-1);
@@ -172,6 +209,9 @@ void character_command(char32_t character, unsigned)
         break;
     case U'd':
         legend_fields_dialog();
+        break;
+    case U'N':
+        import_noise_file();
         break;
     case U'b':
         set_browse_mode();

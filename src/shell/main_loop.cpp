@@ -18,6 +18,7 @@
 #include "shell/plot_management.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
+#include "shell/view_selection.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -357,9 +358,7 @@ void MAIN_LOOP::apply_deferred_view()
 {
     if (deferred_view == 0)
         return;
-    INI_measurement = deferred_view;
-    cancel_rectangle_drag();
-    refresh_menu_state();
+    select_measurement_view(deferred_view);
     rebuild_legend_fields(false);
     deferred_view = 0;
 }

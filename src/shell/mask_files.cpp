@@ -1,11 +1,13 @@
 #include "shell/mask_files.h"
 
 #include "core/app_lock.h"
+#include "core/processes.h"
 #include "core/reporting.h"
 #include "model/limit_masks.h"
 #include "platform/sys/file_ops.h"
 #include "platform/ui/ui_app.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_flags.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,13 @@ void provide_user_masks(const MASK_FILES& files)
     VX_debug_printf("%s not found, copying from %s\n", files.masks.c_str(), files.default_masks.c_str());
     if (const int error = copy_file_safely(files.default_masks.c_str(), files.masks.c_str(), false); error != 0)
         VX_debug_printf("Copy failed: %s\n", std::strerror(error));
+}
+
+void edit_mask_file()
+{
+    const std::string path = mask_files_of(app_folders).masks;
+    VX_status_printf("Editing %s", path.c_str());
+    shell_open(path.c_str());
 }
 
 bool reload_masks(const MASK_FILES& files, bool stop_on_failure)

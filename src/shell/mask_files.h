@@ -18,6 +18,10 @@ MASK_FILES mask_files_of(const APP_FOLDERS& folders);
 // that follows passes over the missing file).
 void provide_user_masks(const MASK_FILES& files);
 
+// Opens the user's masks.txt with the desktop's opener for editing; the main loop reloads the
+// masks once the file changes.
+void edit_mask_file();
+
 // Empties the mask table, loads the standard masks (a missing file is reported) and then the
 // user's masks (a missing file is not), and deselects selected masks that no longer exist.
 // With stop_on_failure, the user's masks are not loaded after the standard ones failed and the

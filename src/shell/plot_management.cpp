@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <strings.h>
 #include <unistd.h>
 
 #include "core/message_boxes.h"
 #include "core/reporting.h"
 #include "model/script_slot.h"
 #include "platform/sys/system_error.h"
+#include "render/plot/axis_ranges.h"
 #include "render/window_layer.h"
+#include "shell/file_dialogs.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
 
@@ -251,11 +254,34 @@ int unbind_script_from_sources(SCRIPT_SLOT* script)
 
 void refresh_all_sources()
 {
+    expire_axis_hysteresis();
     const int loaded = count_loaded_sources();
     for (int p = 0; p < loaded; p++) {
         SOURCE* plot = source_at_display_position(p);
         SOURCE_LOCK hold(*plot);
         plot->update_extents();
+    }
+}
+
+void import_noise_file()
+{
+    const int slot = first_free_source_slot();
+    if (slot < 0) {
+        VX_warning_printf("Too many plots -- must close or delete at least one first");
+        return;
+    }
+    std::string path;
+    if (!choose_import_path(path, "Import data from file"))
+        return;
+    SOURCE& plot = sources[slot];
+    plot.close();
+    plot.reset();
+    place_new_plot(plot);
+    const size_t dot = path.rfind('.');
+    const bool pnp = dot != std::string::npos && strcasecmp(path.c_str() + dot, ".pnp") == 0;
+    if (pnp ? plot.import_pnp_pm(path.c_str()) : plot.import_hp3048a(path.c_str())) {
+        plot.in_use = 1;
+        plot.unsaved = 1;
     }
 }
 

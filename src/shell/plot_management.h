@@ -42,7 +42,11 @@ void close_failed_acquisitions();
 int query_acquisition_state(SOURCE& plot, bool close);
 // Detaches the script from every plot it is bound to; returns the number of plots detached.
 int unbind_script_from_sources(SCRIPT_SLOT* script);
-// Recomputes the extents of every loaded plot.
+// Asks for an HP 3048A result file or a .PNP plot file (by its extension) and imports it into a
+// free slot as a new, unsaved, selected plot. A failed import leaves the slot free.
+void import_noise_file();
+
+// Expires the axis hysteresis and recomputes the extents of every loaded plot.
 void refresh_all_sources();
 
 // The script engine's dispatch of pending plot events, run before the plots of a failed run

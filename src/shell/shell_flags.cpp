@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "core/message_boxes.h"
 #include "platform/ui/top_window.h"
 
 int menu_rebuild_request;
+bool menus_built;
 int quit_requested;
 int exit_code;
 int redraw_on_next_tick;
@@ -22,8 +24,11 @@ void (*frame_drawer)(int flags);
 
 void redraw_now(int flags)
 {
-    if (frame_drawer != nullptr)
-        frame_drawer(flags);
+    if (frame_drawer == nullptr)
+        return;
+    ++drawing_suspended;   // no timer draws a frame inside this one
+    frame_drawer(flags);
+    --drawing_suspended;
 }
 
 void set_default_window_title()

@@ -14,6 +14,8 @@ inline constexpr char PRODUCT_NAME[] = "Varnex";
 inline constexpr char PRODUCT_VERSION[] = "1.730";
 
 extern int menu_rebuild_request;
+// The menu bar was built once; until then size changes are not laid out.
+extern bool menus_built;
 extern int quit_requested;
 extern int exit_code;
 
@@ -47,6 +49,7 @@ extern APP_FOLDERS app_folders;
 // Draws a full frame with the flag bits and shows it. Installed at start-up; null draws nothing.
 extern void (*frame_drawer)(int flags);
 inline constexpr int FULL_FRAME = 63;
+// Draws with frame_drawer while drawing_suspended is raised, so timers do nothing meanwhile.
 void redraw_now(int flags);
 
 // Sets the main window title to the product name and version.

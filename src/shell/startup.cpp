@@ -14,6 +14,7 @@
 #include "platform/sys/app_folders.h"
 #include "platform/sys/close_signals.h"
 #include "platform/sys/thread_info.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
@@ -172,6 +173,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     set_default_window_title();
     load_logo_bitmap(INI_test_flag);
     build_menu_bar();
+    menus_built = true;
     ui::show_top_window();
     kwl_set_app_window_proc(main_window_proc);
     frame_drawer = draw_frame;
@@ -225,6 +227,7 @@ int exit_application()
 {
     if (!quit_requested && !confirm_discard_unsaved("exit"))
         return 0;
+    ui_focus_window(kwl_main_window());
     if (!kwl_key_held(vk::shift)) {
         kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
         save_settings(app_folders.LOCDATA);

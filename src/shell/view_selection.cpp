@@ -1,6 +1,7 @@
 #include "shell/view_selection.h"
 
 #include "render/plot/plot_state.h"
+#include "shell/placeholder_services.h"
 #include "shell/settings/settings.h"
 
 void select_measurement_view(int letter)
@@ -10,4 +11,5 @@ void select_measurement_view(int letter)
         plot_state.drag_mode = 0;
     if (plot_state.zoom_view != '0')
         plot_state.view_changed = 1;
+    refresh_menu_state();
 }

@@ -26,7 +26,7 @@ namespace {
 
 void resized(const KWL_MESSAGE& message)
 {
-    if (kwl_minimized || message.state < 0 || message.state > 2)
+    if (kwl_minimized || !menus_built || message.state < 0 || message.state > 2)
         return;
     if (message.x == client_width && message.y == client_height)
         return;

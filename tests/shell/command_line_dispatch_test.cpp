@@ -53,10 +53,11 @@ TEST(CommandLine, TokensAfterTheScriptAreParametersEvenWhenTheyNameFiles)
     EXPECT_EQ(d.parameters, (Strings{"a.vxm", "*.vxm"}));
 }
 
-TEST(CommandLine, WildcardsAreLoadedAsTheyStand)
+TEST(CommandLine, WildcardsAreLoadedAsTheyStandEvenWhenTheyNameScripts)
 {
-    const Dispatched d = dispatch({"/data/runs/*.vxm", "run?.vxm"});
-    EXPECT_EQ(d.files, (Strings{"/data/runs/*.vxm", "run?.vxm"}));
+    const Dispatched d = dispatch({"/data/runs/*.vxm", "run?.vxm", "*.js", "/d/x.js*", "b.js"});
+    EXPECT_EQ(d.files, (Strings{"/data/runs/*.vxm", "run?.vxm", "*.js", "/d/x.js*"}));
+    EXPECT_EQ(d.script, "b.js");
 }
 
 TEST(CommandLine, AnEmptyTokenEndsTheCommandLine)

@@ -1,16 +1,22 @@
 // The main loop's passes on a fake clock: pacing, reaping of ended threads, release of
-// finished scripts, mask reloads, and signals as close requests.
+// finished scripts, autosaves, the update-check policy, deferred views, mask reloads, and
+// signals as close requests.
 #include "shell/main_loop.h"
 
+#include "core/fake_clocks.h"
 #include "core/reporting.h"
+#include "core/time_text.h"
 #include "model/limit_masks.h"
 #include "model/script_slot.h"
+#include "model/import_attributes.h"
 #include "model/source.h"
+#include "model/vxm_test_support.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
 #include "render/plot/plot_slots.h"
+#include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
@@ -151,6 +157,118 @@ TEST_F(MainLoopTest, AScriptWithoutBindingOrTimerIsReleased)
     EXPECT_EQ(idle.in_use, 0);
     EXPECT_EQ(timed.in_use, 1);
     EXPECT_STREQ(transient_text, "Active scripts: 1");
+}
+
+// Makes the loaded plot look like a run that acquires now and began at the wall clock's now.
+void pose_as_running_acquisition(SOURCE& plot)
+{
+    plot.in_use = 1;
+    plot.command = CMD_ACQUIRE;
+    plot.state = STATE_WORKING;
+    plot.hSourceThread = std::make_unique<WORKER_THREAD>();
+    set_or_add_number(plot.attributes, "MJD", mjd_now(nullptr), 0);
+}
+
+void end_posing(SOURCE& plot)
+{
+    plot.hSourceThread.reset();
+    plot.command = CMD_IDLE;
+    plot.state = STATE_COMPLETE;
+}
+
+TEST_F(MainLoopTest, RunningAcquisitionsAreAutosavedEveryPeriodOfRunAge)
+{
+    FakeClocks clocks;
+    ScratchFolder dir;
+    const std::string path = dir.path("run.vxm");
+    write_bytes(path, "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n");
+    SOURCE& plot = sources[0];
+    ASSERT_EQ(load_now(plot, path), STATE_COMPLETE);
+    pose_as_running_acquisition(plot);
+    SOURCE& pathless = sources[1];
+    pose_as_running_acquisition(pathless);
+    INI_autosave_mins = 2;
+    MAIN_LOOP loop(50, "", "", fake_timing());
+
+    const auto saved_after = [&](int64_t seconds) {
+        fs::remove(path);
+        clocks.advance_us(seconds * 1'000'000);
+        loop.pass();
+        return fs::exists(path);
+    };
+    EXPECT_FALSE(saved_after(0)) << "the first pass only schedules the first autosave";
+    EXPECT_FALSE(saved_after(110));
+    EXPECT_TRUE(saved_after(11));   // run age 2 min 1 s
+    EXPECT_EQ(std::string(status_text).rfind("Autosaved " + path + " at ", 0), 0u) << status_text;
+    EXPECT_FALSE(saved_after(60));
+    EXPECT_TRUE(saved_after(61));   // about 4 minutes
+    EXPECT_EQ(plot.autosave_due, 0);
+    EXPECT_EQ(pathless.next_autosave_min, 0) << "a run without a file is never autosaved";
+
+    end_posing(plot);
+    plot.autosave_due = 2;   // the run ended with its record full
+    EXPECT_TRUE(saved_after(0));
+    EXPECT_STREQ(status_text, ("Acquisition complete: saved " + path).c_str());
+
+    INI_autosave_mins = 0.5;   // below a minute not even a completed run is saved
+    plot.autosave_due = 2;
+    EXPECT_FALSE(saved_after(0));
+    end_posing(pathless);
+}
+
+TEST_F(MainLoopTest, UpdateChecksFollowThePolicy)
+{
+    FakeClocks clocks;
+    const double day_us = 86'400e6;
+    struct Step {
+        double advance_days;
+        bool checked;
+    };
+    const struct {
+        uint32_t policy;
+        bool script_live;
+        std::vector<Step> steps;
+    } cases[] = {
+        {0, false, {{0, true}, {1, false}}},                    // once per run, at the first pass
+        {1, false, {{0, false}, {6.8, false}, {0.2, true}}},    // never checked counts as 0.1 day ago
+        {2, false, {{0, false}, {29.85, false}, {0.1, true}}},
+        {4, false, {{0, true}, {5 / 86400.0, false}, {6 / 86400.0, true}}},   // every 10 s
+        {3, false, {{100, false}}},
+        {0, true, {{0, false}}},                                // no check while a script runs
+    };
+    for (const auto& c : cases) {
+        INI_check_for_updates = c.policy;
+        INI_last_update_check = 0;
+        update_checked_this_run = false;
+        script_slots[0].in_use = c.script_live ? 1 : 0;
+        script_slots[0].timer_period_us = 1000;
+        MAIN_LOOP loop(50, "", "", fake_timing());
+        for (const Step& step : c.steps) {
+            clocks.advance_us(static_cast<int64_t>(step.advance_days * day_us));
+            const double before = INI_last_update_check;
+            loop.pass();
+            const bool checked = INI_last_update_check == mjd_now(nullptr) && before != INI_last_update_check;
+            EXPECT_EQ(checked, step.checked) << "policy " << c.policy << " after " << step.advance_days << " days";
+        }
+    }
+    SCRIPT_SLOT::reset(&script_slots[0]);
+}
+
+TEST_F(MainLoopTest, ADeferredViewIsShownAndToldToAZoom)
+{
+    plot_state.zoom_view = 'p';
+    plot_state.drag_mode = 4;
+    plot_state.view_changed = 0;
+    INI_measurement = 'a';
+    deferred_view = 'f';
+    MAIN_LOOP loop(50, "", "", fake_timing());
+    loop.pass();
+    EXPECT_EQ(INI_measurement, 'f');
+    EXPECT_EQ(plot_state.drag_mode, 0);
+    EXPECT_EQ(plot_state.view_changed, 1);
+    EXPECT_EQ(deferred_view, 0);
+    plot_state.zoom_view = '0';
+    plot_state.view_changed = 0;
 }
 
 TEST_F(MainLoopTest, ChangedMaskFilesAreReloadedAtTheTwoSecondHousekeeping)

@@ -322,4 +322,49 @@ TEST_F(PlotTable, FilesAndPatternsLoadIntoFreeSlotsAtTheEndOfTheOrder)
     EXPECT_EQ(sources[3].state, STATE_COMPLETE);
 }
 
+// Answers the next file chooser with the path, or cancels it when the path is empty.
+void choose_next(const std::string& path)
+{
+    ui_test_expect_modal([=](ModalUnderTest& m) {
+        if (path.empty())
+            m.cancel();
+        else
+            EXPECT_TRUE(m.choose(path));
+    });
+}
+
+TEST_F(PlotTable, ImportedNoiseFilesBecomeNewUnsavedSelectedPlotsByTheirExtension)
+{
+    ScratchFolder dir;
+    const std::filesystem::path fixtures = std::filesystem::path(VARNEX_FIXTURES_DIR) / "noise";
+    std::filesystem::copy_file(fixtures / "two_decades.pnp", dir.path("plot.PNP"));
+    std::filesystem::copy_file(fixtures / "two_decades.pnp", dir.path("plot.res"));
+    std::filesystem::copy_file(fixtures / "hp3048_one_segment.res", dir.path("hp.res"));
+    add_plot(0);
+
+    for (const char* name : {"plot.PNP", "hp.res"}) {
+        choose_next(dir.path(name));
+        import_noise_file();
+        const int slot = count_loaded_sources() - 1;
+        EXPECT_EQ(sources[slot].in_use, 1) << name;
+        EXPECT_EQ(sources[slot].unsaved, 1) << name;
+        EXPECT_EQ(INI_selected_source, slot) << name;
+    }
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+
+    choose_next(dir.path("plot.res"));   // not a .PNP name: read as an HP 3048A file, which it is not
+    import_noise_file();
+    EXPECT_EQ(sources[3].in_use, 0);
+    EXPECT_EQ(count_loaded_sources(), 3);
+
+    choose_next("");
+    import_noise_file();
+    EXPECT_EQ(count_loaded_sources(), 3);
+
+    for (int slot = 3; slot < MAX_SOURCES; slot++)
+        add_plot(slot);
+    import_noise_file();   // no chooser is shown
+    EXPECT_STREQ(status_text, "Too many plots -- must close or delete at least one first");
+}
+
 }  // namespace

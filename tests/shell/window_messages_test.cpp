@@ -4,11 +4,13 @@
 
 #include "core/fake_clocks.h"
 #include "core/message_boxes.h"
+#include "render/plot/plot_state.h"
 #include "platform/ui/virtual_keys.h"
 #include "shell/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
+#include "shell/views/axis_transforms.h"
 #include "shell/window_messages.h"
 
 namespace {
@@ -52,6 +54,7 @@ protected:
         INI_show_raw_opts = 0;
         INI_defer_start = 0;
         tweak_value = 0;
+        menus_built = true;
     }
 };
 
@@ -200,16 +203,25 @@ TEST_F(WindowMessages, ResizingToTheCurrentSizeDoesNothing)
 {
     layout_main_window_for_client(800, 500);
     frames = 0;
-    frame_drawer = [](int) { frames++; };
+    frame_drawer = [](int) {
+        EXPECT_EQ(drawing_suspended, 1) << "no timer draws inside a frame";
+        frames++;
+    };
     WindowEvent e;
     e.kind = WindowEventKind::size;
-    e.x = 800;
+    e.x = 900;
     e.y = 500;
+    menus_built = false;
+    main_window_proc(e);
+    EXPECT_EQ(client_width, 800) << "nothing is laid out before the menus are built";
+    menus_built = true;
+    e.x = 800;
     main_window_proc(e);
     EXPECT_EQ(frames, 0);
     e.x = 900;
     main_window_proc(e);
     EXPECT_EQ(frames, 1);
+    EXPECT_EQ(drawing_suspended, 0);
     EXPECT_EQ(client_width, 900);
     e.x = 300;   // below the minimum the sizes never match, so every resize lays out again
     main_window_proc(e);
@@ -217,6 +229,40 @@ TEST_F(WindowMessages, ResizingToTheCurrentSizeDoesNothing)
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(client_width, MIN_CLIENT_WIDTH);
     frame_drawer = real_drawer;
+}
+
+TEST_F(WindowMessages, ScrollLockLatchesThePhaseAndFrequencyYRange)
+{
+    plot_state.latch_view = '0';
+    axis_y_min = -3;
+    axis_y_max = 5;
+    INI_measurement = 'p';
+    key(vk::scroll);
+    EXPECT_EQ(plot_state.latch_view, 'p');
+    EXPECT_EQ(plot_state.latched_y_min, -3);
+    EXPECT_EQ(plot_state.latched_y_max, 5);
+    key(vk::scroll);
+    EXPECT_EQ(plot_state.latch_view, '0');
+
+    INI_measurement = 'a';   // the lock goes on in a deviation view: nothing to latch
+    key(vk::scroll);
+    EXPECT_EQ(plot_state.latch_view, '0');
+    INI_measurement = 'f';   // the next press turns the lock off, so it latches nothing either
+    key(vk::scroll);
+    EXPECT_EQ(plot_state.latch_view, '0');
+}
+
+TEST_F(WindowMessages, KeysOfTheScriptAndUpdateServices)
+{
+    INI_last_update_check = 0;
+    key('U', ui::MOD_CONTROL);
+    EXPECT_GT(INI_last_update_check, 0) << "a manual update check ran";
+
+    std::snprintf(INI_last_script, sizeof INI_last_script, "%s", "/s/last.js");
+    type(U' ');
+    EXPECT_STREQ(alert_text, "") << "blank without Shift does not run the script";
+    type(U' ', ui::MOD_SHIFT);
+    EXPECT_STREQ(alert_text, "Scripts cannot run in this build (/s/last.js)");
 }
 
 TEST_F(WindowMessages, ClicksAreNotedForTheMainLoop)

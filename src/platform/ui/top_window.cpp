@@ -72,6 +72,7 @@ int virtual_key_of(const QKeyEvent& e)
     case Qt::Key_Minus: return keypad ? vk::subtract : vk::oem_minus;
     case Qt::Key_Period: return keypad ? vk::decimal : vk::oem_period;
     case Qt::Key_Comma: return vk::oem_comma;
+    case Qt::Key_ScrollLock: return vk::scroll;
     default: return 0;
     }
 }

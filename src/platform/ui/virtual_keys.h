@@ -33,6 +33,7 @@ inline constexpr int subtract = 0x6D;
 inline constexpr int decimal = 0x6E;
 inline constexpr int divide = 0x6F;
 inline constexpr int f1 = 0x70;        // to f12 = 0x7B
+inline constexpr int scroll = 0x91;    // Scroll Lock
 inline constexpr int oem_plus = 0xBB;
 inline constexpr int oem_comma = 0xBC;
 inline constexpr int oem_minus = 0xBD;

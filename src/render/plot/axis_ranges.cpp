@@ -307,6 +307,12 @@ AXIS_CLOCK set_axis_clock(AXIS_CLOCK clock)
 
 double axis_clock_now() { return axis_clock(); }
 
+void expire_axis_hysteresis()
+{
+    last_graph_view = 0;
+    t_last_narrowing = t_last_widening = axis_clock_now() - AXIS_HYSTERESIS_S;
+}
+
 double round_up_axis_end(double value)
 {
     if (!(value > 0) || !std::isfinite(value))

@@ -31,6 +31,10 @@ double axis_clock_now();
 // A narrowing must wait this long after the last widening, and the reverse.
 inline constexpr double AXIS_HYSTERESIS_S = 5.0;
 
+// Forgets the previous frame's view and dates both hysteresis marks five seconds back, so the
+// next change of the Y decades is taken at once.
+void expire_axis_hysteresis();
+
 // Recomputes the axis state for the view INI_measurement. capture: the second call of a frame,
 // which may copy the automatic Y range into a phase/frequency zoom.
 void autorange_axes(PLOT_STATE* state, bool capture);

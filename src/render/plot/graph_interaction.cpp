@@ -359,9 +359,7 @@ void reset_selection(PLOT_STATE* ps)
 {
     ps->zoom_view = '0';
     ps->drag_mode = 0;
-    // The first change of the Y decades after a reset is taken at once.
-    last_graph_view = 0;
-    t_last_narrowing = t_last_widening = axis_clock_now() - 5;
+    expire_axis_hysteresis();
 }
 
 bool plot_scroll_view(PLOT_STATE* ps, double dx, double dy)
