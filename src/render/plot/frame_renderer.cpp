@@ -152,22 +152,25 @@ void set_window_title()
   }
 }
 
-// Interaction state that every frame starts from, and which integrated-noise figures the legend
-// shows.
+// Which integrated-noise figures the legend shows, in the order of int_noise_shown.
+void read_int_noise_fields(PLOT_STATE* ps)
+{
+  constexpr LEGEND_FIELD fields[N_INT_NOISE_FIELDS] = {LF_RMS_RADS, LF_RMS_DEGS, LF_RMS_JITTER, LF_SSB_CARRIER_NOISE,
+                                                       LF_RESIDUAL_FM};
+  std::lock_guard lock(app_lock);
+  ps->int_noise_any = false;
+  for (int k = 0; k < N_INT_NOISE_FIELDS; ++k) {
+    ps->int_noise_shown[k] = legend_field_column[fields[k]] != -1;
+    ps->int_noise_any = ps->int_noise_any || ps->int_noise_shown[k];
+  }
+}
+
+// Interaction and hat state that every frame starts from.
 void begin_frame_state(PLOT_STATE* ps)
 {
   hovered_row = -1;
   hovered_aux_trace = -1;
-  {
-    std::lock_guard lock(app_lock);
-    const LEGEND_FIELD fields[N_INT_NOISE_FIELDS] = {LF_RMS_RADS, LF_RMS_DEGS, LF_RMS_JITTER, LF_SSB_CARRIER_NOISE,
-                                                     LF_RESIDUAL_FM};
-    for (int i = 0; i < N_INT_NOISE_FIELDS; ++i) {
-      ps->int_noise_shown[i] = legend_field_column[fields[i]] >= 0;
-    }
-    ps->int_noise_any = std::find(ps->int_noise_shown, ps->int_noise_shown + N_INT_NOISE_FIELDS, true) !=
-                        ps->int_noise_shown + N_INT_NOISE_FIELDS;
-  }
+  read_int_noise_fields(ps);
   refresh_plot_colors(ps);
 }
 

@@ -7,9 +7,11 @@
 #include "render/plot/deviation_traces.h"
 #include "render/plot/graph_tables.h"
 #include "render/plot/grid_painters.h"
+#include "render/plot/integrated_noise_table.h"
 #include "render/plot/mask_lines.h"
 #include "render/plot/noise_traces.h"
 #include "render/plot/plot_state.h"
+#include "render/plot/side_tables.h"
 #include "render/plot/trace_polyline.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
@@ -301,6 +303,7 @@ void draw_noise_tables(PLOT_STATE* ps, int view)
     y = draw_spur_table(ps, "AM Spur Offset (Hz)", t.XAM, colour, y);
   }
   ps->overlay_top = y;
+  draw_segment_boxes(ps, t);
 }
 
 // The explanation of a plot that has nothing to draw in the view; null when it gets none.
@@ -538,12 +541,16 @@ void draw_graph(PLOT_STATE* ps, ARENA& arena)
   }
   if (ps->graph_valid) {
     draw_grid(ps, view);
+    if (ps->int_noise_trace_count > 0) {
+      draw_integrated_noise_table(ps, arena);
+    }
     draw_mask_lines(ps);
     draw_traces(ps, view, arena);
     if (measurement_family(view) == FAMILY_DEVIATION || is_noise_view(view)) {
       judge_plots(ps, view);
     }
   }
+  draw_side_tables(ps);
   if (INI_table && ps->graph_valid && is_noise_view(view)) {
     draw_noise_tables(ps, view);
   }

@@ -1,5 +1,6 @@
 #include "render/plot/graph_tables.h"
 
+#include "core/c_locale.h"
 #include "model/display_trace.h"
 #include "model/noise_group.h"
 #include "model/view_letters.h"
@@ -7,6 +8,7 @@
 #include "platform/dsp/number_text.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/plot_state.h"
+#include "render/plot/side_tables.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
 #include "shell/views/axis_transforms.h"
@@ -25,78 +27,22 @@ namespace {
 
 constexpr int CELL_TEXT_SIZE = 64;
 
-// The frame of a marker or spur table: box, header and row positions.
-struct SIDE_TABLE {
-  int y;        // top
-  int end;      // bottom
-  int rows;     // rows shown
-  bool cut;     // rows were dropped: the last row shown holds " . . . "
-  int pitch;
-  uint32_t row_colour;
-};
-
-// The rows of n that fit below y in overlay_pane; rows 0 when not even the header fits.
-SIDE_TABLE fit_side_table(int y, int n, uint32_t row_colour)
+// The header of a marker or spur table: the title, and the unit over the value column.
+void draw_noise_table_frame(const PLOT_STATE* ps, const SIDE_TABLE& t, const char* title, const char* unit,
+                            int unit_column)
 {
-  SIDE_TABLE t{};
-  t.y = y;
-  t.pitch = main_font_em_px + 2;
-  t.row_colour = row_colour;
-  const int limit = (overlay_pane->y1 - overlay_pane->y0 + 1) - 3 * t.pitch;
-  t.rows = n;
-  while (t.rows >= 0 && y + t.pitch * (t.rows + 3) > limit) {
-    --t.rows;
-  }
-  t.cut = t.rows < n;
-  t.end = y + t.pitch * (std::max(t.rows, 0) + 3);
-  return t;
-}
-
-int side_table_bottom(const SIDE_TABLE& t) { return t.end + 3 * t.pitch / 2; }
-
-uint32_t table_ground(const PLOT_STATE* ps, int normal)
-{
-  return INI_high_contrast ? ps->colors[PC_WHITE_TEXT] : ps->colors[normal];
-}
-
-void draw_side_table_frame(const PLOT_STATE* ps, const SIDE_TABLE& t, const char* title, const char* unit,
-                           int unit_column)
-{
-  const int xs = ps->side_table_x;
-  const int xr = ps->right_table_x;
-  const int u = main_font_px;
-  pane_fill_rect(*overlay_pane, xs, t.y, xr, t.end, table_ground(ps, PC_CHART_DARK_LINE));
   char header[CELL_TEXT_SIZE * 2];
   snprintf(header, sizeof header, "   %s", title);
-  pane_draw_text(*overlay_pane, xs, t.y + t.pitch, main_font, header, ps->colors[PC_BLACK_TEXT]);
-  pane_draw_text(*overlay_pane, xs + unit_column * u, t.y + t.pitch, main_font, unit, ps->colors[PC_BLACK_TEXT]);
+  const SIDE_CELL cells[] = {{0, header}, {unit_column, unit}};
+  draw_side_table_frame(ps, t, cells, 2);
 }
 
-void draw_side_table_outline(const PLOT_STATE* ps, const SIDE_TABLE& t)
+// A row of a marker or spur table: the offset or name, then the level.
+void draw_noise_table_row(const PLOT_STATE* ps, const SIDE_TABLE& t, int r, const char* label, const char* value,
+                          uint32_t colour)
 {
-  const uint32_t dark = ps->colors[PC_CHART_DARK_LINE];
-  pane_draw_rect(*overlay_pane, ps->side_table_x, t.y, ps->right_table_x, t.end, dark);
-  pane_draw_rect(*overlay_pane, ps->side_table_x + 1, t.y, ps->right_table_x - 1, t.end, dark);
-}
-
-// Row r of the table: its stripe on even rows, then the two cells (or the dots of a cut table),
-// then the outline again.
-void draw_side_table_row(const PLOT_STATE* ps, const SIDE_TABLE& t, int r, const char* label, const char* value)
-{
-  const int xs = ps->side_table_x;
-  const int u = main_font_px;
-  const int row_y = t.y + 3 * t.pitch + r * t.pitch;
-  if (r % 2 == 0) {
-    pane_fill_rect(*overlay_pane, xs, row_y - 2, ps->right_table_x, row_y + main_font_em_px,
-                   table_ground(ps, PC_CHART_LIGHT_LINE));
-  }
-  if (t.cut && r == t.rows - 1) {
-    pane_draw_text(*overlay_pane, xs + 3 * u, row_y, main_font, " . . . ", t.row_colour);
-  } else {
-    pane_draw_text(*overlay_pane, xs + 3 * u, row_y, main_font, label, t.row_colour);
-    pane_draw_text(*overlay_pane, xs + 15 * u, row_y, main_font, value, t.row_colour);
-  }
-  draw_side_table_outline(ps, t);
+  const SIDE_CELL cells[] = {{3, label}, {15, value}};
+  draw_side_table_row(ps, t, r, cells, 2, colour);
 }
 
 void signed_level_text(double level, char* text)
@@ -139,20 +85,20 @@ int draw_marker_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& grou
       }
     }
   }
-  const SIDE_TABLE t = fit_side_table(y, n, row_colour);
+  const SIDE_TABLE t = fit_side_table(y, n);
   if (t.rows < 0) {
     markers_out->n_markers = 0;
     return y;
   }
   // The list keeps the markers the table shows.
   markers_out->n_markers = t.cut ? std::max(t.rows - 1, 0) : t.rows;
-  draw_side_table_frame(ps, t, title, "   dBc/Hz", 14);
+  draw_noise_table_frame(ps, t, title, "   dBc/Hz", 14);
   for (int r = 0; r < t.rows; ++r) {
     char label[CELL_TEXT_SIZE];
     char value[CELL_TEXT_SIZE];
     coarse_freq_printf(markers_out->marker_offset[r], label, CELL_TEXT_SIZE);
     signed_level_text(markers_out->marker_value[r], value);
-    draw_side_table_row(ps, t, r, label, value);
+    draw_noise_table_row(ps, t, r, label, value, row_colour);
   }
   return side_table_bottom(t);
 }
@@ -170,11 +116,11 @@ int draw_spur_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group,
   if (n == 0) {
     return y;
   }
-  const SIDE_TABLE t = fit_side_table(y, n, row_colour);
+  const SIDE_TABLE t = fit_side_table(y, n);
   if (t.rows <= 0) {
     return y;
   }
-  draw_side_table_frame(ps, t, title, "   dBc", 15);
+  draw_noise_table_frame(ps, t, title, "   dBc", 15);
   for (int r = 0; r < t.rows; ++r) {
     const NOISE_SPUR& spur = group.spurs[listed[r]];
     char label[CELL_TEXT_SIZE];
@@ -186,9 +132,44 @@ int draw_spur_table(PLOT_STATE* ps, const char* title, const NOISE_GROUP& group,
       clean_num(label, CELL_TEXT_SIZE);
     }
     signed_level_text(group.gain + spur.level, value);
-    draw_side_table_row(ps, t, r, label, value);
+    draw_noise_table_row(ps, t, r, label, value, row_colour);
   }
   return side_table_bottom(t);
+}
+
+void draw_segment_boxes(PLOT_STATE* ps, const PLOT_TRACES& traces)
+{
+  if (!traces.show_segments) {
+    return;
+  }
+  const int u = main_font_px;
+  const int pitch = main_font_em_px + 2;
+  const int top = 3 * u;
+  const int last_column = std::max(graph_width - 1, 0);
+  for (int i = 0; i < traces.n_stages; ++i) {
+    const NOISE_STAGE_VIEW& stage = traces.stages[i];
+    // A stage that has averaged nothing has no gain to show.
+    if (stage.averages < 1 || !(stage.lowest_offset > 0) || !(stage.highest_offset > 0)) {
+      continue;
+    }
+    const double x0 = log_x_to_pixel(stage.lowest_offset);
+    const double x1 = log_x_to_pixel(stage.highest_offset);
+    if (x1 < 0 || x0 > last_column) {
+      continue;
+    }
+    char count[CELL_TEXT_SIZE];
+    char gain[CELL_TEXT_SIZE];
+    c_snprintf(count, sizeof count, "NCorr=%d", stage.averages);
+    c_snprintf(gain, sizeof gain, "(%0.1lf dB)", 10 * std::log10(std::sqrt(static_cast<double>(stage.averages))));
+    const int width =
+        std::max(kwl_text_width_px(count, main_font, false), kwl_text_width_px(gain, main_font, false)) + 2 * u;
+    const double middle = (std::clamp(x0, 0.0, double(last_column)) + std::clamp(x1, 0.0, double(last_column))) / 2;
+    const int left = std::clamp(static_cast<int>(std::lround(middle)) - width / 2, 0, std::max(last_column - width, 0));
+    pane_fill_rect(*graph_pane, left, top, left + width, top + 2 * pitch + 4, ps->colors[PC_WINDOW_BKGND]);
+    const uint32_t colour = ps->colors[PC_TRACE_1 + stage.stage % 8];
+    pane_draw_text(*graph_pane, left + u, top + 2, main_font, count, colour);
+    pane_draw_text(*graph_pane, left + u, top + 2 + pitch, main_font, gain, colour);
+  }
 }
 
 int draw_spot_xdev_table(PLOT_STATE* ps, int y)

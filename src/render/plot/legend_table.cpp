@@ -11,6 +11,7 @@
 #include "render/plot/graph_composition.h"
 #include "render/plot/legend_fields.h"
 #include "render/plot/mask_lines.h"
+#include "render/plot/noise_traces.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
@@ -207,18 +208,8 @@ void store_visible_noise_trace(const PLOT_TRACES& traces, SOURCE& source)
     const int view = INI_measurement;
     if (!is_noise_view(view) || traces.column_value == nullptr)
         return;
-    DISPLAY_TRACE& out = source.display_traces[view == 'P' ? TRACE_PM_NOISE : TRACE_AM_NOISE];
-    const int columns = std::min(traces.n_columns, DISPLAY_TRACE_POINTS);
-    const double width = std::max(1, graph_pane->x1 - graph_pane->x0);
-    const double height = std::max(1, graph_pane->y1 - graph_pane->y0);
-    bool any = false;
-    for (int x = 0; x < columns; ++x) {
-        out.offset[x] = std::pow(10.0, axis_x_lo_decade + x / width * (axis_x_hi_decade - axis_x_lo_decade));
-        const double row = traces.column_value[x];
-        out.value[x] = row == DBL_MAX ? DBL_MAX : axis_y_max - row / height * (axis_y_max - axis_y_min);
-        any = any || row != DBL_MAX;
-    }
-    out.count = any ? columns : 0;
+    store_column_trace(traces.column_value, traces.n_columns, 1.0, 0.0,
+                       source.display_traces[view == 'P' ? TRACE_PM_NOISE : TRACE_AM_NOISE]);
 }
 
 // The row value of the per-column array at a graph column, DBL_MAX outside or where empty.

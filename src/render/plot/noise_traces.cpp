@@ -183,6 +183,22 @@ void draw_noise_points(PLOT_STATE*, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y
     set_antialias(true);
 }
 
+void store_column_trace(const double* rows, int columns, double scale, double shift, DISPLAY_TRACE& out)
+{
+    const int n = std::clamp(columns, 0, DISPLAY_TRACE_POINTS);
+    const double width = std::max(1, graph_pane->x1 - graph_pane->x0);
+    const double height = std::max(1, graph_pane->y1 - graph_pane->y0);
+    bool any = false;
+    for (int x = 0; x < n; ++x) {
+        out.offset[x] = std::pow(10.0, axis_x_lo_decade + x / width * (axis_x_hi_decade - axis_x_lo_decade));
+        const double row = rows[x];
+        out.value[x] =
+            row == DBL_MAX ? DBL_MAX : (axis_y_max - row / height * (axis_y_max - axis_y_min) - shift) / scale;
+        any = any || row != DBL_MAX;
+    }
+    out.count = any ? n : 0;
+}
+
 void draw_spur_marks(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y_transform,
                      PLOT_TRACES* traces, const NOISE_GROUP& group, gfx::Argb colour, bool ctrl_tab_held)
 {

@@ -35,6 +35,12 @@ void draw_noise_points(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANS
                        const NOISE_GROUP& floor, PLOT_TRACES* traces, SOURCE* source, gfx::Argb colour, ARENA& arena,
                        DISPLAY_TRACE& visible_floor);
 
+// Rewrites a display trace from the rows a drawer recorded per graph column (DBL_MAX where none):
+// for each of the first columns (at most DISPLAY_TRACE_POINTS) its offset on the logarithmic X
+// axis and the Y-axis value of its row taken back through value = scale x v + shift (DBL_MAX
+// where the column holds no row); count = columns when any column held a row, else 0.
+void store_column_trace(const double* rows, int columns, double scale, double shift, DISPLAY_TRACE& out);
+
 // A vertical mark from the noise level under every shown spur to the spur's level (with the
 // group's gain), while INI_mark_spurs is on. ctrl_tab_held: suppressed spurs are shown too.
 void draw_spur_marks(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y_transform,

@@ -134,6 +134,9 @@ struct NOISE_STAGE_VIEW {
   int stage;
   bool enabled;
   const double* first_offset;   // the stage's first visible offset (slot data, read under lock only)
+  double lowest_offset;         // its visible offsets, copied
+  double highest_offset;
+  int averages;                 // correlations averaged
   double* pm;                   // visible PM values with the gain added (arena), null when absent
   double* am;
 };

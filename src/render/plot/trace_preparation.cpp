@@ -184,6 +184,9 @@ bool prepare_noise(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int slot, ARENA& a
     v.stage = st;
     v.enabled = fpn.updated[st] != 0;
     v.first_offset = fpn.offsets[st].data() + base;
+    v.lowest_offset = count > 0 ? v.first_offset[0] : 0;
+    v.highest_offset = count > 0 ? v.first_offset[count - 1] : 0;
+    v.averages = st < static_cast<int>(fpn.averages.size()) ? fpn.averages[st] : 0;
     t->FPN_base[st] = base;
     t->FPN_cnt[st] = count;
     t->total_bins += count;
@@ -488,7 +491,10 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
   if (L.sx0 > L.sx1) {
     std::swap(L.sx0, L.sx1);
   }
-  if (fv.view == 'f' && position == INI_selected_source && L.sx0 < L.sx1) {
+  // Averages of a carrier whose frequency is unknown or only estimated would mean nothing.
+  const bool carrier_known = s.input_freq > 0 && s.nominal_freq > 0 && !attribute_true(s, "Input Estimated") &&
+                             !attribute_true(s, "Ref Estimated");
+  if (fv.view == 'f' && position == INI_selected_source && L.sx0 < L.sx1 && carrier_known) {
     build_freq_average_table(t, r);
   }
 }

@@ -8,6 +8,7 @@
 #include "model/vxm_test_support.h"
 #include "platform/gfx/image_surface.h"
 #include "render/plot/plot_fixture.h"
+#include "legend_fields_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,12 +81,16 @@ protected:
   // The frame as a PNG under the build folder.
   static void write_frame(int view)
   {
+    const char* const kind = view >= 'a' ? "lower" : "upper";   // file names differing only in case
+    write_frame_as(std::string(1, static_cast<char>(view)) + "_" + kind);
+  }
+  static void write_frame_as(const std::string& name)
+  {
     std::vector<uint8_t> png;
     ASSERT_TRUE(frame_window->surface->encode_png(png));
     const std::filesystem::path folder = std::filesystem::path(VARNEX_BINARY_DIR) / "frames";
     std::filesystem::create_directories(folder);
-    const char* const kind = view >= 'a' ? "lower" : "upper";   // file names differing only in case
-    std::ofstream out(folder / (std::string(1, static_cast<char>(view)) + "_" + kind + ".png"), std::ios::binary);
+    std::ofstream out(folder / (name + ".png"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     ASSERT_TRUE(out.good());
   }
@@ -170,3 +175,38 @@ TEST_F(ViewFrames, EveryViewDrawsItsTracesOrItsExplanation)
 }
 
 }  // namespace
+
+TEST_F(ViewFrames, PhaseNoiseWithIntegratedNoiseColumnsAndSegmentBoxes)
+{
+  load_noise_record();
+  sources[1].FPN.averages[0] = 100;
+  display_order[0] = 1;   // the noise plot alone, first and selected
+  display_order[1] = 0;
+  reset_legend_stores();
+  add_legend_field("SSB Carrier/Noise", 0x01000001);
+  add_legend_field("RMS Time Jitter", 0x02000001);
+  rebuild_legend_fields(false);
+  const bool saved_traces = INI_show_int_traces;
+  const int32_t saved_segments = INI_show_segs;
+  INI_show_int_traces = true;
+  INI_show_segs = 1;
+  INI_measurement = 'P';
+
+  render_frame(ps.get(), FRAME_ALL);
+  render_frame(ps.get(), FRAME_ALL);
+  write_frame_as("P_integrated");
+
+  INI_show_int_traces = saved_traces;
+  INI_show_segs = saved_segments;
+  reset_legend_stores();
+  EXPECT_EQ(ps->int_noise_trace_count, 2);
+  // Both figures are drawn over the graph in the first two aux colours, and their scale columns
+  // stand to the right of the chart.
+  EXPECT_GT(graph_pixels_in({COLOR_AUX_1}), 20);
+  EXPECT_GT(graph_pixels_in({COLOR_AUX_2}), 20);
+  EXPECT_EQ(frame_window->surface->pixel(chart_pane->x1 + small_font_px, (chart_pane->y0 + chart_pane->y1) / 2),
+            COLOR_AUX_1);
+  EXPECT_GT(sources[1].display_traces[TRACE_SSB_CARRIER_NOISE].count, 0);
+  EXPECT_GT(sources[1].display_traces[TRACE_RMS_JITTER].count, 0);
+  EXPECT_EQ(sources[1].display_traces[TRACE_RMS_RADIANS].count, 0);
+}
