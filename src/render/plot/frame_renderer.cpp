@@ -13,6 +13,7 @@
 #include "render/plot/graph_composition.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/graph_tables.h"
+#include "render/plot/integrated_noise_table.h"
 #include "render/plot/legend_fields.h"
 #include "render/plot/legend_table.h"
 #include "render/plot/plot_slots.h"
@@ -174,12 +175,15 @@ void begin_frame_state(PLOT_STATE* ps)
   refresh_plot_colors(ps);
 }
 
-// While a zoom rectangle is dragged: the frame saved when the drag began, the rectangle and the
-// overlay lines, nothing recomputed.
-void draw_drag_frame(PLOT_STATE* ps, int flags)
+// While a zoom rectangle is dragged: the frame saved when the drag began, the rectangle, the
+// integrated-noise columns with their readouts of the rectangle, and the overlay lines.
+void draw_drag_frame(PLOT_STATE* ps, ARENA& arena, int flags)
 {
   pane_copy(*saved_frame_pane, *main_pane);
   draw_drag_rectangle(ps);
+  if (ps->int_noise_trace_count > 0) {
+    draw_integrated_noise_table(ps, arena);
+  }
   draw_overlay_lines(ps, ps->overlay_top, flags, plot_pointer_x, plot_pointer_y);
 }
 
@@ -217,7 +221,7 @@ void render_frame(PLOT_STATE* ps, int flags)
   frame_ctrl_tab_held = fv.ctrl_tab_held;
   begin_frame_state(ps);
   if (ps->drag_mode == 4 && loaded > 0) {
-    draw_drag_frame(ps, flags);
+    draw_drag_frame(ps, arena, flags);
     return;
   }
 
