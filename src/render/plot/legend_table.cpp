@@ -10,6 +10,7 @@
 #include "platform/ui/ui_app.h"
 #include "render/plot/legend_fields.h"
 #include "render/plot/mask_lines.h"
+#include "render/plot/noise_traces.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "shell/layout/main_layout.h"
@@ -187,7 +188,7 @@ void prepare_columns(PLOT_STATE* ps)
         if (column_of(spec.field) < 0)
             continue;
         LEGEND_COLUMN& column = t.columns[static_cast<size_t>(column_of(spec.field))];
-        if (ps->int_noise_any)
+        if (integration_limits_labelled(ps, INI_measurement))
             std::snprintf(column.header, sizeof column.header, "%s", spec.header);
         else
             std::snprintf(column.header, sizeof column.header, spec.range_header, lower, upper);

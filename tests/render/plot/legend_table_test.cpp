@@ -126,4 +126,37 @@ TEST_F(LegendTable, SpecialColumnsAreFilledFromThePlot)
     EXPECT_STREQ(legend_table.rows[1].cell(path), "   C:\\old\\b.vxm    ");
 }
 
+TEST_F(LegendTable, IntegratedNoiseHeadersNameTheRangeUnlessTheGraphLabelsIt)
+{
+    add_legend_field("RMS Time Jitter", 0x40000041);
+    rebuild_legend_fields(false);
+    const double saved_lower = INI_lower_int_offset;
+    const double saved_upper = INI_upper_int_offset;
+    INI_lower_int_offset = 300;
+    INI_upper_int_offset = 3000;
+    ps->int_noise_any = true;
+    const int column = legend_field_column[LF_RMS_JITTER];
+    ASSERT_GE(column, 0);
+    struct CASE {
+        int view;
+        uint32_t mode;
+        const char* header;
+    };
+    const CASE cases[] = {
+        {'P', 0, "RMS Jitter"},
+        {'P', 1, "RMS Jitter (300 Hz-3 kHz)"},
+        {'A', 0, "RMS Jitter (300 Hz-3 kHz)"},
+    };
+    for (const CASE& c : cases) {
+        INI_measurement = c.view;
+        INI_view_mode = c.mode;
+        build_legend_table(ps);
+        EXPECT_STREQ(legend_table.columns[static_cast<size_t>(column)].header, c.header) << c.view << c.mode;
+    }
+    ps->int_noise_any = false;
+    INI_view_mode = 0;
+    INI_lower_int_offset = saved_lower;
+    INI_upper_int_offset = saved_upper;
+}
+
 }  // namespace
