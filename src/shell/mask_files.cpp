@@ -5,7 +5,6 @@
 #include "core/reporting.h"
 #include "model/limit_masks.h"
 #include "platform/sys/file_ops.h"
-#include "platform/ui/ui_app.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_flags.h"
 

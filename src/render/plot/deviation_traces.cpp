@@ -165,3 +165,56 @@ void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES*, const
     draw_trace_polyline(state, trace_pen_width(style), style, base, log_x_to_pixel, log_y_to_pixel, set.tau[c],
                         set.deviation[c], set.count[c], columns, arena);
 }
+
+BANDWIDTH_CLIP::BANDWIDTH_CLIP(double enbw)
+{
+    if (!INI_clip_xDEV || !(enbw > 0))
+        return;
+    previous = graph_pane->clip_parent;
+    const KWL_PANE& outer = previous ? *previous : *graph_pane;
+    clip.x0 = std::clamp(graph_pane->x0 + truncated(log_x_to_pixel(0.5 / enbw)), outer.x0, outer.x1 + 1);
+    clip.y0 = outer.y0;
+    clip.x1 = outer.x1;
+    clip.y1 = outer.y1;
+    graph_pane->clip_parent = &clip;
+    active = true;
+}
+
+BANDWIDTH_CLIP::~BANDWIDTH_CLIP()
+{
+    if (active)
+        graph_pane->clip_parent = previous;
+}
+
+bool is_hat_pair(const PLOT_STATE* state, const PLOT_TRACES* traces)
+{
+    for (const auto& row : state->hat_pairs) {
+        for (const PLOT_TRACES* pair : row) {
+            if (pair == traces)
+                return true;
+        }
+    }
+    return false;
+}
+
+void draw_hat_traces(PLOT_STATE* state, ARENA& arena)
+{
+    constexpr unsigned style = STYLE_SOLID | STYLE_HEAVY;
+    for (int k = 0; k < state->hat_source_count; ++k) {
+        const HAT_SOURCE& source = state->hat_sources[k];
+        double* tau = frame_array<double>(arena, std::max(source.count, 1));
+        double* sigma = frame_array<double>(arena, std::max(source.count, 1));
+        if (!tau || !sigma)
+            return;
+        int n = 0;
+        for (int i = 0; i < source.count; ++i) {
+            if (valid_deviation(source.sigma[i])) {
+                tau[n] = source.tau[i];
+                sigma[n] = source.sigma[i];
+                ++n;
+            }
+        }
+        draw_trace_polyline(state, trace_pen_width(style), style, state->colors[PC_TRACE_1 + k], log_x_to_pixel,
+                            log_y_to_pixel, tau, sigma, n, nullptr, arena);
+    }
+}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/panes.h"
 #include "render/plot/plot_state.h"
 
 class BIN_ARRAY;
@@ -42,3 +43,26 @@ void draw_trace_set(PLOT_STATE* state, int display_position, PLOT_TRACES* traces
 // The colour of a history window of the given age (1 .. n - 1) among n windows: the trace
 // colour moved (age + 1) / max(n, 4) of the way to the pale colour, channel by channel.
 uint32_t history_colour(uint32_t base, uint32_t pale, int age, int n_windows);
+
+// While it lives, with INI_clip_xDEV on and a positive noise bandwidth, the graph's left clip
+// edge stands at the column of tau = 0.5 / ENBW, so that nothing of a plot is drawn at shorter
+// tau. The previous clip comes back at its end.
+class BANDWIDTH_CLIP {
+public:
+    explicit BANDWIDTH_CLIP(double enbw);
+    ~BANDWIDTH_CLIP();
+    BANDWIDTH_CLIP(const BANDWIDTH_CLIP&) = delete;
+    BANDWIDTH_CLIP& operator=(const BANDWIDTH_CLIP&) = delete;
+
+private:
+    KWL_PANE clip;
+    KWL_PANE* previous = nullptr;
+    bool active = false;
+};
+
+// Whether the block is registered as one of the N-cornered hat's source pairs.
+bool is_hat_pair(const PLOT_STATE* state, const PLOT_TRACES* traces);
+
+// The deviation of each source the N-cornered hat resolved, source k in the trace colour of
+// display position k; points without a deviation are left out.
+void draw_hat_traces(PLOT_STATE* state, ARENA& arena);

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int TITLE_SIZE = 160;
 constexpr int LINE_SIZE = 160;
+constexpr int TREND_BRIGHTNESS = 2;   // the trend line's luma factor over its trace colour
 
 bool is_phase_view(int view) { return measurement_family(view) == FAMILY_PHASE_FREQUENCY; }
 
@@ -440,31 +441,63 @@ void draw_grid(PLOT_STATE* ps, int view)
   }
 }
 
+// The least-squares line of the selected range, dashed, in the trace colour brightened.
+void draw_trend_line(PLOT_STATE* ps, const PLOT_TRACES& t, ARENA& arena)
+{
+  const LIN_TRACE& lin = t.LIN;
+  const double x[2] = {lin.fit_x0, lin.fit_x1};
+  const double y[2] = {lin.fit_y0, lin.fit_y1};
+  draw_trace_polyline(ps, trace_pen_width(t.style), STYLE_DASHED, pale_color(t.color, TREND_BRIGHTNESS),
+                      lin_x_to_pixel, lin_y_to_pixel, x, y, 2, nullptr, arena);
+}
+
+// A plot's deviation traces, cut at the shortest tau its noise bandwidth allows. A plot that
+// feeds the N-cornered hat shows its own trace, hatched, only with INI_show_comp_sources.
+void draw_deviation_plot(PLOT_STATE* ps, int position, PLOT_TRACES& t, ARENA& arena)
+{
+  unsigned style = t.style;
+  if (ps->hat_active && is_hat_pair(ps, &t)) {
+    if (!INI_show_comp_sources) {
+      return;
+    }
+    style |= STYLE_HATCHED;
+  }
+  const BANDWIDTH_CLIP clip(t.enbw);
+  draw_trace_set(ps, position, &t, t.dev[0], style, t.column_value, arena);
+  if (t.cross_trace && ps->cross_adev_shown && INI_show_comp_sources) {
+    for (int k = 1; k < t.n_dev_traces; ++k) {
+      draw_trace_set(ps, position, &t, t.dev[k], t.style, nullptr, arena);
+    }
+  }
+}
+
 // Step 9: the traces of every drawn plot by view.
 void draw_traces(PLOT_STATE* ps, int view, ARENA& arena)
 {
   const int family = measurement_family(view);
+  if (integration_limits_labelled(ps, view)) {
+    draw_integration_limit_labels(ps, log_x_to_pixel);
+  }
   for_each_drawn_plot(ps, [&](int position, SOURCE* source, PLOT_TRACES& t) {
     if (family == FAMILY_DEVIATION) {
-      if (t.n_dev_traces < 1) {
-        return;
-      }
-      draw_trace_set(ps, position, &t, t.dev[0], t.style, t.column_value, arena);
-      if (t.cross_trace && ps->cross_adev_shown && INI_show_comp_sources) {
-        for (int k = 1; k < t.n_dev_traces; ++k) {
-          draw_trace_set(ps, position, &t, t.dev[k], t.style, nullptr, arena);
-        }
+      if (t.n_dev_traces >= 1) {
+        draw_deviation_plot(ps, position, t, arena);
       }
     } else if (family == FAMILY_PHASE_FREQUENCY) {
       if (t.LIN.x != nullptr && t.LIN.y != nullptr) {
         draw_plot_traces(ps, t.style, t.color, lin_x_to_pixel, lin_y_to_pixel, t.LIN.x, t.LIN.y, t.LIN.n,
                          t.column_value, arena);
       }
+      if (t.LIN.fit && INI_linear_trend != 0 && INI_linear_resid == 0) {
+        draw_trend_line(ps, t, arena);
+      }
     } else if (view == 'P' || view == 'A') {
       NOISE_GROUP& group = view == 'P' ? t.XPN : t.XAM;
       if (!group.present) {
         return;
       }
+      draw_raw_channel_traces(ps, t, group, ps->pale2_colors[PC_TRACE_1 + position], log_x_to_pixel,
+                              lin_y_to_pixel, arena);
       draw_spur_marks(ps, log_x_to_pixel, lin_y_to_pixel, &t, group, t.color, frame_ctrl_tab_held);
       draw_noise_trace(ps, &t, source, t.style, lin_y_to_pixel, group.grid, group.grid_color, t.column_value, arena);
       if (t.am_overlay && t.XAM.present) {
@@ -472,6 +505,9 @@ void draw_traces(PLOT_STATE* ps, int view, ARENA& arena)
       }
     }
   });
+  if (family == FAMILY_DEVIATION && ps->hat_active) {
+    draw_hat_traces(ps, arena);
+  }
 }
 
 }  // namespace
@@ -506,11 +542,6 @@ void draw_drag_rectangle(PLOT_STATE* ps)
   r.y0 = std::clamp(r.y0, 0, last_y);
   r.y1 = std::clamp(r.y1, 0, last_y);
   draw_selection_shape(ps, is_noise_view(view) && (ps->zoom_box || selection_in_view(ps, view)), r.x0, r.y0, r.x1, r.y1);
-}
-
-bool integration_limits_shown(const PLOT_STATE* ps, int view)
-{
-  return ps->graph_valid && view == 'P' && INI_view_mode == 0;
 }
 
 void graph_title_text(const PLOT_STATE* ps, int view, char* text, int size)

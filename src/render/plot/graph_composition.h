@@ -17,10 +17,6 @@ void draw_stored_selection(PLOT_STATE* ps);
 // from the press point to the pointer while it selects, otherwise the four edges.
 void draw_drag_rectangle(PLOT_STATE* ps);
 
-// Whether the graph shows the noise-integration limits with their frequency labels: a drawn
-// graph of view P in overlay mode.
-bool integration_limits_shown(const PLOT_STATE* ps, int view);
-
 // The axis title of a view letter and the frame's state without the coloured or piecewise
 // parts: base text and suffix. Empty for a letter without a title.
 void graph_title_text(const PLOT_STATE* ps, int view, char* text, int size);

@@ -11,7 +11,6 @@
 #include "platform/dsp/frequency_text.h"
 #include "platform/dsp/number_text.h"
 #include "platform/ui/top_window_qt.h"
-#include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/frame_renderer.h"
 #include "render/plot/graph_tables.h"

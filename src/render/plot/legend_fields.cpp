@@ -2,7 +2,6 @@
 #include "render/plot/legend_fields.h"
 
 #include "core/app_lock.h"
-#include "platform/ui/ui_app.h"
 #include "render/plot/plot_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_lists.h"

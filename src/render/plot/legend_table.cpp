@@ -7,8 +7,6 @@
 #include "model/view_letters.h"
 #include "platform/dsp/frequency_text.h"
 #include "platform/dsp/number_text.h"
-#include "platform/ui/ui_app.h"
-#include "render/plot/graph_composition.h"
 #include "render/plot/legend_fields.h"
 #include "render/plot/mask_lines.h"
 #include "render/plot/noise_traces.h"
@@ -189,7 +187,7 @@ void prepare_columns(PLOT_STATE* ps)
         if (column_of(spec.field) < 0)
             continue;
         LEGEND_COLUMN& column = t.columns[static_cast<size_t>(column_of(spec.field))];
-        if (integration_limits_shown(ps, INI_measurement))
+        if (integration_limits_labelled(ps, INI_measurement))
             std::snprintf(column.header, sizeof column.header, "%s", spec.header);
         else
             std::snprintf(column.header, sizeof column.header, spec.range_header, lower, upper);

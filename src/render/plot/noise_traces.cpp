@@ -11,6 +11,7 @@
 #include "model/noise_group.h"
 #include "model/source.h"
 #include "model/view_letters.h"
+#include "platform/dsp/frequency_text.h"
 #include "render/pane_drawing.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/trace_polyline.h"
@@ -221,4 +222,50 @@ void draw_spur_marks(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANSFO
         pane_draw_line_pen(*graph_pane, x, from, x, to, hatched);
     }
     set_antialias(true);
+}
+
+bool integration_limits_labelled(const PLOT_STATE* state, int view)
+{
+    return view == 'P' && INI_view_mode == 0 && state->int_noise_any && state->graph_valid;
+}
+
+void draw_integration_limit_labels(PLOT_STATE* state, AXIS_TRANSFORM x_transform)
+{
+    const double lowest = std::pow(10.0, axis_x_lo_decade);
+    const double highest = std::pow(10.0, axis_x_hi_decade);
+    const int row = graph_pane->y1 - graph_pane->y0 - main_font_em_px - 4;
+    const int gap = std::max(main_font_px / 2, 2);
+    const double limits[2] = {INI_lower_int_offset, INI_upper_int_offset};
+    for (int i = 0; i < 2; ++i) {
+        if (!(limits[i] >= lowest && limits[i] <= highest))
+            continue;
+        char* text = coarse_freq_printf(limits[i], state->label_buffer, sizeof state->label_buffer);
+        const int column = truncated(x_transform(limits[i]));
+        const int x = i == 0 ? column - gap - kwl_text_width_px(text, main_font, false) : column + gap;
+        pane_draw_text(*graph_pane, x, row, main_font, text, state->colors[PC_LABEL_TEXT]);
+    }
+}
+
+void draw_raw_channel_traces(PLOT_STATE* state, const PLOT_TRACES& traces, const NOISE_GROUP& group,
+                             gfx::Argb colour, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y_transform, ARENA& arena)
+{
+    const int n = group.n_points;
+    if (traces.n_raw_channels <= 0 || n <= 0)
+        return;
+    double* x = frame_array<double>(arena, n);
+    double* y = frame_array<double>(arena, n);
+    if (!x || !y)
+        return;
+    for (int c = 0; c < traces.n_raw_channels; ++c) {
+        const double* values = traces.raw_values[c];
+        int kept = 0;
+        for (int i = 0; i < n; ++i) {
+            if (group.point_offset[i] > 0 && values[i] != DBL_MAX) {
+                x[kept] = group.point_offset[i];
+                y[kept] = values[i];
+                ++kept;
+            }
+        }
+        draw_trace_polyline(state, 1.0f, STYLE_SOLID, colour, x_transform, y_transform, x, y, kept, nullptr, arena);
+    }
 }

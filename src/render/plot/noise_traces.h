@@ -45,3 +45,16 @@ void store_column_trace(const double* rows, int columns, double scale, double sh
 // group's gain), while INI_mark_spurs is on. ctrl_tab_held: suppressed spurs are shown too.
 void draw_spur_marks(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y_transform,
                      PLOT_TRACES* traces, const NOISE_GROUP& group, gfx::Argb colour, bool ctrl_tab_held);
+
+// Whether the graph labels the noise-integration limits with their frequencies: a valid graph
+// of view P in overlay mode while an integrated-noise legend field is shown.
+bool integration_limits_labelled(const PLOT_STATE* state, int view);
+
+// The frequency of each integration limit inside the X decades, beside its line near the foot
+// of the graph: the lower one to the left of its line, the upper one to the right.
+void draw_integration_limit_labels(PLOT_STATE* state, AXIS_TRANSFORM x_transform);
+
+// The plot's raw-channel traces (prepared while INI_show_raw_opts is on), one 1-pixel line per
+// channel in the given colour, leaving out offsets of 0 Hz and below and bins without a value.
+void draw_raw_channel_traces(PLOT_STATE* state, const PLOT_TRACES& traces, const NOISE_GROUP& group,
+                             gfx::Argb colour, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y_transform, ARENA& arena);

@@ -103,6 +103,7 @@ struct LIN_TRACE {
   bool fit;
   double sum, mean, half_span, slope;
   double fit_y0, fit_y1;   // the least-squares line at sx0 and sx1
+  double fit_x0, fit_x1;   // the times of sx0 and sx1
   bool spot_valid;
   double spot_value;       // value at INI_spot_time
 };
@@ -171,6 +172,11 @@ struct PLOT_TRACES {
   int* FPN_base;              // arena, per stage: first bin of the visible range
   int* FPN_cnt;               // arena, per stage: bins of the visible range
   int total_bins;
+  // Raw-channel traces of the noise view while INI_show_raw_opts is on: per raw channel its PM
+  // (view P) or AM (view A) values at the concatenated offsets of the view's group, gain added,
+  // DBL_MAX where a stage lacks the column; arena. Null and 0 otherwise.
+  double** raw_values;
+  int n_raw_channels;
 
   // Per-frame flags and figures.
   int display_position;

@@ -39,7 +39,8 @@ VALUES trace_values(const PLOT_STATE* ps, const PLOT_TRACES* t, const SOURCE& s,
   return v;
 }
 
-// Sum, mean and least-squares slope (per sample) of the selected range, and the line's ends.
+// Sum, mean and least-squares slope (per sample) of the selected range, and the line's ends
+// with their times.
 void fit_selected_range(LIN_TRACE& L, const VALUES& v)
 {
   const int n = L.sx1 - L.sx0 + 1;
@@ -63,6 +64,8 @@ void fit_selected_range(LIN_TRACE& L, const VALUES& v)
   L.slope = den > 1e-30 ? num / den : 0;
   L.fit_y0 = mean - L.slope * h;
   L.fit_y1 = mean + L.slope * h;
+  L.fit_x0 = v.x[L.sx0];
+  L.fit_x1 = v.x[L.sx1];
 }
 
 double fitted_line_at(const LIN_TRACE& L, int i) { return L.fit_y0 + L.slope * (i - L.sx0); }

@@ -137,6 +137,48 @@ double* gained_stage_copy(const PLOT_TRACES* t, NOISE_GROUP& group, const NOISE_
   return copy;
 }
 
+// The raw column of the view: PM in view P, AM in view A.
+int raw_column_flag(int view) { return view == 'P' ? FPN_RAW_PM : FPN_RAW_AM; }
+
+// Arena arrays of count + 1 values for every raw channel of the plot when the raw-channel
+// traces are shown in a noise view. False when the arena runs out.
+bool allocate_raw_traces(const SOURCE& s, PLOT_TRACES* t, int count, ARENA& arena, const FRAME_VIEW& fv)
+{
+  t->raw_values = nullptr;
+  t->n_raw_channels = 0;
+  const int channels = s.FPN.n_raw_channels;
+  if (INI_show_raw_opts == 0 || !is_noise_view(fv.view) || channels <= 0 ||
+      (s.FPN.flags & raw_column_flag(fv.view)) == 0) {
+    return true;
+  }
+  t->raw_values = frame_array<double*>(arena, channels);
+  if (t->raw_values == nullptr) {
+    return false;
+  }
+  for (int c = 0; c < channels; ++c) {
+    t->raw_values[c] = frame_array<double>(arena, count + 1);
+    if (t->raw_values[c] == nullptr) {
+      return false;
+    }
+  }
+  t->n_raw_channels = channels;
+  return true;
+}
+
+// Appends a stage's clipped range of every raw channel, gain added, at the given position of the
+// concatenated trace.
+void copy_raw_stage(const SOURCE& s, PLOT_TRACES* t, int stage, int first, int count, int at, const FRAME_VIEW& fv)
+{
+  const double gain = fv.view == 'P' ? t->XPN.gain : t->XAM.gain;
+  for (int c = 0; c < t->n_raw_channels; ++c) {
+    const double* column = s.FPN.raw_column(stage, c, raw_column_flag(fv.view));
+    double* out = t->raw_values[c] + at;
+    for (int k = 0; k < count; ++k) {
+      out[k] = column != nullptr ? column[first + k] + gain : DBL_MAX;
+    }
+  }
+}
+
 // Spur and floor lists, stages in offset order with gains, and the concatenated traces.
 bool prepare_noise(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int slot, ARENA& arena, const FRAME_VIEW& fv)
 {
@@ -226,6 +268,9 @@ bool prepare_noise(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int slot, ARENA& a
   if (offsets == nullptr || pm_values == nullptr || am_values == nullptr || colours == nullptr) {
     return false;
   }
+  if (!allocate_raw_traces(s, t, total, arena, fv)) {
+    return false;
+  }
   int n_points = 0;
   const bool stage_colours = t->show_slopes || t->show_segments;
   for (int i = 0; i < t->n_stages; ++i) {
@@ -249,6 +294,7 @@ bool prepare_noise(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int slot, ARENA& a
       colours[n_points] = colour;
       ++n_points;
     }
+    copy_raw_stage(s, t, v.stage, stage_base, stage_n, n_points - stage_n, fv);
   }
   t->XPN.point_offset = t->XAM.point_offset = offsets;
   t->XPN.point_value = pm_values;

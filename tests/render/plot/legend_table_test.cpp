@@ -126,34 +126,35 @@ TEST_F(LegendTable, SpecialColumnsAreFilledFromThePlot)
     EXPECT_STREQ(legend_table.rows[1].cell(path), "   C:\\old\\b.vxm    ");
 }
 
-TEST_F(LegendTable, IntegratedNoiseHeadersNameTheRangeUnlessTheGraphShowsTheLimits)
+TEST_F(LegendTable, IntegratedNoiseHeadersNameTheRangeUnlessTheGraphLabelsIt)
 {
-    add_legend_field("RMS Time Jitter", 0x38000001);
+    add_legend_field("RMS Time Jitter", 0x40000041);
     rebuild_legend_fields(false);
     const double saved_lower = INI_lower_int_offset;
     const double saved_upper = INI_upper_int_offset;
-    INI_lower_int_offset = 10;
-    INI_upper_int_offset = 1e5;
+    INI_lower_int_offset = 300;
+    INI_upper_int_offset = 3000;
+    ps->int_noise_any = true;
+    const int column = legend_field_column[LF_RMS_JITTER];
+    ASSERT_GE(column, 0);
     struct CASE {
         int view;
-        uint32_t view_mode;
-        bool graph_valid;
+        uint32_t mode;
         const char* header;
     };
     const CASE cases[] = {
-        {'P', 0, true, "RMS Jitter"},
-        {'P', 1, true, "RMS Jitter (10 Hz-100 kHz)"},   // browse mode: no limits drawn
-        {'P', 0, false, "RMS Jitter (10 Hz-100 kHz)"},
-        {'A', 0, true, "RMS Jitter (10 Hz-100 kHz)"},
+        {'P', 0, "RMS Jitter"},
+        {'P', 1, "RMS Jitter (300 Hz-3 kHz)"},
+        {'A', 0, "RMS Jitter (300 Hz-3 kHz)"},
     };
     for (const CASE& c : cases) {
         INI_measurement = c.view;
-        INI_view_mode = c.view_mode;
-        ps->graph_valid = c.graph_valid;
+        INI_view_mode = c.mode;
         build_legend_table(ps);
-        EXPECT_STREQ(legend_table.columns[static_cast<size_t>(legend_field_column[LF_RMS_JITTER])].header, c.header)
-            << static_cast<char>(c.view) << c.view_mode << c.graph_valid;
+        EXPECT_STREQ(legend_table.columns[static_cast<size_t>(column)].header, c.header) << c.view << c.mode;
     }
+    ps->int_noise_any = false;
+    INI_view_mode = 0;
     INI_lower_int_offset = saved_lower;
     INI_upper_int_offset = saved_upper;
 }

@@ -186,6 +186,77 @@ TEST_F(TracePreparation, MovingAverageEnvelopeOfASquareWave)
   }
 }
 
+TEST_F(TracePreparation, FittedLineEndsAtTheTimesOfTheSelectedRange)
+{
+  // Phase rising by 1e-12 s per second: the line runs through the values themselves in view p
+  // (a long trace, read from the record) and is flat at 1e-12 in view f.
+  struct CASE {
+    int view;
+    int points;
+    double y0, y1;
+  };
+  const CASE cases[] = {{'p', 150000, 100e-12, 300e-12}, {'f', 1000, 1e-12, 1e-12}};
+  const int32_t saved_trend = INI_linear_trend;
+  INI_linear_trend = 1;
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.view));
+    load_phase_plot(0, c.points, 1.0, [](int i) { return 1e-12 * i; });
+    ps->traces[0].clear();
+    ps->select_view = c.view;
+    ps->selection.x0 = 100;
+    ps->selection.x1 = 300;
+    FRAME_ARENA arena(ps.get());
+    ASSERT_TRUE(prepare_and_derive(view_of(c.view), arena, 0, c.points - 1.0));
+    const LIN_TRACE& L = ps->traces[0].LIN;
+    ASSERT_TRUE(L.fit);
+    EXPECT_DOUBLE_EQ(L.fit_x0, 100);
+    EXPECT_DOUBLE_EQ(L.fit_x1, 300);
+    EXPECT_NEAR(L.fit_y0, c.y0, 1e-21);
+    EXPECT_NEAR(L.fit_y1, c.y1, 1e-21);
+  }
+  INI_linear_trend = saved_trend;
+}
+
+TEST_F(TracePreparation, RawChannelsAreCopiedWithTheGainWhileShown)
+{
+  SOURCE& s = sources[0];
+  s.in_use = 1;
+  const double offsets[] = {1, 10, 100, 1000};
+  ASSERT_TRUE(s.FPN.alloc(FPN_PM | FPN_RAW_PM | FPN_WHOLE_STAGE, 1, 2));
+  ASSERT_TRUE(s.FPN.alloc_stage(0, 4, 1, 3, offsets));   // bins 1 .. 3 visible
+  s.FPN.updated[0] = 1;
+  for (int i = 0; i < 4; ++i) {
+    s.FPN.raw_column(0, 0, FPN_RAW_PM)[i] = -50 - i;
+    s.FPN.raw_column(0, 1, FPN_RAW_PM)[i] = -60 - i;
+  }
+  s.pn_min_offset = 1;
+  s.pn_max_offset = 1000;
+  s.attributes.adddbl("Add'l PN Gain", 6.0, 0, 0);
+  const int32_t saved_raw = INI_show_raw_opts;
+  struct CASE {
+    int raw_opts;
+    int view;
+    int channels;
+  };
+  const CASE cases[] = {{1, 'P', 2}, {2, 'P', 2}, {0, 'P', 0}, {1, 'A', 0}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw_opts << static_cast<char>(c.view));
+    INI_show_raw_opts = c.raw_opts;
+    PLOT_TRACES& t = ps->traces[0];
+    t.clear();
+    FRAME_ARENA arena(ps.get());
+    ASSERT_TRUE(prepare_plot(ps.get(), 0, s, &t, arena, view_of(c.view)));
+    ASSERT_EQ(t.n_raw_channels, c.channels);
+    if (c.channels > 0) {
+      ASSERT_EQ(t.XPN.n_points, 3);
+      EXPECT_DOUBLE_EQ(t.XPN.point_offset[0], 10);
+      EXPECT_DOUBLE_EQ(t.raw_values[0][0], -51 + 6.0);
+      EXPECT_DOUBLE_EQ(t.raw_values[1][2], -63 + 6.0);
+    }
+  }
+  INI_show_raw_opts = saved_raw;
+}
+
 TEST_F(TracePreparation, FloorCopyTakesExactlyTheCount)
 {
   load_noise_plot(0, 64);
