@@ -17,6 +17,7 @@
 
 #include "core/app_lock.h"
 #include "core/kv_store.h"
+#include "model/aux_traces.h"
 #include "model/deviation_tables.h"
 #include "model/display_trace.h"
 #include "model/noise_record.h"
@@ -163,6 +164,7 @@ class SOURCE {
   int pending_event = 0;
 
   DISPLAY_TRACE display_traces[N_DISPLAY_TRACES];
+  AUX_TRACE_TABLE aux_traces;   // changed and read under `lock`
 
   int lock_count = 0;   // nesting depth of `lock`, changed only by its holder
 
