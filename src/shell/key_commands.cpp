@@ -11,6 +11,7 @@
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/legend_fields_dialog.h"
+#include "shell/file_dialogs.h"
 #include "shell/layout/main_layout.h"
 #include "shell/plot_management.h"
 #include "shell/settings/settings.h"
@@ -178,6 +179,9 @@ void character_command(char32_t character, unsigned)
         break;
     case U'o':
         set_overlay_mode();
+        break;
+    case U'l':
+        load_vxm_dialog();
         break;
     default:
         break;
