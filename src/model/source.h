@@ -192,6 +192,9 @@ class SOURCE {
   double age_seconds();
   double elapsed_seconds();
   bool record_actual_duration();
+  // Hands the attributes to the legend (legend_flags_sink), which offers those with legend bits
+  // as fields. Takes app_lock: the caller may hold `lock`, never app_lock.
+  void sync_legend_flags();
 
   // Intake (source_intake.cpp). All but add_phase_per_channel expect the caller to hold `lock`.
   void add_timestamp(double timestamp, double wrap_period);
@@ -265,6 +268,11 @@ class SOURCE_LOCK {
  private:
   SOURCE& source;
 };
+
+// The legend's side of SOURCE::sync_legend_flags: offers a measurement's legend attributes as
+// legend fields. Installed by the legend when it starts; until then the call does nothing.
+using LEGEND_FLAGS_SINK = void (*)(const KVSTORE<KVAL>& attributes);
+extern std::atomic<LEGEND_FLAGS_SINK> legend_flags_sink;
 
 // The nine measurement slots.
 extern SOURCE sources[MAX_SOURCES];

@@ -60,6 +60,7 @@ int vxm_loader_thread(SOURCE* plot)
     return 1;
   }
   s.owner->command = CMD_REFRESH;
+  s.sync_legend_flags();
   s.run_deviation_steps();
   s.update_extents();
   s.owner->state = STATE_COMPLETE;
