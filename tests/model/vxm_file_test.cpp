@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/console_capture.h"
+#include "core/recording_store.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
@@ -92,7 +93,9 @@ void fill_measurement(SOURCE& s)
 
 }  // namespace
 
-TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
+// Writes, reads, writes, reads and writes again; the second and third files must be identical.
+// stable: the second file without its header, which names the file.
+static void check_round_trip(std::string* stable)
 {
   ConsoleCapture quiet;
   ScratchFolder dir;
@@ -178,6 +181,26 @@ TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
   EXPECT_EQ(read_bytes(again), second);
   a->close();
   b->close();
+  *stable = second.substr(second.find("\n;Written by"));
+}
+
+TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
+{
+  std::string stable;
+  check_round_trip(&stable);
+}
+
+// Numbers are written and read in the "C" locale whatever the program's numeric locale is: the
+// files are those written under it.
+TEST(VxmRoundTrip, SameFilesUnderACommaDecimalLocale)
+{
+  std::string in_c;
+  check_round_trip(&in_c);
+  COMMA_DECIMAL_LOCALE comma;
+  ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+  std::string in_comma;
+  check_round_trip(&in_comma);
+  EXPECT_EQ(in_comma, in_c);
 }
 
 TEST(VxmWriter, SectionsAsWritten)
