@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <locale.h>
+#include <strings.h>
 
 namespace {
 
@@ -15,10 +17,9 @@ locale_t c_numeric_locale()
   return c;
 }
 
-bool starts_with(const char* text, const char* prefix)
-{
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_ascii_alnum(char c) { return is_ascii_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -44,20 +45,29 @@ double c_strtod(const char* text, char** end)
   char* stop = nullptr;
   double value = strtod_l(text, &stop, c_numeric_locale());
   if (stop != text && *stop == '#' && stop[-1] == '.') {
-    const char* special = stop + 1;
-    if (starts_with(special, "INF")) {
-      value = std::copysign(HUGE_VAL, value);
-    } else if (starts_with(special, "IND") || starts_with(special, "QNAN") ||
-               starts_with(special, "SNAN")) {
-      value = std::copysign(NAN, value);
-    } else {
-      special = nullptr;
-    }
-    if (special != nullptr) {
-      stop = const_cast<char*>(special);
-      while ((*stop >= 'A' && *stop <= 'Z') || (*stop >= '0' && *stop <= '9')) {
-        ++stop;
+    struct SPECIAL {
+      const char* name;
+      double value;
+    };
+    for (const SPECIAL& special : {SPECIAL{"INF", HUGE_VAL}, SPECIAL{"IND", NAN}, SPECIAL{"QNAN", NAN},
+                                   SPECIAL{"SNAN", NAN}}) {
+      const char* p = stop + 1;
+      if (strncasecmp(p, special.name, std::strlen(special.name)) != 0) {
+        continue;
       }
+      value = std::copysign(special.value, value);
+      while (is_ascii_alnum(*p)) {
+        ++p;
+      }
+      // "%E" writes the form's exponent after its digits: "1.#INF000000000000E+000".
+      if ((p[-1] == 'E' || p[-1] == 'e') && (*p == '+' || *p == '-') && is_ascii_digit(p[1])) {
+        ++p;
+        while (is_ascii_digit(*p)) {
+          ++p;
+        }
+      }
+      stop = const_cast<char*>(p);
+      break;
     }
   }
   if (end != nullptr) {

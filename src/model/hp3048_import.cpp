@@ -353,5 +353,6 @@ bool SOURCE::import_hp3048a(const char* path)
     }
   }
   apply_attributes(true);
+  sync_legend_flags();
   return true;
 }

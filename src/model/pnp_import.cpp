@@ -386,6 +386,7 @@ bool import_pnp(SOURCE& s, const char* path, bool am)
     }
   }
   s.apply_attributes(true);
+  s.sync_legend_flags();
   return true;
 }
 

@@ -131,6 +131,10 @@ void SOURCE::close() {
   free_phase_records();
   free_deviation_arrays();
   FPN.clear();
+  {
+    SOURCE_LOCK hold(*this);
+    aux_traces.clear();
+  }
   in_use = 0;
 }
 

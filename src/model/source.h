@@ -17,6 +17,7 @@
 
 #include "core/app_lock.h"
 #include "core/kv_store.h"
+#include "model/aux_traces.h"
 #include "model/deviation_tables.h"
 #include "model/display_trace.h"
 #include "model/noise_record.h"
@@ -163,6 +164,7 @@ class SOURCE {
   int pending_event = 0;
 
   DISPLAY_TRACE display_traces[N_DISPLAY_TRACES];
+  AUX_TRACE_TABLE aux_traces;   // changed and read under `lock`
 
   int lock_count = 0;   // nesting depth of `lock`, changed only by its holder
 
@@ -190,6 +192,9 @@ class SOURCE {
   double age_seconds();
   double elapsed_seconds();
   bool record_actual_duration();
+  // Hands the attributes to the legend (legend_flags_sink), which offers those with legend bits
+  // as fields. Takes app_lock: the caller may hold `lock`, never app_lock.
+  void sync_legend_flags();
 
   // Intake (source_intake.cpp). All but add_phase_per_channel expect the caller to hold `lock`.
   void add_timestamp(double timestamp, double wrap_period);
@@ -263,6 +268,11 @@ class SOURCE_LOCK {
  private:
   SOURCE& source;
 };
+
+// The legend's side of SOURCE::sync_legend_flags: offers a measurement's legend attributes as
+// legend fields. Installed by the legend when it starts; until then the call does nothing.
+using LEGEND_FLAGS_SINK = void (*)(const KVSTORE<KVAL>& attributes);
+extern std::atomic<LEGEND_FLAGS_SINK> legend_flags_sink;
 
 // The nine measurement slots.
 extern SOURCE sources[MAX_SOURCES];

@@ -295,6 +295,12 @@ void SOURCE::set_input_frequency(double hz) {
   }
 }
 
+std::atomic<LEGEND_FLAGS_SINK> legend_flags_sink{nullptr};
+
+void SOURCE::sync_legend_flags() {
+  if (LEGEND_FLAGS_SINK sink = legend_flags_sink.load()) sink(attributes);
+}
+
 bool SOURCE::set_mjd(double mjd_value) {
   KVAL* e = attributes.find("MJD");
   if (e == nullptr) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/dsp/number_text.h"
+#include "core/c_locale.h"
 
 int vxm_format_number(double value, char* out)
 {
@@ -38,8 +38,9 @@ void vxm_write_numbers(FILE* file, const double* values, int count, const char* 
 
 bool vxm_read_number(const char** text, double* value)
 {
-  // The common form goes through from_chars (correctly rounded, no locale); everything it does
-  // not take whole (a '+' sign, out-of-range values, the "1.#INF" forms) through fast_atof.
+  // The common form goes through from_chars (correctly rounded, no locale and fast); everything
+  // it does not take whole (a '+' sign, out-of-range values, the "1.#INF" forms) through
+  // c_strtod.
   const char* start = *text;
   while (std::isspace(static_cast<unsigned char>(*start))) {
     ++start;
@@ -53,21 +54,12 @@ bool vxm_read_number(const char** text, double* value)
       return true;
     }
   }
-  bool valid = false;
-  const char* p = *text;
-  const double v = fast_atof(&p, &valid);
-  if (!valid) {
+  char* end = nullptr;
+  const double v = c_strtod(start, &end);
+  if (end == start) {
     return false;
   }
-  // Another runtime writes an infinity as "1.#INF" followed by the digits and exponent of its
-  // format; fast_atof stops after the letters and digits, before the exponent's sign.
-  if (!std::isfinite(v) && (p[-1] == 'E' || p[-1] == 'e') && (*p == '+' || *p == '-')) {
-    ++p;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-      ++p;
-    }
-  }
-  *text = p;
+  *text = end;
   *value = v;
   return true;
 }

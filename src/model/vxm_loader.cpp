@@ -60,6 +60,7 @@ int vxm_loader_thread(SOURCE* plot)
     return 1;
   }
   s.owner->command = CMD_REFRESH;
+  s.sync_legend_flags();
   s.run_deviation_steps();
   s.update_extents();
   s.owner->state = STATE_COMPLETE;
@@ -97,23 +98,28 @@ bool load_vxm_into(SOURCE& plot, const char* path, bool announce)
   return true;
 }
 
-bool start_vxm_loader(const char* path, bool announce, SOURCE** plot)
+SOURCE* free_plot_slot()
 {
   for (SOURCE& s : sources) {
-    if (s.in_use || s.worker_lingering()) {
-      continue;
+    if (!s.in_use && !s.worker_lingering()) {
+      return &s;
     }
-    if (!load_vxm_into(s, path, announce)) {
-      return false;
-    }
-    place_new_plot(s);
-    if (plot != nullptr) {
-      *plot = &s;
-    }
-    return true;
   }
   VX_warning_printf("Too many plots -- you must close or delete at least one before loading or acquiring new plots");
-  return false;
+  return nullptr;
+}
+
+bool start_vxm_loader(const char* path, bool announce, SOURCE** plot)
+{
+  SOURCE* s = free_plot_slot();
+  if (s == nullptr || !load_vxm_into(*s, path, announce)) {
+    return false;
+  }
+  place_new_plot(*s);
+  if (plot != nullptr) {
+    *plot = s;
+  }
+  return true;
 }
 
 void load_matching_files(const char* folder, const char* pattern, int mode)

@@ -9,6 +9,10 @@ class SOURCE;
 // is free, the path is too long or no thread can be started.
 bool start_vxm_loader(const char* path, bool announce, SOURCE** plot = nullptr);
 
+// The first slot that is free for a new plot; null, after the "Too many plots" warning, when
+// every slot is in use.
+SOURCE* free_plot_slot();
+
 // Closes and resets the plot and starts loading the file into it (command 1). The caller has
 // checked that the plot is free.
 bool load_vxm_into(SOURCE& plot, const char* path, bool announce);

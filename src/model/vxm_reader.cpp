@@ -19,7 +19,7 @@ namespace {
 constexpr size_t READ_CHUNK = 1 << 16;
 constexpr int FLOOR_INFINITE_DBC = -300;
 constexpr int AUX_FIELDS_MAX = 125;
-constexpr int AUX_TEXT_MAX = 31;
+constexpr int AUX_TEXT_MAX = AUX_TEXT_SIZE - 1;
 constexpr int STAGE_COLUMNS[] = {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR};
 constexpr bool STAGE_COLUMN_REQUIRED[] = {true, false, true, false};
 constexpr int RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
@@ -158,7 +158,27 @@ void add_attribute(KVSTORE<KVAL>& store, int type, const char* name, const char*
 
 bool is_tag(const char* tag, const char* name) { return strcasecmp(tag, name) == 0; }
 
+// One text field of an AUX header, [begin, end): "%20" is a blank again and "%$" ends the text.
+void aux_text(const char* begin, const char* end, char* out)
+{
+  int n = 0;
+  for (const char* p = begin; p < end && n < AUX_TEXT_MAX; ++p) {
+    if (p[0] == '%' && p + 1 < end && p[1] == '$') {
+      break;
+    }
+    if (p[0] == '%' && p + 2 < end && p[1] == '2' && p[2] == '0') {
+      out[n++] = ' ';
+      p += 2;
+    } else {
+      out[n++] = *p;
+    }
+  }
+  out[n] = '\0';
+}
+
 }  // namespace
+
+std::atomic<int> vxm_max_record_length{PHASE_RECORD::max_capacity};
 
 VXM_READER::VXM_READER(SOURCE& plot) : s(plot) {}
 
@@ -286,7 +306,8 @@ VXM_READER::STEP VXM_READER::handle_line(char* line)
   if (line[0] == ';' || line[0] == '#' || line[0] == '\0') {
     return GO_ON;
   }
-  if (s.P[0] != nullptr && s.P[0]->count < s.P[0]->capacity) {
+  if (phase_lines > 0 && s.P[0] != nullptr) {
+    --phase_lines;
     return phase_line(line);
   }
   if (stage_open()) {
@@ -305,7 +326,8 @@ VXM_READER::STEP VXM_READER::handle_line(char* line)
     --am_floor_lines;
     floor_line(line, s.AM_floor);
   } else if (aux_lines > 0) {
-    --aux_lines;   // the points of an auxiliary trace that is not kept
+    --aux_lines;
+    aux_line(line);
   } else {
     return tag_line(line);
   }
@@ -518,18 +540,21 @@ VXM_READER::STEP VXM_READER::phase_header(const char* tag, char* args)
   if (records == 0) {
     records = 1;
   }
-  // A record longer than the rest of the file could fill is refused before it takes memory.
-  if (length < 1 || length > PHASE_RECORD::max_capacity || length > lines_left() || records < 1 || records > 2) {
+  if (length < 1 || records < 1 || records > 2) {
     VX_failure_printf("Could not allocate phase record for %s", s.path);
     return STOP_FAILED;
   }
-  s.record_length = length;
+  // The header's length is not trusted with memory: the record holds no more than the rest of
+  // the file could fill, nor more than the longest record a load may make.
+  const int capacity = static_cast<int>(
+      std::min<int64_t>({length, vxm_max_record_length.load(), PHASE_RECORD::max_capacity, lines_left()}));
+  s.record_length = capacity;
   s.n_records = records;
   s.apply_attributes(false);
   s.free_deviation_arrays();
   s.free_phase_record(0);
   s.free_phase_record(1);
-  if (s.record_length < 1 || s.record_length > length || !s.create_phase_records()) {
+  if (s.record_length < 1 || s.record_length > capacity || !s.create_phase_records()) {
     VX_failure_printf("Could not allocate phase record for %s", s.path);
     return STOP_FAILED;
   }
@@ -540,6 +565,7 @@ VXM_READER::STEP VXM_READER::phase_header(const char* tag, char* args)
     VX_failure_printf("Could not allocate bin records for %s", s.path);
     return STOP_FAILED;
   }
+  phase_lines = length;
   return GO_ON;
 }
 
@@ -729,10 +755,14 @@ VXM_READER::STEP VXM_READER::aux_header(char* args)
     VX_failure_printf("Warning: Skipping %d entries in unknown AUX field type ('%s') in file %s, line %d", count,
                       subtype, s.path, lines);
     s.announce_load = 0;
+    aux_trace = nullptr;
     aux_lines = count;
     return GO_ON;
   }
   // name, format, unit, 0x flags, centre, span per division, alpha [, interval]
+  char texts[3][AUX_TEXT_MAX + 1] = {};
+  unsigned flags = 0;
+  double numbers[4] = {};
   int found = 0;
   const char* p = fields;
   for (int field = 0; field < 8; ++field) {
@@ -741,13 +771,14 @@ VXM_READER::STEP VXM_READER::aux_header(char* args)
     if (field < 3) {
       const char* word = p;
       while (*p != '\0' && !is_space(*p) && p - word < AUX_TEXT_MAX) ++p;
+      aux_text(word, p, texts[field]);
     } else if (field == 3) {
       if (p[0] != '0' || p[1] != 'x' || !std::isxdigit(static_cast<unsigned char>(p[2]))) break;
-      p += 2;
-      while (std::isxdigit(static_cast<unsigned char>(*p))) ++p;
-    } else {
-      double value = 0;
-      if (!vxm_read_number(&p, &value)) break;
+      char* end = nullptr;
+      flags = static_cast<unsigned>(std::strtoul(p + 2, &end, 16));
+      p = end;
+    } else if (!vxm_read_number(&p, &numbers[field - 4])) {
+      break;
     }
     ++found;
   }
@@ -756,12 +787,29 @@ VXM_READER::STEP VXM_READER::aux_header(char* args)
                       found);
     return STOP_FAILED;
   }
-  // The slot keeps no auxiliary traces: the trace's points are passed over.
-  VX_failure_printf("Warning: Skipping %d entries of auxiliary trace ('%s') in file %s, line %d", count, fields,
-                    s.path, lines);
-  s.announce_load = 0;
+  aux_trace = s.aux_traces.alloc(texts[0], texts[1], texts[2], static_cast<int>(flags), numbers[0], numbers[1],
+                                 numbers[2], numbers[3]);
+  if (aux_trace == nullptr) {
+    VX_failure_printf("Couldn't allocate aux channel %s in file %s, line %d", texts[0], s.path, lines);
+    return STOP_FAILED;
+  }
   aux_lines = count;
   return GO_ON;
+}
+
+void VXM_READER::aux_line(const char* line)
+{
+  double first = 0;
+  double second = 0;
+  const char* p = line;
+  if (aux_trace == nullptr || !vxm_read_number(&p, &first)) {
+    return;
+  }
+  if (vxm_read_number(&p, &second)) {
+    aux_trace->append(first, second);
+  } else {
+    aux_trace->append(aux_trace->points() * aux_trace->interval, first);
+  }
 }
 
 bool VXM_READER::finish()

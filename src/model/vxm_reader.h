@@ -3,6 +3,7 @@
 // checked before it is used; a bad file ends with one report naming the file and the line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -10,11 +11,16 @@
 class SOURCE;
 struct SPUR_TABLE;
 struct FLOOR_TABLE;
+struct AUX_TRACE;
+
+// The most samples a loaded phase record holds. A file whose phase block is longer is read up to
+// it and the load ends truncated, keeping what was read.
+extern std::atomic<int> vxm_max_record_length;
 
 enum class VXM_READ {
   END_OF_FILE,   // every line read; finish() completes the plot
   FAILED,        // reported; the plot is to be closed
-  TRUNCATED,     // the phase record refused a sample; reported, the plot keeps what was read
+  TRUNCATED,     // the phase block was longer than the record may be; reported, the plot keeps what was read
   ABORTED,       // the slot's command word asked for a stop
 };
 
@@ -48,6 +54,7 @@ class VXM_READER {
   STEP raw_line(char* line);
   void spur_line(const char* line, SPUR_TABLE& spurs);
   void floor_line(const char* line, FLOOR_TABLE& floor);
+  void aux_line(const char* line);
   STEP tag_line(char* line);
   STEP phase_header(const char* tag, char* args);
   STEP noise_header(const char* tag, char* args);
@@ -69,6 +76,7 @@ class VXM_READER {
   int64_t consumed = 0;
   int lines = 0;
 
+  int64_t phase_lines = 0;   // phase lines the block's header still announces
   int stage = 0;          // the noise stage being filled
   bool stage_filling = false;
   int bin = 0;            // its bin
@@ -78,6 +86,7 @@ class VXM_READER {
   int pm_floor_lines = 0;
   int am_floor_lines = 0;
   int64_t aux_lines = 0;
+  AUX_TRACE* aux_trace = nullptr;   // the trace the auxiliary lines fill; null for a skipped block
   bool pm_floor_negative = false;
   bool am_floor_negative = false;
 };

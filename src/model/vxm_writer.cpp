@@ -1,5 +1,5 @@
 // Saving a measurement slot as a .VXM file: header, attributes, console, phase record, noise
-// record, measurement floors and spur tables, written through a temporary file that replaces
+// record, measurement floors, spur tables and auxiliary traces, written through a temporary file that replaces
 // the target only when everything was written.
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/c_locale.h"
 #include "core/reporting.h"
 #include "core/safe_file.h"
 #include "model/phase_record.h"
@@ -63,6 +64,42 @@ void write_spurs(FILE* f, const SPUR_TABLE& spurs, const char* tag, const char* 
     std::fputc('\n', f);
   }
   std::fputc('\n', f);
+}
+
+// Traces of evenly spaced points keep their interval and write the values alone; others write
+// each point's time and value.
+void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
+{
+  constexpr double MIN_INTERVAL = 1e-30;
+  constexpr size_t HEADER_ROOM = 2048;   // four "%lf" numbers of any size, format, unit, flags, count
+  std::vector<char> line;
+  for (const AUX_TRACE* t = traces.first(); t != nullptr; t = AUX_TRACE_TABLE::next(t)) {
+    line.resize(std::strlen(t->name) + HEADER_ROOM);
+    char* header = line.data();
+    const size_t size = line.size();
+    std::fputs(";\n;AUX LIN <channel> <format> <unit> <flags> <center> <span_div> <alpha> [<interval_secs>] "
+               "<# of entries> \n;  [<X seconds>] <Y value>\n;\n\n",
+               f);
+    const bool spaced = t->interval >= MIN_INTERVAL;
+    if (spaced) {
+      c_snprintf(header, size, "AUX LIN \"%s\" \"%s\" \"%s\" 0x%.08X %lf %lf %lf %lf %d", t->name, t->format,
+                 t->unit, static_cast<unsigned>(t->flags), t->center, t->span_per_div, t->alpha, t->interval,
+                 t->points());
+    } else {
+      c_snprintf(header, size, "AUX LIN \"%s\" \"%s\" \"%s\" 0x%.08X %lf %lf %lf %d", t->name, t->format,
+                 t->unit, static_cast<unsigned>(t->flags), t->center, t->span_per_div, t->alpha, t->points());
+    }
+    std::fprintf(f, "%s\n", header);
+    for (int i = 0; i < t->points(); ++i) {
+      if (spaced) {
+        vxm_write_numbers(f, &t->y[i], 1);
+      } else {
+        const double point[] = {t->x[i], t->y[i]};
+        vxm_write_numbers(f, point, 2);
+      }
+    }
+    std::fputc('\n', f);
+  }
 }
 
 // The attribute's typed line, or false when it cannot be one line of the file.
@@ -221,6 +258,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
     write_floor(f, AM_floor, "AMF", "AM");
     write_spurs(f, PN_spurs, "SPT", "PM");
     write_spurs(f, AM_spurs, "SPA", "AM");
+    write_aux_traces(f, aux_traces);
   }
   if (!ok || !out.commit()) {
     VX_failure_printf("Could not write to file -- disk full or file locked?");

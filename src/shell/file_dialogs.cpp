@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 #include <strings.h>
 
 #include "core/file_choosers.h"
 #include "core/message_boxes.h"
+#include "model/vxm_loader.h"
 #include "platform/ui/file_chooser.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
 #include "render/window_layer.h"
 #include "shell/settings/settings.h"
@@ -19,6 +22,10 @@ constexpr char save_filter[] =
     "Image files (*.GIF)\0*.GIF\0Image files (*.TGA)\0*.TGA\0Image files (*.BMP)\0*.BMP\0"
     "Image files (*.PCX)\0*.PCX\0";
 constexpr const char* save_extensions[] = {".vxm", ".png", ".gif", ".tga", ".bmp", ".pcx"};
+
+constexpr char load_filter[] = "Time/frequency data files (*.VXM)\0*.VXM\0";
+// The names of one choice, as the folder and each name with their terminators, must fit this.
+constexpr size_t LOAD_NAMES_SIZE = 2600;
 
 constexpr char import_filter[] =
     "Noise plot files (*.RES)\0*.RES\0Noise plot files (*.PNP)\0*.PNP\0All files (*.*)\0*.*\0";
@@ -132,6 +139,41 @@ bool choose_save_path(std::string& path)
     if (ends_with_nocase(path, ".vxm")) {
         remember_folder(INI_save_directory, path);
         remember_folder(INI_load_directory, path);
+    }
+    return true;
+}
+
+bool load_vxm_dialog()
+{
+    if (free_plot_slot() == nullptr)
+        return false;
+    std::string path;
+    std::vector<std::string> files;
+    FileChooserOptions options;
+    options.title = "Load Time/Frequency Data File";
+    options.filter = load_filter;
+    options.initial_folder = working_folder_or(INI_load_directory);
+    options.chosen_files = &files;
+    options.on_shown = [](UiWindow* dialog) { file_dialog_hook(dialog, chooser_init_done); };
+    if (!ui_choose_file(kwl_main_window(), path, options) || files.empty())
+        return false;
+    const std::string folder = folder_of(files.front());
+    size_t needed = folder.size() + 2;
+    for (const std::string& file : files)
+        needed += file.size() - folder_of(file).size() + 1;
+    if (needed > LOAD_NAMES_SIZE) {
+        ui_message_box(kwl_main_window(), "Too many files selected!", "Error", mb_ok);
+        return false;
+    }
+    remember_folder(INI_load_directory, files.front());
+    if (files.size() == 1) {
+        if (!ends_with_nocase(path, ".vxm"))
+            path += ".vxm";
+        return start_vxm_loader(path.c_str(), true);
+    }
+    for (const std::string& file : files) {
+        if (!start_vxm_loader(file.c_str(), true))
+            return false;
     }
     return true;
 }

@@ -10,6 +10,10 @@ struct UiWindow;
 // Save a measurement (.VXM) or an image; a name without one of the known suffixes gets the
 // chosen filter's extension.
 bool choose_save_path(std::string& path);
+// The "Load Time/Frequency Data File" dialog: loads every chosen measurement into a free slot,
+// each announced when loaded. A single name without ".vxm" gets it. False when cancelled, when
+// no slot is free or when a load could not be started.
+bool load_vxm_dialog();
 // Open a noise plot file for import.
 bool choose_import_path(std::string& path, const char* title);
 // Save exported text data; a name without extension gets the chosen filter's extension.

@@ -13,6 +13,7 @@
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/legend_fields_dialog.h"
 #include "render/plot/plot_state.h"
+#include "shell/file_dialogs.h"
 #include "shell/layout/main_layout.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
@@ -218,6 +219,9 @@ void character_command(char32_t character, unsigned modifiers)
         break;
     case U'o':
         set_overlay_mode();
+        break;
+    case U'l':
+        load_vxm_dialog();
         break;
     default:
         break;

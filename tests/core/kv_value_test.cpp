@@ -36,7 +36,8 @@ TEST(ParseDouble, NumbersQuotientsProductsAndOtherRuntimesInfinity)
   for (const CASE& c : {CASE{"1 000", 1000.0, true}, CASE{"3/4", 0.75, true}, CASE{"1/0", 0.0, true},
                         CASE{"2*1e3", 2000.0, true}, CASE{" 3 / 4 ", 0.75, true}, CASE{"-2.5e-3", -2.5e-3, true},
                         CASE{"abc", 0.0, false}, CASE{"1/x", 0.0, false}, CASE{"", 0.0, false},
-                        CASE{"inf", HUGE_VAL, true}, CASE{"1.#INF", HUGE_VAL, true}, CASE{"-1.#INF00", -HUGE_VAL, true}}) {
+                        CASE{"inf", HUGE_VAL, true}, CASE{"1.#INF", HUGE_VAL, true}, CASE{"-1.#INF00", -HUGE_VAL, true},
+                        CASE{"-1.#inf000000000000E+000", -HUGE_VAL, true}}) {
     bool ok = !c.ok;
     EXPECT_EQ(parse_double(c.text, &ok), c.value) << c.text;
     EXPECT_EQ(ok, c.ok) << c.text;

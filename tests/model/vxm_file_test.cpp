@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/console_capture.h"
+#include "core/recording_store.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
@@ -39,7 +40,8 @@ double raw_phase(int record, int i)
 
 double noise_value(int stage, int bin, int column) { return -90.0 - stage * 7 - bin * 0.37 - column * 1.125; }
 
-// Two phase records, two updated noise stages and a third that is not, floors and spurs.
+// Two phase records, two updated noise stages and a third that is not, floors, spurs and two
+// auxiliary traces: one of evenly spaced values, one of timed points.
 void fill_measurement(SOURCE& s)
 {
   s.attributes.addstr("Trace", nullptr, "Cross test", 0x05000001, 0);
@@ -79,12 +81,21 @@ void fill_measurement(SOURCE& s)
   s.PN_spurs.add(-80, 1000, 2, 3, -120, -121, "abc");
   s.PN_spurs.add(-85.5, 2500, 1, 1, 0, 0, nullptr);
   s.AM_spurs.add(-95, 60, 0.5, 0.5, -130, -131, "mains");
+  AUX_TRACE* spaced = s.aux_traces.alloc("Oven temp", "%.2lf", "C", AUX_HIDDEN, 45.25, 0.125, 0.5, 2);
+  ASSERT_NE(spaced, nullptr);
+  for (int i = 0; i < 4; ++i) spaced->append(2.0 * i, 45 + i / 3.0);
+  AUX_TRACE* timed = s.aux_traces.alloc("Supply", "%.3lf", "", 0, 12, 0.01, 1, 0);
+  ASSERT_NE(timed, nullptr);
+  timed->append(0.5, 12.001);
+  timed->append(7.25, -INFINITY);
   s.console_printf("first line\nsecond line");
 }
 
 }  // namespace
 
-TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
+// Writes, reads, writes, reads and writes again; the second and third files must be identical.
+// stable: the second file without its header, which names the file.
+static void check_round_trip(std::string* stable)
 {
   ConsoleCapture quiet;
   ScratchFolder dir;
@@ -140,6 +151,25 @@ TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
   EXPECT_STREQ(a->console[22], "first line");
   EXPECT_STREQ(a->console[23], "second line");
   EXPECT_EQ(a->attributes.find("TTY line 23"), nullptr);
+  ASSERT_EQ(a->aux_traces.count(), 2);
+  const AUX_TRACE* spaced = a->aux_traces.find("Oven temp");
+  ASSERT_NE(spaced, nullptr);
+  EXPECT_EQ(a->aux_traces.first(), spaced);
+  EXPECT_STREQ(spaced->format, "%.2lf");
+  EXPECT_STREQ(spaced->unit, "C");
+  EXPECT_EQ(spaced->flags, AUX_HIDDEN);
+  EXPECT_EQ(spaced->center, 45.25);
+  EXPECT_EQ(spaced->span_per_div, 0.125);
+  EXPECT_EQ(spaced->interval, 2);
+  EXPECT_EQ(spaced->one_minus_alpha, 0.5);
+  EXPECT_EQ(spaced->x, (std::vector<double>{0, 2, 4, 6}));
+  EXPECT_EQ(spaced->y, original->aux_traces.find("Oven temp")->y);
+  const AUX_TRACE* timed = a->aux_traces.find("supply");
+  ASSERT_NE(timed, nullptr);
+  EXPECT_STREQ(timed->unit, "");
+  EXPECT_EQ(timed->interval, 0);
+  EXPECT_EQ(timed->x, (std::vector<double>{0.5, 7.25}));
+  EXPECT_EQ(timed->y, (std::vector<double>{12.001, -INFINITY}));
 
   // The first load adds attributes of its own; from then on the file is stable.
   const std::string again = dir.path("again.vxm");
@@ -151,6 +181,26 @@ TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
   EXPECT_EQ(read_bytes(again), second);
   a->close();
   b->close();
+  *stable = second.substr(second.find("\n;Written by"));
+}
+
+TEST(VxmRoundTrip, SecondAndThirdSavesAreIdenticalAndKeepEveryValue)
+{
+  std::string stable;
+  check_round_trip(&stable);
+}
+
+// Numbers are written and read in the "C" locale whatever the program's numeric locale is: the
+// files are those written under it.
+TEST(VxmRoundTrip, SameFilesUnderACommaDecimalLocale)
+{
+  std::string in_c;
+  check_round_trip(&in_c);
+  COMMA_DECIMAL_LOCALE comma;
+  ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+  std::string in_comma;
+  check_round_trip(&in_comma);
+  EXPECT_EQ(in_comma, in_c);
 }
 
 TEST(VxmWriter, SectionsAsWritten)
@@ -189,6 +239,12 @@ TEST(VxmWriter, SectionsAsWritten)
   EXPECT_NE(text.find(" -1.2100000000000000E+02 \"abc\"\n"), std::string::npos);
   EXPECT_NE(text.find(" 0.0000000000000000E+00\n\n"), std::string::npos);   // the spur without label
   EXPECT_EQ(text.find("SPA"), std::string::npos);
+  EXPECT_NE(text.find("\nAUX LIN \"Oven temp\" \"%.2lf\" \"C\" 0x00000001 45.250000 0.125000 0.500000 2.000000 4\n"
+                      "   4.5000000000000000E+01\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\nAUX LIN \"Supply\" \"%.3lf\" \"\" 0x00000000 12.000000 0.010000 1.000000 2\n"
+                      "   5.0000000000000000E-01 1.2000999999999999E+01\n   7.2500000000000000E+00 -INF\n\n"),
+            std::string::npos);
   EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 

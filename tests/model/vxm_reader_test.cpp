@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,10 @@ TEST(VxmReader, UnknownAuxSubtypeIsSkippedWithoutTheLoadedStatus)
   EXPECT_EQ(r.state, STATE_COMPLETE) << r.messages;
   EXPECT_NE(r.messages.find("Warning: Skipping 2 entries in unknown AUX field type ('LOG')"), std::string::npos);
   EXPECT_EQ(r.messages.find("Loaded"), std::string::npos);
+  const AUX_TRACE* temp = s->aux_traces.find("Temp");
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(temp->x, std::vector<double>{0});
+  EXPECT_EQ(temp->y, std::vector<double>{21.5});
   s->close();
 }
 
@@ -127,6 +132,9 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
   std::string repeated_spurs = "SPT 200\n";
   for (int i = 0; i < 200; ++i) repeated_spurs += "1 2 3\n";
   repeated_spurs += "SPT 101\n";
+  const auto aux_block = [](const std::string& name) { return "AUX LIN \"" + name + "\" \"\" \"\" 0x0 0 1 1 0\n"; };
+  std::string nine_traces;
+  for (int i = 0; i < 9; ++i) nine_traces += aux_block("t" + std::to_string(i));
   struct CASE {
     const char* name;
     std::string text;
@@ -141,8 +149,6 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
       {"negative record count", "TIC 2 -1\n1\n2\n", "Could not allocate phase record"},
       {"record length 0", "TIC 0 1\n", "Could not allocate phase record"},
       {"negative record length", "TIC -5 1\n", "Could not allocate phase record"},
-      {"record longer than the file", "TIC 99999999 1\n1\n", "Could not allocate phase record"},
-      {"record length beyond int", "TIC 99999999999999 1\n1\n", "Could not allocate phase record"},
       {"noise stage before its record", "FPN 4 2 3\n", "Noise stage before its noise record"},
       {"more stages than declared", noise_head + "FPN 1 0 0\n1 2\nFPN 1 0 0\n", "More noise stages than"},
       {"stage count beyond the file", "FCS 0 60000 0x8\n", "Bad FCS line"},
@@ -159,6 +165,8 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
       {"most negative floor count", "PNF -2147483648\n", "More than 4096 floor entries"},
       {"aux without count", "AUX LIN\n", "Unknown AUX field"},
       {"aux with too few fields", "AUX LIN \"a\" \"b\" 3\n", "AUX field syntax error"},
+      {"aux trace named twice", aux_block("T a") + aux_block("t A"), "Couldn't allocate aux channel t A in file"},
+      {"ninth aux trace", nine_traces, "Couldn't allocate aux channel t8 in file"},
       {"overlong line", "STR 0x0 \"Notes\" " + std::string(20000, 'n') + "\n", "is longer than 16383 characters"},
   };
   for (const CASE& c : cases) {
@@ -173,6 +181,42 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
   last_warning_ms = 0;
   EXPECT_EQ(load_now(*s, "/nonexistent/x.vxm"), STATE_FAILED);
   EXPECT_NE(console.take().find("Could not load /nonexistent/x.vxm"), std::string::npos);
+}
+
+// A header may announce more samples than follow: the lines that are there load, and the record is
+// never larger than the file could fill, whatever the header says.
+TEST(VxmReader, RecordLongerThanItsLinesLoadsTheLines)
+{
+  for (const char* header : {"TIC 100 1\n", "TIC 99999999 1\n", "TIC 99999999999999 2\n"}) {
+    auto s = std::make_unique<SOURCE>();
+    const bool cross = std::strstr(header, " 2\n") != nullptr;
+    Loaded r = load_text(*s, std::string(header) + (cross ? "1 2\n3 4\n5 6\n" : "1\n2\n3\n") + "; end\n");
+    ASSERT_EQ(r.state, STATE_COMPLETE) << header << r.messages;
+    EXPECT_EQ(s->P[0]->count, 3) << header;
+    EXPECT_LE(s->P[0]->capacity, 40) << header;
+    EXPECT_EQ(s->P[0]->x_raw[2], cross ? 5 : 3) << header;
+    s->close();
+  }
+}
+
+// A phase block longer than the longest record a load may make keeps its first samples and ends
+// truncated, without the "Loaded" status; the plot stays.
+TEST(VxmReader, LongerBlockThanTheMaximumRecordIsTruncated)
+{
+  const int saved = vxm_max_record_length;
+  vxm_max_record_length = 4;
+  auto s = std::make_unique<SOURCE>();
+  Loaded r = load_text(*s, "TIC 6 2\n1 1\n2 2\n3 3\n4 4\n5 5\n6 6\nFCS 0 1 0x9\n");
+  vxm_max_record_length = saved;
+  EXPECT_EQ(r.state, STATE_DRIVER_ERRORS);
+  EXPECT_NE(r.messages.find("Too many samples in file " + std::string(s->path) + "; record truncated at 4 samples"),
+            std::string::npos)
+      << r.messages;
+  EXPECT_EQ(r.messages.find("Loaded"), std::string::npos);
+  EXPECT_EQ(s->P[0]->count, 4);
+  EXPECT_EQ(s->P[1]->count, 4);
+  EXPECT_EQ(s->P[1]->x_raw[3], 4);
+  s->close();
 }
 
 TEST(VxmReader, RepeatedFloorSectionsCountAgainstTheTable)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/file_dialogs.h"
+#include "shell/window_messages.h"
 #include "shell/shell_test_support.h"
 
 namespace {
@@ -108,6 +109,61 @@ TEST_F(FileDialogs, LongPathsAreKeptWhole)
     choose_next(folder + "noise.pnp");
     ASSERT_TRUE(choose_import_path(path, "Import data from file"));
     EXPECT_EQ(path, folder + "noise.pnp");
+}
+
+// The l key's dialog loads each chosen measurement into a slot of its own; a single name gets
+// ".vxm"; the folder is remembered.
+TEST_F(FileDialogs, LoadDialogLoadsEveryChosenMeasurement)
+{
+    ScratchFolder dir;
+    for (const char* name : {"a.vxm", "b.VXM", "c.vxm"})
+        write_bytes(dir.path(name), "TIC 3 1\n1\n2\n3\n");
+    std::string title;
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        title = m.title();
+        EXPECT_FALSE(m.select_filter(1));   // one filter only
+        EXPECT_TRUE(m.choose(dir.path("a")));
+    });
+    character_command(U'l', 0);
+    EXPECT_EQ(title, "Load Time/Frequency Data File");
+    EXPECT_EQ(std::string(sources[0].path), dir.path("a.vxm"));
+    EXPECT_EQ(std::string(INI_load_directory), dir.folder.string() + "/");
+
+    ui_test_expect_modal([&](ModalUnderTest& m) { EXPECT_TRUE(m.choose_files({dir.path("b.VXM"), dir.path("c.vxm")})); });
+    ASSERT_TRUE(load_vxm_dialog());
+    EXPECT_EQ(std::string(sources[1].path), dir.path("b.VXM"));
+    EXPECT_EQ(std::string(sources[2].path), dir.path("c.vxm"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(wait_for_worker(sources[i]));
+        EXPECT_EQ(sources[i].state, STATE_COMPLETE) << i;
+        EXPECT_EQ(sources[i].P[0]->count, 3) << i;
+    }
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+
+    ui_test_expect_modal([](ModalUnderTest& m) { m.cancel(); });
+    EXPECT_FALSE(load_vxm_dialog());
+    EXPECT_EQ(count_loaded_sources(), 3);
+}
+
+TEST_F(FileDialogs, LoadDialogRefusesTooManyFilesAndFullSlots)
+{
+    ScratchFolder dir;
+    std::vector<std::string> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(dir.path(std::string(90, 'm') + std::to_string(i) + ".vxm"));
+    ShownMessage seen;
+    ui_test_expect_modal([&](ModalUnderTest& m) { EXPECT_TRUE(m.choose_files(many)); });
+    answer_next(id_ok, &seen);
+    EXPECT_FALSE(load_vxm_dialog());
+    EXPECT_EQ(seen.caption, "Error");
+    EXPECT_EQ(seen.text, "Too many files selected!");
+    EXPECT_EQ(count_loaded_sources(), 0);
+    EXPECT_STREQ(INI_load_directory, "");
+
+    for (int i = 0; i < MAX_SOURCES; ++i)
+        add_plot(i);
+    EXPECT_FALSE(load_vxm_dialog());   // no chooser is shown
+    EXPECT_TRUE(ui_test_unexpected_modals().empty());
 }
 
 TEST_F(FileDialogs, ScriptsGetTheirExtensionAndAskBeforeOverwriting)

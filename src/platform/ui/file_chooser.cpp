@@ -69,23 +69,33 @@ public:
     }
     bool choose(const std::string& path) override
     {
-        chosen_ = QString::fromStdString(path);
+        chosen_ = QStringList{QString::fromStdString(path)};
+        static_cast<QDialog*>(chooser_)->done(QDialog::Accepted);
+        return true;
+    }
+    bool choose_files(const std::vector<std::string>& paths) override
+    {
+        if (chooser_->fileMode() != QFileDialog::ExistingFiles || paths.empty())
+            return false;
+        chosen_.clear();
+        for (const std::string& path : paths)
+            chosen_ << QString::fromStdString(path);
         static_cast<QDialog*>(chooser_)->done(QDialog::Accepted);
         return true;
     }
     void cancel() override { chooser_->reject(); }
-    const QString& chosen() const { return chosen_; }
+    const QStringList& chosen() const { return chosen_; }
 
 private:
     QFileDialog* chooser_;
     Kind kind_;
     QString proposed_;
-    QString chosen_;
+    QStringList chosen_;
 };
 
-// Runs the chooser; the chosen path, or an empty text when cancelled.
-QString run_chooser(QFileDialog& chooser, ModalUnderTest::Kind kind, const QString& proposed,
-                    const std::function<void(UiWindow*)>& on_shown)
+// Runs the chooser; the chosen paths, none when cancelled.
+QStringList run_chooser(QFileDialog& chooser, ModalUnderTest::Kind kind, const QString& proposed,
+                        const std::function<void(UiWindow*)>& on_shown)
 {
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     auto view = std::make_shared<ChooserUnderTest>(&chooser, kind, proposed);
@@ -96,8 +106,7 @@ QString run_chooser(QFileDialog& chooser, ModalUnderTest::Kind kind, const QStri
         return {};
     if (!view->chosen().isEmpty())
         return view->chosen();
-    const QStringList files = chooser.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return chooser.selectedFiles();
 }
 
 }  // namespace
@@ -109,8 +118,10 @@ bool ui_choose_file(UiWindow* owner, std::string& path, const FileChooserOptions
         const QString proposed = QString::fromStdString(path);
         QFileDialog chooser(to_widget(owner), from_utf8(options.title));
         chooser.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        chooser.setFileMode(options.save || !options.must_exist ? QFileDialog::AnyFile
-                                                                : QFileDialog::ExistingFile);
+        if (options.save || !options.must_exist)
+            chooser.setFileMode(QFileDialog::AnyFile);
+        else
+            chooser.setFileMode(options.chosen_files ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         chooser.setOption(QFileDialog::DontConfirmOverwrite, !options.confirm_overwrite);
         const QStringList filters = name_filters(options.filter);
         if (!filters.isEmpty()) {
@@ -124,10 +135,15 @@ bool ui_choose_file(UiWindow* owner, std::string& path, const FileChooserOptions
             chooser.setDirectory(QFileInfo(proposed).absolutePath());
         if (!proposed.isEmpty())
             chooser.selectFile(QFileInfo(proposed).fileName());
-        const QString result =
+        const QStringList result =
             run_chooser(chooser, ModalUnderTest::Kind::file_chooser, proposed, options.on_shown);
-        if (!result.isEmpty()) {
-            path = result.toStdString();
+        if (!result.isEmpty() && !result.first().isEmpty()) {
+            path = result.first().toStdString();
+            if (options.chosen_files) {
+                options.chosen_files->clear();
+                for (const QString& file : result)
+                    options.chosen_files->push_back(file.toStdString());
+            }
             chosen = true;
             if (options.chosen_filter)
                 *options.chosen_filter = std::max<int>(0, filters.indexOf(chooser.selectedNameFilter()));
@@ -146,8 +162,9 @@ bool ui_choose_folder(UiWindow* owner, std::string& path, const char* title)
         chooser.setOption(QFileDialog::ShowDirsOnly);
         if (!proposed.isEmpty())
             chooser.setDirectory(proposed);
-        QString result =
+        const QStringList chosen_folders =
             run_chooser(chooser, ModalUnderTest::Kind::folder_chooser, proposed, nullptr);
+        QString result = chosen_folders.isEmpty() ? QString() : chosen_folders.first();
         while (result.size() > 1 && result.endsWith('/'))
             result.chop(1);
         if (!result.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct UiWindow;
 
@@ -20,6 +21,8 @@ struct FileChooserOptions {
     bool confirm_overwrite = true;         // save: ask before replacing a file
     int filter_index = 0;                  // the filter shown first, counted from 0
     int* chosen_filter = nullptr;          // receives the index of the filter in use at the choice
+    // Open: several existing files may be chosen; receives them all (path receives the first).
+    std::vector<std::string>* chosen_files = nullptr;
     // Called once the chooser is on screen, with the chooser's window.
     std::function<void(UiWindow* chooser)> on_shown;
 };

@@ -35,6 +35,8 @@ public:
     virtual bool select_filter(int) { return false; }
     // Chooser: accepts the path. Others: false.
     virtual bool choose(const std::string& path) = 0;
+    // Chooser that takes several files: accepts them all. Others: false.
+    virtual bool choose_files(const std::vector<std::string>&) { return false; }
     // Closes the window as Escape would.
     virtual void cancel() = 0;
 };

@@ -2,6 +2,7 @@
 #include "render/plot/legend_fields.h"
 
 #include "core/app_lock.h"
+#include "model/source.h"
 #include "render/plot/plot_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_lists.h"
@@ -143,6 +144,34 @@ bool legend_field_is_column(LEGEND_FIELD field)
     return legend_field_column[field] >= 0;
 }
 
+void merge_legend_flags(const KVSTORE<KVAL>& attributes)
+{
+    constexpr uint32_t LEGEND_ATTRIBUTE = 0xFF000000;   // an attribute with any of these is offered
+    constexpr uint32_t CARRIED = 0xFF00000C;            // order byte, development and debug bits
+    constexpr uint32_t ADDED = CARRIED | LEGEND_SHOWN;
+    bool changed = false;
+    {
+        std::lock_guard lock(app_lock);
+        for (const KVAL* a = attributes.first(); a != nullptr; a = attributes.next(a)) {
+            if ((a->id & LEGEND_ATTRIBUTE) == 0 || a->name[0] == '$')
+                continue;
+            VPVAL* field = legend_params.find(a->name);
+            if (field == nullptr) {
+                field = legend_params.addstr(a->name, nullptr, "", a->id & ADDED, 0);
+                if (field == nullptr)
+                    break;
+                changed = true;
+            }
+            if (((field->id ^ a->id) & CARRIED) != 0) {
+                field->id = (field->id & ~CARRIED) | (a->id & CARRIED);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        rebuild_legend_fields(false);
+}
+
 void load_legend_parameters()
 {
     {
@@ -163,5 +192,6 @@ void load_legend_parameters()
         sort_in_table_order(legend_params);
         settings_list_sources.legend_parameters = legend_parameter_texts;
     }
+    legend_flags_sink = merge_legend_flags;
     rebuild_legend_fields(false);
 }

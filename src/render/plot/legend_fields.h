@@ -66,8 +66,15 @@ bool set_legend_field_shown(const char* name, bool shown);
 // Whether the field is a shown column of the current legend.
 bool legend_field_is_column(LEGEND_FIELD field);
 
+// Offers every legend attribute of a measurement (an id with any of its top eight bits, a name
+// not beginning with '$') as a field of legend_params, added unshown when missing, and carries
+// the attribute's order byte and mode bits into a field that exists; rebuilds the fields when
+// anything changed. The measurement slots' legend-flag sink.
+void merge_legend_flags(const KVSTORE<KVAL>& attributes);
+
 // The start-up filling of legend_params: the "viewable_parameter" lines of app_settings
 // ("0x%08X \"%s\" %s": flag word, name, value), without the obsolete fields "Ch 0", "Ch 1",
 // "Clock A" and "Clock B", then every default field that is still absent; sorted in table
-// order and rebuilt. Also installs the settings-list source that saves legend_params.
+// order and rebuilt. Also installs the settings-list source that saves legend_params and
+// merge_legend_flags as the slots' legend-flag sink.
 void load_legend_parameters();

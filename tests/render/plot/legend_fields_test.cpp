@@ -1,6 +1,11 @@
 // The legend-field stores: which fields become columns, in which order, and their settings lines.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/console_capture.h"
+#include "model/source.h"
+#include "model/vxm_test_support.h"
 #include "render/plot/legend_fields.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/legend_fields_test_support.h"
@@ -17,6 +22,7 @@ protected:
     void SetUp() override { reset_legend_stores(); }
     void TearDown() override
     {
+        legend_flags_sink = nullptr;
         dev_mode = false;
         INI_debug_mode = false;
         reset_legend_stores();
@@ -74,6 +80,34 @@ TEST_F(LegendFieldsTest, DevelopmentAndDebugFieldsAreOfferedOnlyInTheirModes)
     rebuild_legend_fields(false);
     EXPECT_THAT(legend_column_names, ElementsAre("Address"));
     EXPECT_EQ(legend_params.find("Device ID")->id & LEGEND_SHOWN, LEGEND_SHOWN);
+}
+
+// A loaded or imported measurement offers its legend attributes as fields: a new one shown or not
+// as its id says, a known one moved to the attribute's place; plain and '$' attributes are not.
+TEST_F(LegendFieldsTest, MeasurementsOfferTheirLegendAttributes)
+{
+    add_legend_field("Trace", 0x20000001);
+    add_legend_field("Notes", 0x30000001);
+    rebuild_legend_fields(false);
+    legend_flags_sink = merge_legend_flags;
+    ConsoleCapture quiet;
+    ScratchFolder dir;
+    write_bytes(dir.path("m.vxm"), "STR 0x05000001 \"Trace\" t\nSTR 0x2A000001 \"Oven Serial\" 77\n"
+                                   "STR 0x2B000000 \"Rack\" r\nSTR 0x2C000001 \"$Private\" x\n"
+                                   "S32 0x00000001 \"Plain\" 3\nTIC 3 1\n1\n2\n3\n");
+    auto s = std::make_unique<SOURCE>();
+    ASSERT_EQ(load_now(*s, dir.path("m.vxm")), STATE_COMPLETE);
+    EXPECT_THAT(legend_column_names, ElementsAre("Trace", "Oven Serial", "Notes"));
+    EXPECT_EQ(legend_params.find("Trace")->id, 0x05000001u);
+    EXPECT_EQ(legend_params.find("Rack")->id, 0x2B000000u);
+    EXPECT_EQ(legend_params.find("$Private"), nullptr);
+    EXPECT_EQ(legend_params.find("Plain"), nullptr);
+
+    auto imported = std::make_unique<SOURCE>();
+    ASSERT_TRUE(imported->import_pnp_pm(VARNEX_FIXTURES_DIR "/noise/two_decades.pnp"));
+    EXPECT_NE(legend_params.find("Imported From"), nullptr);
+    s->close();
+    imported->close();
 }
 
 TEST_F(LegendFieldsTest, TheEditCopyDrivesThePreviewWithoutTouchingTheMaster)
