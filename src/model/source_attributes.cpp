@@ -306,6 +306,7 @@ bool SOURCE::set_mjd(double mjd_value) {
   if (e == nullptr) {
     e = attributes.adddbl("MJD", nullptr, nullptr, ATTR_ID_MJD, 0);
     if (e == nullptr) return false;
+    sync_legend_flags();
   }
   mjd = mjd_value;
   return e->set_dbl(mjd_value);

@@ -102,6 +102,9 @@ TEST_F(LegendFieldsTest, MeasurementsOfferTheirLegendAttributes)
     EXPECT_EQ(legend_params.find("Rack")->id, 0x2B000000u);
     EXPECT_EQ(legend_params.find("$Private"), nullptr);
     EXPECT_EQ(legend_params.find("Plain"), nullptr);
+    EXPECT_EQ(legend_params.find("MJD"), nullptr);
+    s->set_mjd(60000.5);
+    EXPECT_NE(legend_params.find("MJD"), nullptr);
 
     auto imported = std::make_unique<SOURCE>();
     ASSERT_TRUE(imported->import_pnp_pm(VARNEX_FIXTURES_DIR "/noise/two_decades.pnp"));
