@@ -1,17 +1,35 @@
-// Streams a 1,000,000-point phase record through every deviation estimator, one step per
-// sample as the intake does, and reports samples per second.
-// Arguments: bin density code, MTIE 10K limit (0 off: MTIE processes every point).
+// Streams a 1,000,000-point phase record through one measurement slot's phase intake, set up
+// from its attributes as a user's measurement is (estimator settings at their defaults, outside
+// development mode), so every sample steps ADEV, MDEV, HDEV, TDEV and MTIE once.
+// Argument: the bin density code (29 the default, 4 the 1-2-4 sequence).
+// Counters: samples_per_second, and allocs_per_sample (operator new calls during the intake).
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "model/deviation_tables.h"
-#include "model/estimator_settings.h"
 #include "model/source.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -33,75 +51,41 @@ const std::vector<double>& phase_data() {
   return data;
 }
 
-void BM_StreamRecord(benchmark::State& state) {
-  const int density = static_cast<int>(state.range(0));
-  const bool saved_limit = INI_MTIE_10K;
-  INI_MTIE_10K = state.range(1) != 0;
-  const std::vector<double>& data = phase_data();
-  DEVIATION_SETUP setup;
-  setup.trace_window = kPoints;
-  setup.bin_density = density;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto record = std::make_unique<PHASE_RECORD>(1.0, kPoints);
-    DEVIATION_TABLES tables;
-    if (!tables.create(*record, nullptr, false, setup)) {
-      state.SkipWithError("no memory for the estimators");
-      break;
-    }
-    state.ResumeTiming();
-    for (double x : data) {
-      if (record->add_sample(x, FullMode::refuse, false)) tables.deviation_step(0);
-    }
-    tables.update_extents();
-    benchmark::DoNotOptimize(tables.ADEV[0]->sigma_max());
-  }
-  state.SetItemsProcessed(state.iterations() * kPoints);
-  INI_MTIE_10K = saved_limit;
-}
-
-}  // namespace
-
-BENCHMARK(BM_StreamRecord)
-    ->ArgNames({"density", "mtie10k"})
-    ->Args({29, 0})
-    ->Args({29, 1})
-    ->Args({4, 0})
-    ->Args({4, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-
-namespace {
-
-// The same record streamed through a measurement slot's phase intake, set up from its
-// attributes as a user's measurement is, with the estimator settings at their defaults.
-void BM_StreamSlotIntake(benchmark::State& state) {
+void BM_SlotIntake(benchmark::State& state) {
   const std::vector<double>& data = phase_data();
   const std::string points = std::to_string(kPoints);
+  const std::string density = std::to_string(state.range(0));
+  long intake_allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto slot = std::make_unique<SOURCE>();
     slot->attributes.adddbl("Sample Interval", nullptr, "1");
-    slot->attributes.addnum("Trace History", nullptr, "1");
     slot->attributes.adddbl("Duration", nullptr, points.c_str());
     slot->attributes.addnum("Duration Type", nullptr, "0");
+    slot->attributes.addnum("Bin Density", nullptr, density.c_str());
     slot->apply_attributes(true);
     slot->n_records = 1;
     if (!slot->create_phase_records() || !slot->create_deviation_arrays()) {
       state.SkipWithError("no memory for the record or the estimators");
       break;
     }
+    const long before = allocations.load();
     state.ResumeTiming();
     {
       SOURCE_LOCK hold(*slot);
       for (double x : data) slot->add_phase(x);
-      slot->update_extents();
     }
+    state.PauseTiming();
+    intake_allocations += allocations.load() - before;
+    slot->update_extents();
     benchmark::DoNotOptimize(slot->deviations.ADEV[0]->sigma_max());
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  const double samples = static_cast<double>(state.iterations()) * kPoints;
+  state.counters["samples_per_second"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
+  state.counters["allocs_per_sample"] = static_cast<double>(intake_allocations) / samples;
 }
 
 }  // namespace
 
-BENCHMARK(BM_StreamSlotIntake)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SlotIntake)->ArgName("density")->Arg(29)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);

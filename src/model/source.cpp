@@ -7,13 +7,14 @@
 #include "core/assertion.h"
 #include "core/reporting.h"
 #include "core/time_text.h"
+#include "model/deviation_autoscale_hold.h"
 #include "model/host/acquisition_request.h"
 #include "model/phase_record.h"
 #include "model/script_slot.h"
 
 SOURCE sources[MAX_SOURCES];
 
-SOURCE::SOURCE() { reset(); }
+SOURCE::SOURCE() { reset_fields(); }
 
 SOURCE::~SOURCE() {
   close();
@@ -31,6 +32,12 @@ void SOURCE::leave_lock() {
 }
 
 void SOURCE::reset() {
+  SOURCE_LOCK hold(*this);
+  reset_fields();
+  expire_axis_hysteresis();
+}
+
+void SOURCE::reset_fields() {
   SOURCE_LOCK hold(*this);
   owner = primary = this;
   acq = nullptr;

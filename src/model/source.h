@@ -172,7 +172,7 @@ class SOURCE {
   void enter_lock();
   void leave_lock();
 
-  // Slot life.
+  // Slot life. reset also expires the deviation graph's autoscale hold.
   void reset();
   void close();
   bool has_phase_record() const;
@@ -255,6 +255,9 @@ class SOURCE {
   // (and keeps the run's request) until it ends.
   std::unique_ptr<WORKER_THREAD> lingering_worker;
   int add_sample_full_mode() const;
+  // Everything reset does but expire the deviation graph's autoscale hold, whose clock may not
+  // exist yet while the static slots are constructed.
+  void reset_fields();
 };
 
 // Holds a slot's lock with its nesting counter for a scope.

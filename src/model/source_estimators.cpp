@@ -1,6 +1,8 @@
 // The slot's side of the deviation estimators: one set per trace window over the first phase
 // record (and the second for cross plots), guarded by the slot lock.
 #include "core/assertion.h"
+#include "model/deviation_autoscale_hold.h"
+#include "model/development_mode.h"
 #include "model/source.h"
 
 bool SOURCE::create_deviation_arrays() {
@@ -14,6 +16,7 @@ bool SOURCE::create_deviation_arrays() {
   setup.tau0 = tau0;
   setup.bin_density = bin_density;
   setup.bin_threshold = bin_threshold;
+  setup.dev_mode = dev_mode != 0;
   return deviations.create(*P[0], is_cross ? P[1].get() : nullptr, is_cross, setup);
 }
 
@@ -29,5 +32,6 @@ bool SOURCE::deviation_step() {
 
 void SOURCE::update_extents() {
   SOURCE_LOCK hold(*this);
+  expire_axis_hysteresis();
   if (P[0] != nullptr) deviations.update_extents();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/reporting.h"
+#include "model/deviation_autoscale_hold.h"
 #include "model/source.h"
 
 namespace {
@@ -63,6 +64,7 @@ int source_refresh_thread(SOURCE* slot) {
 
 bool SOURCE::start_refresh() {
   SOURCE_LOCK hold(*this);
+  expire_axis_hysteresis();
   if (owner->hSourceThread != nullptr || owner->worker_lingering()) {
     VX_debug_printf("TRS: 0x%p already has thread\n", static_cast<void*>(this));
     return false;

@@ -246,6 +246,14 @@ int exit_application()
 void final_cleanup()
 {
     run_shutdown_once = true;
+    // The slots live until the process ends, after the window layer: a holder that never left
+    // a slot's lock is reported here, while a message box can still be shown.
+    if (INI_debug_mode) {
+        for (const SOURCE& plot : sources) {
+            if (plot.lock_count != 0)
+                message_box_printf("Debug alert", "Lock count = %d", plot.lock_count);
+        }
+    }
     unload_drivers();
     kwl_shutdown();
     DSP_shutdown();

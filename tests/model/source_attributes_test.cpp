@@ -96,6 +96,26 @@ TEST(SourceAttributes, StabilityChannelsAndReferenceValidity) {
   }
 }
 
+TEST(SourceAttributes, LongStabilityChannelsAreCutToTheirFields) {
+  const std::string first(80, 'A');
+  const std::string second(75, 'B');
+  const std::string cut_first(STABILITY_CHANNEL_SIZE - 1, 'A');
+  const std::string cut_second(STABILITY_CHANNEL_SIZE - 1, 'B');
+  struct Case {
+    std::string text;
+    std::string first;
+    std::string second;
+  } cases[] = {{first + " - 0", cut_first, "0"}, {"3-" + second, "3", cut_second}, {first, cut_first, ""}};
+  for (const Case& c : cases) {
+    auto s = std::make_unique<SOURCE>();
+    s->attributes.addstr("Stability Ch", nullptr, c.text.c_str());
+    s->apply_attributes(false);
+    EXPECT_EQ(std::string(s->stability_channels[0]), c.first) << c.text;
+    EXPECT_EQ(std::string(s->stability_channels[1]), c.second) << c.text;
+    EXPECT_EQ(std::string(s->attributes.find("Source A")->str()), c.first) << c.text;
+  }
+}
+
 TEST(SourceAttributes, CrossIdsAreSharedAndNeverReused) {
   auto a = std::make_unique<SOURCE>();
   auto b = std::make_unique<SOURCE>();

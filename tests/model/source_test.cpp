@@ -1,11 +1,15 @@
-// The slot's console, noise-stage range, spur tests, script binding and yielding recompute.
+// The slot's console, noise-stage range, spur tests, script binding, yielding recompute, and
+// what it sets up and expires for its estimators.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "model/deviation_autoscale_hold.h"
+#include "model/development_mode.h"
 #include "model/script_slot.h"
+#include "model/slot_measurement.h"
 #include "model/source.h"
 
 TEST(SourceConsole, LongTextWrapsAndCarriageReturnOverwrites) {
@@ -126,4 +130,51 @@ TEST(SourceRefresh, RecomputeYieldsTheLockWithItsCounter) {
   EXPECT_EQ(s->lock_count, 0);
   EXPECT_EQ(s->deviations.ADEV[0]->pos(), 200);
   EXPECT_EQ(s->stop_thread(), STATE_COMPLETE);
+}
+
+TEST(SourceEstimators, DevelopmentModeGivesMtieTheMeasurementsDensity) {
+  const uint8_t saved = dev_mode;
+  for (uint8_t mode : {0, 1}) {
+    dev_mode = mode;
+    auto s = measurement(1000, 29);
+    ASSERT_TRUE(s->deviations.created());
+    const int full = BIN_ARRAY::count_bins(29, 1000);
+    EXPECT_EQ(s->deviations.MTIE[0]->density(), mode ? 29 : 4);
+    EXPECT_EQ(s->deviations.MTIE[0]->n_bins(), mode ? full : BIN_ARRAY::count_bins(4, 1000));
+    EXPECT_EQ(s->deviations.ADEV[0]->n_bins(), full);
+  }
+  dev_mode = saved;
+}
+
+namespace {
+
+double held_clock() { return 100.0; }
+
+}  // namespace
+
+TEST(SourceAutoscaleHold, ResetRefreshAndExtentsExpireIt) {
+  const AXIS_CLOCK saved = set_axis_clock(held_clock);
+  struct Case {
+    const char* operation;
+    void (*run)(SOURCE&);
+  } cases[] = {
+      {"reset", [](SOURCE& s) { s.reset(); }},
+      {"start_refresh",
+       [](SOURCE& s) {
+         ASSERT_TRUE(s.start_refresh());
+         s.stop_thread();
+       }},
+      {"update_extents", [](SOURCE& s) { s.update_extents(); }},
+  };
+  for (const Case& c : cases) {
+    auto s = measurement(1000, 29);
+    last_graph_view = 'a';
+    t_last_narrowing = 99.0;
+    t_last_widening = 98.0;
+    c.run(*s);
+    EXPECT_EQ(last_graph_view, 0) << c.operation;
+    EXPECT_EQ(t_last_narrowing, 100.0 - AXIS_HYSTERESIS_S) << c.operation;
+    EXPECT_EQ(t_last_widening, 100.0 - AXIS_HYSTERESIS_S) << c.operation;
+  }
+  set_axis_clock(saved);
 }

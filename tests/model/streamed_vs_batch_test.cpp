@@ -1,5 +1,6 @@
 // Streamed estimators against a plain batch computation of the same statistics, over random
-// phase data, for several windows (sliding and rotating ones included) and density codes.
+// phase data, for several windows (sliding and rotating ones included) and density codes, for
+// single records and for cross plots (cross ADEV of the two records and ADEV of the second).
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,15 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "model/estimator_harness.h"
 
 namespace {
 
-enum class Kind { adev, hdev, mdev, tdev, mtie };
+enum class Kind { adev, xadev, hdev, mdev, tdev, mtie };
 
 struct Expected {
   double sigma;
@@ -20,9 +24,10 @@ struct Expected {
 };
 
 // Textbook sums over all of `x`; only multiples whose span fits in `window` points have terms,
-// and a result needs `threshold` terms within the window.
+// and a result needs `threshold` terms within the window. The cross ADEV multiplies the second
+// differences of `x` and `x2` and keeps only results strictly between 1e-20 and 1.
 std::map<int, Expected> batch(Kind kind, const std::vector<double>& x, int window, int density,
-                              int threshold, double tau0) {
+                              int threshold, double tau0, const std::vector<double>& x2 = {}) {
   std::map<int, Expected> out;
   const int N = static_cast<int>(x.size());
   const int held = std::min(N, window);
@@ -39,6 +44,15 @@ std::map<int, Expected> batch(Kind kind, const std::vector<double>& x, int windo
         }
         if (held - 2 * m >= threshold) out[m] = {std::sqrt(sum / (2.0 * terms)) / tau, terms};
         break;
+      case Kind::xadev: {
+        if (2 * m + 1 > window) continue;
+        for (int j = 0; j + 2 * m < N; ++j, ++terms) {
+          sum += (x[j + 2 * m] - 2 * x[j + m] + x[j]) * (x2[j + 2 * m] - 2 * x2[j + m] + x2[j]);
+        }
+        const double sigma = std::sqrt(std::fabs(sum) / (2.0 * terms)) / tau;
+        if (held - 2 * m >= threshold && sigma > 1e-20 && sigma < 1) out[m] = {sigma, terms};
+        break;
+      }
       case Kind::hdev:
         if (3 * m + 1 > window) continue;
         for (int j = 0; j + 3 * m < N; ++j, ++terms) {
@@ -97,9 +111,10 @@ void expect_matches(BIN_ARRAY& streamed, const std::map<int, Expected>& expected
   }
 }
 
-// Every estimator of window w against the batch over `seen`, the points that window took.
+// Every estimator of window w against the batch over `seen`, the points that window took of the
+// first record, and for cross plots `seen2`, those of the second.
 void expect_window_matches(DEVIATION_TABLES& t, int w, const std::vector<double>& seen,
-                           const DEVIATION_SETUP& s) {
+                           const DEVIATION_SETUP& s, const std::vector<double>& seen2 = {}) {
   SCOPED_TRACE("window " + std::to_string(w));
   const int mtie_density = std::min(s.bin_density, 4);
   const std::vector<double> mtie_seen(
@@ -114,6 +129,11 @@ void expect_window_matches(DEVIATION_TABLES& t, int w, const std::vector<double>
   expect_matches(*t.TDEV[i], batch(Kind::tdev, seen, W, d, th, s.tau0), Kind::tdev, "TDEV");
   expect_matches(*t.MTIE[i], batch(Kind::mtie, mtie_seen, W, mtie_density, 1, s.tau0),
                  Kind::mtie, "MTIE");
+  ASSERT_EQ(t.XADEV.empty(), seen2.empty());
+  if (seen2.empty()) return;
+  expect_matches(*t.XADEV[i], batch(Kind::xadev, seen, W, d, th, s.tau0, seen2), Kind::xadev,
+                 "XADEV");
+  expect_matches(*t.ADEV2[i], batch(Kind::adev, seen2, W, d, th, s.tau0), Kind::adev, "ADEV2");
 }
 
 std::vector<double> random_phase(int n, unsigned seed) {
@@ -126,6 +146,20 @@ std::vector<double> random_phase(int n, unsigned seed) {
     v = walk + u(rng);
   }
   return x;
+}
+
+// Two records that share a reference: a common random phase (in ms, so that the cross
+// deviations stay below 1) plus independent white noise on each.
+std::pair<std::vector<double>, std::vector<double>> cross_phase(int n, unsigned seed) {
+  std::vector<double> x = random_phase(n, seed);
+  std::vector<double> x2 = x;
+  std::mt19937 rng(seed + 1000);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x2[i] = 1e-3 * (x[i] + u(rng));
+    x[i] = 1e-3 * (x[i] + u(rng));
+  }
+  return {x, x2};
 }
 
 struct Case {
@@ -145,37 +179,47 @@ TEST(StreamedVsBatch, EveryWindowAndDensityMatchesTheBatchSums) {
       {2, 50, 1, 130},   // rotating windows: the record starts again and window 0 refills
   };
   for (int density : {0, 2, 4, 6, 29}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE("density " + std::to_string(density) + ", history " +
-                   std::to_string(c.history) + ", window " + std::to_string(c.window) +
-                   ", stop " + std::to_string(c.stop_condition) + ", samples " +
-                   std::to_string(c.samples));
-      DEVIATION_SETUP s;
-      s.trace_history = c.history;
-      s.trace_window = c.window;
-      s.tau0 = 0.5;
-      s.bin_density = density;
-      s.bin_threshold = 2;
-      const std::vector<double> x = random_phase(c.samples, 7u + static_cast<unsigned>(density));
-      StreamedMeasurement run(c.history * c.window, s, c.stop_condition);
-      run.add_all(x);
+    for (bool cross : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(cross ? "cross, " : "") + "density " + std::to_string(density) +
+                     ", history " + std::to_string(c.history) + ", window " +
+                     std::to_string(c.window) + ", stop " + std::to_string(c.stop_condition) +
+                     ", samples " + std::to_string(c.samples));
+        DEVIATION_SETUP s;
+        s.trace_history = c.history;
+        s.trace_window = c.window;
+        s.tau0 = 0.5;
+        s.bin_density = density;
+        s.bin_threshold = 2;
+        const unsigned seed = 7u + static_cast<unsigned>(density);
+        const auto [x, x2] =
+            cross ? cross_phase(c.samples, seed)
+                  : std::pair<std::vector<double>, std::vector<double>>{random_phase(c.samples, seed), {}};
+        StreamedMeasurement run(c.history * c.window, s, c.stop_condition, cross);
+        for (size_t i = 0; i < x.size(); ++i) run.add(x[i], cross ? x2[i] : 0);
 
-      const int capacity = c.history * c.window;
-      if (c.history == 1) {
-        // A sliding window accumulates everything it saw; a refusing one keeps the first points.
-        const size_t taken = c.stop_condition == 0 ? std::min<size_t>(x.size(), capacity) : x.size();
-        expect_window_matches(run.tables, 0, {x.begin(), x.begin() + taken}, s);
-      } else {
-        const int full_rounds = c.stop_condition == 0 ? 0 : (c.samples - 1) / capacity;
-        const int base = full_rounds * capacity;
-        for (int w = 0; w < c.history; ++w) {
-          // Windows refilled after the record started again hold the new points; the others
-          // still hold the previous round's.
-          const int start = w * c.window;
-          const int from = base + start < c.samples ? base + start : base - capacity + start;
-          const int to = std::min(from + c.window, c.samples);
-          if (from < 0 || from >= to) continue;
-          expect_window_matches(run.tables, w, {x.begin() + from, x.begin() + to}, s);
+        // The points of [from, to) of each record.
+        auto expect_window = [&](int w, size_t from, size_t to) {
+          const std::vector<double> seen2 =
+              cross ? std::vector<double>(x2.begin() + from, x2.begin() + to) : std::vector<double>{};
+          expect_window_matches(run.tables, w, {x.begin() + from, x.begin() + to}, s, seen2);
+        };
+        const int capacity = c.history * c.window;
+        if (c.history == 1) {
+          // A sliding window accumulates everything it saw; a refusing one keeps the first points.
+          expect_window(0, 0, c.stop_condition == 0 ? std::min<size_t>(x.size(), capacity) : x.size());
+        } else {
+          const int full_rounds = c.stop_condition == 0 ? 0 : (c.samples - 1) / capacity;
+          const int base = full_rounds * capacity;
+          for (int w = 0; w < c.history; ++w) {
+            // Windows refilled after the record started again hold the new points; the others
+            // still hold the previous round's.
+            const int start = w * c.window;
+            const int from = base + start < c.samples ? base + start : base - capacity + start;
+            const int to = std::min(from + c.window, c.samples);
+            if (from < 0 || from >= to) continue;
+            expect_window(w, from, to);
+          }
         }
       }
     }

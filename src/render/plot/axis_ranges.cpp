@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 
-#include "core/microsecond_timer.h"
 #include "core/number_helpers.h"
 #include "core/reporting.h"
 #include "model/limit_masks.h"
@@ -18,18 +17,11 @@
 
 double shown_x_min = 0;
 double shown_x_max = 0;
-double t_last_narrowing = 0;
-double t_last_widening = 0;
 double min_sample_interval = 0.1;
-int last_graph_view = 0;
 int prev_y_lo_decade = 0;
 int prev_y_hi_decade = 0;
 
 namespace {
-
-double host_clock() { return host_timer.elapsed_s(); }
-
-AXIS_CLOCK axis_clock = host_clock;
 
 constexpr int MAX_SANE_DECADE = 30;
 constexpr const char* CORRUPT_DATA_WARNING = "(Invalid or corrupt data)";
@@ -144,7 +136,7 @@ void hold_y_decades(PLOT_STATE* state, int view)
         !(prev_y_hi_decade >= -19 && prev_y_hi_decade <= -2) || prev_y_lo_decade >= prev_y_hi_decade ||
         is_deviation_view(state->zoom_view))
         return;
-    const double now = axis_clock();
+    const double now = axis_clock_now();
     if (t_last_narrowing == 0)
         t_last_narrowing = now;
     if (t_last_widening == 0)
@@ -296,21 +288,6 @@ void widen_axes_for_mask_line(const LIMIT_LINE& line, int view)
         axis_y_hi_decade = std::max(axis_y_hi_decade, decade_of(line.max_y - line.max_y * 0.001) + 1);
         axis_y_lo_decade = std::min(axis_y_lo_decade, decade_of(line.min_y));
     }
-}
-
-AXIS_CLOCK set_axis_clock(AXIS_CLOCK clock)
-{
-    const AXIS_CLOCK previous = axis_clock;
-    axis_clock = clock ? clock : host_clock;
-    return previous;
-}
-
-double axis_clock_now() { return axis_clock(); }
-
-void expire_axis_hysteresis()
-{
-    last_graph_view = 0;
-    t_last_narrowing = t_last_widening = axis_clock_now() - AXIS_HYSTERESIS_S;
 }
 
 double round_up_axis_end(double value)

@@ -4,6 +4,8 @@
 // live beside the transforms that read them (shell/views/axis_transforms.h). Main thread only.
 #pragma once
 
+#include "model/deviation_autoscale_hold.h"
+
 struct LIMIT_LINE;
 struct PLOT_STATE;
 
@@ -12,28 +14,10 @@ extern double shown_x_min;
 extern double shown_x_max;
 // The smallest sample interval among the plots with a phase/frequency or deviation trace.
 extern double min_sample_interval;
-// View letter (0 when the frame had no data) and Y decades of the previous frame; the frame
-// renderer writes them at the end of each frame.
-extern int last_graph_view;
+// Y decades of the previous frame; the frame renderer writes them, with last_graph_view
+// (model/deviation_autoscale_hold.h), at the end of each frame.
 extern int prev_y_lo_decade;
 extern int prev_y_hi_decade;
-// Seconds of the axis clock at which a narrowing or a widening of the deviation-view Y decades
-// was last accepted.
-extern double t_last_narrowing;
-extern double t_last_widening;
-
-// The clock of the hysteresis in seconds: the host timer unless a test installs another.
-// Returns the previous one.
-using AXIS_CLOCK = double (*)();
-AXIS_CLOCK set_axis_clock(AXIS_CLOCK clock);
-double axis_clock_now();
-
-// A narrowing must wait this long after the last widening, and the reverse.
-inline constexpr double AXIS_HYSTERESIS_S = 5.0;
-
-// Forgets the previous frame's view and dates both hysteresis marks five seconds back, so the
-// next change of the Y decades is taken at once.
-void expire_axis_hysteresis();
 
 // Recomputes the axis state for the view INI_measurement. capture: the second call of a frame,
 // which may copy the automatic Y range into a phase/frequency zoom.

@@ -1,0 +1,3 @@
+#include "model/development_mode.h"
+
+uint8_t dev_mode;

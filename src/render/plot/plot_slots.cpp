@@ -1,3 +1,0 @@
-#include "render/plot/plot_slots.h"
-
-uint8_t dev_mode;
