@@ -37,13 +37,11 @@ bool is_space(char c)
 
 }  // namespace
 
-void KVSTORE_CORE::sink(int level, const char* text)
+void KVSTORE_CORE::sink(int, const char* text)
 {
-  if (level >= KV_ERROR) {
-    VX_user_error_printf("%s", text);
-  } else {
-    std::printf("%s\n", text);
-  }
+  FILE* out = console_stream();
+  std::fprintf(out, "%s\n", text);
+  std::fflush(out);
 }
 
 void KVSTORE_CORE::report(int level, const char* fmt, ...)

@@ -48,7 +48,8 @@ public:
   explicit KVSTORE_CORE(const HASHLIST_NODE_OPS& ops) : HASHLIST_CORE(31, ops) {}
   virtual ~KVSTORE_CORE() = default;
 
-  // Where reports end: errors go to the user error level, other levels to standard output.
+  // Where reports end: every level goes to the console (standard output); the owner of a store
+  // decides how an error in last_error reaches the user.
   virtual void sink(int level, const char* text);
   // Formats, cuts trailing white space, keeps an error in last_error and calls sink.
   void report(int level, const char* fmt, ...) VARNEX_PRINTF(3, 4);

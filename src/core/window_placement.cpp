@@ -1,5 +1,6 @@
 #include "core/window_placement.h"
 
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
 
 namespace {
@@ -33,3 +34,43 @@ void center_window(UiWindow* window, UiWindow* reference)
     ui_move_window(window, centred_start(ref.x, ref.width, rect.width, virt.x, virt.width),
                    centred_start(ref.y, ref.height, rect.height, virt.y, virt.height));
 }
+
+void move_window_by(UiWindow* window, int dx, int dy)
+{
+    UiRect rect;
+    if (ui_window_rect(window, &rect))
+        ui_move_window(window, rect.x + dx, rect.y + dy);
+}
+
+int window_height(UiWindow* window)
+{
+    UiRect rect;
+    return ui_window_rect(window, &rect) ? rect.height : 0;
+}
+
+int window_width(UiWindow* window)
+{
+    UiRect rect;
+    return ui_window_rect(window, &rect) ? rect.width : 0;
+}
+
+bool window_pos_in_parent(UiWindow* window, int* x, int* y)
+{
+    UiRect rect;
+    if (!ui_window_rect(window, &rect))
+        return false;
+    *x = rect.x;
+    *y = rect.y;
+    return true;
+}
+
+bool client_rect_on_screen(UiWindow* window, ui::ScreenRect* rect)
+{
+    UiRect client;
+    if (!ui_client_screen_rect(window, &client))
+        return false;
+    *rect = {client.x, client.y, client.x + client.width - 1, client.y + client.height - 1};
+    return true;
+}
+
+void force_foreground(UiWindow* window) { ui_focus_window(window); }

@@ -102,6 +102,30 @@ void pane_draw_char(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, ch
     pane_draw_text(pane, x, y, font, text, colour);
 }
 
+void pane_draw_text_entry(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, const char* utf8,
+                          const gfx::Argb* record)
+{
+    pane_draw_text(pane, x, y, font, utf8, record[1]);
+}
+
+void pane_draw_char_entry(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, char c, const gfx::Argb* record)
+{
+    pane_draw_char(pane, x, y, font, c, record[1]);
+}
+
+void pane_draw_size_grip(const KWL_PANE& pane, int x, int y, gfx::Argb highlight, gfx::Argb shadow)
+{
+    const int right = x + SIZE_GRIP_PX - 1;
+    const int bottom = y - 2 + SIZE_GRIP_PX - 1;
+    // Each line crosses the corner at distance d from it; the ridges lie 4 pixels apart.
+    for (int ridge = 0; ridge < 3; ++ridge) {
+        const int d = 4 * ridge + 2;
+        pane_draw_line(pane, right - d, bottom, right, bottom - d, shadow);
+        pane_draw_line(pane, right - d - 1, bottom, right, bottom - d - 1, shadow);
+        pane_draw_line(pane, right - d - 2, bottom, right, bottom - d - 2, highlight);
+    }
+}
+
 void pane_draw_text_rotated(const KWL_PANE& pane, double x, double y, const KWL_FONT& font, const char* utf8,
                             gfx::Argb colour, double angle_degrees, bool no_clip)
 {

@@ -23,10 +23,22 @@ inline constexpr int POLYLINE_WIDE = 0x4;
 // than 2046 UTF-16 units.
 void pane_draw_text(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, const char* utf8, gfx::Argb colour);
 void pane_draw_char(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, char c, gfx::Argb colour);
+// The same in the colour held by the second word of a colour record: a palette passes its
+// entry 1, the text colour.
+void pane_draw_text_entry(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, const char* utf8,
+                          const gfx::Argb* record);
+void pane_draw_char_entry(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, char c, const gfx::Argb* record);
 // Text centred on (x0 + x + 1, y0 + y - 2) and turned clockwise by the angle about it; 270 reads
 // bottom to top. no_clip skips the pane's clip.
 void pane_draw_text_rotated(const KWL_PANE& pane, double x, double y, const KWL_FONT& font, const char* utf8,
                             gfx::Argb colour, double angle_degrees, bool no_clip);
+
+// The window's size grip: three ridges across the lower right corner of the square of
+// SIZE_GRIP_PX pixels whose top-left corner is (x, y - 2), the box that a glyph drawn with
+// pane_draw_char at (x, y) in a font of that em size fills. Each ridge is a highlight line
+// above two shadow lines.
+inline constexpr int SIZE_GRIP_PX = 18;
+void pane_draw_size_grip(const KWL_PANE& pane, int x, int y, gfx::Argb highlight, gfx::Argb shadow);
 
 int pane_draw_line_pen(const KWL_PANE& pane, int xa, int ya, int xb, int yb, const gfx::Pen& pen);
 int pane_draw_line(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Argb colour);

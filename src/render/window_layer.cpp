@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 int kwl_active = 0;
 int kwl_quitting = 0;
@@ -32,6 +33,9 @@ struct LayerState {
     KWL_HOOK hook;
     std::unique_ptr<INSTANCE_LOCK> instance_lock;
     bool quit_seen = false;
+    std::string icon_path;   // empty: the desktop's default icon
+    int mouse_x = -1;        // the last mouse position in client pixels
+    int mouse_y = -1;
     char error_text[FORMAT_LIMIT + 1024] = {};
 };
 
@@ -53,6 +57,23 @@ void note(const char* fmt, ...)
     std::vfprintf(console_stream(), fmt, args);
     va_end(args);
     std::fflush(console_stream());
+}
+
+bool is_mouse_event(KWL_MESSAGE_KIND kind)
+{
+    switch (kind) {
+    case KWL_MESSAGE_KIND::mouse_move:
+    case KWL_MESSAGE_KIND::left_button_down:
+    case KWL_MESSAGE_KIND::left_button_up:
+    case KWL_MESSAGE_KIND::right_button_down:
+    case KWL_MESSAGE_KIND::right_button_up:
+    case KWL_MESSAGE_KIND::middle_button_down:
+    case KWL_MESSAGE_KIND::middle_button_up:
+    case KWL_MESSAGE_KIND::mouse_wheel:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // What the window does with an event that no hook took: a close request destroys the window.
@@ -105,6 +126,8 @@ int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)
     std::memcpy(s.options, OPTION_DEFAULTS, sizeof s.options);
     cut_printf(s.app_name, sizeof s.app_name, "%s", name);
     s.quit_seen = false;
+    s.icon_path.clear();
+    s.mouse_x = s.mouse_y = -1;
     kwl_quitting = 0;
     kwl_active = 0;
     kwl_minimized = 0;
@@ -124,6 +147,10 @@ bool kwl_create_main_window()
     style.borderless = s.options[KWL_OPT_BORDERLESS] != 0;
     if (!ui::create_top_window(s.app_name, style))
         return false;
+    if (!s.icon_path.empty() && !ui::set_top_window_icon(s.icon_path)) {
+        std::fprintf(console_stream(), "Icon '%s' could not be read\n", s.icon_path.c_str());
+        std::fflush(console_stream());
+    }
     ui::set_window_event_sink(kwl_window_proc);
     kwl_active = 1;
     return true;
@@ -146,6 +173,10 @@ KWL_HOOK kwl_set_app_window_proc(KWL_HOOK hook) { return std::exchange(layer().h
 int kwl_window_proc(const KWL_MESSAGE& original)
 {
     KWL_MESSAGE message = original;
+    if (is_mouse_event(message.kind)) {
+        layer().mouse_x = message.x;
+        layer().mouse_y = message.y;
+    }
     const bool swallow_alt = layer().options[KWL_OPT_SWALLOW_ALT] != 0;
     switch (message.kind) {
     case KWL_MESSAGE_KIND::destroy:
@@ -221,6 +252,30 @@ int kwl_get_option(int index)
 }
 
 int kwl_is_active() { return kwl_active; }
+
+void kwl_set_icon(const char* image_path) { layer().icon_path = image_path ? image_path : ""; }
+
+void kwl_set_icon(int) { layer().icon_path.clear(); }
+
+int kwl_find_encoder(const char* mime_type, KWL_ENCODER* encoder)
+{
+    const std::vector<KWL_ENCODER> encoders = gfx::image_encoders();
+    for (size_t i = 0; i < encoders.size(); ++i) {
+        if (mime_type && encoders[i].mime_type == mime_type) {
+            *encoder = encoders[i];
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool pane_hit_test(const KWL_PANE& pane, int* x, int* y)
+{
+    const LayerState& s = layer();
+    *x = s.mouse_x - pane.x0;
+    *y = s.mouse_y - pane.y0;
+    return s.mouse_x >= pane.x0 && s.mouse_x <= pane.x1 && s.mouse_y >= pane.y0 && s.mouse_y <= pane.y1;
+}
 
 int kwl_error_box(const char* caption, const char* fmt, ...)
 {

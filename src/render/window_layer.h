@@ -4,12 +4,14 @@
 // Main thread only.
 #pragma once
 
+#include "platform/gfx/image_encoders.h"
 #include "platform/ui/top_window.h"
 
 #include <cstddef>
 #include <functional>
 
 struct UiWindow;
+struct KWL_PANE;
 
 using KWL_MESSAGE = ui::WindowEvent;
 using KWL_MESSAGE_KIND = ui::WindowEventKind;
@@ -66,6 +68,17 @@ int kwl_set_option(int index, int value);   // returns the previous value
 int kwl_get_option(int index);
 int kwl_is_active();
 
+// The icon of the main window, taken when the window is created: an image file (the name is
+// copied), or a resource id. The program carries no icon images of its own, so an id leaves
+// the desktop's default icon.
+void kwl_set_icon(const char* image_path);
+void kwl_set_icon(int resource_id);
+
+using KWL_ENCODER = gfx::ImageEncoder;
+// The index of the first image encoder whose MIME type equals the text exactly (case matters),
+// with the encoder copied out; -1 when none matches.
+int kwl_find_encoder(const char* mime_type, KWL_ENCODER* encoder);
+
 // Formats the text (at most 4096 characters of format, else "(String missing or too large)"),
 // prints it with a newline on the console and shows it in a modal box with an OK button over the
 // main window, captioned "KWL Error" when the caption is null. Returns the box's result.
@@ -77,6 +90,10 @@ void kwl_stop_timer(int id);
 
 // Whether the key (virtual_keys.h) is held now.
 bool kwl_key_held(int virtual_key);
+
+// Whether the last mouse position the main window reported lies in the pane's rectangle, edges
+// included; x and y receive its offset from the rectangle's top-left corner either way.
+bool pane_hit_test(const KWL_PANE& pane, int* x, int* y);
 
 // Geometry in screen pixels.
 void kwl_client_screen_rect(KWL_RECT* rect);

@@ -76,15 +76,6 @@ void draw_frame(int flags)
         pane_blit(*main_pane);
 }
 
-// Reads varnex.ini and acqopts.ini; false when there was no settings file to read.
-bool read_settings()
-{
-    acq_options_store = &acquisition_options;
-    const bool whole = load_settings(app_folders.LOCDATA);
-    // A file with lines the store refused was still read through.
-    return whole || app_settings.last_error[0] != '\0';
-}
-
 void print_system_report()
 {
     VX_debug_printf("\n");
@@ -121,6 +112,21 @@ void read_program_lists(bool settings_read)
 
 }  // namespace
 
+bool read_settings(std::string& error)
+{
+    acq_options_store = &acquisition_options;
+    const bool whole = load_settings(app_folders.LOCDATA);
+    error = app_settings.last_error;
+    // A file with lines the store refused was still read through.
+    return whole || !error.empty();
+}
+
+void report_settings_error(const std::string& error)
+{
+    if (!error.empty())
+        message_box_printf("Error", "%s", error.c_str());
+}
+
 int frame_period_ms(double max_fps)
 {
     constexpr double longest = 60000;   // also keeps a tiny rate from overflowing the int
@@ -140,8 +146,8 @@ int varnex_main(const std::vector<std::string>& arguments)
 
     DSP_startup();
     bind_confirm_defaults(&INI_confirm_defaults);
-    const bool settings_read = read_settings();
-    const std::string settings_error = app_settings.last_error;
+    std::string settings_error;
+    const bool settings_read = read_settings(settings_error);
 
     host_timer.set_log_name((std::string(app_folders.DocsCWD) + "timer.log").c_str());
     if (strcasestr(INI_service_string, "wobbler") != nullptr)
@@ -160,8 +166,7 @@ int varnex_main(const std::vector<std::string>& arguments)
         debug_console.reset();
         return 0;
     }
-    if (!settings_error.empty())
-        message_box_printf("Error", "%s", settings_error.c_str());
+    report_settings_error(settings_error);
     kwl_set_option(KWL_OPT_RESIZABLE, 1);
     if (!kwl_create_main_window()) {
         show_last_error(nullptr);

@@ -15,6 +15,14 @@ int varnex_main(const std::vector<std::string>& arguments);
 // window was destroyed, 0 when the user cancelled or a plot could not be closed.
 int exit_application();
 
+// Start-up's reading of varnex.ini and acqopts.ini from LOCDATA: true when there was a settings
+// file to read. A line that the settings store refused is skipped, reading goes on, and the
+// store's error text is returned in error (empty when none).
+bool read_settings(std::string& error);
+// Shows the settings error to the user in a box captioned "Error"; nothing for an empty text.
+// Needs the window layer started.
+void report_settings_error(const std::string& error);
+
 // Releases the process-wide resources; runs at most once.
 void final_cleanup();
 

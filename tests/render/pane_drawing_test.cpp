@@ -99,6 +99,37 @@ TEST_F(PaneDrawing, TextSitsTwoPixelsHighAndRotatedTextTurnsAboutItsAnchor)
     EXPECT_EQ(calls()[2].clip, (Rect{0, 0, 400, 300})) << "no_clip leaves the surface unclipped";
 }
 
+TEST_F(PaneDrawing, EntryVariantsDrawInTheRecordsSecondWord)
+{
+    const KWL_FONT font = kwl_create_font(kwl_create_font_family("Arial"), 0, 10);
+    const gfx::Argb palette[] = {A, B, 0xFF123456};
+    pane_draw_text_entry(*pane, 7, 10, font, "Hz", palette);
+    pane_draw_char_entry(*pane, 8, 11, font, 'x', palette);
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].colour, B);
+    EXPECT_EQ(calls()[0].text, "Hz");
+    EXPECT_EQ(calls()[1].colour, B);
+    EXPECT_EQ(calls()[1].text, "x");
+    EXPECT_EQ(calls()[1].x, 108);
+    EXPECT_EQ(calls()[1].y, 59);
+}
+
+TEST_F(PaneDrawing, SizeGripRidgesCrossTheCornerOfItsGlyphBox)
+{
+    pane_draw_size_grip(*pane, 20, 30, A, B);
+    // The box runs from (120, 78) to (137, 95) on the window.
+    ASSERT_EQ(calls().size(), 9u);
+    EXPECT_EQ(stroke_colours(calls()), (std::vector<gfx::Argb>{B, B, A, B, B, A, B, B, A}));
+    EXPECT_EQ(calls()[0].points, (std::vector<Point>{{135, 95}, {137, 93}}));
+    EXPECT_EQ(calls()[2].points, (std::vector<Point>{{133, 95}, {137, 91}}));
+    EXPECT_EQ(calls()[8].points, (std::vector<Point>{{125, 95}, {137, 83}}));
+    for (const auto& call : calls()) {
+        EXPECT_EQ(call.kind, CallKind::line);
+        EXPECT_GE(call.points[0].x, 120);
+        EXPECT_GE(call.points[1].y, 78);
+    }
+}
+
 TEST_F(PaneDrawing, ColourRunsJoinInThePreviousRunsColour)
 {
     Point alternating[] = {{0, 0}, {1, 1}, {2, 0}, {3, 1}};

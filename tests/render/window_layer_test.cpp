@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -172,6 +175,47 @@ TEST_F(WindowLayer, MouseButtonsWheelAndModifiers)
     EXPECT_EQ(received[2].modifiers, ui::MOD_CONTROL);
 }
 
+TEST_F(WindowLayer, HitTestUsesTheLastMousePositionWithEdgesIncluded)
+{
+    const auto pane = pane_create(nullptr, 10, 20, 49, 59);
+    int x = 0, y = 0;
+    EXPECT_FALSE(pane_hit_test(*pane, &x, &y)) << "no mouse event yet";
+    struct Case {
+        KWL_MESSAGE_KIND kind;
+        int mouse_x, mouse_y;
+        bool inside;
+        int x, y;
+    };
+    const Case cases[] = {
+        {KWL_MESSAGE_KIND::mouse_move, 10, 20, true, 0, 0},
+        {KWL_MESSAGE_KIND::left_button_down, 49, 59, true, 39, 39},
+        {KWL_MESSAGE_KIND::mouse_wheel, 30, 60, false, 20, 40},
+        {KWL_MESSAGE_KIND::right_button_up, 9, 30, false, -1, 10},
+    };
+    for (const Case& c : cases) {
+        kwl_window_proc({.kind = c.kind, .x = c.mouse_x, .y = c.mouse_y});
+        EXPECT_EQ(pane_hit_test(*pane, &x, &y), c.inside) << c.mouse_x << "," << c.mouse_y;
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::key_down, .key = 'A', .x = 20, .y = 30});
+    EXPECT_FALSE(pane_hit_test(*pane, &x, &y)) << "only mouse events move the position";
+}
+
+TEST_F(WindowLayer, EncoderIsFoundByItsExactMimeType)
+{
+    KWL_ENCODER png;
+    const int index = kwl_find_encoder("image/png", &png);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(png.mime_type, "image/png");
+    EXPECT_EQ(png.format, "png");
+    KWL_ENCODER untouched{"none", "none"};
+    EXPECT_EQ(kwl_find_encoder("IMAGE/PNG", &untouched), -1);
+    EXPECT_EQ(kwl_find_encoder("image/png ", &untouched), -1);
+    EXPECT_EQ(kwl_find_encoder(nullptr, &untouched), -1);
+    EXPECT_EQ(untouched.format, "none");
+}
+
 TEST_F(WindowLayer, KeyStateCanBeSetByATest)
 {
     ui::set_key_state_source([](int key) { return key == vk::shift; });
@@ -305,6 +349,39 @@ TEST_F(WindowLayer, CloseWithoutHookDestroysTheWindow)
     kwl_set_app_window_proc(nullptr);
     ui::top_window_widget()->close();
     EXPECT_FALSE(ui::top_window_exists());
+}
+
+TEST(WindowIcon, TakenFromAnImageFileWhenTheWindowIsCreated)
+{
+    const std::string image = testing::TempDir() + "window_icon.png";
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+    const std::string missing = testing::TempDir() + "no_such_icon.png";
+    struct Case {
+        std::function<void()> set;
+        bool has_icon;
+        std::string console;
+    };
+    const Case cases[] = {
+        {[&] { kwl_set_icon(image.c_str()); }, true, ""},
+        {[&] {
+             kwl_set_icon(image.c_str());
+             kwl_set_icon(52);
+         },
+         false, ""},
+        {[&] { kwl_set_icon(missing.c_str()); }, false, "Icon '" + missing + "' could not be read\n"},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture console;
+        ASSERT_EQ(kwl_startup("VarnexIconTest", true, count_exit), 1);
+        c.set();
+        ASSERT_TRUE(kwl_create_main_window());
+        EXPECT_EQ(!ui::top_window_widget()->windowIcon().isNull(), c.has_icon);
+        EXPECT_EQ(console.take(), c.console);
+        kwl_shutdown();
+        kwl_pump_messages();
+    }
 }
 
 TEST(SingleInstance, SecondStartIsRefusedAndACrashedHolderLeavesNoLock)

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -280,6 +282,17 @@ void set_top_window_title(const std::string& title)
 std::string top_window_title()
 {
     return state().window ? state().window->windowTitle().toStdString() : std::string();
+}
+
+bool set_top_window_icon(const std::string& image_path)
+{
+    if (!state().window)
+        return false;
+    const QPixmap image(QString::fromStdString(image_path));
+    if (image.isNull())
+        return false;
+    state().window->setWindowIcon(QIcon(image));
+    return true;
 }
 
 WindowEventSink set_window_event_sink(WindowEventSink sink) { return std::exchange(state().sink, std::move(sink)); }

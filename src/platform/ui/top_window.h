@@ -91,6 +91,9 @@ bool top_window_exists();
 void show_top_window();
 void set_top_window_title(const std::string& title);
 std::string top_window_title();   // empty when there is no window
+// Gives the window the icon read from the image file; false when there is no window or the
+// file is no readable image.
+bool set_top_window_icon(const std::string& image_path);
 
 // Installs the sink of the window's events; returns the previous one.
 WindowEventSink set_window_event_sink(WindowEventSink sink);

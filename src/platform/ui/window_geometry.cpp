@@ -24,6 +24,15 @@ bool ui_window_rect(UiWindow* window, UiRect* rect)
     return true;
 }
 
+bool ui_client_screen_rect(UiWindow* window, UiRect* rect)
+{
+    if (!window)
+        return false;
+    const QWidget* widget = to_widget(window);
+    *rect = from_qrect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    return true;
+}
+
 void ui_move_window(UiWindow* window, int x, int y)
 {
     if (window)

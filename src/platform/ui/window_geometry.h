@@ -7,9 +7,12 @@ struct UiRect {
     int x, y, width, height;
 };
 
-// The window's frame rectangle; false for null.
+// The window's frame rectangle, in its parent's client coordinates (on the screen for a
+// top-level window); false for null.
 bool ui_window_rect(UiWindow* window, UiRect* rect);
-// Moves the window's frame to (x, y) without resizing it.
+// The window's client area in screen pixels; false for null.
+bool ui_client_screen_rect(UiWindow* window, UiRect* rect);
+// Moves the window's frame to (x, y), in the coordinates of ui_window_rect, without resizing it.
 void ui_move_window(UiWindow* window, int x, int y);
 // Moves and sizes the window's frame.
 void ui_place_window(UiWindow* window, const UiRect& rect);

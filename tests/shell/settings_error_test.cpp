@@ -1,0 +1,83 @@
+// A settings line that the store refuses at start-up: reading goes on past it, the store prints
+// its error on the console only, and start-up shows it to the user in exactly one box.
+#include "shell/startup.h"
+
+#include "core/console_capture.h"
+#include "core/reporting.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui_fixture.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_store.h"
+#include "shell/shell_flags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsErrorTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        std::memcpy(saved_locdata, app_folders.LOCDATA, sizeof saved_locdata);
+        saved_max_fps = INI_max_FPS;
+        dir = fs::temp_directory_path() / ("settings_error_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", dir.c_str());
+        alert_text[0] = '\0';
+    }
+    void TearDown() override
+    {
+        std::memcpy(app_folders.LOCDATA, saved_locdata, sizeof saved_locdata);
+        INI_max_FPS = saved_max_fps;
+        app_settings.last_error[0] = '\0';
+        acq_options_store = nullptr;
+        fs::remove_all(dir);
+        UiTest::TearDown();
+    }
+
+    fs::path dir;
+    char saved_locdata[sizeof app_folders.LOCDATA] = {};
+    double saved_max_fps = 0;
+};
+
+TEST_F(SettingsErrorTest, ARefusedLineIsPrintedAndShownOnceAndReadingGoesOn)
+{
+    std::ofstream(dir / "varnex.ini") << "\"INI_service_string\" " << std::string(KV_LINE_MAX, 'x') << "\n"
+                                      << "\"INI_max_FPS\" 33\n";
+    const std::string expected = "Line 1 is longer than " + std::to_string(KV_LINE_MAX) + " characters and was skipped";
+    ConsoleCapture console;
+    std::string error;
+    EXPECT_TRUE(read_settings(error));
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(INI_max_FPS, 33) << "the line after the refused one is read";
+    EXPECT_EQ(console.take(), expected + "\n");
+    EXPECT_STREQ(alert_text, "") << "the store itself does not alert the user";
+
+    ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
+    report_settings_error(error);
+    const auto shown = ui_test_messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].text, expected);
+}
+
+TEST_F(SettingsErrorTest, AFileReadWithoutErrorShowsNothing)
+{
+    std::ofstream(dir / "varnex.ini") << "\"INI_max_FPS\" 40\n";
+    std::string error = "stale";
+    EXPECT_TRUE(read_settings(error));
+    EXPECT_EQ(error, "");
+    report_settings_error(error);
+    EXPECT_TRUE(ui_test_messages().empty());
+}
+
+}  // namespace
