@@ -235,7 +235,9 @@ int exit_application()
     ui_focus_window(kwl_main_window());
     if (!kwl_key_held(vk::shift)) {
         kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
-        save_settings(app_folders.LOCDATA);
+        if (!save_settings(app_folders.LOCDATA))
+            report_settings_error(app_settings.last_error[0] ? app_settings.last_error
+                                                            : acquisition_options.last_error);
         if (INI_delete_attrs &&
             confirm_yes_no(nullptr, "Exiting from Varnex",
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "

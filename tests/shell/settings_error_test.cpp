@@ -80,4 +80,21 @@ TEST_F(SettingsErrorTest, AFileReadWithoutErrorShowsNothing)
     EXPECT_TRUE(ui_test_messages().empty());
 }
 
+// A save at exit that fails (the settings folder cannot be made: a file stands in its way) is
+// shown to the user, not only printed on the console.
+TEST_F(SettingsErrorTest, ASettingsSaveThatFailsAtExitIsShown)
+{
+    std::ofstream(dir / "blocker") << "x";
+    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/blocker/settings/", dir.c_str());
+    quit_requested = true;
+    ConsoleCapture console;
+    ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
+    EXPECT_EQ(exit_application(), 1);
+    quit_requested = false;
+    const auto shown = ui_test_messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_NE(shown[0].text.find("could not be created"), std::string::npos) << shown[0].text;
+}
+
 }  // namespace
