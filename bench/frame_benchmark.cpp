@@ -1,7 +1,8 @@
 // A full frame (flags 63) at 1600 x 1000 pixels on the Qt back-end with nine loaded plots of
 // 1,000,000 phase points each, in the phase view (p) and the ADEV view (a); and the per-plot
 // preparation of the phase view alone (copies, fits and per-column envelopes with the X axis
-// over the whole record), which is what a frame spends on long traces.
+// over the whole record), which is what a frame spends on long traces. The plots' deviation
+// tables are computed once before timing, by the slot's estimators as a load computes them.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,9 @@ void load_plots()
     s.in_use = 1;
     s.tau0 = 1.0;
     s.record_length = kPoints;
+    s.trace_history = 1;
+    s.trace_window = kPoints;
+    s.autoscale_deviation = 1;
     s.n_records = 1;
     if (!s.create_phase_records()) {
       std::abort();
@@ -53,6 +57,13 @@ void load_plots()
       walk += noise(rng) * 0.1;
       s.P[0]->add_sample(walk + noise(rng), FullMode::refuse, false);
     }
+    if (!s.create_deviation_arrays()) {
+      std::abort();
+    }
+    s.enter_lock();
+    s.run_deviation_steps();
+    s.update_extents();
+    s.leave_lock();
   }
 }
 
@@ -60,6 +71,10 @@ void BM_FullFrame(benchmark::State& state)
 {
   load_plots();
   INI_measurement = static_cast<int>(state.range(0));
+  render_frame(&plot_state, FRAME_ALL);
+  if (state.range(0) == 'a' && plot_state.traces[0].dev[0].n_windows < 1) {
+    state.SkipWithError("the ADEV frame has no deviation traces");
+  }
   for (auto _ : state) {
     render_frame(&plot_state, FRAME_ALL);
   }

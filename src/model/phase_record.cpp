@@ -1,6 +1,7 @@
 #include "model/phase_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -39,7 +40,13 @@ void PHASE_RECORD::set_freq(double frequency, double nominal_) {
   }
 }
 
+void PHASE_RECORD::new_revision() {
+  static std::atomic<uint64_t> last_revision{0};
+  revision = ++last_revision;
+}
+
 void PHASE_RECORD::init() {
+  new_revision();
   count = 0;
   t_max = x_max = x_raw_max = f_max = -DBL_MAX;
   t_min = x_min = x_raw_min = f_min = DBL_MAX;
@@ -58,11 +65,13 @@ void PHASE_RECORD::free_arrays() {
   valid = false;
   capacity = 0;
   count = 0;
+  new_revision();
 }
 
 double* PHASE_RECORD::snapshot() {
   std::copy(x_raw.begin(), x_raw.end(), x_raw_saved.begin());
   std::copy(x.begin(), x.end(), x_saved.begin());
+  new_revision();
   return x.data();
 }
 
@@ -93,6 +102,7 @@ void PHASE_RECORD::swap_buffers() {
   x.swap(x_saved);
   rebuild_from_phase();
   x_raw.swap(x_raw_saved);
+  new_revision();
 }
 
 static void widen(double v, double& lo, double& hi) {
@@ -171,6 +181,7 @@ void PHASE_RECORD::truncate(int n) {
   n = std::clamp(n, 0, capacity);
   capacity = n;
   count = std::min(count, n);
+  new_revision();
 }
 
 int record_length_for_duration(double duration, int duration_type, double tau0, int trace_history) {

@@ -54,6 +54,14 @@ class PHASE_RECORD {
   // Points dropped from the front by slides since construction; never reset. Estimators compare
   // it with what they have seen to follow the data as it moves down.
   int64_t slide_count = 0;
+  // Changes whenever samples already held may change other than by a slide: on starting again,
+  // rebuilding, swapping, shortening, freeing, and on a snapshot (whose pointer lets the caller
+  // rewrite the data). Taken from a process-wide counter, so no two records ever share one:
+  // whoever keeps figures derived from the data compares it with what it saw.
+  uint64_t revision = 0;
+
+ private:
+  void new_revision();
 };
 
 // Record length in points for a measurement of `duration` in the given unit (1 seconds,

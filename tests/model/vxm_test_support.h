@@ -43,7 +43,8 @@ inline void write_bytes(const std::string& path, const std::string& bytes)
   out << bytes;
 }
 
-// Loads on the calling thread, as the loader thread would; the final state.
+// Loads on the calling thread, as the loader thread would, and leaves the slot idle as the main
+// loop does when it reaps the loader; the final state.
 inline int load_now(SOURCE& s, const std::string& path, bool announce = true)
 {
   s.close();
@@ -52,6 +53,7 @@ inline int load_now(SOURCE& s, const std::string& path, bool announce = true)
   s.announce_load = announce ? 1 : 0;
   s.command = CMD_LOAD;
   vxm_loader_thread(&s);
+  s.command = CMD_IDLE;
   return s.state;
 }
 

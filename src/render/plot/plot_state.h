@@ -11,6 +11,7 @@
 #include "core/indexed_table.h"
 #include "model/noise_group.h"
 #include "model/source.h"
+#include "render/plot/trace_blocks.h"
 
 #include <cstdint>
 
@@ -153,6 +154,8 @@ struct PLOT_TRACES {
   // Owned render buffers: survive frames, only grow, freed at exit.
   double* render_buffer[2];
   int render_capacity;   // points
+  // Block summaries of a long linear trace, kept while its record's data stays the same.
+  TRACE_BLOCKS blocks;
 
   LIN_TRACE LIN;
   XDEV_TRACE_SET dev[MAX_DEV_TRACES];

@@ -6,6 +6,7 @@
 #include "model/phase_record.h"
 #include "model/view_letters.h"
 #include "render/plot/plot_slots.h"
+#include "render/plot/trace_blocks.h"
 #include "shell/settings/settings.h"
 #include "shell/views/axis_transforms.h"
 
@@ -40,30 +41,20 @@ VALUES trace_values(const PLOT_STATE* ps, const PLOT_TRACES* t, const SOURCE& s,
 }
 
 // Sum, mean and least-squares slope (per sample) of the selected range, and the line's ends
-// with their times.
-void fit_selected_range(LIN_TRACE& L, const VALUES& v)
+// with their times. A long trace takes them from its blocks.
+void fit_selected_range(LIN_TRACE& L, const VALUES& v, const TRACE_BLOCKS* blocks)
 {
-  const int n = L.sx1 - L.sx0 + 1;
-  double sum = 0;
-  for (int k = 0; k < n; ++k) {
-    sum += v.y[L.sx0 + k] * v.scale - v.shift;
-  }
-  const double mean = sum / n;
+  const TRACE_MOMENTS m =
+      blocks != nullptr ? blocks->moments(L.sx0, L.sx1 + 1) : value_moments(v.y, L.sx0, L.sx1 + 1);
   const double h = (L.sx1 - L.sx0) / 2.0;
-  double num = 0;
-  double den = 0;
-  for (int k = 0; k < n; ++k) {
-    const double d = k - h;
-    num += (v.y[L.sx0 + k] * v.scale - v.shift - mean) * d;
-    den += d * d;
-  }
+  const double squares = m.n * (m.n * m.n - 1) / 12;   // the sum of (k - h)^2
   L.fit = true;
-  L.sum = sum;
-  L.mean = mean;
+  L.mean = m.v_mean * v.scale - v.shift;
+  L.sum = L.mean * m.n;
   L.half_span = h;
-  L.slope = den > 1e-30 ? num / den : 0;
-  L.fit_y0 = mean - L.slope * h;
-  L.fit_y1 = mean + L.slope * h;
+  L.slope = squares > 1e-30 ? m.co_moment / squares * v.scale : 0;
+  L.fit_y0 = L.mean - L.slope * h;
+  L.fit_y1 = L.mean + L.slope * h;
   L.fit_x0 = v.x[L.sx0];
   L.fit_x1 = v.x[L.sx1];
 }
@@ -86,14 +77,41 @@ COLUMN_MAP column_map()
 }
 
 // The first index in first .. last (last + 1 when none) whose time maps to column c or beyond.
-// Times ascend, so the mapping does too.
+// Times ascend, so the mapping does too. A record's times are evenly spaced, so the index is
+// first guessed from the times at the ends and checked a few points either side; when the guess
+// misses, the search strides out from first, doubling the stride, and bisects the stride that
+// passed the column.
 int first_index_at_column(const double* x, int first, int last, const COLUMN_MAP& map, int c)
 {
+  auto before_column = [&](int i) { return map.a + map.b * x[i] < c; };
+  if (first < last && map.b != 0) {
+    const double at = first + ((c - map.a) / map.b - x[first]) / (x[last] - x[first]) * (last - first);
+    if (std::isfinite(at)) {
+      int i = static_cast<int>(std::ceil(std::clamp(at, double(first), double(last) + 1)));
+      for (int step = 0; step < 4; ++step) {
+        if (i > first && !before_column(i - 1)) {
+          --i;
+        } else if (i <= last && before_column(i)) {
+          ++i;
+        } else {
+          return i;
+        }
+      }
+    }
+  }
   int lo = first;
   int hi = last + 1;
+  for (int stride = 1; lo < hi; stride *= 2) {
+    const int probe = std::min(lo + stride, hi) - 1;
+    if (!before_column(probe)) {
+      hi = probe;
+      break;
+    }
+    lo = probe + 1;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (map.a + map.b * x[mid] < c) {
+    if (before_column(mid)) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -102,19 +120,20 @@ int first_index_at_column(const double* x, int first, int last, const COLUMN_MAP
   return lo;
 }
 
-// The smallest and largest of n values, as drawn.
-void span_min_max(const double* y, int n, double scale, double shift, double& lo, double& hi)
+// The smallest and largest of the values i0 .. i1 - 1 as drawn; a long trace takes them from its
+// blocks.
+void drawn_extremes(const VALUES& v, const TRACE_BLOCKS* blocks, int i0, int i1, double& lo, double& hi)
 {
-  double a = DBL_MAX;
-  double b = -DBL_MAX;
-  for (int i = 0; i < n; ++i) {
-    const double v = y[i];
-    a = v < a ? v : a;
-    b = v > b ? v : b;
+  double a = 0;
+  double b = 0;
+  if (blocks != nullptr) {
+    blocks->extremes(i0, i1, a, b);
+  } else {
+    value_extremes(v.y, i0, i1, a, b);
   }
   // A positive scale keeps the order; a negative one swaps the ends.
-  const double p = a * scale - shift;
-  const double q = b * scale - shift;
+  const double p = a * v.scale - v.shift;
+  const double q = b * v.scale - v.shift;
   lo = std::min(p, q);
   hi = std::max(p, q);
 }
@@ -123,7 +142,8 @@ void span_min_max(const double* y, int n, double scale, double shift, double& lo
 // taken a column at a time (the column's index range found by bisection over the ascending
 // times); running means over window points and residuals go point by point. Columns outside
 // 0 .. n_columns - 1 get nothing.
-void column_envelope(LIN_TRACE& L, const VALUES& v, int window, bool residual, const COLUMN_MAP& map)
+void column_envelope(LIN_TRACE& L, const VALUES& v, const TRACE_BLOCKS* blocks, int window, bool residual,
+                     const COLUMN_MAP& map)
 {
   const int columns = L.n_columns;
   std::fill_n(L.col_min, columns, DBL_MAX);
@@ -135,7 +155,7 @@ void column_envelope(LIN_TRACE& L, const VALUES& v, int window, bool residual, c
     for (int c = 0; c < columns && i0 <= last; ++c) {
       const int i1 = first_index_at_column(v.x, i0, last, map, c + 1);
       if (i1 > i0) {
-        span_min_max(v.y + i0, i1 - i0, v.scale, v.shift, L.col_min[c], L.col_max[c]);
+        drawn_extremes(v, blocks, i0, i1, L.col_min[c], L.col_max[c]);
       }
       i0 = i1;
     }
@@ -203,9 +223,15 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
     return true;
   }
   const VALUES v = trace_values(ps, t, s, fv.view);
+  // A long trace is read through block summaries that follow its record from frame to frame.
+  const TRACE_BLOCKS* blocks = nullptr;
+  if (L.x == nullptr) {
+    t->blocks.follow(v.y, L.n, s.P[0]->revision, s.P[0]->slide_count);
+    blocks = &t->blocks;
+  }
   const bool residual = INI_linear_resid != 0;
   if ((residual || INI_linear_trend != 0 || INI_table != 0) && L.sx1 - L.sx0 + 1 >= 2) {
-    fit_selected_range(L, v);
+    fit_selected_range(L, v, blocks);
   }
   if (ps->spot_cursor_active) {
     const int i = lin_index_of(v.x, L.n, INI_spot_time);
@@ -239,7 +265,7 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
     window = std::clamp(window, 1, std::max(1, L.n / 2));
   }
   const VALUES drawn = L.y != nullptr ? VALUES{L.x, L.y, 1.0, 0.0} : v;
-  column_envelope(L, drawn, window, subtract && L.y == nullptr, column_map());
+  column_envelope(L, drawn, blocks, window, subtract && L.y == nullptr, column_map());
   return true;
 }
 

@@ -1,14 +1,16 @@
 // Every view letter drawn on the Qt back-end from a measured phase record and a synthetic noise
-// record with spurs and floors; each frame is written as a PNG under the build folder and checked
-// for content: trace-coloured pixels inside the graph, or the explanation line of a view without
-// data.
+// record with spurs and floors, with the legend fields the program starts with; each frame is
+// written as a PNG under the build folder and checked for content: trace-coloured pixels inside
+// the graph, or the explanation line of a view without data.
 #include "render/plot/frame_renderer.h"
 
+#include "core/reporting.h"
 #include "model/noise_record.h"
 #include "model/vxm_test_support.h"
 #include "platform/gfx/image_surface.h"
+#include "render/plot/legend_fields_test_support.h"
 #include "render/plot/plot_fixture.h"
-#include "legend_fields_test_support.h"
+#include "shell/settings/program_lists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,8 @@
 
 namespace {
 
-constexpr int NOISE_BINS = 400;
+constexpr int NOISE_STAGES = 6;
+constexpr int NOISE_BINS = 400;   // per stage
 
 class ViewFrames : public PlotFrameTest {
 protected:
@@ -33,18 +36,36 @@ protected:
     ps = std::make_unique<PLOT_STATE>();
     saved_debug = INI_debug_mode;
     saved_floor = INI_show_floor;
+    saved_mark_spurs = INI_mark_spurs;
+    std::copy(std::begin(noise_markers), std::end(noise_markers), saved_markers);
     INI_debug_mode = true;   // view F
     INI_show_floor = true;
     INI_table = 1;
+    std::fill(std::begin(noise_markers), std::end(noise_markers), 0.0);
+    noise_markers[0] = 100;
+    noise_markers[1] = 10000;
+    // The legend as the program starts with it, naming each plot's file too.
+    load_legend_parameters();
+    ASSERT_TRUE(set_legend_field_shown("Filename", true));
+    // Nothing left on the status line by earlier tests.
+    alert_text[0] = status_text[0] = transient_text[0] = '\0';
+    alert_deadline = transient_deadline = 0;
   }
   void TearDown() override
   {
     INI_debug_mode = saved_debug;
     INI_show_floor = saved_floor;
+    INI_mark_spurs = saved_mark_spurs;
+    std::copy(std::begin(saved_markers), std::end(saved_markers), noise_markers);
+    reset_legend_stores();
     PlotFrameTest::TearDown();
   }
 
-  // Slot 1: one stage of PM and AM noise from 1 Hz to 1 MHz with a spur each and measured floors.
+  static double pm_noise(double offset) { return -90 - 12 * std::log10(offset); }
+  static double am_noise(double offset) { return -110 - 8 * std::log10(offset); }
+
+  // Slot 1: PM and AM noise from 1 Hz to 1 MHz in a stage per decade of evenly spaced bins, as an
+  // analyser measures it, with a spur each and measured floors.
   static void load_noise_record()
   {
     SOURCE& s = sources[1];
@@ -52,26 +73,28 @@ protected:
     s.reset();
     s.in_use = 1;
     s.input_freq = s.nominal_freq = 10e6;
-    std::vector<double> offsets(NOISE_BINS);
-    for (int i = 0; i < NOISE_BINS; ++i) {
-      offsets[i] = std::pow(10.0, 6.0 * i / (NOISE_BINS - 1));
-    }
-    ASSERT_TRUE(s.FPN.alloc(FPN_WHOLE_STAGE | FPN_PM | FPN_AM | FPN_PM_FLOOR | FPN_AM_FLOOR, 1, 0));
-    ASSERT_TRUE(s.FPN.alloc_stage(0, NOISE_BINS, 0, NOISE_BINS - 1, offsets.data()));
-    s.FPN.updated[0] = 1;
-    for (int i = 0; i < NOISE_BINS; ++i) {
-      const double decade = std::log10(offsets[i]);
-      s.FPN.pm[0][i] = -90 - 12 * decade;
-      s.FPN.am[0][i] = -110 - 8 * decade;
-      s.FPN.pm_floor[0][i] = -170;
-      s.FPN.am_floor[0][i] = -175;
+    ASSERT_TRUE(s.FPN.alloc(FPN_WHOLE_STAGE | FPN_PM | FPN_AM | FPN_PM_FLOOR | FPN_AM_FLOOR, NOISE_STAGES, 0));
+    for (int st = 0; st < NOISE_STAGES; ++st) {
+      const double start = std::pow(10.0, st);
+      std::vector<double> offsets(NOISE_BINS);
+      for (int i = 0; i < NOISE_BINS; ++i) {
+        offsets[i] = start + 9 * start * i / NOISE_BINS;
+      }
+      ASSERT_TRUE(s.FPN.alloc_stage(st, NOISE_BINS, 0, NOISE_BINS - 1, offsets.data()));
+      s.FPN.updated[st] = 1;
+      for (int i = 0; i < NOISE_BINS; ++i) {
+        s.FPN.pm[st][i] = pm_noise(offsets[i]);
+        s.FPN.am[st][i] = am_noise(offsets[i]);
+        s.FPN.pm_floor[st][i] = -170;
+        s.FPN.am_floor[st][i] = -175;
+      }
     }
     s.pn_min_offset = 1;
     s.pn_max_offset = 1e6;
     s.lf_min_scale = -180;
     s.lf_max_scale = -60;
-    ASSERT_TRUE(s.PN_spurs.add(-95, 1000, 5, 5, -126, -126, nullptr));
-    ASSERT_TRUE(s.AM_spurs.add(-120, 100, 2, 2, -126, -126, nullptr));
+    ASSERT_TRUE(s.PN_spurs.add(-95, 3000, 20, 20, pm_noise(3000), pm_noise(3000), nullptr));
+    ASSERT_TRUE(s.AM_spurs.add(-110, 300, 2, 2, am_noise(300), am_noise(300), nullptr));
     for (int decade = 0; decade <= 6; ++decade) {
       ASSERT_TRUE(s.PN_floor.add(std::pow(10.0, decade), -165.0 - decade));
       ASSERT_TRUE(s.AM_floor.add(std::pow(10.0, decade), -170.0 - decade));
@@ -130,6 +153,8 @@ protected:
   std::unique_ptr<PLOT_STATE> ps;
   bool saved_debug = false;
   bool saved_floor = false;
+  bool saved_mark_spurs = false;
+  double saved_markers[NOISE_MARKER_COUNT] = {};
 };
 
 TEST_F(ViewFrames, EveryViewDrawsItsTracesOrItsExplanation)
@@ -150,6 +175,9 @@ TEST_F(ViewFrames, EveryViewDrawsItsTracesOrItsExplanation)
   for (const CASE& c : cases) {
     SCOPED_TRACE(std::string("view ") + static_cast<char>(c.view));
     INI_measurement = c.view;
+    // The noise views select the noise plot, whose marker and spur tables and spur marks show.
+    INI_selected_source = c.noise_plot_draws ? 1 : 0;
+    INI_mark_spurs = c.noise_plot_draws;
     render_frame(ps.get(), FRAME_ALL);
     render_frame(ps.get(), FRAME_ALL);   // the second frame has the first one's decade memory
     write_frame(c.view);
@@ -171,6 +199,11 @@ TEST_F(ViewFrames, EveryViewDrawsItsTracesOrItsExplanation)
     // Anti-aliased strokes leave some pixels exactly in the trace colour.
     const gfx::Argb trace = c.phase_plot_draws ? COLOR_TRACE_1 : COLOR_TRACE_2;
     EXPECT_GT(graph_pixels_in({trace}), 20);
+    if (c.noise_plot_draws) {
+      // Both markers lie on the noise, so the marker table lists both.
+      const DISPLAY_TRACE& markers = sources[1].display_traces[c.view == 'P' ? TRACE_PM_NOISE : TRACE_AM_NOISE];
+      EXPECT_EQ(markers.n_markers, 2);
+    }
   }
 }
 
