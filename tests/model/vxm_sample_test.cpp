@@ -33,9 +33,7 @@ std::vector<double> counter_readings()
 
 void fill_sample(SOURCE& s, const std::vector<double>& x)
 {
-  const char* notes =
-      "Noise floor of a time-interval counter: one 1 PPS signal split by a tee into both inputs through about "
-      "1 m of cable, with a hydrogen maser as the 10 MHz reference. Time error in seconds, one reading a second.";
+  const char* notes = "1 PPS into both inputs through a tee, hydrogen-maser reference";
   s.attributes.addstr("Trace", nullptr, "Time-interval counter noise floor", 0x05000001, 0);
   s.attributes.addstr("Notes", nullptr, notes, 0x0A000001, 0);
   s.attributes.addstr("Instrument", nullptr, "Time-interval counter", 0xE6000001, 0);
