@@ -163,8 +163,13 @@ KVAL* KVSTORE_CORE::add_keydef(int type, const char* keydef, int32_t flags)
   case KV_HEX:
   case KV_DBL:
   case KV_S64:
-  case KV_BLN:
-    return add_entry(type, name, nullptr, 0, value, id, flags);
+  case KV_BLN: {
+    KVAL* entry = add_entry(type, name, nullptr, 0, value, id, flags);
+    if (entry != nullptr) {
+      entry->default_ptr = nullptr;  // the default text lived in the keydef's copy, freed here
+    }
+    return entry;
+  }
   default:
     return nullptr;
   }

@@ -87,6 +87,7 @@ TEST(KvStore, KeydefFormsAndMalformedKeydefs)
   EXPECT_EQ(color->id, 0x1Au);
   EXPECT_STREQ(color->name, "Trace \"A\"");
   EXPECT_STREQ(color->str(), "RGB(1,2,3)");
+  EXPECT_EQ(color->default_ptr, nullptr) << "no pointer into the keydef's freed copy";
 
   KVAL* bare = store.addstr(KEYDEF("no quotes at all"), 0);
   ASSERT_NE(bare, nullptr);
