@@ -91,8 +91,9 @@ void ImageSurface::clear(Argb colour)
 
 void ImageSurface::stroke(const Pen& pen)
 {
-    QPen q(pen.hatched ? QBrush(colour_of(pen.colour), Qt::DiagCrossPattern) : QBrush(colour_of(pen.colour)),
-           pen.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    const Qt::BrushStyle hatch = pen.half_tone ? Qt::Dense4Pattern : Qt::DiagCrossPattern;
+    QPen q(QBrush(colour_of(pen.colour), pen.hatched ? hatch : Qt::SolidPattern), pen.width, Qt::SolidLine,
+           Qt::SquareCap, Qt::MiterJoin);
     if (pen.dashes[0] > 0) {
         QList<qreal> pattern;
         for (size_t i = 0; i + 1 < pen.dashes.size() && pen.dashes[i] > 0; i += 2)

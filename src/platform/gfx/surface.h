@@ -39,11 +39,13 @@ struct Rect {
 struct Pen {
     Argb colour = 0xFF000000;
     float width = 1.0f;
-    bool hatched = false;   // strokes with a diagonal-cross hatch of the colour on a clear ground
+    bool hatched = false;   // strokes with a hatch of the colour on a clear ground: a diagonal cross,
+                            // or every other pixel with half_tone
     // Dashes: lengths of dash, gap, dash, gap in multiples of the width; all 0 for a solid line,
     // the last two 0 for a pattern of one dash and one gap.
     std::array<float, 4> dashes = {};
     float dash_offset = 0.0f;   // where in the pattern the line starts, in multiples of the width
+    bool half_tone = false;
     bool operator==(const Pen&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/trace_polyline.h"
+#include "render/window_layer.h"
 #include "shell/layout/main_layout.h"
 #include "shell/settings/settings.h"
 #include "shell/views/axis_transforms.h"
@@ -98,8 +99,8 @@ void draw_scale(const PLOT_STATE* ps, const INT_FIGURE& figure, const INT_NOISE_
   }
 }
 
-// The readout of a figure: the difference over the drag rectangle or the selection, else the
-// value under the pointer with its offset below it.
+// The readout of a figure: the difference over the drag rectangle or the selection, else, while
+// the application has the mouse, the value under the pointer with its offset below it.
 void draw_readout(const PLOT_STATE* ps, const NOISE_GROUP& group, const INT_FIGURE& figure,
                   const INT_NOISE_SCALE& scale, const SCALE_COLUMN& box, gfx::Argb colour)
 {
@@ -133,7 +134,7 @@ void draw_readout(const PLOT_STATE* ps, const NOISE_GROUP& group, const INT_FIGU
     return;
   }
   const KWL_PANE& graph = *graph_pane;
-  if (plot_pointer_x < graph.x0 || plot_pointer_x > graph.x1 || plot_pointer_y < graph.y0 ||
+  if (!kwl_active || plot_pointer_x < graph.x0 || plot_pointer_x > graph.x1 || plot_pointer_y < graph.y0 ||
       plot_pointer_y > graph.y1) {
     return;
   }

@@ -47,7 +47,7 @@ namespace {
 
 struct MASK_PENS {
   gfx::Pen wide;    // A: the slot colour under the hatch
-  gfx::Pen hatch;   // B: the hatch of the masks background over it
+  gfx::Pen hatch;   // B: the 50 percent hatch of the masks background over it
   gfx::Pen solid;   // C: isolated-point triangles
 };
 
@@ -100,11 +100,9 @@ void draw_mask_lines(const PLOT_STATE* ps)
       continue;
     }
     const gfx::Argb colour = ps->colors[PC_MASK_1_FGND + slot];
-    const MASK_PENS pens = {
-        {colour, 7.0f, false},
-        {ps->colors[PC_MASKS_BKGND], 3.0f, true},
-        {colour, 3.0f, false},
-    };
+    gfx::Pen hatch{ps->colors[PC_MASKS_BKGND], 3.0f, true};
+    hatch.half_tone = true;
+    const MASK_PENS pens = {{colour, 7.0f, false}, hatch, {colour, 3.0f, false}};
     draw_mask_line(*line, pens, mirrored);
   }
 }

@@ -206,8 +206,10 @@ void draw_spur_marks(PLOT_STATE* state, AXIS_TRANSFORM x_transform, AXIS_TRANSFO
     if (!INI_mark_spurs)
         return;
     const float width = (traces->style & STYLE_HEAVY) ? 2.4f : 1.5f;
+    // Heavy traces get a 50 percent hatch, the others a diagonal cross.
     gfx::Pen hatched{colour, width};
     hatched.hatched = true;
+    hatched.half_tone = (traces->style & STYLE_HEAVY) != 0;
     const gfx::Pen background{state->colors[PC_TRACE_BKGND], width};
     set_antialias(false);
     const int n = std::clamp(group.n_spurs, 0, MAX_PAM_SPUR_ENTRIES);

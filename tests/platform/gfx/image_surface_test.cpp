@@ -236,3 +236,14 @@ TEST(ImageSurface, HatchedPenLeavesGroundBetweenItsLines)
     EXPECT_GT(ink, 20);
     EXPECT_GT(ground, 20);
 }
+
+TEST(ImageSurface, HalfToneHatchInksEveryOtherPixel)
+{
+    auto s = white_surface(40, 40);
+    Pen pen{BLACK, 12.0f, true};
+    pen.half_tone = true;
+    s->draw_line(0, 20, 39, 20, pen);
+    for (int y = 17; y < 24; ++y)
+        for (int x = 4; x < 36; ++x)
+            EXPECT_NE(s->pixel(x, y) == WHITE, s->pixel(x + 1, y) == WHITE) << x << ", " << y;
+}

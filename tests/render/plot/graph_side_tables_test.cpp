@@ -8,6 +8,7 @@
 #include "plot_test_support.h"
 #include "platform/dsp/frequency_text.h"
 #include "render/plot/graph_interaction.h"
+#include "render/window_layer.h"
 
 #include <cfloat>
 #include <cmath>
@@ -271,6 +272,7 @@ TEST_F(IntegratedNoiseTable, ReadoutOfTheDragTheSelectionOrThePointer)
     int select_view;
     int pointer_column;
     std::vector<std::string> lines;
+    int active = 1;
   };
   // The drag spans 431 of the graph's 479 rows, so 431 / 479 of the padded range of 1.1e-12 s; the
   // selection runs from 2e-12 s at grid index 4000 to 1.5e-12 s at 5000; at about 1 kHz the
@@ -283,6 +285,7 @@ TEST_F(IntegratedNoiseTable, ReadoutOfTheDragTheSelectionOrThePointer)
       {"selection", 0, 'P', -100, {"d=5E-13s"}},
       {"pointer", 0, '0', graph_width / 2, {at_middle, "1.1E-12 s"}},
       {"pointer off the range", 0, '0', 10, {}},
+      {"pointer while another application has the mouse", 0, '0', graph_width / 2, {}, 0},
   };
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +297,7 @@ TEST_F(IntegratedNoiseTable, ReadoutOfTheDragTheSelectionOrThePointer)
     plot_state.selection.x1 = noise_grid_offset(5000);
     plot_pointer_x = graph_pane->x0 + c.pointer_column;
     plot_pointer_y = graph_pane->y0 + 100;
+    kwl_active = c.active;
     draw_integrated_noise_table(&plot_state, arena);
     std::vector<std::string> lines;
     for (const gfx::DrawCall& call : recording().calls()) {
@@ -305,6 +309,7 @@ TEST_F(IntegratedNoiseTable, ReadoutOfTheDragTheSelectionOrThePointer)
   }
   plot_state.select_view = '0';
   plot_pointer_x = plot_pointer_y = 0;
+  kwl_active = 0;
 }
 
 TEST_F(GraphSideTables, SegmentBoxesShowEachStageCorrelations)

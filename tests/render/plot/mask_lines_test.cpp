@@ -53,7 +53,9 @@ TEST_F(MaskVerdicts, NoiseViewDrawsTheLineAndJudgesEveryDrawnPlot)
 
   const gfx::Argb colour = plot_state.colors[PC_MASK_1_FGND];
   EXPECT_EQ(lines_with_pen({colour, 7.0f, false}), 3);
-  EXPECT_EQ(lines_with_pen({plot_state.colors[PC_MASKS_BKGND], 3.0f, true}), 3);
+  gfx::Pen hatch{plot_state.colors[PC_MASKS_BKGND], 3.0f, true};
+  hatch.half_tone = true;
+  EXPECT_EQ(lines_with_pen(hatch), 3);
   EXPECT_STREQ(plot_state.traces[0].mask_margin_text[0], "u+5.0 dB");
   EXPECT_STREQ(plot_state.traces[0].mask_result_text[0], "uPass");
   EXPECT_NEAR(quiet.mask_margin[0], 5.0, 1e-9);

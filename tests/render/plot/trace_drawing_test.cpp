@@ -285,6 +285,18 @@ TEST_F(TraceDrawing, SpurMarksOnlyWhereTheNoiseLevelIsKnown)
     recording().forget_calls();
     draw_spur_marks(state, log_x_to_pixel, lin_y_to_pixel, &state->traces[0], *group, TRACE, true);
     EXPECT_EQ(calls(CallKind::line).size(), 4u);
+    // The background stroke, then the hatch: a diagonal cross, or 50 percent for a heavy trace.
+    for (const unsigned style : {STYLE_SOLID, STYLE_SOLID | STYLE_HEAVY}) {
+        recording().forget_calls();
+        state->traces[0].style = style;
+        draw_spur_marks(state, log_x_to_pixel, lin_y_to_pixel, &state->traces[0], *group, TRACE, false);
+        const auto lines = calls(CallKind::line);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_FALSE(lines[0].pen.hatched);
+        EXPECT_TRUE(lines[1].pen.hatched);
+        EXPECT_EQ(lines[1].pen.half_tone, style != STYLE_SOLID);
+        EXPECT_EQ(lines[1].pen.width, style != STYLE_SOLID ? 2.4f : 1.5f);
+    }
     INI_mark_spurs = saved;
 }
 
