@@ -233,7 +233,8 @@ int MAIN_LOOP::release_scripts(bool* any_script_in_use)
         }
         if (slot.terminated) {
             --live;
-            VX_debug_printf("Releasing script instance %d (0x%p) (%d left)\n", i, static_cast<void*>(&slot), live);
+            // %p writes its own 0x prefix here.
+            VX_debug_printf("Releasing script instance %d (%p) (%d left)\n", i, static_cast<void*>(&slot), live);
             release_script_slot(&slot);
         }
     }

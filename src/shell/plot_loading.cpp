@@ -1,7 +1,6 @@
 #include "shell/plot_loading.h"
 
-#include <cstring>
-
+#include "core/hash_list.h"
 #include "model/vxm_loader.h"
 #include "shell/plot_management.h"
 #include "shell/settings/settings_lists.h"
@@ -26,7 +25,7 @@ std::vector<std::string> saved_plot_paths()
 {
     std::vector<std::string> paths;
     for (const KVAL* entry = app_settings.first(); entry != nullptr; entry = app_settings.next(entry)) {
-        if (entry->name != nullptr && std::strcmp(entry->name, PLOT_PATH_KEY) == 0 && entry->str()[0] != '\0')
+        if (entry->name != nullptr && names_equal(entry->name, PLOT_PATH_KEY) && entry->str()[0] != '\0')
             paths.emplace_back(entry->str());
     }
     return paths;

@@ -37,6 +37,9 @@ void resized(const KWL_MESSAGE& message)
 void wheel(const KWL_MESSAGE& message)
 {
     redraw_request = 1;
+    // A sideways scroll has no turn forward or back.
+    if (message.wheel_delta == 0)
+        return;
     if (message.modifiers & ui::MOD_CONTROL)
         font_size_step(message.wheel_delta > 0 ? 1 : -1);
 }

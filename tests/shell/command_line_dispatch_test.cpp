@@ -90,10 +90,11 @@ TEST(CommandLine, FilesOfTheLastRunKeepLongPathsWholeAndInOrder)
     const std::string longer_path = "/" + std::string(3000, 'e') + ".vxm";
     for (const std::string& path : {std::string("/m/a b.vxm"), long_path, std::string(), longer_path})
         app_settings.put("VXM_source", path.c_str());
-    EXPECT_EQ(saved_plot_paths(), (Strings{"/m/a b.vxm", long_path, longer_path}));
+    app_settings.put("vxm_SOURCE", "/m/edited.vxm");   // names are read without regard to case
+    EXPECT_EQ(saved_plot_paths(), (Strings{"/m/a b.vxm", long_path, longer_path, "/m/edited.vxm"}));
     for (KVAL* entry = app_settings.first(); entry != nullptr;) {
         KVAL* next = app_settings.next(entry);
-        if (std::string(entry->name) == "VXM_source")
+        if (names_equal(entry->name, "VXM_source"))
             app_settings.remove(entry);
         entry = next;
     }

@@ -9,6 +9,7 @@
 #include "shell/shell_flags.h"
 
 #include "file_text.h"
+#include "shell_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ExitRequestTest : public testing::Test {
+class ExitRequestTest : public UiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ui_startup());
+        UiTest::SetUp();
         dir = fs::temp_directory_path() / ("exit_request_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", dir.c_str());
@@ -37,7 +38,9 @@ protected:
     {
         ui::set_key_state_source(nullptr);
         quit_requested = false;
+        INI_delete_attrs = 0;
         fs::remove_all(dir);
+        UiTest::TearDown();
     }
     fs::path dir;
 };
@@ -57,6 +60,28 @@ TEST_F(ExitRequestTest, WithoutShiftTheSettingsAreSaved)
     EXPECT_EQ(exit_application(), 1);
     const std::string saved = read_all(dir / "varnex.ini");
     EXPECT_NE(saved.find("\"INI_max_FPS\" 42"), std::string::npos) << saved;
+}
+
+TEST_F(ExitRequestTest, TheResetQuestionDeletesEverySettingsFileOnlyOnYes)
+{
+    ui::set_key_state_source([](int) { return false; });
+    std::ofstream(dir / "acqopts.ini") << "\"Bins\" 29\n";
+    std::ofstream(dir / "Plugin.INI") << "x\n";
+    std::ofstream(dir / "masks.txt") << "kept\n";
+    INI_delete_attrs = 1;
+
+    ShownMessage seen;
+    answer_next(id_no, &seen);
+    EXPECT_EQ(exit_application(), 1);
+    EXPECT_EQ(seen.caption, "Exiting from Varnex");
+    EXPECT_TRUE(fs::exists(dir / "varnex.ini"));
+    EXPECT_TRUE(fs::exists(dir / "Plugin.INI"));
+
+    answer_next(id_yes);
+    EXPECT_EQ(exit_application(), 1);
+    for (const char* name : {"varnex.ini", "acqopts.ini", "Plugin.INI"})
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::exists(dir / "masks.txt"));
 }
 
 }  // namespace

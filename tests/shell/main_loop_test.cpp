@@ -3,6 +3,7 @@
 // signals as close requests.
 #include "shell/main_loop.h"
 
+#include "core/console_capture.h"
 #include "core/fake_clocks.h"
 #include "core/reporting.h"
 #include "core/time_text.h"
@@ -153,10 +154,17 @@ TEST_F(MainLoopTest, AScriptWithoutBindingOrTimerIsReleased)
     timed.timer_period_us = 1000;
 
     MAIN_LOOP loop(50, "", "", fake_timing());
+    ConsoleCapture console;
     loop.pass();
     EXPECT_EQ(idle.in_use, 0);
     EXPECT_EQ(timed.in_use, 1);
     EXPECT_STREQ(transient_text, "Active scripts: 1");
+    char released[96];
+    std::snprintf(released, sizeof released, "Releasing script instance 3 (%p) (0 left)", static_cast<void*>(&idle));
+    const std::string printed = console.take();
+    EXPECT_NE(printed.find("No sources or timers bound to script instance 3"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(released), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("0x0x"), std::string::npos) << printed;
 }
 
 // Makes the loaded plot look like a run that acquires now and began at the wall clock's now.

@@ -277,6 +277,25 @@ TEST_F(WindowMessages, ClicksAreNotedForTheMainLoop)
     EXPECT_TRUE(rclick_seen);
 }
 
+TEST_F(WindowMessages, CtrlWheelStepsTheFontOnlyForTurnsForwardOrBack)
+{
+    INI_font_points = 10;
+    WindowEvent e;
+    e.kind = WindowEventKind::mouse_wheel;
+    e.modifiers = ui::MOD_CONTROL;
+    const struct {
+        int delta;
+        double points;
+    } turns[] = {{120, 11}, {-120, 10}, {0, 10}};   // 0: a sideways scroll
+    for (const auto& turn : turns) {
+        redraw_request = 0;
+        e.wheel_delta = turn.delta;
+        main_window_proc(e);
+        EXPECT_EQ(INI_font_points, turn.points) << turn.delta;
+        EXPECT_EQ(redraw_request, 1);
+    }
+}
+
 TEST_F(WindowMessages, AboutBoxShowsTheUsage)
 {
     ShownMessage seen;
