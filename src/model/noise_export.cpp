@@ -143,10 +143,8 @@ bool SOURCE::export_integrated_noise(char* path, char separator)
   const std::string extension = cut_extension(path);
   const std::string dot_extension = extension.empty() ? "" : "." + extension;
   const bool single = traces.size() == 1;
-  int written = 0;
-  std::string name;
   for (const INTEGRATED& trace : traces) {
-    name = single ? path + dot_extension : std::string(path) + "_" + trace.name + dot_extension;
+    const std::string name = single ? path + dot_extension : std::string(path) + "_" + trace.name + dot_extension;
     VX_debug_printf("Exporting to %s\n", name.c_str());
     EXPORT_FILE file;
     if (!file.open(name.c_str())) {
@@ -163,12 +161,12 @@ bool SOURCE::export_integrated_noise(char* path, char separator)
       VX_failure_printf("Could not write to file %s -- disk full or file locked?", name.c_str());
       return false;
     }
-    written += static_cast<int>(trace.points.size());
-  }
-  if (single) {
-    VX_status_printf("Exported %d data points to %s", written, name.c_str());
-  } else {
-    VX_status_printf("Exported %d data points", written);
+    const int written = static_cast<int>(trace.points.size());
+    if (single) {
+      VX_status_printf("Exported %d data points to %s", written, name.c_str());
+    } else {
+      VX_status_printf("Exported %d data points", written);
+    }
   }
   return true;
 }

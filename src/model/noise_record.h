@@ -17,6 +17,7 @@ inline constexpr int FPN_PM_FLOOR = 0x10;     // per stage: PM floor column
 inline constexpr int FPN_AM = 0x20;           // per stage: AM column
 inline constexpr int FPN_AM_FLOOR = 0x40;     // per stage: AM floor column
 inline constexpr int FPN_RAW_AM = ~0x7F;      // any bit from 0x80 up: per raw channel AM column
+inline constexpr int FPN_RAW_ANY = FPN_RAW_FRQ | FPN_RAW_PM | FPN_RAW_AM;   // any raw column
 
 // Bounds on the counts a record accepts, so that a bad count from a file or a plug-in is refused
 // instead of exhausting memory.

@@ -153,11 +153,10 @@ void resample_noise_trace(NOISE_GROUP& group, NOISE_PLOT& plot, const NOISE_SETT
     k = m;
     h = v[j];
   }
+  // The cell after the last point closes the trace; it does not widen the scale.
   if (on_grid(k + 1)) {
     group.grid[k + 1] = v[last];
     group.grid_color[k + 1] = color[last];
-    lowest = std::min(lowest, k + 1);
-    highest = std::max(highest, k + 1);
   }
 
   if (is_noise_view(settings.view) && plot.autoscale_noise && highest >= 0) {

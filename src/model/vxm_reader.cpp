@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "core/reporting.h"
+#include "core/text_helpers.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
@@ -341,8 +342,7 @@ VXM_READER::STEP VXM_READER::phase_line(char* line)
   const int records = std::clamp(s.n_records, 1, 2);
   for (int i = 0; i < records; ++i) {
     if (!vxm_read_number(&p, &values[i])) {
-      VX_failure_printf("Could not parse TI entry '%s' in file %s, line %d", trim(line), s.path, lines);
-      return STOP_FAILED;
+      return bad_entry("TI", line);
     }
     values[i] *= unit_factor(&p);
   }
@@ -376,8 +376,7 @@ VXM_READER::STEP VXM_READER::noise_line(char* line)
   const char* p = line;
   read_numbers_skipping(&p, 5, values, ok);
   if (!ok[0]) {
-    VX_failure_printf("Could not parse noise entry '%s' in file %s, line %d", trim(line), s.path, lines);
-    return STOP_FAILED;
+    return bad_entry("noise", line);
   }
   double offset = values[0];
   if (!(offset > -1000000) && !(r.flags & FPN_RAW_FRQ)) {
@@ -393,13 +392,14 @@ VXM_READER::STEP VXM_READER::noise_line(char* line)
     if (ok[k]) {
       v = values[k];
     } else if (STAGE_COLUMN_REQUIRED[c]) {
-      VX_failure_printf("Could not parse noise entry '%s' in file %s, line %d", trim(line), s.path, lines);
-      return STOP_FAILED;
+      return bad_entry("noise", line);
     }
     r.column(stage, STAGE_COLUMNS[c])[bin] = v;
     ++k;
   }
-  raw_pending = r.n_raw_channels;
+  // Raw-channel lines follow only when the record has a raw column: the writer leaves them out
+  // otherwise, whatever the raw channel count.
+  raw_pending = (r.flags & FPN_RAW_ANY) != 0 ? r.n_raw_channels : 0;
   if (raw_pending == 0) {
     close_stage_bin();
   }
@@ -420,8 +420,7 @@ VXM_READER::STEP VXM_READER::raw_line(char* line)
       continue;
     }
     if (!ok[k]) {
-      VX_failure_printf("Could not parse raw channel entry '%s' in file %s, line %d", trim(line), s.path, lines);
-      return STOP_FAILED;
+      return bad_entry("raw channel", line);
     }
     r.raw_column(stage, channel, flag)[bin] = values[k];
     ++k;
@@ -462,11 +461,25 @@ void VXM_READER::floor_line(const char* line, FLOOR_TABLE& floor)
   double offset = 0;
   double level = 0;
   const char* p = line;
-  if (!vxm_read_number(&p, &offset) || !vxm_read_number(&p, &level)) {
+  if (!vxm_read_number(&p, &offset)) {
     return;
   }
-  // An infinite level is the form in which a zero power was written.
-  floor.add(offset, std::isinf(level) ? FLOOR_INFINITE_DBC : level);
+  const char* level_text = p;
+  if (!vxm_read_number(&p, &level)) {
+    return;
+  }
+  // A zero power was written as an infinite level, or by older files in one of the "1.#INF",
+  // "1.#IND" forms.
+  const bool runtime_form = std::memchr(level_text, '#', static_cast<size_t>(p - level_text)) != nullptr;
+  floor.add(offset, runtime_form || std::isinf(level) ? FLOOR_INFINITE_DBC : level);
+}
+
+// A data line that does not parse, named with its trailing white space cut.
+VXM_READER::STEP VXM_READER::bad_entry(const char* kind, char* line)
+{
+  trim_trailing_space(line);
+  VX_failure_printf("Could not parse %s entry '%s' in file %s, line %d", kind, line, s.path, lines);
+  return STOP_FAILED;
 }
 
 VXM_READER::STEP VXM_READER::bad_header(const char* tag, const char* args)

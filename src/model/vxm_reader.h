@@ -63,6 +63,7 @@ class VXM_READER {
   STEP floor_header(const char* tag, char* args, const FLOOR_TABLE& floor, int* expected, bool* negative);
   STEP aux_header(char* args);
   STEP bad_header(const char* tag, const char* args);
+  STEP bad_entry(const char* kind, char* line);
   bool stage_open() const;
   void close_stage_bin();
 

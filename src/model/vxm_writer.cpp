@@ -18,7 +18,6 @@ namespace {
 
 constexpr int STAGE_COLUMNS[] = {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR};
 constexpr int RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
-constexpr int RAW_ANY = FPN_RAW_FRQ | FPN_RAW_PM | FPN_RAW_AM;
 constexpr int AVERAGED = ~(FPN_WHOLE_STAGE | FPN_RAW_FRQ);   // any flag from 0x4 up
 
 // A run this close to the end of its record is about to rotate it.
@@ -127,7 +126,7 @@ void FPNREC::write_text(FILE* f) const
   std::fprintf(f, ";\n;FCS <# of raw channels> <# of stages> <Flags>\n;\n\nFCS %d %d 0x%X\n\n", n_raw_channels, k,
                static_cast<unsigned>(flags));
   const bool averaged = (flags & AVERAGED) != 0;
-  const bool raw = (flags & RAW_ANY) != 0;
+  const bool raw = (flags & FPN_RAW_ANY) != 0;
   std::vector<double> values;
   for (int st = 0; st < k; ++st) {
     std::fprintf(f, ";\n;FPN <Total bins for stage %d> <First visible bin> <Last visible bin>%s\n;  <Offset>%s%s%s%s\n;",

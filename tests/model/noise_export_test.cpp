@@ -134,9 +134,11 @@ TEST_F(NoiseExport, IntegratedTracesOneFileOrOnePerTrace)
   ASSERT_EQ(ssb.size(), 7u);
   EXPECT_EQ(line_numbers(ssb[6])[1], s->display_traces[TRACE_SSB_CARRIER_NOISE].value[6]);
   EXPECT_EQ(data_lines(base + "_RMS_degs.csv").size(), 12u);
+  // Each file reports its own count, without the path.
   const std::string status = console.take();
-  EXPECT_NE(status.find("Exported 19 data points"), std::string::npos);
-  EXPECT_EQ(status.find("Exported 19 data points to"), std::string::npos);
+  EXPECT_LT(status.find("Exported 7 data points\n"), status.find("Exported 12 data points\n"));
+  EXPECT_NE(status.find("Exported 12 data points\n"), std::string::npos);
+  EXPECT_EQ(status.find("data points to"), std::string::npos);
 }
 
 TEST_F(NoiseExport, IntegratedNameWithoutExtensionOrWithADottedFolder)

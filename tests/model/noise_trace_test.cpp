@@ -52,6 +52,14 @@ TEST(NoiseGrid, InterpolatesLinearlyBetweenPointsAndAutoscales) {
   EXPECT_EQ(plot.noise_lo_decade, 3);
   EXPECT_EQ(plot.noise_hi_decade, 4);
 
+  // The cell after the last point takes its value but does not widen the scale: the last point's
+  // own cell lies at 4708 Hz, round(log10(0.67 x 4708)) = 3; the cell after it would give 4.
+  fx.set_points({1e3, 4710.72}, {-100, -110});
+  plot.noise_hi_decade = 0;
+  resample_noise_trace(*fx.group, plot, NOISE_SETTINGS{});
+  EXPECT_EQ(fx.group->grid[static_cast<int>(noise_grid_position(4710.72)) + 1], -110);
+  EXPECT_EQ(plot.noise_hi_decade, 3);
+
   NOISE_SETTINGS deviation_view;
   deviation_view.view = 'a';
   plot.noise_lo_decade = 5;

@@ -341,6 +341,33 @@ TEST(VxmWriter, AttributeThatCannotBeOneLineIsRefused)
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Raw channels without a raw column have no lines of their own in the file; the reader must not
+// take the next bins for them.
+TEST(VxmRoundTrip, RawChannelsWithoutRawColumns)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  auto s = std::make_unique<SOURCE>();
+  ASSERT_TRUE(s->FPN.alloc(FPN_WHOLE_STAGE | FPN_PM, 1, 2));
+  ASSERT_TRUE(s->FPN.alloc_stage(0, 3, 0, 2, nullptr));
+  for (int b = 0; b < 3; ++b) {
+    s->FPN.column(0, 0)[b] = b + 1;
+    s->FPN.column(0, FPN_PM)[b] = -100 - b;
+  }
+  s->FPN.updated[0] = 1;
+  const std::string file = dir.path("raw.vxm");
+  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  EXPECT_NE(read_bytes(file).find("FPN 3 0 2 0\n   1.0000000000000000E+00 -1.0000000000000000E+02\n   2.0"),
+            std::string::npos);
+
+  auto a = std::make_unique<SOURCE>();
+  ASSERT_EQ(load_threaded(*a, file), STATE_COMPLETE);
+  ASSERT_EQ(a->FPN.n_points[0], 3);
+  EXPECT_TRUE(a->FPN.updated[0]);
+  EXPECT_EQ(a->FPN.column(0, FPN_PM)[2], -102);
+  a->close();
+}
+
 TEST(VxmFormat, NumbersInTheFilesForm)
 {
   char text[VXM_NUMBER_SIZE];

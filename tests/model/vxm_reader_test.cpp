@@ -58,7 +58,7 @@ TEST(VxmReader, CrlfInfinityFormsAndFloorsAndSpurs)
   const std::string text =
       "; comment\r\n# another\r\n\r\nCAP Legacy caption\r\nTIC 2 1\r\n   1.0E-09\r\n   2.0E-09\r\n"
       "PNF -3\r\n 10 -1.#INF000000000000E+000\r\n 20 -INF\r\n 30 -150\r\n"
-      "AMF 2\r\n 5 -140\r\n junk\r\n"
+      "AMF 3\r\n 5 -140\r\n junk\r\n 7 -1.#IND000000000000E+000\r\n"
       "SPT 3\r\n 100 -80 4\r\n 200 -81 1 2 -100 -101 \"label that is longer than thirty-one characters\"\r\n 1 2\r\n";
   Loaded r = load_text(*s, text);
   ASSERT_EQ(r.state, STATE_COMPLETE) << r.messages;
@@ -68,7 +68,8 @@ TEST(VxmReader, CrlfInfinityFormsAndFloorsAndSpurs)
   EXPECT_EQ(s->PN_floor.level_dBc[0], -300);
   EXPECT_EQ(s->PN_floor.level_dBc[1], -300);
   EXPECT_EQ(s->PN_floor.level_dBc[2], -150);
-  EXPECT_EQ(s->AM_floor.count, 1);   // the line that does not parse is dropped
+  ASSERT_EQ(s->AM_floor.count, 2);   // the line that does not parse is dropped
+  EXPECT_EQ(s->AM_floor.level_dBc[1], -300);   // so are all the runtime's "1.#" forms
   ASSERT_EQ(s->PN_spurs.count, 2);   // so is the spur line with two numbers
   EXPECT_EQ(s->PN_spurs.lower_width_Hz[0], 2);
   EXPECT_EQ(s->PN_spurs.upper_width_Hz[0], 2);
@@ -141,7 +142,7 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
     const char* message;
   } cases[] = {
       {"more lines than the record", "TIC 2 1\n1\n2\n3\n", "Unrecognized tag '3' in line 4"},
-      {"unparsable phase", "TIC 2 1\n1\nabc   \n", "Could not parse TI entry 'abc' in file"},
+      {"unparsable phase", "TIC 2 1\n1\n   abc \t\n", "Could not parse TI entry '   abc' in file"},
       {"second record missing", "TIC 2 2\n1 2\n3\n", "Could not parse TI entry '3'"},
       {"unknown tag", "QQQ 1\n", "Unrecognized tag 'QQQ' in line 1"},
       {"only attributes", "STR 0x0 \"Trace\" x\n", "No data acquired in file"},
