@@ -174,9 +174,10 @@ void prepare_columns(PLOT_STATE* ps)
                 column.colour = ps->colors[PC_MASK_1_FGND + only_mask];
         }
     }
-    if (ps->spot_cursor_active && column_of(LF_SPOT_CURSOR) >= 0) {
+    if (column_of(LF_SPOT_CURSOR) >= 0) {
         LEGEND_COLUMN& column = t.columns[static_cast<size_t>(column_of(LF_SPOT_CURSOR))];
-        spot_header(column.header, sizeof column.header);
+        if (ps->spot_cursor_active)
+            spot_header(column.header, sizeof column.header);
         column.colour = ps->colors[PC_SPOT_CURSOR];
     }
     char lower[LABEL_TEXT_SIZE];

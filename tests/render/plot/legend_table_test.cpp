@@ -159,4 +159,21 @@ TEST_F(LegendTable, IntegratedNoiseHeadersNameTheRangeUnlessTheGraphLabelsIt)
     INI_upper_int_offset = saved_upper;
 }
 
+TEST_F(LegendTable, SpotColumnHeaderIsInTheSpotCursorColourWhetherOrNotTheCursorIsOn)
+{
+    add_legend_field("Spot Cursor", 0x37000001);
+    rebuild_legend_fields(false);
+    const int column = legend_field_column[LF_SPOT_CURSOR];
+    ASSERT_GE(column, 0);
+    INI_measurement = 'a';
+    for (const bool active : {false, true}) {
+        ps->spot_cursor_active = active;
+        build_legend_table(ps);
+        const LEGEND_COLUMN& spot = legend_table.columns[static_cast<size_t>(column)];
+        EXPECT_EQ(spot.colour, ps->colors[PC_SPOT_CURSOR]) << active;
+        EXPECT_EQ(std::string(spot.header).rfind(active ? "ADEV at " : "Spot Cursor", 0), 0u) << spot.header;
+    }
+    ps->spot_cursor_active = false;
+}
+
 }  // namespace
