@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 LEGEND_TABLE legend_table;
 
@@ -37,9 +38,15 @@ constexpr int TRIANGLE_STEPS = 8;
 // The unpadded cell texts of the row being filled; grown with the column count.
 std::vector<std::array<char, LEGEND_CELL_SIZE>> row_texts;
 
+// The column a legend field fills in this frame, -1 when it is not shown.
+int column_of(LEGEND_FIELD field)
+{
+    return legend_table.field_column[field];
+}
+
 bool is_mask_column(int column)
 {
-    return column == legend_field_column[LF_MASK_MARGIN] || column == legend_field_column[LF_MASK_RESULT];
+    return column == column_of(LF_MASK_MARGIN) || column == column_of(LF_MASK_RESULT);
 }
 
 bool attribute_true(SOURCE& source, const char* name)
@@ -62,12 +69,6 @@ void cell_printf(char* cell, const char* fmt, ...)
 void tidy_cell(char* cell)
 {
     clean_num(cell, static_cast<int>(LEGEND_CELL_SIZE));
-}
-
-// The column a legend field fills, -1 when it is not shown.
-int column_of(LEGEND_FIELD field)
-{
-    return legend_field_column[field];
 }
 
 char* cell_of(char (*texts)[LEGEND_CELL_SIZE], LEGEND_FIELD field)
@@ -158,6 +159,7 @@ void prepare_columns(PLOT_STATE* ps)
     LEGEND_TABLE& t = legend_table;
     std::lock_guard lock(app_lock);
     t.column_count = legend_column_count;
+    std::copy(std::begin(legend_field_column), std::end(legend_field_column), std::begin(t.field_column));
     if (t.columns.size() < static_cast<size_t>(t.column_count))
         t.columns.resize(static_cast<size_t>(t.column_count));
     const size_t cells = static_cast<size_t>(t.column_count) * MAX_SOURCES * LEGEND_PADDED_CELL_SIZE;
@@ -167,16 +169,18 @@ void prepare_columns(PLOT_STATE* ps)
     const int masks = shown_mask_count(ps, &only_mask);
     for (int k = 0; k < t.column_count; ++k) {
         LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
-        std::snprintf(column.header, sizeof column.header, "%s", legend_column_names[static_cast<size_t>(k)].c_str());
+        std::snprintf(column.name, sizeof column.name, "%s", legend_column_names[static_cast<size_t>(k)].c_str());
+        std::snprintf(column.header, sizeof column.header, "%s", column.name);
         column.colour = ps->colors[PC_BLACK_TEXT];
         if (k == column_of(LF_MASK_MARGIN) || k == column_of(LF_MASK_RESULT)) {
             if (masks == 1)
                 column.colour = ps->colors[PC_MASK_1_FGND + only_mask];
         }
     }
-    if (ps->spot_cursor_active && column_of(LF_SPOT_CURSOR) >= 0) {
+    if (column_of(LF_SPOT_CURSOR) >= 0) {
         LEGEND_COLUMN& column = t.columns[static_cast<size_t>(column_of(LF_SPOT_CURSOR))];
-        spot_header(column.header, sizeof column.header);
+        if (ps->spot_cursor_active)
+            spot_header(column.header, sizeof column.header);
         column.colour = ps->colors[PC_SPOT_CURSOR];
     }
     char lower[LABEL_TEXT_SIZE];
@@ -367,9 +371,9 @@ void fill_row_texts(PLOT_STATE* ps, int slot, char (*texts)[LEGEND_CELL_SIZE])
     for (int k = 0; k < legend_table.column_count; ++k) {
         bool special = false;
         for (int field = 0; field < LF_DUT_FREQ; ++field)
-            special = special || legend_field_column[field] == k;
+            special = special || column_of(static_cast<LEGEND_FIELD>(field)) == k;
         if (!special)
-            attribute_cell(source, legend_column_names[static_cast<size_t>(k)].c_str(), texts[k]);
+            attribute_cell(source, legend_table.columns[static_cast<size_t>(k)].name, texts[k]);
     }
 }
 

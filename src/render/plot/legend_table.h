@@ -7,6 +7,7 @@
 
 #include "model/source.h"
 #include "render/plot/legend_cells.h"
+#include "render/plot/legend_fields.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,7 @@ inline constexpr size_t LEGEND_PADDED_CELL_SIZE = LEGEND_CELL_SIZE + 20;
 inline constexpr size_t LEGEND_HEADER_SIZE = 1024;
 
 struct LEGEND_COLUMN {
+    char name[LEGEND_HEADER_SIZE];     // the field's name, the attribute its cells show
     char header[LEGEND_HEADER_SIZE];
     int width;      // pixels
     int left;       // x of the first and last pixel
@@ -38,6 +40,10 @@ struct LEGEND_ROW {
 struct LEGEND_TABLE {
     std::vector<LEGEND_COLUMN> columns;   // grown, never shrunk: no allocation in a steady frame
     int column_count = 0;
+    // The column of each specially filled field, -1 when it is not a column: taken with the
+    // column names under app_lock, so a rebuild of the fields by a loader thread cannot change
+    // the frame's columns while its rows are filled.
+    int field_column[LEGEND_FIELD_COUNT] = {};
     LEGEND_ROW rows[MAX_SOURCES] = {};
     int row_count = 0;
     std::vector<char> cell_storage;
@@ -46,7 +52,7 @@ struct LEGEND_TABLE {
 };
 extern LEGEND_TABLE legend_table;
 
-// Headers and rows of the frame: the column tables read under app_lock, every loaded plot's row
+// Headers and rows of the frame: the column tables copied under app_lock, every loaded plot's row
 // filled under its slot lock. In views P and A also hands the drawn noise trace to the plot's
 // visible-trace buffer for the noise export.
 void build_legend_table(PLOT_STATE* ps);

@@ -49,6 +49,13 @@ void number_text(char* text, const char* prefix, const char* fmt, double value)
     cut_printf(text, READOUT_TEXT_SIZE, "%s%s", prefix, number);
 }
 
+// The level difference of a rectangle or selection in the spectrum and noise views, with its
+// one decimal kept.
+void level_difference_text(char* text, double decibels)
+{
+    c_snprintf(text, READOUT_TEXT_SIZE, "d=%0.1lf dB", decibels);
+}
+
 void duration_text(char* text, const char* prefix, double seconds)
 {
     char duration[READOUT_TEXT_SIZE];
@@ -141,7 +148,7 @@ void spectrum_readout(const PLOT_STATE* ps, READOUT& r, double column, double ro
     char frequency[LABEL_TEXT_SIZE];
     if (*differences) {
         cut_printf(r.position, sizeof r.position, "df=%s", freq_khz_text(df, frequency, sizeof frequency));
-        number_text(r.value, "d=", "%0.1lf dB", dl);
+        level_difference_text(r.value, dl);
     } else {
         cut_printf(r.position, sizeof r.position, "%s",
                       freq_khz_text(pixel_to_lin_x(column), frequency, sizeof frequency));
@@ -158,7 +165,7 @@ void noise_readout(const PLOT_STATE* ps, READOUT& r, double column, double row, 
     char frequency[LABEL_TEXT_SIZE];
     if (*differences) {
         cut_printf(r.position, sizeof r.position, "df=%s", fine_freq_printf(df, 1, frequency, sizeof frequency));
-        number_text(r.value, "d=", "%0.1lf dB", dl);
+        level_difference_text(r.value, dl);
     } else {
         cut_printf(r.position, sizeof r.position, "%s",
                       fine_freq_printf(pixel_to_log_x(column), 1, frequency, sizeof frequency));

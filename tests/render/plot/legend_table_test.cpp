@@ -7,6 +7,9 @@
 #include "render/plot/legend_table.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -157,6 +160,53 @@ TEST_F(LegendTable, IntegratedNoiseHeadersNameTheRangeUnlessTheGraphLabelsIt)
     INI_view_mode = 0;
     INI_lower_int_offset = saved_lower;
     INI_upper_int_offset = saved_upper;
+}
+
+TEST_F(LegendTable, SpotColumnHeaderIsInTheSpotCursorColourWhetherOrNotTheCursorIsOn)
+{
+    add_legend_field("Spot Cursor", 0x37000001);
+    rebuild_legend_fields(false);
+    const int column = legend_field_column[LF_SPOT_CURSOR];
+    ASSERT_GE(column, 0);
+    INI_measurement = 'a';
+    for (const bool active : {false, true}) {
+        ps->spot_cursor_active = active;
+        build_legend_table(ps);
+        const LEGEND_COLUMN& spot = legend_table.columns[static_cast<size_t>(column)];
+        EXPECT_EQ(spot.colour, ps->colors[PC_SPOT_CURSOR]) << active;
+        EXPECT_EQ(std::string(spot.header).rfind(active ? "ADEV at " : "Spot Cursor", 0), 0u) << spot.header;
+    }
+    ps->spot_cursor_active = false;
+}
+
+TEST_F(LegendTable, ColumnsStayWholeWhileAnotherThreadRebuildsTheFields)
+{
+    // A loader thread offers a file's attributes and rebuilds the fields while frames are drawn:
+    // every frame fills its rows for the columns it started with.
+    std::atomic<bool> stop{false};
+    std::atomic<int> rebuilds{0};
+    std::thread loader([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            set_legend_field_shown("Trace", i % 2 != 0);
+            ++rebuilds;
+        }
+    });
+    while (rebuilds.load() == 0)
+        std::this_thread::yield();
+    for (int frame = 0; frame < 200; ++frame) {
+        build_legend_table(ps);
+        for (int k = 0; k < legend_table.column_count; ++k) {
+            const LEGEND_COLUMN& column = legend_table.columns[static_cast<size_t>(k)];
+            const std::string name = column.name;
+            if (name == "Trace") {
+                EXPECT_STREQ(legend_table.rows[0].cell(k), "   Oscillator A    ");
+            } else if (name == "Filename") {
+                EXPECT_STREQ(legend_table.rows[0].cell(k), "   run1.vxm (Unsaved)   ");
+            }
+        }
+    }
+    stop = true;
+    loader.join();
 }
 
 }  // namespace

@@ -108,6 +108,17 @@ TEST_F(Readout, NoiseViewShowsOffsetAndLevel)
     noise_axes();
     draw_cursor_readout(ps, 30, GX + 400, GY + 200);   // 1 kHz, -100 dBc/Hz
     EXPECT_THAT(frame_texts(), ElementsAre("1 kHz", "-100.0 dBc/Hz"));
+
+    // A dragged rectangle shows its level difference with its decimal kept.
+    forget_frame_calls();
+    ps->drag_mode = 4;
+    ps->drag_rect = {100, 100, 300, 300};   // rows 100 and 300: -60 and -140 dBc/Hz
+    draw_cursor_readout(ps, 30, GX + 250, GY + 100);
+    const std::vector<std::string> texts = frame_texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("df=", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1], "d=80.0 dB");
+    ps->drag_mode = 0;
 }
 
 TEST_F(Readout, HintsStackByTwentySixPixels)
