@@ -8,6 +8,7 @@
 #include "core/reporting.h"
 #include "model/deviation_autoscale_hold.h"
 #include "model/source.h"
+#include "platform/sys/thread_info.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void SOURCE::run_deviation_steps() {
 }
 
 int source_refresh_thread(SOURCE* slot) {
+  set_thread_name("Refresh thread", CALLING_THREAD);
   slot->owner->state = STATE_WORKING;
   slot->enter_lock();
   if (slot->P[0] != nullptr) {
