@@ -6,8 +6,11 @@
 #include "model/estimator_settings.h"
 
 void MTIE_ARRAY::compute(int P) {
-  // With the limit on, the bins keep what the first points gave them.
-  if (INI_MTIE_10K && P > MTIE_LIMITED_POINTS) return;
+  // With the limit on, the bins keep what the first points gave them and count the whole window.
+  if (INI_MTIE_10K && P > MTIE_LIMITED_POINTS) {
+    for (DEVIATION_BIN& b : bins_) b.n = window();
+    return;
+  }
   const double* x = this->x();
   for (DEVIATION_BIN& b : bins_) {
     const int m = b.m;

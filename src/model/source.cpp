@@ -207,8 +207,12 @@ bool SOURCE::PN_stage_visible_range(int stage, int* first, int* count, int* span
   int base = 0;
   int cnt = 0;
   int full_span = 0;
-  VX_ASSERT(stage_visible_range(n, FPN.first_visible[stage], FPN.last_visible[stage],
-                                (FPN.flags & FPN_WHOLE_STAGE) != 0, clip, &base, &cnt, &full_span));
+  // A stage whose shown part is empty (one bin of a two-sided stage) or whose visible bins lie
+  // outside it, as a file or a plug-in may give, has nothing to show.
+  if (!stage_visible_range(n, FPN.first_visible[stage], FPN.last_visible[stage], (FPN.flags & FPN_WHOLE_STAGE) != 0,
+                           clip, &base, &cnt, &full_span)) {
+    return false;
+  }
   if (first) *first = base;
   if (count) *count = cnt;
   if (span) *span = full_span;

@@ -277,6 +277,12 @@ class SOURCE_LOCK {
 using LEGEND_FLAGS_SINK = void (*)(const KVSTORE<KVAL>& attributes);
 extern std::atomic<LEGEND_FLAGS_SINK> legend_flags_sink;
 
+// What the user sees while SOURCE::stop_thread waits past its first time-out: busy true draws
+// and shows a frame at once (with the status line just written) and shows the wait cursor; busy
+// false restores the cursor. Installed by the shell; while null nothing is shown.
+using STOP_WAIT_NOTICE = void (*)(bool busy);
+extern STOP_WAIT_NOTICE stop_wait_notice;
+
 // The nine measurement slots.
 extern SOURCE sources[MAX_SOURCES];
 

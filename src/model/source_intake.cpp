@@ -35,7 +35,9 @@ void SOURCE::add_frequency(double hz) {
     VX_debug_printf("!!!!!!!!!!!!!!!!!!! BUG CHECK: %s %d\n", __FILE__, __LINE__);
     set_input_frequency(v);   // the first frequency becomes f0
   }
-  freq_phase += (v - input_freq) / input_freq * tau0;
+  // A first sample that cannot be the carrier (zero or negative) leaves the phase where it is:
+  // dividing by it would make every later phase of the record NaN.
+  if (input_freq > 0) freq_phase += (v - input_freq) / input_freq * tau0;
   add_phase(freq_phase);
 }
 

@@ -8,6 +8,7 @@
 #include "core/reporting.h"
 #include "model/deviation_autoscale_hold.h"
 #include "model/source.h"
+#include "platform/sys/thread_info.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr uint32_t STOP_EXTRA_WAIT_MS = 10000;
 }  // namespace
 
 RECOMPUTE_TIMING recompute_timing = {steady_now_ms, steady_sleep_ms, thread_random};
+STOP_WAIT_NOTICE stop_wait_notice = nullptr;
 
 void SOURCE::run_deviation_steps() {
   if (P[0] == nullptr) return;
@@ -51,6 +53,7 @@ void SOURCE::run_deviation_steps() {
 }
 
 int source_refresh_thread(SOURCE* slot) {
+  set_thread_name("Refresh thread", CALLING_THREAD);
   slot->owner->state = STATE_WORKING;
   slot->enter_lock();
   if (slot->P[0] != nullptr) {
@@ -101,7 +104,9 @@ int SOURCE::stop_thread() {
     bool waited_more = false;
     if (!ended) {
       VX_status_printf("Terminating, please wait . . .");
+      if (stop_wait_notice) stop_wait_notice(true);
       ended = worker_wait(worker, STOP_EXTRA_WAIT_MS);
+      if (stop_wait_notice) stop_wait_notice(false);
       waited_more = true;
     }
     if (!ended) {

@@ -76,6 +76,15 @@ void draw_frame(int flags)
         pane_blit(*main_pane);
 }
 
+// While a stop waits on for a worker that did not answer: the status line shown at once, and the
+// wait cursor.
+void show_stop_wait(bool busy)
+{
+    if (busy)
+        redraw_now(FULL_FRAME);
+    ui::show_wait_cursor(busy);
+}
+
 void print_system_report()
 {
     VX_debug_printf("\n");
@@ -182,6 +191,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     ui::show_top_window();
     kwl_set_app_window_proc(main_window_proc);
     frame_drawer = draw_frame;
+    stop_wait_notice = show_stop_wait;
     std::iota(std::begin(display_order), std::end(display_order), 0);
     std::atexit(AppExit);
     install_close_signal_handlers();

@@ -116,6 +116,16 @@ TEST(DeviationEstimators, MtieOfARampAndOfAStep) {
   for (int b = 0; b < 7; ++b) EXPECT_EQ(bins[b].sigma, 5e-9) << bins[b].m;
 }
 
+TEST(DeviationEstimators, LimitedMtieKeepsItsFirstResultsAndCountsTheWholeWindow) {
+  ScopedEstimatorSettings settings(true, false);
+  StreamedMeasurement run(12000, setup(12000, 4), 0);
+  for (int i = 0; i < 12000; ++i) run.add(i < 11000 ? i * 1e-9 : 0);
+  const std::optional<DEVIATION_BIN> b = bin_at(*run.tables.MTIE[0], 1);
+  ASSERT_TRUE(b);
+  EXPECT_NEAR(b->sigma, 1e-9, 1e-20);   // the drop after point 10000 is never seen
+  EXPECT_EQ(b->n, 12000);
+}
+
 TEST(DeviationEstimators, MtieUsesAtMostTheOneTwoFourSequenceOutsideDevelopmentMode) {
   PHASE_RECORD record(1.0, 1000);
   EXPECT_EQ(MTIE_ARRAY(record, 0, 1000, 1.0, 29, false).n_bins(), 9);  // 1 2 4 10 ... 400

@@ -92,3 +92,14 @@ TEST(SourceIntake, FirstFrequencyBecomesTheInputFrequency) {
   EXPECT_EQ(s->input_freq, 5e6);
   EXPECT_NEAR(s->P[0]->x[1], 1e-8, 1e-15);
 }
+
+TEST(SourceIntake, ZeroFirstFrequencyKeepsThePhaseUsable) {
+  auto s = measurement(4, 0);
+  SOURCE_LOCK hold(*s);
+  s->add_frequency(0);
+  s->add_frequency(5e6);
+  s->add_frequency(5e6 * (1 + 1e-8));
+  EXPECT_EQ(s->P[0]->x[0], 0);
+  EXPECT_EQ(s->P[0]->x[1], 0);
+  EXPECT_NEAR(s->P[0]->x[2], 1e-8, 1e-15);
+}

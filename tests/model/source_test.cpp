@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <pthread.h>
 #include <string>
 
 #include "model/deviation_autoscale_hold.h"
@@ -43,6 +44,15 @@ TEST(SourceNoise, StageVisibleRange) {
   EXPECT_EQ(first, 520);
   EXPECT_EQ(count, 381);
   s->FPN.updated = {0};
+  EXPECT_FALSE(s->PN_stage_visible_range(0, &first, &count, &span, false));
+  // Nothing to show, and no abort: visible bins beyond the stage, and the empty upper half of a
+  // one-bin two-sided stage.
+  s->FPN.updated = {1};
+  s->FPN.last_visible = {1000};
+  EXPECT_FALSE(s->PN_stage_visible_range(0, &first, &count, &span, true));
+  s->FPN.n_points = {1};
+  s->FPN.first_visible = {0};
+  s->FPN.last_visible = {1};
   EXPECT_FALSE(s->PN_stage_visible_range(0, &first, &count, &span, false));
 }
 
@@ -94,8 +104,10 @@ uint32_t fast_clock() { return fake_now += 100; }   // every check finds the bud
 SOURCE* yielding_slot = nullptr;
 int yields = 0;
 int depth_while_yielding = -1;
+char yielding_thread_name[16] = {};
 void record_sleep(uint32_t) {
   yields++;
+  pthread_getname_np(pthread_self(), yielding_thread_name, sizeof(yielding_thread_name));
   depth_while_yielding = yielding_slot->lock_count;
   // The lock is free: another thread can take it.
   std::thread([] {
@@ -127,6 +139,7 @@ TEST(SourceRefresh, RecomputeYieldsTheLockWithItsCounter) {
   EXPECT_EQ(s->state, STATE_COMPLETE);
   EXPECT_GT(yields, 0);
   EXPECT_EQ(depth_while_yielding, 0);
+  EXPECT_STREQ(yielding_thread_name, "Refresh thread");
   EXPECT_EQ(s->lock_count, 0);
   EXPECT_EQ(s->deviations.ADEV[0]->pos(), 200);
   EXPECT_EQ(s->stop_thread(), STATE_COMPLETE);

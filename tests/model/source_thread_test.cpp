@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "model/host/acquisition_request.h"
 #include "model/source.h"
@@ -49,6 +50,9 @@ std::unique_ptr<WORKER_THREAD> started_worker(std::function<void()> body) {
   w->start();
   return w;
 }
+
+std::string stop_wait_calls;
+void record_stop_wait(bool busy) { stop_wait_calls += busy ? "shown " : "restored"; }
 
 int destroyed_contexts = 0;
 void count_destroy(void*) { destroyed_contexts++; }
@@ -124,7 +128,11 @@ TEST(SourceStop, UnresponsiveWorkerIsDetachedAndKeepsTheSlotOutOfUseUntilItEnds)
   s->hSourceThread = started_worker([&] { gate.pass(); });
   gate.wait_entered();
 
+  stop_wait_calls.clear();
+  stop_wait_notice = record_stop_wait;
   EXPECT_EQ(s->stop_thread(), STATE_FAILED);
+  stop_wait_notice = nullptr;
+  EXPECT_EQ(stop_wait_calls, "shown restored");   // the long wait is shown, then the cursor restored
   EXPECT_EQ(s->hSourceThread, nullptr);
   EXPECT_TRUE(s->worker_lingering());
   EXPECT_NE(s->acq, nullptr);   // still the worker's

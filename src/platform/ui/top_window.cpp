@@ -345,6 +345,14 @@ void present(const gfx::Surface& surface)
     state().presenting = nullptr;
 }
 
+void show_wait_cursor(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 ScreenRect client_screen_rect()
 {
     const QWidget* window = state().window;

@@ -110,6 +110,9 @@ void stop_timer(int id);
 // Copies the surface onto the window's client area now, also outside a paint event.
 void present(const gfx::Surface& surface);
 
+// Shows the wait cursor over the application while `busy`, the usual cursor again after.
+void show_wait_cursor(bool busy);
+
 ScreenRect client_screen_rect();
 ScreenRect frame_screen_rect();
 bool has_menu_bar();
