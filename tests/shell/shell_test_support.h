@@ -23,6 +23,7 @@ protected:
         INI_warn_unsaved = true;
         custom_window_title[0] = '\0';
         alert_text[0] = status_text[0] = '\0';
+        last_warning_ms = 0;   // each test's first warning is shown, whatever an earlier test warned
     }
     void TearDown() override
     {
