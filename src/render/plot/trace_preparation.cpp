@@ -504,9 +504,7 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
     L.y_min = lo;
     L.y_max = hi;
   } else {
-    const bool raw = fv.view == 'w';
-    L.y_min = (fv.view == 'f' ? r.f_min : raw ? r.x_raw_min : r.x_min) - shift;
-    L.y_max = (fv.view == 'f' ? r.f_max : raw ? r.x_raw_max : r.x_max) - shift;
+    long_trace_extremes(ps, t, s, fv.view, L.y_min, L.y_max);
   }
   if (L.y_min == L.y_max) {
     L.y_min -= 1e-6;

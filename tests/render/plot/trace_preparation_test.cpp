@@ -134,6 +134,45 @@ TEST_F(TracePreparation, LongTracesAreColumnEnvelopesInEveryLinearView)
   }
 }
 
+// A long trace takes its Y range from its points as drawn, exactly as a short trace does: not
+// from the record's running extremes, which keep samples that slid out and, in view f, describe
+// the offset against the nominal carrier unscaled.
+TEST_F(TracePreparation, LongTraceYRangeIsThatOfItsDrawnPoints)
+{
+  const int n = 120000;
+  auto phase = [](int i) { return i == 5 ? 1e-6 : 1e-9 * std::sin(i * 0.001); };
+  load_phase_plot(0, n, 1.0, phase);
+  PHASE_RECORD& r = *sources[0].P[0];
+  for (int i = n; i < n + 10; ++i) {
+    r.add_sample(phase(i), FullMode::slide, false);   // the spike at 5 slides out
+  }
+  const int32_t saved_hz = INI_freq_Y_Hz;
+  struct CASE {
+    int view;
+    bool hz;
+  };
+  for (const CASE c : {CASE{'p', false}, CASE{'w', false}, CASE{'f', false}, CASE{'f', true}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<char>(c.view) << c.hz);
+    INI_freq_Y_Hz = c.hz;
+    PLOT_TRACES& t = ps->traces[0];
+    t.clear();
+    FRAME_ARENA arena(ps.get());
+    ASSERT_TRUE(prepare_plot(ps.get(), 0, sources[0], &t, arena, view_of(c.view)));
+    ASSERT_EQ(t.LIN.x, nullptr);
+    const std::vector<double>& values = c.view == 'p' ? r.x : c.view == 'w' ? r.x_raw : r.y;
+    const double scale = c.hz ? sources[0].nominal_freq : 1.0;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
+    for (int i = c.view == 'f' ? 1 : 0; i < r.count; ++i) {
+      lo = std::min(lo, values[i] * scale);
+      hi = std::max(hi, values[i] * scale);
+    }
+    EXPECT_EQ(t.y_min, lo);
+    EXPECT_EQ(t.y_max, hi);
+  }
+  INI_freq_Y_Hz = saved_hz;
+}
+
 TEST_F(TracePreparation, ShortTracesAreCopiedAndShiftedForZeroBasedDisplay)
 {
   load_phase_plot(2, 1000, 0.5, [](int i) { return 3e-9 + 1e-12 * i; });
