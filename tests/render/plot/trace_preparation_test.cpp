@@ -375,6 +375,48 @@ TEST_F(TracePreparation, NoiseStagesAreConcatenatedWithGainAndDecades)
   EXPECT_EQ(t.XPN.point_color[0], ps->colors[PC_TRACE_1]);
 }
 
+// The floor column of a stage is the imaginary part of the cross spectrum: with the imaginary
+// part shown, the view's trace is drawn from it, the gain added as to the real part.
+TEST_F(TracePreparation, ImaginaryPartReplacesTheColumnOfTheView)
+{
+  SOURCE& s = sources[0];
+  s.in_use = 1;
+  const double offsets[] = {1, 10, 100, 1000};
+  ASSERT_TRUE(s.FPN.alloc(FPN_PM | FPN_PM_FLOOR | FPN_AM | FPN_AM_FLOOR | FPN_WHOLE_STAGE, 1, 0));
+  ASSERT_TRUE(s.FPN.alloc_stage(0, 4, 0, 3, offsets));
+  s.FPN.updated[0] = 1;
+  for (int i = 0; i < 4; ++i) {
+    s.FPN.column(0, FPN_PM)[i] = -100;
+    s.FPN.column(0, FPN_PM_FLOOR)[i] = -170;
+    s.FPN.column(0, FPN_AM)[i] = -130;
+    s.FPN.column(0, FPN_AM_FLOOR)[i] = -180;
+  }
+  s.pn_min_offset = 1;
+  s.pn_max_offset = 1000;
+  s.attributes.adddbl("Add'l PN Gain", 6.0, 0, 0);
+  const bool saved_imag = INI_show_imag;
+  struct CASE {
+    bool imag;
+    int view;
+    double pm, am;
+  };
+  const CASE cases[] = {{false, 'P', -94, -130}, {true, 'P', -164, -130}, {true, 'A', -94, -180}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.imag << static_cast<char>(c.view));
+    INI_show_imag = c.imag;
+    PLOT_TRACES& t = ps->traces[0];
+    t.clear();
+    FRAME_ARENA arena(ps.get());
+    ASSERT_TRUE(prepare_plot(ps.get(), 0, s, &t, arena, view_of(c.view)));
+    EXPECT_EQ(t.imag_shown, c.imag);
+    ASSERT_EQ(t.XPN.n_points, 4);
+    ASSERT_EQ(t.XAM.n_points, 4);
+    EXPECT_DOUBLE_EQ(t.XPN.point_value[2], c.pm);
+    EXPECT_DOUBLE_EQ(t.XAM.point_value[2], c.am);
+  }
+  INI_show_imag = saved_imag;
+}
+
 TEST_F(TracePreparation, FrequencyAveragingTimesAtOneSecond)
 {
   load_phase_plot(0, 200, 1.0, [](int i) { return 1e-9 * i; });
