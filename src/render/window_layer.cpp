@@ -18,6 +18,7 @@
 int kwl_active = 0;
 int kwl_quitting = 0;
 int kwl_minimized = 0;
+int kwl_maximized = 0;
 
 namespace {
 
@@ -131,6 +132,7 @@ int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)
     kwl_quitting = 0;
     kwl_active = 0;
     kwl_minimized = 0;
+    kwl_maximized = 0;
     note("Starting KWL (%s): %s\n", __DATE__, s.app_name);
     if (!exit_callback)
         return 0;
@@ -207,14 +209,17 @@ int kwl_window_proc(const KWL_MESSAGE& original)
         break;
     case KWL_MESSAGE_KIND::minimize:
         kwl_minimized = 1;
+        kwl_maximized = 0;
         note("KWL: Minimized\n");
         break;
     case KWL_MESSAGE_KIND::maximize:
         kwl_minimized = 0;
+        kwl_maximized = 1;
         note("KWL: Maximized\n");
         break;
     case KWL_MESSAGE_KIND::restore:
         kwl_minimized = 0;
+        kwl_maximized = 0;
         note("KWL: Restored\n");
         break;
     default:

@@ -40,6 +40,7 @@ struct KWL_RECT {
 extern int kwl_active;      // the application has the focus
 extern int kwl_quitting;    // the main window was destroyed or the quit request was pumped
 extern int kwl_minimized;   // the main window is minimised
+extern int kwl_maximized;   // the main window is maximised
 
 // Starts the layer. Without allow_multiple the single-instance rule holds: while another process
 // that started the layer with the same name runs, prints "Multiple instances not permitted,

@@ -235,6 +235,11 @@ TEST_F(WindowLayer, LayerFlagsFollowActivationAndWindowState)
     EXPECT_EQ(kwl_minimized, 1);
     kwl_window_proc({.kind = KWL_MESSAGE_KIND::restore});
     EXPECT_EQ(kwl_minimized, 0);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::maximize});
+    EXPECT_EQ(kwl_maximized, 1);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::minimize});
+    EXPECT_EQ(kwl_maximized, 0);
+    kwl_window_proc({.kind = KWL_MESSAGE_KIND::restore});
     EXPECT_EQ(count(KWL_MESSAGE_KIND::activate_app), 2) << "the hook sees every event";
 }
 

@@ -284,6 +284,17 @@ std::string top_window_title()
     return state().window ? state().window->windowTitle().toStdString() : std::string();
 }
 
+void button_edge_colours(uint32_t* highlight, uint32_t* shadow)
+{
+    *highlight = 0xFFFFFFFFu;
+    *shadow = 0xFFA0A0A0u;
+    if (QApplication::instance() == nullptr)
+        return;
+    const QPalette palette = QApplication::palette();
+    *highlight = palette.color(QPalette::Light).rgb();
+    *shadow = palette.color(QPalette::Dark).rgb();
+}
+
 bool set_top_window_icon(const std::string& image_path)
 {
     if (!state().window)

@@ -4,6 +4,7 @@
 // that present copies onto it at once.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -94,6 +95,9 @@ std::string top_window_title();   // empty when there is no window
 // Gives the window the icon read from the image file; false when there is no window or the
 // file is no readable image.
 bool set_top_window_icon(const std::string& image_path);
+// The desktop's colours of a button's lit and shaded edges, opaque ARGB; the usual light grey
+// pair before the application object exists.
+void button_edge_colours(uint32_t* highlight, uint32_t* shadow);
 
 // Installs the sink of the window's events; returns the previous one.
 WindowEventSink set_window_event_sink(WindowEventSink sink);

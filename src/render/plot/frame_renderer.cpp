@@ -135,6 +135,12 @@ void draw_status_line(PLOT_STATE* ps, int loaded)
                    ps->colors[PC_STATUS_LINE_BKGND]);
     pane_draw_text(pane, x, ty, main_font, transient_text, ps->colors[PC_STATUS_TEXT]);
   }
+  if (kwl_maximized == 0) {
+    uint32_t highlight = 0;
+    uint32_t shadow = 0;
+    ui::button_edge_colours(&highlight, &shadow);
+    pane_draw_size_grip(pane, frame_window->x_max - 20, frame_window->y_max - 15, highlight, shadow);
+  }
 }
 
 void set_window_title()

@@ -194,22 +194,6 @@ void column_envelope(LIN_TRACE& L, const VALUES& v, const TRACE_BLOCKS* blocks, 
       }
     }
   }
-  if (L.x != nullptr) {
-    return;
-  }
-  // A long trace has no copy to take its Y range from: the visible columns give it.
-  double lo = DBL_MAX;
-  double hi = -DBL_MAX;
-  for (int c = 0; c < columns; ++c) {
-    if (L.col_min[c] != DBL_MAX) {
-      lo = std::min(lo, L.col_min[c]);
-      hi = std::max(hi, L.col_max[c]);
-    }
-  }
-  if (lo <= hi) {
-    L.y_min = lo == hi ? lo - 1e-6 : lo;
-    L.y_max = lo == hi ? hi + 1e-6 : hi;
-  }
 }
 
 bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv,
@@ -295,6 +279,13 @@ void derive_noise_grids(PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv, bool
 }
 
 }  // namespace
+
+void long_trace_extremes(const PLOT_STATE* ps, PLOT_TRACES* t, const SOURCE& s, int view, double& lo, double& hi)
+{
+  const VALUES v = trace_values(ps, t, s, view);
+  t->blocks.follow(v.y, t->LIN.n, s.P[0]->revision, s.P[0]->slide_count);
+  drawn_extremes(v, &t->blocks, 0, t->LIN.n, lo, hi);
+}
 
 int lin_source_points(const SOURCE& s, int view)
 {

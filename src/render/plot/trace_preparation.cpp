@@ -116,6 +116,13 @@ int noise_flags_of(const SOURCE& s)
   if ((s.FPN.flags & FPN_PM) != 0) {
     flags |= NOISE_PM;
   }
+  // A stage's floor column holds the imaginary part of the cross spectrum.
+  if ((s.FPN.flags & FPN_PM_FLOOR) != 0) {
+    flags |= NOISE_IMAG_PM;
+  }
+  if ((s.FPN.flags & FPN_AM_FLOOR) != 0) {
+    flags |= NOISE_IMAG_AM;
+  }
   return flags;
 }
 
@@ -241,19 +248,24 @@ bool prepare_noise(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int slot, ARENA& a
   }
   const bool pm = (t->noise_flags & NOISE_PM) != 0;
   const bool am = (t->noise_flags & NOISE_AM) != 0;
+  // With the imaginary part shown, the view's trace comes from the floor columns.
+  const int pm_column = t->imag_shown && fv.view == 'P' ? FPN_PM_FLOOR : FPN_PM;
+  const int am_column = t->imag_shown && fv.view == 'A' ? FPN_AM_FLOOR : FPN_AM;
   for (int i = 0; i < t->n_stages; ++i) {
     NOISE_STAGE_VIEW& v = t->stages[i];
     const int base = t->FPN_base[v.stage];
     const int n = t->FPN_cnt[v.stage];
     const double* offsets = fpn.offsets[v.stage].data() + base;
-    if (pm) {
-      v.pm = gained_stage_copy(t, t->XPN, settings, offsets, fpn.pm[v.stage].data() + base, n, arena);
+    const double* pm_source = pm ? fpn.column(v.stage, pm_column) : nullptr;
+    const double* am_source = am ? fpn.column(v.stage, am_column) : nullptr;
+    if (pm_source != nullptr) {
+      v.pm = gained_stage_copy(t, t->XPN, settings, offsets, pm_source + base, n, arena);
       if (v.pm == nullptr) {
         return false;
       }
     }
-    if (am) {
-      v.am = gained_stage_copy(t, t->XAM, settings, offsets, fpn.am[v.stage].data() + base, n, arena);
+    if (am_source != nullptr) {
+      v.am = gained_stage_copy(t, t->XAM, settings, offsets, am_source + base, n, arena);
       if (v.am == nullptr) {
         return false;
       }
@@ -504,9 +516,7 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
     L.y_min = lo;
     L.y_max = hi;
   } else {
-    const bool raw = fv.view == 'w';
-    L.y_min = (fv.view == 'f' ? r.f_min : raw ? r.x_raw_min : r.x_min) - shift;
-    L.y_max = (fv.view == 'f' ? r.f_max : raw ? r.x_raw_max : r.x_max) - shift;
+    long_trace_extremes(ps, t, s, fv.view, L.y_min, L.y_max);
   }
   if (L.y_min == L.y_max) {
     L.y_min -= 1e-6;

@@ -39,6 +39,11 @@ void compute_n_cornered_hat(PLOT_STATE* ps);
 // envelopes of the phase and frequency traces. False ends the frame.
 bool derive_plot_values(PLOT_STATE* ps, ARENA& arena, const FRAME_VIEW& fv);
 
+// The smallest and largest value of a long trace as drawn (scaled, shifted for zero-based
+// display), the same as its points give, read from the block summaries of its record, which this
+// brings up to date. The caller holds the plot's lock.
+void long_trace_extremes(const PLOT_STATE* ps, PLOT_TRACES* t, const SOURCE& s, int view, double& lo, double& hi);
+
 // Index of a time in the linear trace: 0 before the first point, n - 1 after the last,
 // otherwise proportional and rounded.
 int lin_index_of(const double* x, int n, double value);

@@ -156,6 +156,30 @@ TEST_F(FrameRenderer, SelectedPlotOnStatusLineAndInWindowTitle)
   EXPECT_EQ(current_window_title(), "Production test");
 }
 
+// The size grip in the lower right corner while the window is not maximised.
+TEST_F(FrameRenderer, SizeGripUnlessMaximised)
+{
+  uint32_t highlight = 0;
+  uint32_t shadow = 0;
+  ui::button_edge_colours(&highlight, &shadow);
+  auto grip_lines = [&] {
+    int n = 0;
+    for (const gfx::DrawCall& c : recording().calls()) {
+      const bool in_corner = std::all_of(c.points.begin(), c.points.end(), [](const gfx::Point& p) {
+        return p.x >= frame_window->x_max - 20 && p.y >= frame_window->y_max - 17;
+      });
+      n += c.kind == gfx::CallKind::line && in_corner && (c.pen.colour == highlight || c.pen.colour == shadow);
+    }
+    return n;
+  };
+  frame();
+  EXPECT_EQ(grip_lines(), 9);
+  kwl_maximized = 1;
+  frame();
+  kwl_maximized = 0;
+  EXPECT_EQ(grip_lines(), 0);
+}
+
 TEST_F(FrameRenderer, WideFrameKeepsTheChartWithin2560Pixels)
 {
   layout_main_window_for_client(6000, 800);

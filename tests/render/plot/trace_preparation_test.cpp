@@ -134,6 +134,45 @@ TEST_F(TracePreparation, LongTracesAreColumnEnvelopesInEveryLinearView)
   }
 }
 
+// A long trace takes its Y range from its points as drawn, exactly as a short trace does: not
+// from the record's running extremes, which keep samples that slid out and, in view f, describe
+// the offset against the nominal carrier unscaled.
+TEST_F(TracePreparation, LongTraceYRangeIsThatOfItsDrawnPoints)
+{
+  const int n = 120000;
+  auto phase = [](int i) { return i == 5 ? 1e-6 : 1e-9 * std::sin(i * 0.001); };
+  load_phase_plot(0, n, 1.0, phase);
+  PHASE_RECORD& r = *sources[0].P[0];
+  for (int i = n; i < n + 10; ++i) {
+    r.add_sample(phase(i), FullMode::slide, false);   // the spike at 5 slides out
+  }
+  const int32_t saved_hz = INI_freq_Y_Hz;
+  struct CASE {
+    int view;
+    bool hz;
+  };
+  for (const CASE c : {CASE{'p', false}, CASE{'w', false}, CASE{'f', false}, CASE{'f', true}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<char>(c.view) << c.hz);
+    INI_freq_Y_Hz = c.hz;
+    PLOT_TRACES& t = ps->traces[0];
+    t.clear();
+    FRAME_ARENA arena(ps.get());
+    ASSERT_TRUE(prepare_plot(ps.get(), 0, sources[0], &t, arena, view_of(c.view)));
+    ASSERT_EQ(t.LIN.x, nullptr);
+    const std::vector<double>& values = c.view == 'p' ? r.x : c.view == 'w' ? r.x_raw : r.y;
+    const double scale = c.hz ? sources[0].nominal_freq : 1.0;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
+    for (int i = c.view == 'f' ? 1 : 0; i < r.count; ++i) {
+      lo = std::min(lo, values[i] * scale);
+      hi = std::max(hi, values[i] * scale);
+    }
+    EXPECT_EQ(t.y_min, lo);
+    EXPECT_EQ(t.y_max, hi);
+  }
+  INI_freq_Y_Hz = saved_hz;
+}
+
 TEST_F(TracePreparation, ShortTracesAreCopiedAndShiftedForZeroBasedDisplay)
 {
   load_phase_plot(2, 1000, 0.5, [](int i) { return 3e-9 + 1e-12 * i; });
@@ -334,6 +373,48 @@ TEST_F(TracePreparation, NoiseStagesAreConcatenatedWithGainAndDecades)
   EXPECT_EQ(t.x_lo_decade, 0);
   EXPECT_EQ(t.x_hi_decade, 3);   // floor(log10(999.999)) + 1
   EXPECT_EQ(t.XPN.point_color[0], ps->colors[PC_TRACE_1]);
+}
+
+// The floor column of a stage is the imaginary part of the cross spectrum: with the imaginary
+// part shown, the view's trace is drawn from it, the gain added as to the real part.
+TEST_F(TracePreparation, ImaginaryPartReplacesTheColumnOfTheView)
+{
+  SOURCE& s = sources[0];
+  s.in_use = 1;
+  const double offsets[] = {1, 10, 100, 1000};
+  ASSERT_TRUE(s.FPN.alloc(FPN_PM | FPN_PM_FLOOR | FPN_AM | FPN_AM_FLOOR | FPN_WHOLE_STAGE, 1, 0));
+  ASSERT_TRUE(s.FPN.alloc_stage(0, 4, 0, 3, offsets));
+  s.FPN.updated[0] = 1;
+  for (int i = 0; i < 4; ++i) {
+    s.FPN.column(0, FPN_PM)[i] = -100;
+    s.FPN.column(0, FPN_PM_FLOOR)[i] = -170;
+    s.FPN.column(0, FPN_AM)[i] = -130;
+    s.FPN.column(0, FPN_AM_FLOOR)[i] = -180;
+  }
+  s.pn_min_offset = 1;
+  s.pn_max_offset = 1000;
+  s.attributes.adddbl("Add'l PN Gain", 6.0, 0, 0);
+  const bool saved_imag = INI_show_imag;
+  struct CASE {
+    bool imag;
+    int view;
+    double pm, am;
+  };
+  const CASE cases[] = {{false, 'P', -94, -130}, {true, 'P', -164, -130}, {true, 'A', -94, -180}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.imag << static_cast<char>(c.view));
+    INI_show_imag = c.imag;
+    PLOT_TRACES& t = ps->traces[0];
+    t.clear();
+    FRAME_ARENA arena(ps.get());
+    ASSERT_TRUE(prepare_plot(ps.get(), 0, s, &t, arena, view_of(c.view)));
+    EXPECT_EQ(t.imag_shown, c.imag);
+    ASSERT_EQ(t.XPN.n_points, 4);
+    ASSERT_EQ(t.XAM.n_points, 4);
+    EXPECT_DOUBLE_EQ(t.XPN.point_value[2], c.pm);
+    EXPECT_DOUBLE_EQ(t.XAM.point_value[2], c.am);
+  }
+  INI_show_imag = saved_imag;
 }
 
 TEST_F(TracePreparation, FrequencyAveragingTimesAtOneSecond)
