@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -250,6 +251,12 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
         flags |= Qt::WindowStaysOnTopHint;
     window->setWindowFlags(flags);
     window->setWindowTitle(QString::fromStdString(title));
+    // The desktop's default size for a new main window: three quarters of the screen's free
+    // area each way (a saved placement replaces it).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free_area = screen->availableGeometry();
+        window->resize(free_area.width() * 3 / 4, free_area.height() * 3 / 4);
+    }
     state().window = window;
     return true;
 }
