@@ -4,13 +4,11 @@
 //
 // The program never calls setlocale, so every printf below runs in the "C" locale.
 #include "core/number_helpers.h"
+#include "core/safe_file.h"
 #include "platform/dsp/cic_compensator.h"
 #include "platform/dsp/fir.h"
 #include "platform/dsp/number_text.h"
 #include "platform/dsp/startup.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -133,32 +131,16 @@ bool write_in_place(const std::string& target, const std::string& text, bool& op
     return fclose(file) == 0 && written;
 }
 
-// Writes the text to a temporary file beside the target and renames it over the target only
-// when every write and the close succeeded, so a failed run never loses the old file.
+// Writes the text through a temporary file beside the target, so a failed run never loses
+// the old file.
 bool replace_file(const std::string& target, const std::string& text, bool& opened)
 {
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    opened = fd >= 0;
+    SAFE_FILE file;
+    opened = file.open(target.c_str());
     if (!opened)
         return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* file = fdopen(fd, "w");
-    if (!file) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool ok = write_all(file, text);
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (ok)
-        ok = rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
-    return ok;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size();
+    return file.commit() && written;
 }
 
 // A symbolic link keeps pointing at the file it names, which is the one written.
@@ -330,7 +312,7 @@ int main(int argc, char** argv)
             fprintf(stderr, opened ? "Couldn't write %s\n" : "Couldn't open %s for writing\n", argv[8]);
             return 1;
         }
-    } else if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) {
+    } else if (!write_all(stdout, out)) {
         fputs("Couldn't write to standard output\n", stderr);
         return 1;
     }
