@@ -1,6 +1,7 @@
 #include "core/kv_store.h"
 
 #include "core/reporting.h"
+#include "core/text_helpers.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -30,11 +31,6 @@ const char* add_op_name(int type)
   }
 }
 
-bool is_space(char c)
-{
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 }  // namespace
 
 void KVSTORE_CORE::sink(int, const char* text)
@@ -51,9 +47,8 @@ void KVSTORE_CORE::report(int level, const char* fmt, ...)
   va_start(args, fmt);
   std::vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
-  size_t n = std::strlen(text);
-  while (n > 1 && is_space(text[n - 1])) {
-    text[--n] = '\0';
+  if (text[0] != '\0') {
+    trim_trailing_space(text + 1);
   }
   if (level == KV_ERROR) {
     std::snprintf(last_error, sizeof last_error, "%s", text);
