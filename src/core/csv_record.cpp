@@ -58,6 +58,17 @@ private:
     bool opened = false;  // the current field began with a double quote
 };
 
+// Consumes the next character of the stream when it is a double quote.
+bool next_is_quote(FILE* stream)
+{
+    const int next = std::fgetc(stream);
+    if (next == '"')
+        return true;
+    if (next != EOF)
+        std::ungetc(next, stream);
+    return false;
+}
+
 }  // namespace
 
 bool read_csv_record(FILE* stream, const char* path, char* fields, int max_fields, int field_width, int* count,
@@ -109,6 +120,9 @@ bool read_csv_record(FILE* stream, const char* path, char* fields, int max_field
                 if (c == '"' && at[1] == '"') {
                     record.add('"');
                     ++at;
+                } else if (c == '"' && at[1] == '\0' && next_is_quote(stream)) {
+                    // a doubled quote split between two pieces of a long line
+                    record.add('"');
                 } else if (c == '"') {
                     record.quoted = false;
                 } else {

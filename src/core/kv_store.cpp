@@ -51,7 +51,7 @@ void KVSTORE_CORE::report(int level, const char* fmt, ...)
     trim_trailing_space(text + 1);
   }
   if (level == KV_ERROR) {
-    std::snprintf(last_error, sizeof last_error, "%s", text);
+    safe_sprintf(last_error, sizeof last_error, "%s", text);
   }
   sink(level, text);
 }

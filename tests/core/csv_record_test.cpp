@@ -105,3 +105,13 @@ TEST(CsvRecord, LongLinesArriveWhole)
     EXPECT_EQ(csv.next(), (Fields{"zzzzzzz", "end"}));
     EXPECT_EQ(csv.next(), Fields{"next"});
 }
+
+// A doubled quote that falls across the end of one piece of a long line and the start of the
+// next is still one quote, and the field goes on.
+TEST(CsvRecord, DoubledQuoteAcrossPiecesOfALongLine)
+{
+    const std::string head(4092, 'q');   // with the opening quote, the first piece ends on a quote
+    CsvReader csv("\"" + head + "\"\"tail\",end\n", 4, 5000);
+    EXPECT_EQ(csv.next(), (Fields{head + "\"tail", "end"}));
+    EXPECT_TRUE(csv.ok);
+}
