@@ -27,18 +27,6 @@ constexpr bool STAGE_COLUMN_REQUIRED[] = {true, false, true, false};
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-char* trim(char* text)
-{
-  while (is_space(*text)) {
-    ++text;
-  }
-  size_t n = std::strlen(text);
-  while (n > 0 && is_space(text[n - 1])) {
-    text[--n] = '\0';
-  }
-  return text;
-}
-
 // "%d": white space, a sign and digits; false when no number starts there. Values beyond int
 // are held at its limits (they fail every bound check).
 bool read_int(const char** text, int* value)
@@ -488,7 +476,8 @@ VXM_READER::STEP VXM_READER::bad_header(const char* tag, const char* args)
 
 VXM_READER::STEP VXM_READER::tag_line(char* line)
 {
-  char* text = trim(line);
+  trim_trailing_space(line);
+  char* text = strip_leading_white_space(line);
   if (text[0] == '\0') {
     return GO_ON;
   }
