@@ -6,10 +6,19 @@
 
 #include <cstdio>
 
+#include "model/noise_record.h"
+
 // The longest line the reader takes and the writer writes (attribute lines are the long ones).
 inline constexpr int VXM_LINE_MAX = 16383;
 // Room for one number written by vxm_format_number, terminator included.
 inline constexpr int VXM_NUMBER_SIZE = 32;
+
+// The columns of a noise line after its offset, and of a raw-channel line, in the order they are
+// written; a column is there when the record's flags hold it.
+inline constexpr int VXM_STAGE_COLUMNS[] = {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR};
+inline constexpr int VXM_RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
+// A stage header carries its number of averages when the flags hold any bit from 0x4 up.
+inline constexpr int VXM_AVERAGED_FLAGS = ~(FPN_WHOLE_STAGE | FPN_RAW_FRQ);
 
 inline constexpr const char* VXM_PROGRAM_NAME = "Varnex 1.730";
 inline constexpr const char* VXM_BUILD_DATE = "Jan 24 2024";

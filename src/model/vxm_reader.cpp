@@ -21,25 +21,11 @@ constexpr size_t READ_CHUNK = 1 << 16;
 constexpr int FLOOR_INFINITE_DBC = -300;
 constexpr int AUX_FIELDS_MAX = 125;
 constexpr int AUX_TEXT_MAX = AUX_TEXT_SIZE - 1;
-constexpr int STAGE_COLUMNS[] = {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR};
+// Which of VXM_STAGE_COLUMNS a noise line must give: the spectra, not their floors.
 constexpr bool STAGE_COLUMN_REQUIRED[] = {true, false, true, false};
-constexpr int RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
-constexpr int AVERAGED = ~(FPN_WHOLE_STAGE | FPN_RAW_FRQ);   // any flag from 0x4 up
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char* trim(char* text)
-{
-  while (is_space(*text)) {
-    ++text;
-  }
-  size_t n = std::strlen(text);
-  while (n > 0 && is_space(text[n - 1])) {
-    text[--n] = '\0';
-  }
-  return text;
-}
 
 // "%d": white space, a sign and digits; false when no number starts there. Values beyond int
 // are held at its limits (they fail every bound check).
@@ -385,7 +371,7 @@ VXM_READER::STEP VXM_READER::noise_line(char* line)
   r.column(stage, 0)[bin] = offset;
   int k = 1;
   for (int c = 0; c < 4; ++c) {
-    if (!(r.flags & STAGE_COLUMNS[c])) {
+    if (!(r.flags & VXM_STAGE_COLUMNS[c])) {
       continue;
     }
     double v = 0;
@@ -394,7 +380,7 @@ VXM_READER::STEP VXM_READER::noise_line(char* line)
     } else if (STAGE_COLUMN_REQUIRED[c]) {
       return bad_entry("noise", line);
     }
-    r.column(stage, STAGE_COLUMNS[c])[bin] = v;
+    r.column(stage, VXM_STAGE_COLUMNS[c])[bin] = v;
     ++k;
   }
   // Raw-channel lines follow only when the record has a raw column: the writer leaves them out
@@ -415,7 +401,7 @@ VXM_READER::STEP VXM_READER::raw_line(char* line)
   const char* p = line;
   read_numbers_skipping(&p, 3, values, ok);
   int k = 0;
-  for (int flag : RAW_COLUMNS) {
+  for (int flag : VXM_RAW_COLUMNS) {
     if (!(r.flags & flag)) {
       continue;
     }
@@ -490,7 +476,8 @@ VXM_READER::STEP VXM_READER::bad_header(const char* tag, const char* args)
 
 VXM_READER::STEP VXM_READER::tag_line(char* line)
 {
-  char* text = trim(line);
+  trim_trailing_space(line);
+  char* text = strip_leading_white_space(line);
   if (text[0] == '\0') {
     return GO_ON;
   }
@@ -680,7 +667,7 @@ VXM_READER::STEP VXM_READER::stage_header(const char* tag, char* args)
     VX_failure_printf("Out of memory in file %s, line %d", s.path, lines);
     return STOP_FAILED;
   }
-  if (r.flags & AVERAGED) {
+  if (r.flags & VXM_AVERAGED_FLAGS) {
     r.averages[stage] = averages;
   }
   bin = 0;

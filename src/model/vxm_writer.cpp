@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int STAGE_COLUMNS[] = {FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR};
-constexpr int RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
-constexpr int AVERAGED = ~(FPN_WHOLE_STAGE | FPN_RAW_FRQ);   // any flag from 0x4 up
 
 // A run this close to the end of its record is about to rotate it.
 constexpr double MIN_SECONDS_LEFT = 60;
@@ -125,7 +122,7 @@ void FPNREC::write_text(FILE* f) const
   }
   std::fprintf(f, ";\n;FCS <# of raw channels> <# of stages> <Flags>\n;\n\nFCS %d %d 0x%X\n\n", n_raw_channels, k,
                static_cast<unsigned>(flags));
-  const bool averaged = (flags & AVERAGED) != 0;
+  const bool averaged = (flags & VXM_AVERAGED_FLAGS) != 0;
   const bool raw = (flags & FPN_RAW_ANY) != 0;
   std::vector<double> values;
   for (int st = 0; st < k; ++st) {
@@ -149,7 +146,7 @@ void FPNREC::write_text(FILE* f) const
     for (int bin = 0; bin < n_points[st] && offsets != nullptr; ++bin) {
       values.clear();
       values.push_back(offsets[bin]);
-      for (int flag : STAGE_COLUMNS) {
+      for (int flag : VXM_STAGE_COLUMNS) {
         if (const double* c = column(st, flag)) {
           values.push_back(c[bin]);
         }
@@ -157,7 +154,7 @@ void FPNREC::write_text(FILE* f) const
       vxm_write_numbers(f, values.data(), static_cast<int>(values.size()));
       for (int r = 0; raw && r < n_raw_channels; ++r) {
         values.clear();
-        for (int flag : RAW_COLUMNS) {
+        for (int flag : VXM_RAW_COLUMNS) {
           if (const double* c = raw_column(st, r, flag)) {
             values.push_back(c[bin]);
           }

@@ -40,8 +40,12 @@ TEST(PhaseRecord, FullModes) {
 
   EXPECT_TRUE(r.add_sample(5, FullMode::slide, false));
   EXPECT_EQ(r.count, 4);
+  // Every array moves down with the phase, and the sums lose the dropped sample.
   EXPECT_EQ(r.x, (std::vector<double>{2, 3, 4, 5}));
+  EXPECT_EQ(r.x_raw, (std::vector<double>{2, 3, 4, 5}));
+  EXPECT_EQ(r.y, (std::vector<double>{1, 1, 1, 1}));
   EXPECT_EQ(r.x_sum, 14);
+  EXPECT_EQ(r.x_raw_sum, 14);
   EXPECT_EQ(r.t_min, 1.0);
   EXPECT_EQ(r.t[0], 1.0);
   EXPECT_EQ(r.t[3], 4.0);
