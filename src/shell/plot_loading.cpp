@@ -31,12 +31,6 @@ std::vector<std::string> saved_plot_paths()
     return paths;
 }
 
-void reopen_saved_plots()
-{
-    for (const std::string& path : saved_plot_paths())
-        start_vxm_loader(path.c_str(), false);
-}
-
 void install_plot_path_source()
 {
     settings_list_sources.plot_paths = loaded_plot_paths;

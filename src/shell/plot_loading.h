@@ -10,9 +10,8 @@
 void load_measurement_file(const std::string& name);
 
 // The files of the plots that were open at the last exit ("VXM_source" entries of the
-// settings), in display order, whole at any length.
+// settings), in display order, whole at any length; start-up loads them when the command line
+// is empty.
 std::vector<std::string> saved_plot_paths();
-// Starts loading every one of saved_plot_paths.
-void reopen_saved_plots();
 // Makes the loaded plots' paths the source of the settings file's plot list; start-up calls it.
 void install_plot_path_source();
