@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-// Starts loading the file; a name holding '*' or '?' is a pattern, and every matching file of
-// its folder (the text before its last '/', the current folder without one) is loaded.
+// A name holding '*' or '?' is a pattern of file names.
+bool is_file_pattern(const std::string& name);
+
+// Starts loading the file; for a pattern every matching file of its folder (the text before
+// its last '/', the current folder without one) is loaded.
 void load_measurement_file(const std::string& name);
 
 // The files of the plots that were open at the last exit ("VXM_source" entries of the
