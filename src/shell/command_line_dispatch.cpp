@@ -1,5 +1,6 @@
 #include "shell/command_line_dispatch.h"
 
+#include "shell/plot_loading.h"
 #include "shell/shell_flags.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ void dispatch_command_line(const std::vector<std::string>& tokens, std::string& 
             return;
         if (!startup_script.empty()) {
             script_parameters.push_back(token);
-        } else if (token.find_first_of("*?") == std::string::npos && strcasestr(token.c_str(), ".js") != nullptr) {
+        } else if (!is_file_pattern(token) && strcasestr(token.c_str(), ".js") != nullptr) {
             startup_script = token;
             autorun_script.clear();
         } else {

@@ -69,19 +69,31 @@ std::string shipped_folder(const char* root, const char* name)
     return std::string(root) + name + "/";
 }
 
-// confirm_overwrite: a save dialog asks itself before the typed name replaces a file.
-bool choose(UiWindow* owner, std::string& path, const char* title, const char* filter,
-            const std::string& folder, bool save, int* filter_index, bool confirm_overwrite = false)
+std::string script_folder()
+{
+    return INI_script_directory[0] != '\0' ? INI_script_directory : shipped_folder(app_folders.COMDOCS, "Scripts");
+}
+
+// The options every dialog here shares: its title, filter and starting folder, and the hook.
+FileChooserOptions chooser_options(const char* title, const char* filter, const char* folder)
 {
     FileChooserOptions options;
     options.title = title;
     options.filter = filter;
-    options.initial_folder = folder.c_str();
+    options.initial_folder = folder;
+    options.on_shown = [](UiWindow* dialog) { file_dialog_hook(dialog, chooser_init_done); };
+    return options;
+}
+
+// confirm_overwrite: a save dialog asks itself before the typed name replaces a file.
+bool choose(UiWindow* owner, std::string& path, const char* title, const char* filter,
+            const std::string& folder, bool save, int* filter_index, bool confirm_overwrite = false)
+{
+    FileChooserOptions options = chooser_options(title, filter, folder.c_str());
     options.save = save;
     options.confirm_overwrite = confirm_overwrite;
     options.filter_index = filter_index ? *filter_index : 0;
     options.chosen_filter = filter_index;
-    options.on_shown = [](UiWindow* dialog) { file_dialog_hook(dialog, chooser_init_done); };
     return ui_choose_file(owner, path, options);
 }
 
@@ -149,12 +161,9 @@ bool load_vxm_dialog()
         return false;
     std::string path;
     std::vector<std::string> files;
-    FileChooserOptions options;
-    options.title = "Load Time/Frequency Data File";
-    options.filter = load_filter;
-    options.initial_folder = working_folder_or(INI_load_directory);
+    FileChooserOptions options =
+        chooser_options("Load Time/Frequency Data File", load_filter, working_folder_or(INI_load_directory));
     options.chosen_files = &files;
-    options.on_shown = [](UiWindow* dialog) { file_dialog_hook(dialog, chooser_init_done); };
     if (!ui_choose_file(kwl_main_window(), path, options) || files.empty())
         return false;
     const std::string folder = folder_of(files.front());
@@ -204,9 +213,7 @@ bool choose_export_path(std::string& path, const char* title)
 bool choose_script_save_path(UiWindow* owner, std::string& path, const char* title)
 {
     int filter = 0;
-    const std::string folder =
-        INI_script_directory[0] != '\0' ? INI_script_directory : shipped_folder(app_folders.COMDOCS, "Scripts");
-    if (!choose(owner, path, title, script_filter, folder, true, &filter))
+    if (!choose(owner, path, title, script_filter, script_folder(), true, &filter))
         return false;
     if (!has_extension(path) && filter == 0)
         path += ".js";
@@ -218,9 +225,7 @@ bool choose_script_save_path(UiWindow* owner, std::string& path, const char* tit
 
 bool choose_script_open_path(std::string& path, const char* title)
 {
-    const std::string folder =
-        INI_script_directory[0] != '\0' ? INI_script_directory : shipped_folder(app_folders.COMDOCS, "Scripts");
-    if (!choose(kwl_main_window(), path, title, script_filter, folder, false, nullptr))
+    if (!choose(kwl_main_window(), path, title, script_filter, script_folder(), false, nullptr))
         return false;
     remember_folder(INI_script_directory, path);
     return true;

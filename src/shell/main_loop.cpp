@@ -41,14 +41,6 @@ int64_t monkey_interval_us(int random_value)
 
 bool thread_ended(int state) { return state >= STATE_COMPLETE && state <= STATE_FAILED; }
 
-constexpr int DRAG_RECTANGLE = 4;
-
-void cancel_rectangle_drag()
-{
-    if (plot_state.drag_mode == DRAG_RECTANGLE)
-        plot_state.drag_mode = 0;
-}
-
 bool inside_hit_rect(const PLOT_STATE& graph, int x, int y)
 {
     return x >= graph.hit_rect.x0 && x <= graph.hit_rect.x1 && y >= graph.hit_rect.y0 && y <= graph.hit_rect.y1;
@@ -162,7 +154,7 @@ void MAIN_LOOP::poll_pointer()
 
     PLOT_STATE* graph = &plot_state;
     if (!kwl_active) {
-        cancel_rectangle_drag();
+        drop_rectangle_drag();
         return;
     }
     if (left_down && !was_left)
@@ -177,9 +169,7 @@ void MAIN_LOOP::poll_pointer()
         redraw_request |= plot_place_integration_limit(graph, mouse_x, mouse_y);
     if (middle_down) {
         if (!was_middle) {
-            if (graph->drag_mode == DRAG_RECTANGLE) {
-                graph->drag_mode = 0;
-            } else {
+            if (!drop_rectangle_drag()) {
                 drag_x = mouse_x;
                 drag_y = mouse_y;
             }

@@ -6,9 +6,14 @@
 #include "shell/settings/settings_lists.h"
 #include "shell/settings/settings_store.h"
 
+bool is_file_pattern(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
+
 void load_measurement_file(const std::string& name)
 {
-    if (name.find_first_of("*?") == std::string::npos) {
+    if (!is_file_pattern(name)) {
         start_vxm_loader(name.c_str(), false);
         return;
     }
@@ -29,12 +34,6 @@ std::vector<std::string> saved_plot_paths()
             paths.emplace_back(entry->str());
     }
     return paths;
-}
-
-void reopen_saved_plots()
-{
-    for (const std::string& path : saved_plot_paths())
-        start_vxm_loader(path.c_str(), false);
 }
 
 void install_plot_path_source()

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-// Starts loading the file; a name holding '*' or '?' is a pattern, and every matching file of
-// its folder (the text before its last '/', the current folder without one) is loaded.
+// A name holding '*' or '?' is a pattern of file names.
+bool is_file_pattern(const std::string& name);
+
+// Starts loading the file; for a pattern every matching file of its folder (the text before
+// its last '/', the current folder without one) is loaded.
 void load_measurement_file(const std::string& name);
 
 // The files of the plots that were open at the last exit ("VXM_source" entries of the
-// settings), in display order, whole at any length.
+// settings), in display order, whole at any length; start-up loads them when the command line
+// is empty.
 std::vector<std::string> saved_plot_paths();
-// Starts loading every one of saved_plot_paths.
-void reopen_saved_plots();
 // Makes the loaded plots' paths the source of the settings file's plot list; start-up calls it.
 void install_plot_path_source();

@@ -62,13 +62,7 @@ void select_previous_plot()
 
 void move_plot_up()
 {
-    const int loaded = count_loaded_sources();
-    if (INI_selected_source >= loaded)
-        INI_selected_source = loaded - 1;
-    if (INI_selected_source < 0) {
-        INI_selected_source = 0;
-        return;
-    }
+    select_source_position(INI_selected_source);
     const int p = INI_selected_source;
     if (p == 0)
         return;

@@ -228,8 +228,8 @@ int varnex_main(const std::vector<std::string>& arguments)
     update_checked_this_run = false;
 
     const int period = frame_period_ms(INI_max_FPS);
-    kwl_start_timer(1, period);
-    kwl_start_timer(4, 100);
+    kwl_start_timer(FRAME_TIMER_ID, period);
+    kwl_start_timer(AUX_TIMER_ID, 100);
 
     MAIN_LOOP loop(period, masks.masks, masks.standard_masks, default_main_loop_timing());
     loop.run();

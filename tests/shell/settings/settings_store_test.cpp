@@ -160,7 +160,7 @@ TEST_F(SettingsStoreTest, UnknownKeysOfAnExistingFileSurviveASave)
     EXPECT_NE(text.find("\"INI_future_option\" on\n\"extra_list\" one\n\"extra_list\" two\n"), std::string::npos);
 }
 
-TEST_F(SettingsStoreTest, LoadSwitchesOffTheSessionOnlySettings)
+TEST_F(SettingsStoreTest, LoadSwitchesOffTheSettingsThatLastOneRun)
 {
     write_text(locdata + "varnex.ini",
                "\"INI_show_imag\" True\n\"INI_show_raw_opts\" 2\n\"INI_show_slopes\" True\n"
