@@ -33,21 +33,6 @@ void set_antialias(bool on)
         graph_pane->window->surface->set_antialias(on);
 }
 
-// The points (px, py) with every point dropped whose px does not exceed the one kept before
-// it, so that the spline sees strictly ascending abscissae. Returns the points kept.
-int ascending_points(double* px, double* py, int n)
-{
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        if (k > 0 && !(px[i] > px[k - 1]))
-            continue;
-        px[k] = px[i];
-        py[k] = py[i];
-        ++k;
-    }
-    return k;
-}
-
 }  // namespace
 
 void track_noise_range(PLOT_TRACES* traces, SOURCE* source, double level)
@@ -144,7 +129,7 @@ void draw_noise_points(PLOT_STATE*, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y
     track_noise_range(traces, source, highest);
     track_noise_range(traces, source, lowest);
 
-    const int kept = ascending_points(px, py, n);
+    const int kept = strictly_ascending_points(px, py, n, px, py);
     if (kept < 2 || span < 1)
         return;
     const int m = static_cast<int>(span) + 1;
