@@ -1,7 +1,8 @@
 // A full frame (flags 63) at 1600 x 1000 pixels on the Qt back-end with nine loaded plots of
 // 1,000,000 phase points each, in the phase view (p) and the ADEV view (a); and the per-plot
-// preparation of the phase view alone (copies, fits and per-column envelopes with the X axis
-// over the whole record), which is what a frame spends on long traces. The plots' deviation
+// preparation of the phase view alone (Y ranges, fits and per-column envelopes read through the
+// records' block summaries, with the X axis over the whole record), which is what a frame spends
+// on long traces. The plots' deviation
 // tables are computed once before timing, by the slot's estimators as a load computes them.
 
 #include <benchmark/benchmark.h>

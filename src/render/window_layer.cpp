@@ -8,6 +8,7 @@
 #include "platform/ui/virtual_keys.h"
 #include "render/panes.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -22,13 +23,13 @@ int kwl_maximized = 0;
 
 namespace {
 
-constexpr int OPTION_DEFAULTS[KWL_OPTION_COUNT] = {1, 1, 0, 0, 1, 0, 1};
+constexpr std::array<int, KWL_OPTION_COUNT> OPTION_DEFAULTS = {1, 1, 0, 0, 1, 0, 1};
 constexpr int NAME_SIZE = 513;
 constexpr size_t FORMAT_LIMIT = 4096;
 constexpr const char* PLACEMENT_FORMAT = "0x%X, %d, (%ld,%ld), (%ld,%ld), (%ld,%ld,%ld,%ld)";
 
 struct LayerState {
-    int options[KWL_OPTION_COUNT] = {1, 1, 0, 0, 1, 0, 1};
+    std::array<int, KWL_OPTION_COUNT> options = OPTION_DEFAULTS;
     char app_name[NAME_SIZE] = {};
     void (*exit_callback)() = nullptr;
     KWL_HOOK hook;
@@ -124,7 +125,7 @@ int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)
     }
     if (!ui_startup())
         return 0;
-    std::memcpy(s.options, OPTION_DEFAULTS, sizeof s.options);
+    s.options = OPTION_DEFAULTS;
     cut_printf(s.app_name, sizeof s.app_name, "%s", name);
     s.quit_seen = false;
     s.icon_path.clear();

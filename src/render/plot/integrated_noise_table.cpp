@@ -73,8 +73,7 @@ SCALE_COLUMN scale_column(int position)
 // The figure value drawn at a graph row.
 double value_at_row(const INT_NOISE_SCALE& scale, double row)
 {
-  const double height = std::max(1, graph_pane->y1 - graph_pane->y0);
-  return (axis_y_max - row / height * (axis_y_max - axis_y_min) - scale.shift) / scale.scale;
+  return (pixel_to_lin_y(row) - scale.shift) / scale.scale;
 }
 
 void draw_scale(const PLOT_STATE* ps, const INT_FIGURE& figure, const INT_NOISE_SCALE& scale, int divisions,

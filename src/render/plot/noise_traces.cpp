@@ -33,21 +33,6 @@ void set_antialias(bool on)
         graph_pane->window->surface->set_antialias(on);
 }
 
-// The points (px, py) with every point dropped whose px does not exceed the one kept before
-// it, so that the spline sees strictly ascending abscissae. Returns the points kept.
-int ascending_points(double* px, double* py, int n)
-{
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        if (k > 0 && !(px[i] > px[k - 1]))
-            continue;
-        px[k] = px[i];
-        py[k] = py[i];
-        ++k;
-    }
-    return k;
-}
-
 }  // namespace
 
 void track_noise_range(PLOT_TRACES* traces, SOURCE* source, double level)
@@ -144,7 +129,7 @@ void draw_noise_points(PLOT_STATE*, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y
     track_noise_range(traces, source, highest);
     track_noise_range(traces, source, lowest);
 
-    const int kept = ascending_points(px, py, n);
+    const int kept = strictly_ascending_points(px, py, n, px, py);
     if (kept < 2 || span < 1)
         return;
     const int m = static_cast<int>(span) + 1;
@@ -158,8 +143,6 @@ void draw_noise_points(PLOT_STATE*, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y
     if (!spline_resample(px, py, kept, u, rows, m))
         return;
 
-    const double w = std::max(1, graph_pane->x1 - graph_pane->x0);
-    const double h = std::max(1, graph_pane->y1 - graph_pane->y0);
     const int bottom = graph_pane->y1 - graph_pane->y0;
     int count = 0;
     for (int k = 0; k < m; ++k) {
@@ -168,9 +151,8 @@ void draw_noise_points(PLOT_STATE*, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y
             continue;
         const double r = rows[k];
         if (visible_floor.count < DISPLAY_TRACE_POINTS) {
-            visible_floor.offset[visible_floor.count] =
-                std::pow(10.0, axis_x_lo_decade + c / w * (axis_x_hi_decade - axis_x_lo_decade));
-            visible_floor.value[visible_floor.count] = axis_y_max - r / h * (axis_y_max - axis_y_min);
+            visible_floor.offset[visible_floor.count] = pixel_to_log_x_raw(c);
+            visible_floor.value[visible_floor.count] = pixel_to_lin_y(r);
             ++visible_floor.count;
         }
         const gfx::Point curve{c, round_to_i32(r)};
@@ -187,14 +169,11 @@ void draw_noise_points(PLOT_STATE*, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y
 void store_column_trace(const double* rows, int columns, double scale, double shift, DISPLAY_TRACE& out)
 {
     const int n = std::clamp(columns, 0, DISPLAY_TRACE_POINTS);
-    const double width = std::max(1, graph_pane->x1 - graph_pane->x0);
-    const double height = std::max(1, graph_pane->y1 - graph_pane->y0);
     bool any = false;
     for (int x = 0; x < n; ++x) {
-        out.offset[x] = std::pow(10.0, axis_x_lo_decade + x / width * (axis_x_hi_decade - axis_x_lo_decade));
+        out.offset[x] = pixel_to_log_x_raw(x);
         const double row = rows[x];
-        out.value[x] =
-            row == DBL_MAX ? DBL_MAX : (axis_y_max - row / height * (axis_y_max - axis_y_min) - shift) / scale;
+        out.value[x] = row == DBL_MAX ? DBL_MAX : (pixel_to_lin_y(row) - shift) / scale;
         any = any || row != DBL_MAX;
     }
     out.count = any ? n : 0;

@@ -18,31 +18,19 @@ namespace {
 
 // Where the values of a linear trace are read: the copy in the render buffers for short traces,
 // the record itself (under its lock) for long ones, scaled and shifted as drawn.
-struct VALUES {
-  const double* x;
-  const double* y;
-  double scale;
-  double shift;
-};
-
-VALUES trace_values(const PLOT_STATE* ps, const PLOT_TRACES* t, const SOURCE& s, int view)
+LIN_SOURCE trace_values(const PLOT_STATE* ps, const PLOT_TRACES* t, const SOURCE& s, int view)
 {
   if (t->LIN.x != nullptr) {
-    return {t->LIN.x, t->LIN.y, 1.0, 0.0};
+    return {t->LIN.x, t->LIN.y, t->LIN.n, 1.0, 0.0};
   }
-  const PHASE_RECORD& r = *s.P[0];
-  VALUES v{r.t.data(), view == 'w' ? r.x_raw.data() : r.x.data(), 1.0, ps->zero_based ? t->LIN.first_value : 0.0};
-  if (view == 'f') {
-    v.x = r.t.data() + 1;
-    v.y = r.y.data() + 1;
-    v.scale = INI_freq_Y_Hz != 0 ? s.nominal_freq : 1.0;
-  }
+  LIN_SOURCE v = lin_source(*s.P[0], view, s.nominal_freq);
+  v.shift = ps->zero_based ? t->LIN.first_value : 0.0;
   return v;
 }
 
 // Sum, mean and least-squares slope (per sample) of the selected range, and the line's ends
 // with their times. A long trace takes them from its blocks.
-void fit_selected_range(LIN_TRACE& L, const VALUES& v, const TRACE_BLOCKS* blocks)
+void fit_selected_range(LIN_TRACE& L, const LIN_SOURCE& v, const TRACE_BLOCKS* blocks)
 {
   const TRACE_MOMENTS m =
       blocks != nullptr ? blocks->moments(L.sx0, L.sx1 + 1) : value_moments(v.y, L.sx0, L.sx1 + 1);
@@ -122,7 +110,7 @@ int first_index_at_column(const double* x, int first, int last, const COLUMN_MAP
 
 // The smallest and largest of the values i0 .. i1 - 1 as drawn; a long trace takes them from its
 // blocks.
-void drawn_extremes(const VALUES& v, const TRACE_BLOCKS* blocks, int i0, int i1, double& lo, double& hi)
+void drawn_extremes(const LIN_SOURCE& v, const TRACE_BLOCKS* blocks, int i0, int i1, double& lo, double& hi)
 {
   double a = 0;
   double b = 0;
@@ -142,7 +130,7 @@ void drawn_extremes(const VALUES& v, const TRACE_BLOCKS* blocks, int i0, int i1,
 // taken a column at a time (the column's index range found by bisection over the ascending
 // times); running means over window points and residuals go point by point. Columns outside
 // 0 .. n_columns - 1 get nothing.
-void column_envelope(LIN_TRACE& L, const VALUES& v, const TRACE_BLOCKS* blocks, int window, bool residual,
+void column_envelope(LIN_TRACE& L, const LIN_SOURCE& v, const TRACE_BLOCKS* blocks, int window, bool residual,
                      const COLUMN_MAP& map)
 {
   const int columns = L.n_columns;
@@ -206,7 +194,7 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
     L.n = 0;
     return true;
   }
-  const VALUES v = trace_values(ps, t, s, fv.view);
+  const LIN_SOURCE v = trace_values(ps, t, s, fv.view);
   // A long trace is read through block summaries that follow its record from frame to frame.
   const TRACE_BLOCKS* blocks = nullptr;
   if (L.x == nullptr) {
@@ -248,8 +236,7 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
     window = static_cast<int>(std::lround(avg_secs / t->tau0));
     window = std::clamp(window, 1, std::max(1, L.n / 2));
   }
-  const VALUES drawn = L.y != nullptr ? VALUES{L.x, L.y, 1.0, 0.0} : v;
-  column_envelope(L, drawn, blocks, window, subtract && L.y == nullptr, column_map());
+  column_envelope(L, v, blocks, window, subtract && L.y == nullptr, column_map());
   return true;
 }
 
@@ -282,17 +269,14 @@ void derive_noise_grids(PLOT_TRACES* t, ARENA& arena, const FRAME_VIEW& fv, bool
 
 void long_trace_extremes(const PLOT_STATE* ps, PLOT_TRACES* t, const SOURCE& s, int view, double& lo, double& hi)
 {
-  const VALUES v = trace_values(ps, t, s, view);
+  const LIN_SOURCE v = trace_values(ps, t, s, view);
   t->blocks.follow(v.y, t->LIN.n, s.P[0]->revision, s.P[0]->slide_count);
   drawn_extremes(v, &t->blocks, 0, t->LIN.n, lo, hi);
 }
 
 int lin_source_points(const SOURCE& s, int view)
 {
-  if (!s.has_phase_data()) {
-    return 0;
-  }
-  return view == 'f' ? s.P[0]->count - 1 : s.P[0]->count;
+  return s.has_phase_data() ? lin_source(*s.P[0], view, s.nominal_freq).n : 0;
 }
 
 bool derive_plot_values(PLOT_STATE* ps, ARENA& arena, const FRAME_VIEW& fv)

@@ -220,6 +220,19 @@ void draw_plot_traces(PLOT_STATE* state, unsigned style, gfx::Argb colour, AXIS_
                         arena);
 }
 
+int strictly_ascending_points(const double* px, const double* py, int n, double* qx, double* qy)
+{
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        if (k > 0 && !(px[i] > qx[k - 1]))
+            continue;
+        qx[k] = px[i];
+        qy[k] = py[i];
+        ++k;
+    }
+    return k;
+}
+
 bool interpolate_rows(const double* px, const double* py, int n, const double* xs, double* ys, int m, ARENA& arena)
 {
     if (n < 1 || m < 1)
@@ -231,14 +244,7 @@ bool interpolate_rows(const double* px, const double* py, int n, const double* x
     double* secant = frame_array<double>(arena, n);
     if (!qx || !qy || !slope || !secant)
         return false;
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        if (k > 0 && !(px[i] > qx[k - 1]))
-            continue;
-        qx[k] = px[i];
-        qy[k] = py[i];
-        ++k;
-    }
+    const int k = strictly_ascending_points(px, py, n, qx, qy);
     if (k < 2) {
         for (int j = 0; j < m; ++j)
             ys[j] = py[0];

@@ -39,6 +39,11 @@ void draw_plot_traces(PLOT_STATE* state, unsigned style, gfx::Argb colour, AXIS_
                       AXIS_TRANSFORM y_transform, const double* x, const double* y, int count, double* columns,
                       ARENA& arena);
 
+// Copies the n points (px, py) to (qx, qy) without every point whose px does not exceed the one
+// kept before it, so that the abscissae ascend strictly; qx and qy may be px and py themselves.
+// Returns the points kept.
+int strictly_ascending_points(const double* px, const double* py, int n, double* qx, double* qy);
+
 // Rows at the queries xs[0 .. m - 1] (ascending) of the default interpolator through the n
 // points (px, py): a local cubic whose slopes blend the neighbouring secants, without
 // overshoot between monotone points. Points whose px equals the previous kept one are skipped.

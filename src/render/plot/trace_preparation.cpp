@@ -452,31 +452,6 @@ void register_hat_pair(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t)
   ps->hat_points = std::min(ps->hat_points, n);
 }
 
-// The values of the linear trace as drawn: scaled, shifted for zero-based display.
-struct LIN_SOURCE {
-  const double* x;
-  const double* y;
-  int n;
-  double scale;
-  double shift;
-};
-
-LIN_SOURCE lin_source(const PHASE_RECORD& r, int view, double nominal)
-{
-  LIN_SOURCE src{r.t.data(), r.x.data(), r.count, 1.0, 0.0};
-  if (view == 'w') {
-    src.y = r.x_raw.data();
-  } else if (view == 'f') {
-    src.x = r.t.data() + 1;
-    src.y = r.y.data() + 1;
-    src.n = r.count - 1;
-    if (INI_freq_Y_Hz != 0) {
-      src.scale = nominal;
-    }
-  }
-  return src;
-}
-
 void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position, bool& failed,
                          const FRAME_VIEW& fv)
 {
@@ -485,7 +460,7 @@ void prepare_linear_view(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, int position
   }
   t->history = 1;
   const PHASE_RECORD& r = *s.P[0];
-  LIN_SOURCE src = lin_source(r, fv.view, s.nominal_freq);
+  const LIN_SOURCE src = lin_source(r, fv.view, s.nominal_freq);
   LIN_TRACE& L = t->LIN;
   L.n = std::max(src.n, 0);
   if (L.n == 0) {
@@ -576,6 +551,22 @@ int decade_floor(double value, int fallback)
     return fallback;
   }
   return static_cast<int>(std::floor(std::log10(value)));
+}
+
+LIN_SOURCE lin_source(const PHASE_RECORD& r, int view, double nominal)
+{
+  LIN_SOURCE src{r.t.data(), r.x.data(), r.count, 1.0, 0.0};
+  if (view == 'w') {
+    src.y = r.x_raw.data();
+  } else if (view == 'f') {
+    src.x = r.t.data() + 1;
+    src.y = r.y.data() + 1;
+    src.n = r.count - 1;
+    if (INI_freq_Y_Hz != 0) {
+      src.scale = nominal;
+    }
+  }
+  return src;
 }
 
 int lin_index_of(const double* x, int n, double value)

@@ -48,7 +48,20 @@ void long_trace_extremes(const PLOT_STATE* ps, PLOT_TRACES* t, const SOURCE& s, 
 // otherwise proportional and rounded.
 int lin_index_of(const double* x, int n, double value);
 
-// Points of the plot's linear trace in the view (f has one fewer than the record).
+// The values of a record's linear trace in view p, w or f as drawn: times, values, their count
+// (f has one fewer than the record) and the factor on the values (the nominal frequency in view f
+// with Y in Hz), shifted by shift for zero-based display.
+struct LIN_SOURCE {
+  const double* x;
+  const double* y;
+  int n;
+  double scale;
+  double shift;
+};
+// The source of the view, unshifted.
+LIN_SOURCE lin_source(const PHASE_RECORD& r, int view, double nominal);
+
+// Points of the plot's linear trace in the view.
 int lin_source_points(const SOURCE& s, int view);
 
 // The frequency averaging table of view f over the selected range sx0 .. sx1.

@@ -253,7 +253,10 @@ TEST_F(TraceDrawing, NoiseTraceAndFloorFillTheGraphWidth)
     EXPECT_EQ(visible->count, 401);
     EXPECT_NEAR(visible->offset[0], 10, 0.1);
     EXPECT_NEAR(visible->value[0], -150, 0.5);
+    EXPECT_NEAR(visible->offset[200], 100, 1);
     EXPECT_NEAR(visible->value[200], -160, 0.5);
+    EXPECT_NEAR(visible->offset[400], 1000, 10);
+    EXPECT_NEAR(visible->value[400], -170, 0.5);
     const auto area = polylines();
     ASSERT_EQ(area.size(), 1u);
     EXPECT_EQ(area[0].points.size(), 802u);
