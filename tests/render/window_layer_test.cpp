@@ -243,6 +243,31 @@ TEST_F(WindowLayer, LayerFlagsFollowActivationAndWindowState)
     EXPECT_EQ(count(KWL_MESSAGE_KIND::activate_app), 2) << "the hook sees every event";
 }
 
+TEST_F(WindowLayer, ActivationFollowsTheApplicationNotTheMainWindowAlone)
+{
+    QWidget* main_window = ui::top_window_widget();
+    ui::show_top_window();
+    main_window->activateWindow();
+    ASSERT_TRUE(pump_until([&] { return QApplication::activeWindow() == main_window; }));
+    ASSERT_EQ(kwl_is_active(), 1);
+
+    // Another window of the program taking the focus leaves the application active.
+    received.clear();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(pump_until([&] { return QApplication::activeWindow() == &other; }));
+    EXPECT_EQ(kwl_is_active(), 1);
+    EXPECT_EQ(count(KWL_MESSAGE_KIND::activate_app), 0);
+
+    // The desktop giving the focus to another program deactivates it.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(kwl_is_active(), 0);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(kwl_is_active(), 1);
+    EXPECT_EQ(count(KWL_MESSAGE_KIND::activate_app), 2);
+}
+
 TEST_F(WindowLayer, PresentedSurfaceIsWhatTheWindowShows)
 {
     QWidget* window = ui::top_window_widget();

@@ -168,8 +168,6 @@ protected:
                 deliver({.kind = WindowEventKind::maximize});
             else if (old_state & (Qt::WindowMinimized | Qt::WindowMaximized))
                 deliver({.kind = WindowEventKind::restore});
-        } else if (e->type() == QEvent::ActivationChange) {
-            deliver({.kind = WindowEventKind::activate_app, .active = isActiveWindow()});
         }
         QWidget::changeEvent(e);
     }
@@ -257,6 +255,11 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
         const QRect free_area = screen->availableGeometry();
         window->resize(free_area.width() * 3 / 4, free_area.height() * 3 / 4);
     }
+    // The application, not the window alone, gains or loses the focus: moving between the
+    // program's own windows and dialogs changes nothing.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, window, [](Qt::ApplicationState s) {
+        deliver({.kind = WindowEventKind::activate_app, .active = s == Qt::ApplicationActive});
+    });
     state().window = window;
     return true;
 }
