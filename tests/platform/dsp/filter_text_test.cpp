@@ -1,5 +1,5 @@
 // Filters from their text: Butterworth magnitudes, delays, instances and the error texts.
-#include "platform/dsp/filter_spec.h"
+#include "platform/dsp/filter_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dsp/filter_spec.h"
+#include "platform/dsp/filter_text.h"
 
 #include "platform/dsp/biquad.h"
 #include "platform/dsp/number_text.h"
