@@ -1,5 +1,6 @@
 // The measurement attributes of a slot: turning them into the slot's working fields, and the
 // derived figures (durations, age, channel labels, drawing style).
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -125,8 +126,9 @@ void SOURCE::apply_attributes(bool derive_length) {
   read_s32(attributes, "Bin Density", bin_density);
   read_s32(attributes, "Bin Threshold", bin_threshold);
   read_s32(attributes, "Trace History", trace_history);
-  // A history below one window (missing from a file, or edited to 0) is one window.
-  if (trace_history < 1) trace_history = 1;
+  // A history below one window (missing from a file, or edited to 0) is one window; one beyond
+  // the largest the properties take is that largest.
+  trace_history = std::clamp(trace_history, 1, std::atoi(TRACE_HISTORY_MAX_TEXT));
   read_dbl(attributes, "MJD", mjd);
   uint8_t flag = 0;
   if (read_bln(attributes, "Unwrapped", flag)) unwrapped = flag;

@@ -121,6 +121,20 @@ TEST_F(ReaderUnderDamage, ExtremeCountsAndIndexes)
   EXPECT_GT(loads, 100);
 }
 
+TEST_F(ReaderUnderDamage, TraceHistoryOutOfRangeIsBounded)
+{
+  // A history beyond the largest the properties take would ask for billions of empty windows.
+  const std::string at = "STR 0x00000000 \"TTY line 0\"";
+  for (const char* v : {"1001", "2147483647", "4294967296", "99999999999999999999", "-2147483648"}) {
+    std::string text = kBase;
+    text.insert(text.find(at), std::string("S32 0x50000000 \"Trace History\" ") + v + "\n");
+    load(text, std::string("history ") + v);
+    EXPECT_GE(s->trace_history, 1) << v;
+    EXPECT_LE(s->trace_history, 1000) << v;
+  }
+  EXPECT_EQ(states[STATE_COMPLETE], 5);
+}
+
 TEST_F(ReaderUnderDamage, RepeatedSections)
 {
   // Each blank-line separated section repeated, twice and many times over.
