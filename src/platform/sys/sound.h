@@ -4,3 +4,6 @@
 
 // Plays the named system sound (such as "SystemNotification") without waiting for it.
 void play_system_sound_async(const char* alias);
+
+// Plays the sound file without waiting for it.
+void play_sound_file_async(const char* path);
