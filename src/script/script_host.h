@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings/settings_lists.h"
+#include "settings/settings_lists.h"
 
 struct SCRIPT_SLOT;
 

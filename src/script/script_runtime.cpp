@@ -10,7 +10,7 @@
 #include "script/script_calls.h"
 #include "script/script_engine.h"
 #include "script/script_host.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "core/reporting.h"
 #include "core/time_text.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 void build_menu_bar() {}
 void refresh_menu_state() {}

@@ -3,7 +3,7 @@
 #include "script_test_support.h"
 
 #include "core/time_text.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <thread>
 

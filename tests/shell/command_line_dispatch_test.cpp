@@ -4,7 +4,7 @@
 #include "script/script_runtime.h"
 
 #include "shell/plot_loading.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings_store.h"
 #include "shell/shell_flags.h"
 
 #include <gtest/gtest.h>
