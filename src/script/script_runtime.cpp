@@ -296,14 +296,14 @@ void release_script_slot(SCRIPT_SLOT* slot)
     if (state.release_pending)
         return;
     slot->terminated = 1;
+    // The run head is taken before the unbinding stops the run, which dissolves it.
     SOURCE* bound = slot->bound_plot;
+    SOURCE* head = bound == nullptr ? nullptr : bound->primary != nullptr ? bound->primary : bound->owner;
     slot->bound_plot = nullptr;
     const int unbound =
         script_host.unbind_script_from_sources != nullptr ? script_host.unbind_script_from_sources(slot) : 0;
-    if (unbound > 0 && bound != nullptr) {
-        SOURCE& head = bound->primary != nullptr ? *bound->primary : *bound->owner;
-        head.console_printf("Script terminated");
-    }
+    if (unbound > 0 && head != nullptr)
+        head->console_printf("Script terminated");
     if (state.depth > 0) {
         // A call of this script is on the stack: stop its JavaScript now, free the slot when the
         // call returns.

@@ -2,6 +2,9 @@
 // rounding and the number formats.
 #include "script_test_support.h"
 
+#include "platform/sys/file_ops.h"
+#include "platform/sys/sound.h"
+#include "platform/sys/xdg_folders.h"
 #include "platform/ui/dialog.h"
 
 namespace {
@@ -180,6 +183,19 @@ TEST_F(ScriptControl, TheExitFunctionEndsTheLoopWithItsCode)
     eval(slot, "FileExitApplication(2.5)");
     EXPECT_EQ(quit_requested, 1);
     EXPECT_EQ(exit_code, 3);
+}
+
+TEST_F(ScriptControl, SoundFilesAreTakenFromTheProgramFolderUnlessAPathIsGiven)
+{
+    static std::vector<std::string> played;
+    played.clear();
+    set_sound_note_hook([](const char* name) { played.push_back(name); });
+    SCRIPT_SLOT& slot = live_script();
+    eval(slot, "ScriptPlaySound(''); ScriptPlaySound('ding.wav'); ScriptPlaySound('/sounds/done.wav')");
+    set_sound_note_hook(nullptr);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0], folder_of(executable_path()) + "ding.wav");
+    EXPECT_EQ(played[1], "/sounds/done.wav");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "script_test_support.h"
 
 #include "core/time_text.h"
+#include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -187,6 +189,81 @@ TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
     EXPECT_EQ(console.take().find("without returning"), std::string::npos);
     EXPECT_STREQ(status_text, "woke");
     EXPECT_TRUE(script_slots[0].is_live());
+}
+
+// Answers the next file chooser with the path and keeps its title.
+void choose_next(const std::string& path, std::string* title)
+{
+    ui_test_expect_modal([=](ModalUnderTest& m) {
+        *title = m.title();
+        EXPECT_TRUE(m.choose(path));
+    });
+}
+
+TEST_F(ScriptRuntime, DeletingAScriptAsksFirstAndReportsAFailureWithItsReason)
+{
+    const std::string path = write_script("", "old.js");
+    recent_scripts = {{60000.5, path}};
+    std::string title;
+    choose_next(path, &title);
+    answer_next(id_no);
+    EXPECT_FALSE(delete_script_file());
+    EXPECT_EQ(title, "Delete measurement script");
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    choose_next(path, &title);
+    answer_next(id_yes);
+    EXPECT_TRUE(delete_script_file());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(recent_scripts.empty());
+    EXPECT_EQ(std::string(status_text), path + " deleted");
+
+    choose_next(path, &title);
+    answer_next(id_yes);
+    delete_script_file();
+    EXPECT_EQ(std::string(alert_text), "Couldn't delete " + path + ": No such file or directory");
+}
+
+TEST_F(ScriptRuntime, EditingAScriptOpensItAndRemembersIt)
+{
+    // A stand-in opener early in PATH writes its argument where the test can see it.
+    const std::string seen = folder.path("seen");
+    write_bytes(folder.path("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > " + seen + ".part && mv " + seen + ".part " + seen + "\n");
+    std::filesystem::permissions(folder.path("xdg-open"), std::filesystem::perms(0755));
+    ScopedEnv search_path("PATH", (folder.folder.string() + ":" + std::getenv("PATH")).c_str());
+
+    const std::string path = write_script("", "edit.js");
+    std::string title;
+    choose_next(path, &title);
+    EXPECT_TRUE(edit_script_file());
+    EXPECT_EQ(title, "Edit measurement script");
+    EXPECT_EQ(std::string(status_text), "Editing " + path);
+    ASSERT_EQ(recent_scripts.size(), 1u);
+    EXPECT_EQ(recent_scripts[0].path, path);
+    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(read_bytes(seen), path);
+}
+
+TEST_F(ScriptRuntime, ReleasingABoundScriptStopsItsRunAndSaysSoOnTheConsole)
+{
+    SCRIPT_SLOT& slot = live_script();
+    SOURCE& head = add_plot(0);
+    SOURCE& channel = add_plot(1);
+    channel.primary = channel.owner = &head;
+    head.children[0] = &channel;
+    head.n_children = 1;
+    head.script = &slot;
+    head.hSourceThread = run_ending_in(head, STATE_COMPLETE);
+    slot.bound_plot = &channel;
+    slot.options.put("Device ID", "unit 7");
+    stop_all_scripts();
+    EXPECT_STREQ(head.console[CONSOLE_LINES - 1], "Script terminated");
+    EXPECT_EQ(head.script, nullptr);
+    EXPECT_EQ(head.command, CMD_IDLE);
+    EXPECT_FALSE(slot.in_use);
+    EXPECT_EQ(slot.options.count_named("Device ID"), 0) << "the parameter store is emptied";
+    EXPECT_EQ(slot.console_shown, 1);
 }
 
 }  // namespace
