@@ -56,9 +56,8 @@ void for_each_bound_plot(const SCRIPT_SLOT& slot, F&& f)
 
 SOURCE& run_head(SOURCE& plot) { return plot.primary != nullptr ? *plot.primary : plot; }
 
-int run_box(SCRIPT_CALL& call, int dialog, SCRIPT_BOX& box)
+int run_box(int dialog, SCRIPT_BOX& box)
 {
-    (void)call;
     return script_host.script_box != nullptr ? script_host.script_box(dialog, box) : -1;
 }
 
@@ -135,7 +134,7 @@ void script_message_box(SCRIPT_CALL& call)
     box.message = cut_text(call.text(1), BOX_TEXT_MAX);
     for (int i = 2; i < call.count(); ++i)
         box.buttons[box.button_count++] = cut_text(call.text(i), BOX_TEXT_MAX);
-    call.result(run_box(call, SCRIPT_MESSAGE_DIALOG, box));
+    call.result(run_box(SCRIPT_MESSAGE_DIALOG, box));
 }
 
 void script_get_string(SCRIPT_CALL& call)
@@ -158,7 +157,7 @@ void script_get_string(SCRIPT_CALL& call)
     }
     for (int i = 3; i < call.count(); ++i)
         box.buttons[box.button_count++] = cut_text(call.text(i), BOX_TEXT_MAX);
-    const int pressed = run_box(call, SCRIPT_STRING_DIALOG, box);
+    const int pressed = run_box(SCRIPT_STRING_DIALOG, box);
     if (field->Set(call.context, value_key, v8_text(call.isolate, box.edit_text)).IsNothing())
         return;   // the setter threw: that exception stands
     call.result(pressed);

@@ -4,7 +4,6 @@
 #include "core/reporting.h"
 #include "model/script_slot.h"
 #include "script/script_context.h"
-#include "script/script_runtime.h"
 
 #include <atomic>
 #include <chrono>

@@ -8,7 +8,6 @@
 #include "model/plot_table.h"
 #include "model/script_slot.h"
 #include "script/script_calls.h"
-#include "script/script_engine.h"
 #include "script/script_host.h"
 #include "settings/settings.h"
 

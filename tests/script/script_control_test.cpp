@@ -111,6 +111,8 @@ TEST_F(ScriptControl, NamesOfTheScriptAndTheProgram)
     SCRIPT_SLOT& slot = live_script("", "named.js");
     EXPECT_EQ(eval(slot, "ScriptFilename(false)"), "named.js");
     EXPECT_EQ(eval(slot, "ScriptFilename(true)"), folder.path("named.js"));
+    EXPECT_EQ(eval(slot, "ScriptStrParam(0)"), "throw: ScriptStrParam(): Specified parameter not available")
+        << "no command-line parameters";
     EXPECT_EQ(eval(slot, "ScriptHostFilename(false)"), "script_tests V1.730 of Jan 24 2024");
     const std::string full = eval(slot, "ScriptHostFilename()");
     EXPECT_EQ(full.front(), '/');

@@ -1,4 +1,4 @@
-// Helpers of the script engine tests: the engine started once per test program with the shell's
+// Helpers of the script engine tests (the engine runs for the whole test program): the shell's
 // services installed, a hand-driven script clock, script files in a scratch folder, JavaScript
 // evaluated inside a slot's context, and the main loop's pass.
 #pragma once
@@ -26,11 +26,6 @@ class ScriptTest : public ShellTest {
 protected:
     static inline int64_t now_us = 0;
     static inline int64_t slept_ms = 0;
-
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(script_engine_start());
-    }
 
     void SetUp() override
     {
