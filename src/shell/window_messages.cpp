@@ -10,6 +10,7 @@
 
 void frame_timer_tick()
 {
+    const int64_t tick_us = script_timing.now_us();
     const int64_t now = monotonic_us();
     if (redraw_on_next_tick) {
         redraw_on_next_tick = 0;
@@ -17,7 +18,6 @@ void frame_timer_tick()
     }
     if (now < next_frame_us)
         return;
-    const int64_t tick_us = script_timing.now_us();
     const int64_t t0 = monotonic_us();
     const int64_t draw_start_us = script_timing.now_us();
     redraw_now(FULL_FRAME);
