@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -77,7 +78,9 @@ bool read_whole_file(const char* path, std::string& contents)
     }
     std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
     long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
+    std::error_code error;
+    // A folder opens for reading here but has no size to read.
+    if (!std::filesystem::is_directory(path, error) && std::fseek(file, 0, SEEK_END) == 0)
         size = std::ftell(file);
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         VX_failure_printf("Couldn't read %s", path);

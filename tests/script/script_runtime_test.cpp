@@ -52,6 +52,13 @@ TEST_F(ScriptRuntime, AMissingFileLeavesTheRecentList)
     EXPECT_FALSE(script_slots[0].in_use);
 }
 
+TEST_F(ScriptRuntime, AFolderIsNoScript)
+{
+    EXPECT_FALSE(run_script(folder.folder.c_str()));
+    EXPECT_EQ(std::string(alert_text), "Couldn't read " + folder.folder.string());
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
 TEST_F(ScriptRuntime, APathTooLongIsRefusedWhole)
 {
     const std::string path = "/tmp/" + std::string(300, 'p') + ".js";
