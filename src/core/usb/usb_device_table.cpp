@@ -55,15 +55,22 @@ std::vector<USB_TABLE_ENTRY> read_table(const std::string& path)
 {
     std::vector<USB_TABLE_ENTRY> entries;
     std::ifstream in(path);
-    std::string line;
+    std::string line, first_bad;
+    int bad = 0;
     for (int number = 1; std::getline(in, line); ++number) {
         USB_TABLE_ENTRY entry;
         std::string reason;
-        if (parse_usb_table_line(line, entry, reason))
+        if (parse_usb_table_line(line, entry, reason)) {
             entries.push_back(entry);
-        else if (!reason.empty())
-            VX_warning_printf("%s line %d: %s", path.c_str(), number, reason.c_str());
+        } else if (!reason.empty()) {
+            VX_debug_printf("%s line %d skipped: %s", path.c_str(), number, reason.c_str());
+            if (bad++ == 0)
+                first_bad = "line " + std::to_string(number) + ": " + reason;
+        }
     }
+    // One warning per file: warnings that follow each other closely are dropped.
+    if (bad)
+        VX_warning_printf("%s: %d line(s) skipped, %s", path.c_str(), bad, first_bad.c_str());
     return entries;
 }
 

@@ -239,3 +239,19 @@ TEST(LoopbackDevice, DriverRequests)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoopbackDevice, FailedAlternateSettingKeepsTheOldOne)
+{
+    PLUGGED plugged("ALTFAIL");
+    auto d = open_loopback("ALTFAIL");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(sim().unplug("ALTFAIL"), 0);
+    EXPECT_FALSE(d->set_alt_interface(1));
+    EXPECT_EQ(d->alt_setting, 0);
+    EXPECT_EQ(d->endpoint_count(), 3);
+    EXPECT_FALSE(d->set_alt_interface(1));   // a retry asks the device again
+}
+
+}  // namespace
