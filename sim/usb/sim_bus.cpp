@@ -131,6 +131,7 @@ std::string BUS::start(const std::string& simulate, const USB_CLASS_IDS* classes
             return failure;
         }
     }
+    notices_.clear();   // devices present from the start are no arrivals
     return {};
 }
 
