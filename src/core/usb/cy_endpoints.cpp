@@ -240,7 +240,7 @@ bool CCyIsocEndPoint::plan_packets(CY_TRANSFER* record, int32_t length)
     return true;
 }
 
-CY_TRANSFER* CCyIsocEndPoint::begin_direct(uint8_t* buffer, int32_t length)
+CY_TRANSFER* CCyIsocEndPoint::begin(uint8_t* buffer, int32_t length, bool buffered)
 {
     if (!handle) {
         refuse(USB_ERROR_INVALID_HANDLE);
@@ -251,19 +251,9 @@ CY_TRANSFER* CCyIsocEndPoint::begin_direct(uint8_t* buffer, int32_t length)
         give_back(r);
         return nullptr;
     }
-    return submit(r, buffer, static_cast<uint32_t>(length), 0);
+    return submit(r, buffered ? copy_of(r, buffer, length) : buffer, static_cast<uint32_t>(length), 0);
 }
 
-CY_TRANSFER* CCyIsocEndPoint::begin_buffered(uint8_t* buffer, int32_t length)
-{
-    if (!handle) {
-        refuse(USB_ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    CY_TRANSFER* r = take_record();
-    if (!plan_packets(r, length)) {
-        give_back(r);
-        return nullptr;
-    }
-    return submit(r, copy_of(r, buffer, length), static_cast<uint32_t>(length), 0);
-}
+CY_TRANSFER* CCyIsocEndPoint::begin_direct(uint8_t* buffer, int32_t length) { return begin(buffer, length, false); }
+
+CY_TRANSFER* CCyIsocEndPoint::begin_buffered(uint8_t* buffer, int32_t length) { return begin(buffer, length, true); }

@@ -110,6 +110,7 @@ public:
     CY_TRANSFER* begin_buffered(uint8_t* buffer, int32_t length) override;
 
 private:
+    CY_TRANSFER* begin(uint8_t* buffer, int32_t length, bool buffered);
     // Splits the length into packet records; false (and the last error) when it cannot.
     bool plan_packets(CY_TRANSFER* record, int32_t length);
 };
