@@ -170,7 +170,7 @@ std::string BUS::plug_locked(const std::string& model_name, const std::string& s
     if (!d->descriptors.configurations.empty())
         d->endpoints = endpoints_of(d->descriptors.configurations[0], 0);
     d->path = "sim-" + std::to_string(++device_numbers_);
-    notices_.push_back({true, d->vendor_id, d->product_id});
+    notices_.push_back({true, d->vendor_id, d->product_id, notice_count_++});
     devices_.push_back(std::move(d));
     return {};
 }
@@ -204,7 +204,7 @@ void BUS::unplug_locked(SIM_DEVICE* d)
         for (USB_TRANSFER* t : std::vector<USB_TRANSFER*>(h->in_flight.begin(), h->in_flight.end()))
             cancel_locked(t, USB_GONE);
     }
-    notices_.push_back({false, d->vendor_id, d->product_id});
+    notices_.push_back({false, d->vendor_id, d->product_id, notice_count_++});
 }
 
 bool BUS::arm_fault(const std::string& serial, uint8_t endpoint, int fault, int count)
@@ -243,8 +243,10 @@ void BUS::run()
             {
                 std::lock_guard hot(hotplug_mutex_);
                 for (const NOTICE& n : notices) {
-                    for (auto& [id, entry] : hotplugs_)
-                        entry.first(entry.second, n.arrived, n.vendor_id, n.product_id);
+                    for (auto& [id, h] : hotplugs_) {
+                        if (n.number >= h.since)
+                            h.fn(h.user, n.arrived, n.vendor_id, n.product_id);
+                    }
                 }
             }
             lock.lock();
@@ -572,9 +574,10 @@ int BUS::reset_port(USB_HANDLE* handle)
 
 int BUS::add_hotplug(USB_HOTPLUG_FN fn, void* user)
 {
-    std::lock_guard lock(hotplug_mutex_);
+    std::lock_guard lock(mutex_);
+    std::lock_guard hot(hotplug_mutex_);
     const int id = next_hotplug_++;
-    hotplugs_[id] = {fn, user};
+    hotplugs_[id] = {fn, user, notice_count_};
     return id;
 }
 

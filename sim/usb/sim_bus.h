@@ -59,6 +59,12 @@ private:
     struct NOTICE {
         bool arrived;
         uint16_t vendor_id, product_id;
+        uint64_t number;   // in the order the bus saw them
+    };
+    struct HOTPLUG {
+        USB_HOTPLUG_FN fn;
+        void* user;
+        uint64_t since;   // the first notice it gets: none from before it was added
     };
 
     int64_t now_locked() const;
@@ -86,12 +92,13 @@ private:
     std::vector<USB_CLASS_IDS> classes_;
     std::vector<std::string> class_names_;
     std::vector<NOTICE> notices_;
+    uint64_t notice_count_ = 0;
     int device_numbers_ = 0;
     bool started_ = false;
     bool stopping_ = false;
 
     std::mutex hotplug_mutex_;          // held while a hotplug function runs
-    std::map<int, std::pair<USB_HOTPLUG_FN, void*>> hotplugs_;
+    std::map<int, HOTPLUG> hotplugs_;
     int next_hotplug_ = 1;
 
     std::thread thread_;

@@ -48,6 +48,7 @@ void CCyUSBEndPoint::give_back(CY_TRANSFER* record)
 uint8_t* CCyUSBEndPoint::copy_of(CY_TRANSFER* record, uint8_t* buffer, int32_t length)
 {
     record->buffered = true;
+    record->in = is_in;
     if (is_in)
         record->copy.resize(static_cast<size_t>(length));
     else
@@ -131,7 +132,7 @@ bool CCyUSBEndPoint::finish_transfer(uint8_t* buffer, int32_t& length, CY_TRANSF
     usbd_status = s.usbd;
     nt_status = s.nt;
     const uint32_t moved = context->refusal ? 0 : std::min(context->actual, context->length);
-    if (context->buffered && is_in && moved)
+    if (context->buffered && context->in && moved)
         std::memcpy(buffer, context->copy.data(), moved);
     if (records && !context->packets.empty())
         std::memcpy(records, context->packets.data(), context->packets.size() * sizeof(USB_ISO_PACKET));

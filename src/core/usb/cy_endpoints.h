@@ -23,6 +23,7 @@ inline constexpr uint32_t USB_ERROR_DEVICE_NOT_CONNECTED = 1167;
 struct CY_TRANSFER : USB_TRANSFER {
     int refusal = 0;              // the outcome that refused the submit; 0 = accepted
     bool buffered = false;
+    bool in = false;              // a buffered IN transfer's data is copied back on finishing
     std::vector<uint8_t> copy;
     std::vector<USB_ISO_PACKET> packets;
 };

@@ -57,6 +57,8 @@ public:
         libusb_interrupt_event_handler(context);
         if (events.joinable())
             events.join();
+        for (libusb_transfer* t : spares)
+            libusb_free_transfer(t);
         libusb_exit(context);
     }
 
@@ -76,8 +78,11 @@ public:
     std::atomic<bool> stopping{false};
     libusb_hotplug_callback_handle hotplug_handle{};
 
-    std::mutex mutex;                   // transfers' completion and the handles' in-flight sets
+    std::mutex mutex;                   // transfers' completion, the handles' in-flight sets, spares
     std::condition_variable completed;
+    // Finished transfers without isochronous packets, kept for the next submit, so that a
+    // running stream allocates nothing.
+    std::vector<libusb_transfer*> spares;
 
     std::mutex hotplug_mutex;
     std::map<int, std::pair<USB_HOTPLUG_FN, void*>> hotplugs;
@@ -115,11 +120,6 @@ std::string path_of(libusb_device* device)
     return path;
 }
 
-// A control transfer's buffer: the setup packet, then the data.
-struct CONTROL_BUFFER {
-    std::vector<uint8_t> bytes;
-};
-
 void LIBUSB_CALL on_complete(libusb_transfer* lt)
 {
     auto* t = static_cast<USB_TRANSFER*>(lt->user_data);
@@ -141,7 +141,10 @@ void LIBUSB_CALL on_complete(libusb_transfer* lt)
         }
     }
     t->handle->in_flight.erase(t);
-    libusb_free_transfer(lt);
+    if (lt->num_iso_packets == 0)
+        h.spares.push_back(lt);
+    else
+        libusb_free_transfer(lt);
     t->backend_state = nullptr;
     t->completed = 1;
     h.completed.notify_all();
@@ -249,7 +252,17 @@ int lb_submit(USB_TRANSFER* t)
     if (t->endpoint != 0 && !handle->claimed)
         return USB_ERROR;
     const int packets = t->kind == USB_KIND_ISOCHRONOUS ? static_cast<int>(t->iso_count) : 0;
-    libusb_transfer* lt = libusb_alloc_transfer(packets);
+    LIBUSB_HOST& h = host();
+    libusb_transfer* lt = nullptr;
+    if (packets == 0) {
+        std::lock_guard lock(h.mutex);
+        if (!h.spares.empty()) {
+            lt = h.spares.back();
+            h.spares.pop_back();
+        }
+    }
+    if (!lt)
+        lt = libusb_alloc_transfer(packets);
     if (!lt)
         return USB_ERROR;
     switch (t->kind) {
@@ -276,7 +289,6 @@ int lb_submit(USB_TRANSFER* t)
                                   t, t->timeout_ms);
         break;
     }
-    LIBUSB_HOST& h = host();
     std::lock_guard lock(h.mutex);
     t->completed = 0;
     t->actual = 0;
@@ -285,7 +297,10 @@ int lb_submit(USB_TRANSFER* t)
     if (rc != 0) {
         if (t->kind == USB_KIND_CONTROL)
             delete[] lt->buffer;
-        libusb_free_transfer(lt);
+        if (packets == 0)
+            h.spares.push_back(lt);
+        else
+            libusb_free_transfer(lt);
         t->backend_state = nullptr;
         return refusal_of(rc);
     }

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,28 @@ TEST(BackendChoice, TheSimulatorListsTheNamedDevices)
                   CCyDevice device(nullptr, LOOPBACK_GUID, true);
                   return (device.device_count() != 2) + !device.is_open() +
                          (std::string(usb_bus()->name) != "simulator");
+              }),
+              0);
+}
+
+TEST(BackendChoice, OnTheRealClockTheLoopbackStreamsAtItsOwnRate)
+{
+    EXPECT_EQ(in_child([] {
+                  setenv("VARNEX_SIMULATE", "loopback:RT", 1);
+                  unsetenv("VARNEX_SIM_CLOCK");
+                  set_usb_simulator_path(VARNEX_USBSIM_PATH);
+                  CCyDevice device(nullptr, LOOPBACK_GUID, true);
+                  if (!device.is_open() || !device.set_alt_interface(1))
+                      return 1;
+                  // 8 transfers of 128 packets at 16 us a packet take at least 16 ms.
+                  std::vector<uint8_t> buffer(65536);
+                  const auto start = std::chrono::steady_clock::now();
+                  for (int i = 0; i < 8; ++i) {
+                      int32_t n = 65536;
+                      if (!device.bulk_in->transfer(buffer.data(), n) || n != 65536)
+                          return 2;
+                  }
+                  return std::chrono::steady_clock::now() - start < std::chrono::microseconds(8 * 128 * 16) ? 3 : 0;
               }),
               0);
 }
