@@ -58,6 +58,7 @@ struct SIM_DEVICE {
     std::unique_ptr<DEVICE_MODEL> model;
     DESCRIPTOR_SET descriptors;
     uint16_t vendor_id = 0, product_id = 0;
+    uint8_t address = 0;
     std::string path;
     bool present = true;
     uint8_t alt_setting = 0;
@@ -169,6 +170,7 @@ std::string BUS::plug_locked(const std::string& model_name, const std::string& s
     }
     if (!d->descriptors.configurations.empty())
         d->endpoints = endpoints_of(d->descriptors.configurations[0], 0);
+    d->address = static_cast<uint8_t>(1 + device_numbers_ % 127);
     d->path = "sim-" + std::to_string(++device_numbers_);
     notices_.push_back({true, d->vendor_id, d->product_id, notice_count_++});
     devices_.push_back(std::move(d));
@@ -335,6 +337,7 @@ int BUS::list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max)
             continue;
         out[n].vendor_id = d->vendor_id;
         out[n].product_id = d->product_id;
+        out[n].address = d->address;
         std::snprintf(out[n].path, sizeof out[n].path, "%s", d->path.c_str());
         ++n;
     }

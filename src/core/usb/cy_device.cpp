@@ -22,6 +22,7 @@ constexpr uint32_t IOCTL_DRIVER_VERSION = 0x220000;
 constexpr uint32_t IOCTL_STACK_VERSION = 0x220004;
 constexpr uint32_t IOCTL_GET_ALT_SETTING = 0x220008;
 constexpr uint32_t IOCTL_SET_ALT_SETTING = 0x22000C;
+constexpr uint32_t IOCTL_USB_ADDRESS = 0x220010;
 constexpr uint32_t IOCTL_RESET_PIPE = 0x22002C;
 constexpr uint32_t IOCTL_RESET_PORT = 0x220030;
 constexpr uint32_t IOCTL_GET_XFER_SIZE = 0x220034;
@@ -94,6 +95,7 @@ bool CCyDevice::open(uint8_t index)
     if (!handle)
         return false;
     device_index = index;
+    usb_address = entries[index].address;
     std::snprintf(device_name, sizeof device_name, "%s", entries[index].path);
     std::snprintf(friendly_name, sizeof friendly_name, "%s", class_name_.c_str());
 
@@ -316,6 +318,7 @@ bool CCyDevice::ioctl(uint32_t code, void* buffer, uint32_t size)
         return alt >= 0 && answer(&value, 1);
     }
     case IOCTL_SET_ALT_SETTING: return size == 1 && set_alt_interface(bytes[0]);
+    case IOCTL_USB_ADDRESS: return answer(&usb_address, 1);
     case IOCTL_RESET_PORT: return reset();
     case IOCTL_DEVICE_NAME: return answer(device_name, CY_NAME_SIZE);
     case IOCTL_FRIENDLY_NAME: return answer(friendly_name, CY_NAME_SIZE);

@@ -164,7 +164,7 @@ int lb_list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max)
         });
         if (!wanted)
             continue;
-        USB_DEVICE_ENTRY e{d.idVendor, d.idProduct, {}};
+        USB_DEVICE_ENTRY e{d.idVendor, d.idProduct, libusb_get_device_address(devices[i]), {}};
         const std::string path = path_of(devices[i]);
         std::snprintf(e.path, sizeof e.path, "%s", path.c_str());
         found.emplace_back(path, e);

@@ -51,10 +51,11 @@ struct USB_TRANSFER {
     int completed;             // written and read under the back-end's lock only
 };
 
-// A present device: its IDs and the bus-port path that names it.
+// A present device: its IDs, its address on the bus and the bus-port path that names it.
 struct USB_DEVICE_ENTRY {
     uint16_t vendor_id;
     uint16_t product_id;
+    uint8_t address;
     char path[64];
 };
 

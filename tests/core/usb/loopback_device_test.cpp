@@ -222,6 +222,10 @@ TEST(LoopbackDevice, DriverRequests)
     alt = 1;
     ASSERT_TRUE(d->ioctl(0x22000C, &alt, 1));
     EXPECT_EQ(d->alt_setting, 1);
+    uint8_t address = 0;
+    ASSERT_TRUE(d->ioctl(0x220010, &address, 1));
+    EXPECT_EQ(address, d->usb_address);
+    EXPECT_GT(address, 0);
     uint32_t speed = 0;
     ASSERT_TRUE(d->ioctl(0x22004C, &speed, 4));
     EXPECT_EQ(speed, 2u);
