@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -17,7 +16,7 @@
 struct USB_HANDLE {
     libusb_device_handle* device;
     bool claimed;
-    std::set<USB_TRANSFER*> in_flight;
+    std::vector<USB_TRANSFER*> in_flight;   // a vector, so that a running stream allocates nothing
 };
 
 namespace {
@@ -140,7 +139,7 @@ void LIBUSB_CALL on_complete(libusb_transfer* lt)
             t->actual += t->iso[i].length;
         }
     }
-    t->handle->in_flight.erase(t);
+    std::erase(t->handle->in_flight, t);
     if (lt->num_iso_packets == 0)
         h.spares.push_back(lt);
     else
@@ -304,7 +303,7 @@ int lb_submit(USB_TRANSFER* t)
         t->backend_state = nullptr;
         return refusal_of(rc);
     }
-    handle->in_flight.insert(t);
+    handle->in_flight.push_back(t);
     return 0;
 }
 
