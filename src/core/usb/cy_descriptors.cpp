@@ -23,7 +23,12 @@ bool chain_is_sound(const uint8_t* bytes, size_t at, size_t total)
 std::unique_ptr<CCyUSBEndPoint> make_endpoint(const uint8_t* descriptor, const USB_BACKEND* backend, USB_HANDLE* handle)
 {
     switch (descriptor[3] & 3) {
-    case 0: return std::make_unique<CCyControlEndPoint>(backend, handle, static_cast<uint16_t>(descriptor[4] | (descriptor[5] << 8)));
+    case 0: {
+        auto control = std::make_unique<CCyControlEndPoint>(backend, handle,
+                                                            static_cast<uint16_t>(descriptor[4] | (descriptor[5] << 8)));
+        control->address = descriptor[2];
+        return control;
+    }
     case 1: return std::make_unique<CCyIsocEndPoint>(backend, handle, descriptor);
     case 2: return std::make_unique<CCyBulkEndPoint>(backend, handle, descriptor);
     default: return std::make_unique<CCyInterruptEndPoint>(backend, handle, descriptor);
