@@ -253,8 +253,15 @@ bool script_engine_start(const SCRIPT_ENGINE_OPTIONS& options)
 void script_engine_shutdown()
 {
     watchdog.stop();
-    if (isolate == nullptr || script_call_on_stack())
+    if (isolate == nullptr)
         return;
+    if (script_call_on_stack()) {
+        // The program ends under a running script call: V8 stays as it is until the process is
+        // gone, and so do the platform and allocator it uses.
+        static_cast<void>(platform.release());
+        static_cast<void>(allocator.release());
+        return;
+    }
     {
         v8::HandleScope scope(isolate);
         for (SCRIPT_SLOT& slot : script_slots) {
