@@ -56,9 +56,9 @@ void for_each_bound_plot(const SCRIPT_SLOT& slot, F&& f)
 
 SOURCE& run_head(SOURCE& plot) { return plot.primary != nullptr ? *plot.primary : plot; }
 
-int run_box(int dialog, SCRIPT_BOX& box)
+int run_box(SCRIPT_BOX_TEXTS& box, bool with_text)
 {
-    return script_host.script_box != nullptr ? script_host.script_box(dialog, box) : -1;
+    return script_host.script_box != nullptr ? script_host.script_box(box, with_text) : -1;
 }
 
 const std::string& parameter(SCRIPT_CALL& call)
@@ -129,17 +129,17 @@ void script_set_window_pos(SCRIPT_CALL& call)
 
 void script_message_box(SCRIPT_CALL& call)
 {
-    SCRIPT_BOX box;
+    SCRIPT_BOX_TEXTS box;
     box.caption = cut_text(call.text(0), BOX_TEXT_MAX);
     box.message = cut_text(call.text(1), BOX_TEXT_MAX);
     for (int i = 2; i < call.count(); ++i)
-        box.buttons[box.button_count++] = cut_text(call.text(i), BOX_TEXT_MAX);
-    call.result(run_box(SCRIPT_MESSAGE_DIALOG, box));
+        box.buttons.push_back(cut_text(call.text(i), BOX_TEXT_MAX));
+    call.result(run_box(box, false));
 }
 
 void script_get_string(SCRIPT_CALL& call)
 {
-    SCRIPT_BOX box;
+    SCRIPT_BOX_TEXTS box;
     box.caption = cut_text(call.text(0), BOX_TEXT_MAX);
     box.message = cut_text(call.text(1), BOX_TEXT_MAX);
     if (!call.arg(2)->IsObject())
@@ -156,8 +156,8 @@ void script_get_string(SCRIPT_CALL& call)
         box.edit_text = cut_text(std::move(text), BOX_TEXT_MAX);
     }
     for (int i = 3; i < call.count(); ++i)
-        box.buttons[box.button_count++] = cut_text(call.text(i), BOX_TEXT_MAX);
-    const int pressed = run_box(SCRIPT_STRING_DIALOG, box);
+        box.buttons.push_back(cut_text(call.text(i), BOX_TEXT_MAX));
+    const int pressed = run_box(box, true);
     if (field->Set(call.context, value_key, v8_text(call.isolate, box.edit_text)).IsNothing())
         return;   // the setter threw: that exception stands
     call.result(pressed);

@@ -9,18 +9,13 @@
 
 struct SCRIPT_SLOT;
 
-// The record of the script boxes: dialog 105 shows the message and one to five buttons,
-// dialog 104 also a text field preset with edit_text, which holds the typed text afterwards.
-inline constexpr int SCRIPT_STRING_DIALOG = 104;
-inline constexpr int SCRIPT_MESSAGE_DIALOG = 105;
-inline constexpr int SCRIPT_BOX_MAX_BUTTONS = 5;
-
-struct SCRIPT_BOX {
+// The texts of a script box: the message with one to five buttons, and for the box with a text
+// field the field's text, which holds the typed text afterwards.
+struct SCRIPT_BOX_TEXTS {
     std::string caption;
     std::string message;
     std::string edit_text;
-    std::string buttons[SCRIPT_BOX_MAX_BUTTONS];
-    int button_count = 0;
+    std::vector<std::string> buttons;
 };
 
 struct SCRIPT_HOST {
@@ -34,9 +29,9 @@ struct SCRIPT_HOST {
     bool (*choose_script_open_path)(std::string& path, const char* title) = nullptr;
     // Ends the main loop after its current pass; the program exits with the code.
     void (*request_exit)(int code) = nullptr;
-    // Runs script box dialog 104 or 105 modally; the index of the pressed button, -1 when the
-    // dialog could not be shown.
-    int (*script_box)(int dialog, SCRIPT_BOX& box) = nullptr;
+    // Runs the script box modally (with a text field when with_text is set); the index of the
+    // pressed button's text, -1 when the box could not be shown.
+    int (*script_box)(SCRIPT_BOX_TEXTS& texts, bool with_text) = nullptr;
     // The main loop rebuilds the menu bar while this is set.
     int* menu_rebuild_request = nullptr;
     // The Scripts menu's recent list, saved with the settings.

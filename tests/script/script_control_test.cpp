@@ -129,20 +129,20 @@ TEST_F(ScriptControl, BoxesReturnThePressedButtonAndTheTypedText)
     std::vector<std::string> shown;
     ui_test_expect_modal([&](ModalUnderTest& box) {
         UiDialog* d = box.dialog();
-        for (int id = SCRIPT_BOX_FIRST_BUTTON; id < SCRIPT_BOX_FIRST_BUTTON + 5; ++id)
+        for (int id = BOX_FIRST_BUTTON; id < BOX_FIRST_BUTTON + 5; ++id)
             shown.push_back(dialog_is_visible(d, id) ? dialog_text(d, id) : "-");
         EXPECT_EQ(box.title(), "Caption");
-        EXPECT_EQ(dialog_text(d, SCRIPT_BOX_MESSAGE), "Message");
-        box.press(SCRIPT_BOX_FIRST_BUTTON + 3);
+        EXPECT_EQ(dialog_text(d, BOX_MESSAGE), "Message");
+        box.press(BOX_FIRST_BUTTON + 3);
     });
     EXPECT_EQ(eval(slot, "ScriptMessageBox('Caption', 'Message', 'A', 'B')"), "1");
     EXPECT_EQ(shown, (std::vector<std::string>{"-", "A", "-", "B", "-"}));
 
     ui_test_expect_modal([&](ModalUnderTest& box) {
         UiDialog* d = box.dialog();
-        EXPECT_EQ(dialog_text(d, SCRIPT_BOX_FIELD), "preset");
-        dialog_set_text(d, SCRIPT_BOX_FIELD, "typed");
-        box.press(SCRIPT_BOX_FIRST_BUTTON + 2);
+        EXPECT_EQ(dialog_text(d, BOX_FIELD), "preset");
+        dialog_set_text(d, BOX_FIELD, "typed");
+        box.press(BOX_FIRST_BUTTON + 2);
     });
     EXPECT_EQ(eval(slot, "var field = {value: 'preset'}; ScriptGetString('C', 'M', field, 'x', 'y', 'z') + field.value"),
               "1typed");

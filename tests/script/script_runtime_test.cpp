@@ -90,7 +90,7 @@ TEST_F(ScriptRuntime, TwoThrowsReportOnceAndStopARunningAcquisition)
                                           "}\n");
     ui_test_expect_modal([](ModalUnderTest& box) {
         deliver_script_timer_events(now_us, now_us);
-        box.press(SCRIPT_BOX_FIRST_BUTTON + 2);
+        box.press(BOX_FIRST_BUTTON + 2);
     });
     ConsoleCapture console;
     EXPECT_TRUE(run_script(path.c_str()));
@@ -161,7 +161,7 @@ TEST_F(ScriptRuntime, AStopInsideAScriptCallWaitsForTheCallToReturn)
         in_use_during_box = script_slots[0].in_use != 0;
         EXPECT_FALSE(run("Print('during the box')", "second.js"));
         during_box = status_text;
-        box.press(SCRIPT_BOX_FIRST_BUTTON + 2);
+        box.press(BOX_FIRST_BUTTON + 2);
     });
     EXPECT_TRUE(run_script(path.c_str()));
     EXPECT_EQ(ticks, "1");

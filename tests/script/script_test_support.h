@@ -12,7 +12,6 @@
 #include "script/script_runtime.h"
 #include "shell/main_loop.h"
 #include "shell/plot_management.h"
-#include "shell/script_box_dialogs.h"
 #include "shell/script_services.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
@@ -21,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+// Control IDs of the script box dialogs: five buttons from 1200, the text field, the message.
+inline constexpr int BOX_FIRST_BUTTON = 1200;
+inline constexpr int BOX_FIELD = 1205;
+inline constexpr int BOX_MESSAGE = 1066;
 
 class ScriptTest : public ShellTest {
 protected:
