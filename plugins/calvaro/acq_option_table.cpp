@@ -39,7 +39,7 @@ constexpr char ROLE_CHOICES[] =
     "Measure two DUTs with single reference\nMeasure three DUTs with single reference\n"
     "Measure three independent DUTs (three-cornered hat)\nMeasure single DUT with cross ADEV statistics";
 
-// Rewritten by prepare_acq_option_texts before each session registers its options.
+// Rewritten by prepare_acq_option_texts before each acquisition request registers its options.
 struct OPTION_TEXTS {
     char rate_choices[sizeof RATE_CHOICES + sizeof DEVELOPMENT_RATE_CHOICE];
     char role_choices[sizeof ROLE_CHOICES];

@@ -1,5 +1,5 @@
 // The Calvaro's acquisition options: ACQ_SETTINGS holds one typed member per option, each bound
-// to its entry of the session's option store, so the plug-in reads members while the option file,
+// to its entry of the acquisition request's option store, so the plug-in reads members while the option file,
 // the dialogs, presets and the host work on the store. The members are declared in the order of
 // the option table (acq_option_table.cpp), which is the store's order and the option file's.
 #pragma once
@@ -26,7 +26,7 @@ struct ACQ_OPTION_ROW {
 // The option table in registration order.
 const ACQ_OPTION_ROW* acq_option_rows();
 
-// Texts that the acquire entry rewrites before it creates each session: the role and rate
+// Texts that the acquire entry rewrites before each acquisition request: the role and rate
 // choices and the top of the specified frequencies. Development mode adds the slowest rate.
 void prepare_acq_option_texts(bool development_mode);
 

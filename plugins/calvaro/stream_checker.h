@@ -26,7 +26,7 @@ class CV_STREAM_CHECKER {
 public:
     enum class VERDICT {
         send_token,  // the first packet: send token() with command 7; the packet itself is not used
-        skip,        // a packet of an earlier session
+        skip,        // a packet sent before the current token
         status,      // a status packet inside the stream
         narrowband,  // data to use: sample_count() samples
         wideband,
@@ -38,7 +38,7 @@ public:
     // are skipped); otherwise from the very first packet.
     explicit CV_STREAM_CHECKER(bool data_first) : data_first(data_first) {}
 
-    // Starts a new session: the next packet's token decides the new one.
+    // Starts anew: the next packet's token decides the new one.
     void restart();
     VERDICT check(const uint8_t* packet, int index, int per_transfer);
 
