@@ -4,8 +4,6 @@
 // unit and number format).
 #include "calvaro/acq_settings.h"
 
-#include "core/assertion.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +45,7 @@ struct OPTION_TEXTS {
 };
 OPTION_TEXTS option_texts;
 
-const ACQ_OPTION_ROW ROWS[ACQ_OPTION_COUNT] = {
+const OPTION_ROW ROWS[ACQ_OPTION_COUNT] = {
     {KV_BLN, {"Measure Stability", "True", KVDLG_CHECK_ALT, 1049, "Measure Stability", nullptr, nullptr, nullptr, 0x00000002}},
     {KV_BLN, {"Measure PM Noise", "True", KVDLG_CHECK_ALT, 1050, "Measure PM Noise", nullptr, nullptr, nullptr, 0x00000002}},
     {KV_BLN, {"Measure AM Noise", "True", KVDLG_CHECK_ALT, 1051, "Measure AM Noise", nullptr, nullptr, nullptr, 0x00000002}},
@@ -239,7 +237,7 @@ const ACQ_OPTION_ROW ROWS[ACQ_OPTION_COUNT] = {
 
 }  // namespace
 
-const ACQ_OPTION_ROW* acq_option_rows()
+const OPTION_ROW* acq_option_rows()
 {
     return ROWS;
 }
@@ -250,10 +248,4 @@ void prepare_acq_option_texts(bool development_mode)
                   development_mode ? DEVELOPMENT_RATE_CHOICE : "");
     std::snprintf(option_texts.role_choices, sizeof option_texts.role_choices, "%s", ROLE_CHOICES);
     std::snprintf(option_texts.spec_freq_max, sizeof option_texts.spec_freq_max, "%s", "1E12");
-}
-
-const OPTION_SPEC& ACQ_OPTION_CURSOR::next(int type)
-{
-    VX_ASSERT(position < ACQ_OPTION_COUNT && ROWS[position].type == type);
-    return ROWS[position++].spec;
 }

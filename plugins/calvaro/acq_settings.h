@@ -4,7 +4,7 @@
 // the option table (acq_option_table.cpp), which is the store's order and the option file's.
 #pragma once
 
-#include "core/dialog_store.h"
+#include "core/option_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,30 +16,12 @@ using OPTION_TEXT = OPTION_MEMBER<char[OPTION_TEXT_SIZE]>;
 
 inline constexpr int ACQ_OPTION_COUNT = 187;
 
-// One row of the option table: the entry type (KV_BLN, KV_S32, KV_DBL or KV_STR) and how the
-// entry is described.
-struct ACQ_OPTION_ROW {
-    int type;
-    OPTION_SPEC spec;
-};
-
 // The option table in registration order.
-const ACQ_OPTION_ROW* acq_option_rows();
+const OPTION_ROW* acq_option_rows();
 
 // Texts that the acquire entry rewrites before each acquisition request: the role and rate
 // choices and the top of the specified frequencies. Development mode adds the slowest rate.
 void prepare_acq_option_texts(bool development_mode);
-
-// Hands out the table's rows in order to the members as they are constructed; a member whose type
-// differs from its row's is a fault of the record's declaration.
-class ACQ_OPTION_CURSOR {
-public:
-    const OPTION_SPEC& next(int type);
-    int taken() const { return position; }
-
-private:
-    int position = 0;
-};
 
 class ACQ_SETTINGS {
 public:
@@ -54,7 +36,7 @@ public:
     KVDLGSTORE& store;
 
 private:
-    ACQ_OPTION_CURSOR rows;
+    OPTION_TABLE_CURSOR rows{acq_option_rows(), ACQ_OPTION_COUNT};
 
 public:
     OPTION_BOOL measure_stability{store, rows.next(KV_BLN)};
