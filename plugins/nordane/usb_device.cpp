@@ -192,22 +192,28 @@ int USBDEVICE::set_slave_fifo()
     return 1;
 }
 
-void USBDEVICE::flush(bool log, int timeout_ms)
+int USBDEVICE::drain(int timeout_ms, int reads)
 {
     CCyUSBEndPoint* in = device ? device->endpoint(3) : nullptr;
     if (!in)
-        return;
+        return 0;
     const uint32_t saved = in->timeout_ms;
     in->timeout_ms = static_cast<uint32_t>(timeout_ms);
     uint8_t block[FLUSH_BLOCK];
     int total = 0;
-    for (int i = 0; i < FLUSH_READS; ++i) {
+    for (int i = 0; i < reads; ++i) {
         int32_t n = FLUSH_BLOCK;
         if (!in->transfer(block, n) || n <= 0)
             break;
         total += n;
     }
     in->timeout_ms = saved;
+    return total;
+}
+
+void USBDEVICE::flush(bool log, int timeout_ms)
+{
+    const int total = drain(timeout_ms, FLUSH_READS);
     if (log && total)
         printf(USB_INFO, "XEM3005: Flushed %d byte(s)", total);
 }

@@ -65,6 +65,9 @@ public:
     int read_status(uint8_t out[6]);
     int set_slave_fifo();
     void flush(bool log, int timeout_ms);
+    // Reads 512-byte blocks from the bulk IN endpoint with the time-out until one brings nothing
+    // or `reads` were made; the bytes read.
+    int drain(int timeout_ms, int reads);
     int PD_write(uint8_t byte0, uint8_t byte1);
     // One vendor request on the control endpoint; length becomes the bytes moved.
     bool vendor_request(uint8_t request, bool in, uint16_t value, uint8_t* data, int32_t& length);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -164,6 +165,15 @@ public:
         r.due_us = now_us;
         if (endpoint != 0x02)
             return r;
+        if (fpga_ == FPGA::instrument && !scenario_.transcript.empty()) {
+            std::string line = "OUT";
+            char hex[4];
+            for (uint32_t i = 0; i < length; ++i) {
+                std::snprintf(hex, sizeof hex, " %.02X", data[i]);
+                line += hex;
+            }
+            note(line);
+        }
         if (fpga_ == FPGA::bridge)
             prom_.bridge_packet(data, length, now_us);
         else if (fpga_ == FPGA::instrument)
@@ -199,6 +209,16 @@ public:
     void reset() override { streaming_ = false; }
 
 private:
+    void note(const std::string& line) const
+    {
+        if (scenario_.transcript.empty())
+            return;
+        if (FILE* f = std::fopen(scenario_.transcript.c_str(), "a")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
+
     void power_up()
     {
         fpga_ = FPGA::unconfigured;
@@ -331,16 +351,24 @@ private:
     {
         const uint8_t rising = lines & ~select_state_;
         const uint8_t falling = select_state_ & ~lines;
-        if (falling & 0x10)
+        if (falling & 0x10) {
             efc_ = static_cast<uint8_t>(shift_[4]);
-        if (has_attenuators_) {
-            const double db[3] = {(shift_[2] & 0x3F) / 2.0, (shift_[1] & 0x3F) / 2.0, (shift_[0] & 0x3F) / 2.0};
-            if (rising & 0x04)
-                front_end_.attenuation_db[0] = db[0];
-            if (rising & 0x02)
-                front_end_.attenuation_db[2] = db[1];
-            if (rising & 0x01)
-                front_end_.attenuation_db[1] = front_end_.attenuation_db[3] = db[2];
+            note("LATCH EFC " + std::to_string(efc_));
+        }
+        const char* names[3] = {"ATR", "AT1", "AT0"};
+        for (int bit = 2; bit >= 0; --bit) {
+            if (!(rising & (1 << bit)))
+                continue;
+            const unsigned code = shift_[bit] & 0x3F;
+            note(std::string("LATCH ") + names[bit] + " " + std::to_string(code));
+            if (!has_attenuators_)
+                continue;
+            if (bit == 2)
+                front_end_.attenuation_db[0] = code / 2.0;
+            else if (bit == 1)
+                front_end_.attenuation_db[2] = code / 2.0;
+            else
+                front_end_.attenuation_db[1] = front_end_.attenuation_db[3] = code / 2.0;
         }
         select_state_ = lines;
     }

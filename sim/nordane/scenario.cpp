@@ -94,6 +94,8 @@ void read_line(NORDANE_SCENARIO& s, const std::string& line)
             (key == "fpga_version" ? s.fpga_major : s.usb_major) = static_cast<uint8_t>(major);
             (key == "fpga_version" ? s.fpga_minor : s.usb_minor) = static_cast<uint8_t>(minor);
         }
+    } else if (key == "transcript") {
+        in >> s.transcript;
     } else if (key == "fault") {
         read_fault(s, in);
     }

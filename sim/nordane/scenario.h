@@ -16,6 +16,8 @@
 //   echo_delay N             packets between a token and its echo (100)
 //   fpga_version MAJ MIN     the instrument design's version in every packet (1, 7)
 //   usb_version MAJ MIN      the controller's version in the status request (1, 2)
+//   transcript PATH          every bulk OUT packet ("OUT 04 10") and every register the unit
+//                            latches ("LATCH EFC 127", "LATCH AT0 14") appended to the file
 //   fault NAME [N]           bad_status N (the N-th packet's status), sequence_gap N, stall N (no
 //                            data from packet N), short N (the N-th transfer half full), unplug N
 //                            (the connection drops at packet N), late_first (the first transfer
@@ -54,6 +56,7 @@ struct NORDANE_SCENARIO {
     std::vector<NORDANE_STEP> steps;
     double adc_pm_dbc = -400;
     uint64_t seed = 1;
+    std::string transcript;
     uint8_t power_on_echo = 0x41;
     int echo_delay = 100;
     uint8_t fpga_major = 1, fpga_minor = 7;
