@@ -232,7 +232,7 @@ TEST(NordaneConnection, AFailedRestartFailsTheFirstWait)
     nordane_sim().unplug(c.unit.text.c_str());
     EXPECT_FALSE(c.io->wait_transfer(2000, true));
     EXPECT_TRUE(c.host.has('S', "Resetting FPGA . . . "));
-    EXPECT_TRUE(c.host.has('F', "Error: USB connection lost")) << c.host.dump();
+    EXPECT_EQ(c.host.count('F'), 1) << c.host.dump();
     c.io->stop_transfers();
 }
 
