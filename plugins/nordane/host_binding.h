@@ -22,6 +22,17 @@ struct NORDANE_HOST {
 
 extern NORDANE_HOST nordane_host;
 
+// The host's services for one run, by the request's handle: the run state, the thread command
+// (4 = stop), whether the record is complete, and the end of the run with its finish code.
+struct NORDANE_RUN_HOST {
+    void (*set_thread_state)(void* request, int state);
+    int (*thread_command)(void* request);
+    bool (*acquisition_done)(void* request);
+    bool (*finish_acquisition)(void* request, int code);
+};
+
+extern NORDANE_RUN_HOST nordane_run_host;
+
 // A wait in slices of 10 ms, each followed by serve (0, wait cursor), so the host window keeps
 // answering during a firmware update.
 void served_wait(int ms);
