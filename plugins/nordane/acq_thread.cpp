@@ -1,12 +1,10 @@
-// Sample packet, 64 bytes, little-endian: 0 sequence number (32 bits, +1 per packet), 4 session
-// token echo, 6 status (16 bits, 0 = good), 8 four 32-bit zero-crossing counters, 24 four pairs
-// of signed 32-bit I and Q, 62 FPGA version minor, 63 major.
 #include "nordane/acq_thread.h"
 
 #include "nordane/acq_context.h"
 #include "nordane/acq_engine.h"
 #include "nordane/host_binding.h"
 #include "nordane/io_context.h"
+#include "nordane/packet_scan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,20 +15,6 @@ namespace {
 constexpr int STOP_COMMAND = 4;
 constexpr int WAIT_MS = 2000;
 
-uint32_t u32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The session token's handshake and the sequence check of one run.
-struct STREAM_STATE {
-    bool token_sent = false;
-    uint8_t token = 0;
-    bool synchronised = false;
-    uint32_t expected = 0xFFFFFFFF;
-};
-
 uint8_t efc_value(const NORDANE_SETTINGS& s)
 {
     if (s.efc.value[0] == '\0')
@@ -39,54 +23,31 @@ uint8_t efc_value(const NORDANE_SETTINGS& s)
     return std::strstr(s.options.value, "W76") ? static_cast<uint8_t>(255 - v) : v;
 }
 
-// Scans the packets of a block; false after an error (counted).
-bool scan_block(const uint8_t* block, int packets, STREAM_STATE& st, NORDANE_PROCESS& engine, ACQ_CONTEXT& context,
-                NORDANE_IO_CONTEXT& io)
-{
-    for (int i = 0; i < packets; ++i) {
-        const uint8_t* p = block + i * PACKET_SIZE;
-        const unsigned status = p[6] | p[7] << 8;
-        if (status != 0) {
-            nordane_host.failure_printf("Acquisition error: status 0x%X in packet %d/%d\n", status, i, PACKETS_PER_TRANSFER);
-            ++engine.errors;
-            return false;
-        }
-        if (!st.token_sent) {
-            st.token = static_cast<uint8_t>(p[4] + 1);
-            io.set_session_token(st.token);
-            nordane_host.debug_printf("   Session token: 0x%.02X\n", st.token);
-            st.token_sent = true;
-        }
-        if (p[4] == st.token && !st.synchronised) {
-            st.expected = u32(p);
-            st.synchronised = true;
-            nordane_host.debug_printf("   FPGA version %d.%.02d\n", p[63], p[62]);
-            char text[32];
-            std::snprintf(text, sizeof text, "%d.%.02d", p[63], p[62]);
-            context.option_store.put("FPGA Version", text);
-            std::snprintf(text, sizeof text, "%d.%.02d", io.controller_major, io.controller_minor);
-            context.option_store.put("USB Version", text);
-        }
-        if (!st.synchronised)
-            continue;
-        const uint32_t sequence = u32(p);
-        if (sequence != st.expected) {
-            nordane_host.failure_printf("Sync fail: expected %X, received %X in packet %d/%d\n", st.expected, sequence, i,
-                                        PACKETS_PER_TRANSFER);
-            ++engine.errors;
-            return false;
-        }
-        ++st.expected;
-        if (!engine.process_packet(p + 8, p + 24))
-            return true;
+// The run's side of the packet checks: the token goes out as a command, the versions into the
+// options.
+class RUN_LINK : public SCAN_LINK {
+public:
+    RUN_LINK(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io) : context(context), io(io) {}
+    void send_token(uint8_t token) override { io.set_session_token(token); }
+    void synchronised(uint8_t major, uint8_t minor) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d.%.02d", major, minor);
+        context.option_store.put("FPGA Version", text);
+        std::snprintf(text, sizeof text, "%d.%.02d", io.controller_major, io.controller_minor);
+        context.option_store.put("USB Version", text);
     }
-    return true;
-}
+
+private:
+    ACQ_CONTEXT& context;
+    NORDANE_IO_CONTEXT& io;
+};
 
 void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engine)
 {
     void* request = context.request;
-    STREAM_STATE st;
+    PACKET_SCANNER scanner;
+    RUN_LINK link(context, io);
     bool first_wait = true;
     while (!nordane_run_host.acquisition_done(request)) {
         if (nordane_run_host.thread_command(request) == STOP_COMMAND || engine.errors > 0)
@@ -97,20 +58,13 @@ void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
             return;
         }
         first_wait = false;
-        if (st.synchronised && !engine.begin_transfer()) {
+        if (scanner.synchronised() && !engine.begin_transfer()) {
             ++engine.errors;
             ++engine.timeouts;
             return;
         }
-        // A short transfer is read to its last whole packet and then ends the run.
-        const int received = io.received_bytes();
-        const int packets = received / PACKET_SIZE;
-        const bool whole = scan_block(io.current_buffer(), packets, st, engine, context, io);
-        if (whole && received < TRANSFER_SIZE) {
-            nordane_host.failure_printf("Acquisition error: short transfer (%d of %d bytes)\n", received, TRANSFER_SIZE);
-            ++engine.errors;
-        }
-        if (st.synchronised && !engine.run_state_machine())
+        scanner.scan(io.current_buffer(), io.received_bytes(), engine, link);
+        if (scanner.synchronised() && !engine.run_state_machine())
             return;
         io.queue_transfer();
     }

@@ -3,11 +3,6 @@
 // and sequence number before the engine sees it, and ends the run with a finish code.
 #pragma once
 
-#include <cstdint>
-
-inline constexpr int PACKET_SIZE = 64;
-inline constexpr int PACKETS_PER_TRANSFER = 1024;
-
 // The thread procedure the host runs for a request; the context is the request's ACQ_CONTEXT.
 // Always 1.
 int acquisition_thread_proc(void* context);
