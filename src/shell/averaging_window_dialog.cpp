@@ -10,7 +10,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
 #include "shell/menu_bar.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 namespace {

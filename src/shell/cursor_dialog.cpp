@@ -10,7 +10,7 @@
 #include "core/reporting.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "shell/plugin_host_services.h"
 #include "shell/script_engine_services.h"
 #include "shell/plot_management.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 #include "shell/view_selection.h"
 

@@ -16,11 +16,11 @@
 #include "model/limit_masks.h"
 #include "platform/ui/menu_bar.h"
 #include "render/plot/legend_fields.h"
-#include "shell/settings/settings.h"
-#include "shell/settings/settings_table.h"
+#include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "shell/shell_flags.h"
 #include "shell/startup_lists.h"
-#include "shell/views/view_menu.h"
+#include "shell/view_menu.h"
 
 std::shared_ptr<ui::Menu> menu_bar;
 

@@ -10,7 +10,7 @@
 #include "model/view_letters.h"
 #include "render/plot/plot_state.h"
 #include "shell/record_edits.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

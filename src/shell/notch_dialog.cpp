@@ -12,7 +12,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/top_window_qt.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "shell/plot_management.h"
 #include "shell/plugin_host_services.h"
 #include "shell/script_engine_services.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

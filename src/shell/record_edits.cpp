@@ -13,7 +13,7 @@
 #include "render/window_layer.h"
 #include "shell/noise_region_edits.h"
 #include "shell/notch_dialog.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "render/window_layer.h"
 #include "shell/menu_bar.h"
 #include "shell/plot_management.h"
-#include "shell/settings/program_lists.h"
-#include "shell/settings/settings.h"
+#include "settings/program_lists.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/averaging_window_dialog.h"
-#include "shell/layout/main_layout.h"
+#include "render/layout/main_layout.h"
 #include "shell/plot_management.h"
 #include "shell/plugin_host_services.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 const double averaging_ladder[AVERAGING_STEPS] = {
