@@ -26,6 +26,7 @@
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 #include "shell/toggle_commands.h"
+#include "shell/trace_properties.h"
 #include "render/views/axis_transforms.h"
 #include "shell/view_commands.h"
 #include "shell/view_selection.h"
@@ -213,6 +214,7 @@ void character_command(char32_t character, unsigned modifiers)
     case U'b': set_browse_mode(); break;
     case U'o': set_overlay_mode(); break;
     case U'd': legend_fields_dialog(); break;
+    case U'e': edit_trace_properties(position); break;
     case U'g': averaging_window_dialog(); break;
     case U'j': cursor_positions_dialog(); break;
     case U'k': toggle_tick_marks(); break;

@@ -28,6 +28,7 @@
 #include "shell/startup.h"
 #include "shell/startup_lists.h"
 #include "shell/toggle_commands.h"
+#include "shell/trace_properties.h"
 #include "shell/view_commands.h"
 #include "shell/view_selection.h"
 
@@ -161,6 +162,7 @@ void menu_command(int id)
     case 40: toggle_reset_at_exit(); break;
     case 41: exit_application(); break;
 
+    case 100: edit_trace_properties(position); break;
     case 101: flatten_phase_selection(); break;
     case 102: remove_phase_trend_command(); break;
     case 103: remove_frequency_trend_command(); break;

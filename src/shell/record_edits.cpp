@@ -13,6 +13,7 @@
 #include "render/window_layer.h"
 #include "shell/noise_region_edits.h"
 #include "shell/notch_dialog.h"
+#include "shell/plot_identity.h"
 #include "settings/settings.h"
 
 namespace {
@@ -67,16 +68,6 @@ void remove_trend(Trend trend)
                      : trend == Trend::frequency ? "Linear frequency trend removed"
                                                  : "Quadratic frequency trend removed");
     finish_record_edit(*plot);
-}
-
-// The selected plot is still the one the command started with, loaded and without a thread:
-// a script run by a timer while a dialog was open may have closed or replaced it.
-bool still_selected(const SOURCE* plot, bool need_no_thread)
-{
-    const SOURCE* now = selected_source();
-    if (now != plot || !plot->in_use || !plot->P[0])
-        return false;
-    return !need_no_thread || !plot->owner->hSourceThread;
 }
 
 bool record_range(SOURCE* plot, int* first, int* last)
@@ -152,11 +143,13 @@ void notch_filter_command()
         return;
     if (refuse_while_thread_runs(*plot))
         return;
+    const PLOT_IDENTITY identity = PLOT_IDENTITY::of(*plot);
     if (!run_notch_dialog(*plot)) {
         VX_status_printf("Filter operation cancelled");
         return;
     }
-    if (!still_selected(plot, true))
+    // The plot must still be the one the dialog was opened on, and idle.
+    if (!identity.same_as(selected_source()) || !plot->P[0] || plot->owner->hSourceThread)
         return;
     const int n = plot->P[0]->count;
     if (n < 3) {
