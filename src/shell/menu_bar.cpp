@@ -442,7 +442,7 @@ void refresh_menu_state()
 bool load_logo_bitmap(bool transparent)
 {
     std::lock_guard hold(app_lock);
-    logo = ui::load_menu_icon(std::string(app_folders.AppExe) + "logo.png", transparent);
+    logo = ui::load_menu_icon(std::string(app_folders.COMDATA) + "menu_logo.png", transparent);
     if (logo)
         menu_rebuild_request = 1;
     return logo != nullptr;

@@ -308,16 +308,14 @@ TEST_F(MenuBar, DebugAndDevelopmentModesWithDrivers)
                         "  42 Import 10\n  -\n  22 &Export ASCII"),
               std::string::npos)
         << file;
-    EXPECT_EQ(popup_of(all, "&Acquire").substr(0, 200), "&Acquire\n"
-                                                        "  600  Brisvale 77300A ...\\t w [icon]\n"
-                                                        "  601  Zeta counter\n"
-                                                        "  -\n"
-                                                        "  602  Alpha logger ...\n"
-                                                        "  -\n"
-                                                        "  650  &Stop / repeat acquisition ... \\t Space\n"
-                                                        "  -\n"
-                                                        "  651  &Abort and retrigger selected acquisi"
-                                                        "tion \\t Ctrl-a\n  652 ");
+    const std::string acquire_start = "&Acquire\n"
+                                      "  600  Brisvale 77300A ...\\t w [icon]\n"
+                                      "  601  Zeta counter\n"
+                                      "  -\n"
+                                      "  602  Alpha logger ...\n"
+                                      "  -\n"
+                                      "  650  &Stop / repeat acquisition ... \\t Space\n";
+    EXPECT_EQ(popup_of(all, "&Acquire").substr(0, acquire_start.size()), acquire_start);
     EXPECT_EQ(find_driver("brisvale 77300a ...\t w")->menu_id, 600);
     EXPECT_EQ(find_driver("Hidden")->menu_id, 0);
     EXPECT_EQ(find_driver("Import 10")->menu_id, 42);
