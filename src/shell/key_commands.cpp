@@ -13,6 +13,7 @@
 #include "render/plot/legend_fields_dialog.h"
 #include "render/plot/plot_state.h"
 #include "shell/cursor_dialog.h"
+#include "shell/development_experiments.h"
 #include "shell/file_dialogs.h"
 #include "shell/help_commands.h"
 #include "render/layout/main_layout.h"
@@ -130,6 +131,8 @@ void ctrl_key_command(int key)
     case vk::f1 + 6: acquisition_options_dialog(); break;     // F7
     case vk::f1 + 7: flatten_noise_region(); break;           // F8
     case vk::f1 + 8: restore_flattened_regions(); break;      // F9
+    case vk::f1 + 10: experimental_adev_from_noise(); break;  // F11
+    case vk::f1 + 11: experimental_cross_adev(); break;       // F12
     default: break;
     }
 }
