@@ -21,7 +21,7 @@
 #include "shell/plot_management.h"
 #include "shell/plugin_host_services.h"
 #include "shell/record_edits.h"
-#include "shell/script_engine_services.h"
+#include "script/script_runtime.h"
 #include "settings/settings.h"
 #include "settings/settings_table.h"
 #include "shell/shell_flags.h"

@@ -1,14 +1,11 @@
-// Stand-ins for the services of the plug-in host, the output commands and the script engine
-// until those are part of the program. A command chosen from a menu or key says that it is not
+// Stand-ins for the services of the plug-in host and the output commands until those are part
+// of the program. A command chosen from a menu or key says that it is not
 // available; services that start-up and the main loop call do the least that keeps the
 // program's state sound.
 #include "core/reporting.h"
 #include "core/time_text.h"
-#include "model/script_slot.h"
 #include "shell/output_services.h"
-#include "shell/plot_management.h"
 #include "shell/plugin_host_services.h"
-#include "shell/script_engine_services.h"
 #include "settings/settings.h"
 
 namespace {
@@ -54,30 +51,4 @@ void check_for_updates(bool manual, bool)
     if (manual)
         not_available("The update check");
     INI_last_update_check = mjd_now(nullptr);
-}
-
-const char* script_engine_version() { return "none"; }
-
-bool run_script(const char* path)
-{
-    VX_user_error_printf("Scripts cannot run in this build (%s)", path ? path : "");
-    return false;
-}
-bool edit_script_file()
-{
-    not_available("Editing scripts");
-    return false;
-}
-bool delete_script_file()
-{
-    not_available("Deleting scripts");
-    return false;
-}
-void stop_all_scripts() { not_available("Stopping scripts"); }
-void dispatch_script_events() {}
-
-void release_script_slot(SCRIPT_SLOT* slot)
-{
-    unbind_script_from_sources(slot);
-    SCRIPT_SLOT::reset(slot);
 }

@@ -109,13 +109,13 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {701, nullptr, "Varnex V1.730 (x64) of Jan 24 2024 (Brisvale 77300A Edition)"},
         {710, "The update check is not available in this version", nullptr},
         {800, nullptr, "Show/hide legend table fields"},
-        {1110, "Editing scripts is not available in this version", nullptr},
-        {1111, "Scripts cannot run in this build ()", nullptr},
-        {1112, "Deleting scripts is not available in this version", nullptr},
-        {1115, "Stopping scripts is not available in this version", nullptr},
+        {1110, nullptr, nullptr},
+        {1111, nullptr, nullptr},
+        {1112, nullptr, nullptr},
+        {1115, nullptr, nullptr},
     };
     for (const CASE& c : cases) {
-        alert_text[0] = '\0';
+        alert_text[0] = status_text[0] = '\0';
         redraw_request = 0;
         if (c.modal)
             expect_modal_titled(c.modal);
@@ -126,6 +126,7 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         }
         EXPECT_EQ(ui_test_pending_handlers(), 0) << c.id;
     }
+    EXPECT_STREQ(status_text, "0 script(s) stopped") << "1115 stops the scripts";
 }
 
 TEST_F(MenuCommands, StateCommandsAndUnknownIdentifiers)
