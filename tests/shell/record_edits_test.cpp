@@ -109,6 +109,8 @@ TEST_F(RecordEdits, PhaseTrendLeavesTheOrthogonalPart)
     EXPECT_STREQ(status_text, "Linear phase trend removed");
     expect_close(stored(plot), r, 100);
     EXPECT_EQ(plot.unsaved, 1);
+    menu_command(110);
+    EXPECT_EQ(stored(plot), x) << "undo restores the record bit for bit";
 }
 
 // The frequency detrends fit y over indexes 1 .. n-1 and integrate the rest from the record's

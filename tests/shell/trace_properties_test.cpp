@@ -82,6 +82,8 @@ TEST_F(TraceProperties, DecimationKeepsEveryKthStoredPoint)
     EXPECT_DOUBLE_EQ(plot.tau0, 3);
     EXPECT_EQ(plot.record_length, 4);
     EXPECT_STREQ(status_text, "Phase data downsampled by 3:1");
+    menu_command(110);
+    EXPECT_STREQ(alert_text, "Nothing to undo");
 }
 
 // A short file leaves capacity above count: the stored points alone are kept, no zeros.
