@@ -128,3 +128,31 @@ TEST(NordaneSimSignal, TheDecimatorDroops)
 }
 
 }  // namespace
+
+namespace {
+
+// Phase variance of white PM at L dBc/Hz over the sample rate: 10^(L/10) x fs.
+TEST(NordaneSimSignal, WhitePhaseNoiseAndAFrequencyStep)
+{
+    STREAM s("60101.000813", "source 1 10e6 -10\nwhite_pm 1 -110\nstep 0.05 1 10.0001e6 -10\nseed 7\n");
+    s.io->set_dds(78.05e6, 78.05e6, 10e6, 10e6, 0, nullptr, nullptr);
+    const double fs = 78.05e6 / 330;
+    const std::vector<std::complex<double>> v = s.samples(1, 20);
+    const double lo = 78.05e6 * std::floor(10e6 / 78.05e6 * 4294967296.0 + 0.5) / 4294967296.0;
+    // Before the step: the phase wanders around the rotation at 10 MHz - LO.
+    const size_t before = static_cast<size_t>(0.05 * fs) - 10;
+    double sum = 0, sum2 = 0;
+    for (size_t i = 1; i < before; ++i) {
+        const double step = std::arg(v[i] * std::conj(v[i - 1])) - 2 * std::numbers::pi * (10e6 - lo) / fs;
+        sum += step;
+        sum2 += step * step;
+    }
+    const double n = static_cast<double>(before - 1);
+    const double step_variance = sum2 / n - (sum / n) * (sum / n);
+    // A difference of two independent samples: twice the variance of one.
+    EXPECT_NEAR(step_variance / (2 * std::pow(10, -11.0) * fs), 1.0, 0.05);
+    const std::vector<std::complex<double>> after(v.begin() + static_cast<std::ptrdiff_t>(before + 20), v.end());
+    EXPECT_NEAR(rotation_hz(after, fs), 10.0001e6 - lo, 1);
+}
+
+}  // namespace
