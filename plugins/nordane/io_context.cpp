@@ -210,7 +210,7 @@ bool NORDANE_IO_CONTEXT::start_transfers()
         buffers[i] = ring_memory.get() + i * TRANSFER_SIZE;
         pending[i] = false;
         queue_transfer();
-        queued = queued && contexts[i];
+        queued = queued && contexts[i] && contexts[i]->refusal == 0;
     }
     if (!queued)
         nordane_host.failure_printf("Error: USB connection lost");

@@ -233,6 +233,7 @@ TEST(NordaneConnection, AFailedRestartFailsTheFirstWait)
     EXPECT_FALSE(c.io->wait_transfer(2000, true));
     EXPECT_TRUE(c.host.has('S', "Resetting FPGA . . . "));
     EXPECT_EQ(c.host.count('F'), 1) << c.host.dump();
+    EXPECT_TRUE(c.host.has('F', "Error: USB connection lost"));
     c.io->stop_transfers();
 }
 
