@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -28,12 +30,14 @@ const bool environment_ready = [] {
 }();
 
 HOST_RECORDER* recorder = nullptr;
-int64_t virtual_ms = 0;
+std::mutex recorder_lock;   // runs and enumerations report from their own threads
+std::atomic<int64_t> virtual_ms{0};
 
 void record(char kind, const char* fmt, va_list args)
 {
     char text[4096];
     std::vsnprintf(text, sizeof text, fmt, args);
+    std::lock_guard hold(recorder_lock);
     if (recorder)
         recorder->lines.push_back(std::string(1, kind) + ":" + text);
 }
@@ -92,17 +96,20 @@ HOST_RECORDER::HOST_RECORDER()
 {
     saved_host = nordane_host;
     nordane_host = {failure, warning, status, debug, serve, now_ms, sleep_ms};
+    std::lock_guard hold(recorder_lock);
     recorder = this;
 }
 
 HOST_RECORDER::~HOST_RECORDER()
 {
+    std::lock_guard hold(recorder_lock);
     recorder = nullptr;
     nordane_host = saved_host;
 }
 
 bool HOST_RECORDER::has(char kind, const std::string& text) const
 {
+    std::lock_guard hold(recorder_lock);
     for (const std::string& l : lines) {
         if (l[0] == kind && l.find(text) != std::string::npos)
             return true;
@@ -112,6 +119,7 @@ bool HOST_RECORDER::has(char kind, const std::string& text) const
 
 int HOST_RECORDER::count(char kind) const
 {
+    std::lock_guard hold(recorder_lock);
     int n = 0;
     for (const std::string& l : lines)
         n += l[0] == kind;
@@ -120,6 +128,7 @@ int HOST_RECORDER::count(char kind) const
 
 std::string HOST_RECORDER::dump() const
 {
+    std::lock_guard hold(recorder_lock);
     std::string all;
     for (const std::string& l : lines)
         all += l + "\n";
