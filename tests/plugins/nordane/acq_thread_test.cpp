@@ -27,6 +27,20 @@ struct RUN {
 };
 RUN* run = nullptr;
 
+RUN done_after(int blocks)
+{
+    RUN r;
+    r.done_after = blocks;
+    return r;
+}
+
+RUN stop_after(int commands)
+{
+    RUN r;
+    r.stop_after = commands;
+    return r;
+}
+
 void set_state(void*, int s) { run->states.push_back(s); }
 int command(void*) { return run->stop_after >= 0 && run->commands++ >= run->stop_after ? 4 : 0; }
 bool done(void*) { return run->done_after >= 0 && run->done_questions++ >= run->done_after; }
@@ -114,7 +128,7 @@ struct THREAD_RUN {
 
 TEST(NordaneThread, TokenHandshakeAndACompleteRun)
 {
-    THREAD_RUN t("60101.000600", "fpga_version 2 3\nusb_version 1 4\n", RUN{.done_after = 80});
+    THREAD_RUN t("60101.000600", "fpga_version 2 3\nusb_version 1 4\n", done_after(80));
     EXPECT_EQ(t.go(), 1);
     EXPECT_EQ(t.r.finish_code, 5) << t.host.dump();
     EXPECT_EQ(t.r.states, std::vector<int>{1});
@@ -140,7 +154,7 @@ TEST(NordaneThread, TokenHandshakeAndACompleteRun)
 
 TEST(NordaneThread, AnEchoOfFFGivesTokenZero)
 {
-    THREAD_RUN t("60101.000601", "power_on_echo FF\n", RUN{.done_after = 40});
+    THREAD_RUN t("60101.000601", "power_on_echo FF\n", done_after(40));
     t.go();
     EXPECT_TRUE(t.host.has('D', "   Session token: 0x00\n"));
     EXPECT_EQ(t.r.finish_code, 5);
@@ -162,7 +176,7 @@ TEST(NordaneThread, FinishCodesOfFaults)
     };
     int serial = 610;
     for (const CASE& c : cases) {
-        THREAD_RUN t("60101.000" + std::to_string(serial++), c.scenario, RUN{.done_after = 200});
+        THREAD_RUN t("60101.000" + std::to_string(serial++), c.scenario, done_after(200));
         t.go();
         EXPECT_EQ(t.r.finish_code, c.code) << c.scenario << t.host.dump();
         EXPECT_TRUE(t.host.has('F', c.message)) << c.scenario << t.host.dump();
@@ -172,7 +186,7 @@ TEST(NordaneThread, FinishCodesOfFaults)
 
 TEST(NordaneThread, ALateFirstTransferRecoversOnce)
 {
-    THREAD_RUN t("60101.000620", "fault late_first\n", RUN{.done_after = 40});
+    THREAD_RUN t("60101.000620", "fault late_first\n", done_after(40));
     t.go();
     EXPECT_EQ(t.r.finish_code, 5) << t.host.dump();
     EXPECT_TRUE(t.host.has('S', "Resetting FPGA . . . "));
@@ -181,20 +195,20 @@ TEST(NordaneThread, ALateFirstTransferRecoversOnce)
 TEST(NordaneThread, StopRequests)
 {
     {
-        THREAD_RUN t("60101.000621", "", RUN{.stop_after = 0});
+        THREAD_RUN t("60101.000621", "", stop_after(0));
         t.go();
         EXPECT_EQ(t.r.finish_code, 8);
         EXPECT_TRUE(t.host.has('F', "Aborted"));
         EXPECT_FALSE(recorded.made);
     }
     {
-        THREAD_RUN t("60101.000622", "", RUN{.stop_after = 30});
+        THREAD_RUN t("60101.000622", "", stop_after(30));
         t.go();
         EXPECT_EQ(t.r.finish_code, 5);
         EXPECT_TRUE(t.host.has('S', "Acquisition complete"));
     }
     {
-        THREAD_RUN t("60101.000623", "", RUN{.done_after = 0});
+        THREAD_RUN t("60101.000623", "", done_after(0));
         t.go();
         EXPECT_EQ(t.r.finish_code, 5);
         ASSERT_TRUE(recorded.made);
@@ -207,7 +221,7 @@ TEST(NordaneThread, TheEfcOptionLoadsTheTuningDac)
     for (const auto& [unit, efc, latch] : {std::tuple{"60101.000630", "300", "LATCH EFC 44"},
                                            std::tuple{"60101.000631+W76", "300", "LATCH EFC 211"},
                                            std::tuple{"60101.000632+W76", "", "LATCH EFC 127"}}) {
-        THREAD_RUN t(unit, "", RUN{.done_after = 0});
+        THREAD_RUN t(unit, "", done_after(0));
         t.context.option_store.put("EFC", efc);
         t.go();
         const std::vector<std::string> l = t.latches();

@@ -157,12 +157,15 @@ std::string write_temp_file(const std::string& name, const std::vector<uint8_t>&
 
 std::vector<uint8_t> test_bitstream(const std::string& design, uint32_t design_length)
 {
-    std::vector<uint8_t> out = {0x00, 0x09, 0x0F, 0xF0, 'a', 0, 8, 't', 'e', 's', 't', '.', 'n', 'c', 'd', 'e'};
-    out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66});
+    std::vector<uint8_t> out;
+    for (int b : {0x00, 0x09, 0x0F, 0xF0, 'a', 0, 8, 't', 'e', 's', 't', '.', 'n', 'c', 'd', 0, 'e', 0xFF, 0xFF, 0xFF,
+                  0xFF, 0xAA, 0x99, 0x55, 0x66})
+        out.push_back(static_cast<uint8_t>(b));
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(design_length >> shift));
     const size_t start = out.size();
-    out.insert(out.end(), design.begin(), design.end());
+    for (char c : design)
+        out.push_back(static_cast<uint8_t>(c));
     out.push_back(0);
     for (size_t i = out.size() - start; i < design_length; ++i)
         out.push_back(static_cast<uint8_t>(i * 7 + 3));
