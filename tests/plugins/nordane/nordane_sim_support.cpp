@@ -158,7 +158,7 @@ std::string write_temp_file(const std::string& name, const std::vector<uint8_t>&
 std::vector<uint8_t> test_bitstream(const std::string& design, uint32_t design_length)
 {
     std::vector<uint8_t> out;
-    for (int b : {0x00, 0x09, 0x0F, 0xF0, 'a', 0, 8, 't', 'e', 's', 't', '.', 'n', 'c', 'd', 0, 'e', 0xFF, 0xFF, 0xFF,
+    for (int b : std::initializer_list<int>{0x00, 0x09, 0x0F, 0xF0, 'a', 0, 8, 't', 'e', 's', 't', '.', 'n', 'c', 'd', 0, 'e', 0xFF, 0xFF, 0xFF,
                   0xFF, 0xAA, 0x99, 0x55, 0x66})
         out.push_back(static_cast<uint8_t>(b));
     for (int shift = 24; shift >= 0; shift -= 8)
