@@ -28,6 +28,15 @@ inline constexpr double WARN_RECORD_POINTS = 2e6;
 // "Nordane 6640A (serial)" for a unit without option codes; at most 16.
 std::vector<std::string> scan_nordane_units(const char* guid, const char* model);
 
+// The channel limits a run's state machine holds its inputs to. Each request keeps its own, so
+// a later request cannot change those of a run already going.
+struct INPUT_LIMITS {
+    double min_input_dbm = -10.0;
+    double max_level_change_db = 3.0;
+    double min_input_hz = 400000.0;
+    double max_input_hz = 33000000.0;
+};
+
 class ACQ_CONTEXT {
 public:
     explicit ACQ_CONTEXT(uint32_t request_flags);
@@ -64,11 +73,20 @@ public:
         ;
     // Checks the set-up and writes the values the run is measured with; false after a refusal.
     bool validate_setup();
+    // After the option file is saved: the input limits by the debug flag (0x80000000), the
+    // frequency spectrum only in debug mode, cross statistics only in development mode
+    // (0x20000000).
+    void apply_request_flags();
+    // What the host is asked for: at least one channel, and the cross-run flags 0x3000 when
+    // cross statistics are on.
+    int run_channel_count() const;
+    uint32_t run_flags() const;
 
     void* request = nullptr;
     KVBASE option_store;
     std::unique_ptr<NORDANE_SETTINGS> settings;
     UiWindow* dialog = nullptr;
+    INPUT_LIMITS limits;
     uint32_t flags;
     bool yes_default;
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr double BYTES_PER_POINT = 48;
 constexpr uint32_t DEVELOPMENT_MODE = 0x20000000;
+constexpr uint32_t DEBUG_MODE = 0x80000000;
+constexpr uint32_t CROSS_RUN = 0x3000;
 
 const char* bool_text(bool v) { return v ? "True" : "False"; }
 
@@ -187,3 +189,22 @@ bool ACQ_CONTEXT::validate_setup()
     }
     return true;
 }
+
+void ACQ_CONTEXT::apply_request_flags()
+{
+    if (flags & DEBUG_MODE) {
+        limits = {-100.0, 100.0, 0.0, 1000000000.0};
+    } else {
+        limits = INPUT_LIMITS{};
+        option_store.put("Measure Frequency Spectrum", "False");
+    }
+    if (!(flags & DEVELOPMENT_MODE))
+        option_store.put("Cross Stability Metrics", "False");
+}
+
+int ACQ_CONTEXT::run_channel_count() const
+{
+    return settings->stability_channel_count.value >= 1 ? settings->stability_channel_count.value : 1;
+}
+
+uint32_t ACQ_CONTEXT::run_flags() const { return settings->cross_stability_metrics.value ? flags | CROSS_RUN : flags; }

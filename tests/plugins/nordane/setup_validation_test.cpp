@@ -66,8 +66,9 @@ TEST(NordaneStabilityExpressions, TheParserCountsAndRefuses)
         std::string error;
         const bool ok = parse_stability_expressions(c.text, pairs, error);
         EXPECT_EQ(ok, c.error[0] == '\0') << c.text;
-        if (ok || c.count > 4)
+        if (ok || c.count > 4) {
             EXPECT_EQ(static_cast<int>(pairs.size()), c.count) << c.text;
+        }
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
     }
 }
