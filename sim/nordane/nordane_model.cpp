@@ -10,7 +10,7 @@
 // design came. The design "XEM3005_util" is the SPI bridge; any other is the instrument.
 #include "nordane_model.h"
 
-#include "../usb/descriptor_writer.h"
+#include "sim/usb/descriptor_writer.h"
 #include "platform/usb/usb_simulator.h"
 #include "sample_stream.h"
 #include "scenario.h"

@@ -5,7 +5,7 @@
 // scenario file named by VARNEX_SIM_NORDANE sets the signals and the faults (scenario.h).
 #pragma once
 
-#include "../usb/device_model.h"
+#include "sim/usb/device_model.h"
 
 namespace usbsim {
 

@@ -1,7 +1,7 @@
 // The device models the simulator knows by name. An instrument's model adds its line here.
 #include "device_model.h"
 #include "loopback_model.h"
-#include "../nordane/nordane_model.h"
+#include "sim/nordane/nordane_model.h"
 
 #include <cstring>
 
