@@ -229,7 +229,11 @@ void NORDANE_IO_CONTEXT::queue_transfer()
 bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
 {
     VX_ASSERT(pending[next]);
-    CCyUSBEndPoint* in = device.device->endpoint(3);
+    CCyUSBEndPoint* in = device.device ? device.device->endpoint(3) : nullptr;
+    if (!in) {
+        nordane_host.failure_printf("Error: USB connection lost");
+        return false;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool last = attempt == 1 || !first;
         CY_TRANSFER* context = contexts[next];

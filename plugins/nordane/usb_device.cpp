@@ -45,7 +45,7 @@ void NORDANE_USBDEVICE::sink(int level, const char* text)
 void FW_USBDEVICE::sink(int level, const char* text)
 {
     NORDANE_USBDEVICE::sink(level, text);
-    if (level != USB_INFO)
+    if (level >= USB_RESULT && level <= USB_ERROR_LEVEL && level != USB_INFO)
         nordane_host.serve(0, true);
 }
 
