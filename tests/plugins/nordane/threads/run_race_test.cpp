@@ -70,8 +70,12 @@ TEST(NordaneRace, ARunStoppedFromAnotherThread)
     command = 0;
     finish_code = 0;
     const int64_t start = nordane_sim().now_us();
-    std::thread run([&] { acquisition_thread_proc(&c); });
-    while (nordane_sim().now_us() < start + 2000000)   // past the connection's flush, into the stream
+    std::atomic<bool> ended{false};
+    std::thread run([&] {
+        acquisition_thread_proc(&c);
+        ended = true;
+    });
+    while (!ended && nordane_sim().now_us() < start + 2000000)   // past the connection's flush, into the stream
         std::this_thread::yield();
     command = 4;
     run.join();
