@@ -3,7 +3,7 @@
 // starts with a type tag as a typed attribute line added to a measurement's attributes. Each entry
 // must then print within its buffer, and every text variable must stay within its capacity.
 #include "fuzz/fuzz_input.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // The .PNP import over arbitrary bytes, as phase noise and as AM noise, into an empty plot as the
-// import command does; the plot must hold within its bounds afterwards. A multitrace file asks
-// with a message box, which is answered at once.
+// import command does; the plot must hold within its bounds afterwards. A multitrace file shows a
+// message box, which the armed test hooks cancel at once.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/plot_invariants.h"
 #include "platform/ui/ui_app.h"
@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   FUZZ_CHECK(ui_startup());
+  ui_test_expect_modal([](ModalUnderTest& box) { box.cancel(); });
   silence_console();
   return 0;
 }
@@ -23,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   SOURCE& s = *plot;
   const char* path = file.hold(data, size);
   for (bool am : {false, true}) {
-    ui_test_reset();
-    ui_test_expect_modal([](ModalUnderTest& box) { box.cancel(); });
     s.close();
     s.reset();
     if (am) {
@@ -34,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     check_plot(s);
   }
-  ui_test_reset();
   return 0;
 }

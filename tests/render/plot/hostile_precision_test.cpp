@@ -23,6 +23,7 @@ std::string file_with_precision(const char* which, const char* precision)
                      "DBL 0x32200040 \"Sample Interval\" 1\n"
                      "DBL 0x14200081 \"Input Freq\" 10000000.123456789\n"
                      "DBL 0x15200081 \"Ref Freq\" 5000000.987654321\n"
+                     "DBL 0x16200081 \"DUT Freq\" 10000000.123456789\n"
                      "BLN 0x00000000 \"Auto DUT\" True\n";
   if (std::strcmp(which, "Input") == 0) text += "BLN 0x00000000 \"Input Estimated\" True\n";
   text += std::string("S32 0x00000000 \"") + which + " Precision\" " + precision + "\n\nTIC 4 1\n";
@@ -81,10 +82,12 @@ TEST_F(HostilePrecision, EveryColumnDrawsWithBoundedFrequencyCells)
     ASSERT_EQ(legend_table.row_count, slot);
     EXPECT_EQ(legend_table.column_count, legend_column_count);
     for (int row = 0; row < legend_table.row_count; ++row) {
-      for (int column = 0; column < legend_table.column_count; ++column) {
+      for (LEGEND_FIELD field : {LF_DUT_FREQ, LF_INPUT_FREQ, LF_REF_FREQ}) {
         // Padding, at most 17 digits, a point and a unit.
-        EXPECT_LT(std::strlen(legend_table.rows[row].cell(column)), 48u)
-            << legend_table.columns[column].name << " of row " << row;
+        const int column = legend_field_column[field];
+        if (column >= 0) {
+          EXPECT_LT(std::strlen(legend_table.rows[row].cell(column)), 32u) << legend_field_names[field];
+        }
       }
     }
   }
