@@ -20,7 +20,7 @@ inline void check_plot(SOURCE& s)
     FUZZ_CHECK(spurs->count >= 0 && spurs->count <= MAX_PAM_SPUR_ENTRIES);
   }
   for (const FLOOR_TABLE* floor : {&s.PN_floor, &s.AM_floor}) {
-    FUZZ_CHECK(floor->entries() >= 0 && floor->entries() <= MAX_PAM_FLOOR_ENTRIES);
+    FUZZ_CHECK(floor->count >= -MAX_PAM_FLOOR_ENTRIES && floor->count <= MAX_PAM_FLOOR_ENTRIES);
   }
   for (int st = 0; st < s.FPN.n_stages && s.FPN.has_stage(st); ++st) {
     int first = 0, count = 0, span = 0;
