@@ -1,5 +1,6 @@
-// Measurement files whose precision attributes hold the extremes of their type, loaded and drawn
-// with every legend field shown: the legend's frequency cells keep the digits a double carries.
+// Measurement files holding extreme numbers, loaded and drawn: precision attributes at the ends of
+// their type with every legend field shown (the frequency cells keep the digits a double carries),
+// and graph scales spanning most of a double's range (the grid keeps to the rows it has).
 #include "render/plot/frame_renderer.h"
 
 #include "core/console_capture.h"
@@ -31,7 +32,7 @@ std::string file_with_precision(const char* which, const char* precision)
   return text;
 }
 
-class HostilePrecision : public PlotFrameTest {
+class HostileNumbers : public PlotFrameTest {
 protected:
   void SetUp() override
   {
@@ -59,7 +60,7 @@ protected:
   std::unique_ptr<PLOT_STATE> ps;
 };
 
-TEST_F(HostilePrecision, EveryColumnDrawsWithBoundedFrequencyCells)
+TEST_F(HostileNumbers, EveryColumnDrawsWithBoundedFrequencyCells)
 {
   const char* const precisions[] = {"-2147483648", "2147483647", "200000000"};
   int slot = 0;
@@ -99,3 +100,22 @@ TEST_F(HostilePrecision, EveryColumnDrawsWithBoundedFrequencyCells)
 }
 
 }  // namespace
+
+TEST_F(HostileNumbers, ExtremeScalesDrawAFiniteGrid)
+{
+  const std::string path = dir.path("scales.vxm");
+  write_bytes(path, "DBL 0x32200040 \"Sample Interval\" 1\n"
+                    "DBL 0x00000000 \"L(f) Max Scale\" 1E+300\nDBL 0x00000000 \"L(f) Min Scale\" -1E+300\n"
+                    "DBL 0x00000000 \"FRQ Max Scale\" 1E+300\nDBL 0x00000000 \"FRQ Min Scale\" -1E+300\n"
+                    "BLN 0x00000000 \"Autoscale Noise\" False\n\n"
+                    "TIC 4 1\n   1E-9\n   2E-9\n   3E-9\n   4E-9\n\n"
+                    "FCS 1 2 0x7F\n\nFPN 4 0 3 5\n   1 -100 -101 -102 -103\n      1 2\n   2 -100 -101 -102 -103\n      1 2\n"
+                    "   3 -100 -101 -102 -103\n      1 2\n   4 -100 -101 -102 -103\n      1 2\n");
+  ASSERT_EQ(load_now(sources[0], path, false), STATE_COMPLETE);
+  sources[0].in_use = 1;
+  for (int view : {'P', 'A', 'f', 'p'}) {
+    SCOPED_TRACE(static_cast<char>(view));
+    INI_measurement = view;
+    render_frame(ps.get(), FRAME_ALL);
+  }
+}
