@@ -11,6 +11,7 @@
 #include "model/script_slot.h"
 #include "model/vxm_loader.h"
 #include "platform/dsp/startup.h"
+#include "model/host/temp_files.h"
 #include "platform/sys/app_folders.h"
 #include "platform/sys/close_signals.h"
 #include "platform/sys/thread_info.h"
@@ -253,6 +254,7 @@ int exit_application()
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "
                            "as well as all acquisition dialog fields?  Any changes made will be lost."))
             load_matching_files(app_folders.LOCDATA, "*.ini", 1);
+        delete_temp_files();
     }
     if (!close_all_plots(nullptr))
         return 0;
