@@ -14,7 +14,7 @@
 #include "render/plot/xdev_export.h"
 #include "shell/export_dialogs.h"
 #include "shell/file_dialogs.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstdio>

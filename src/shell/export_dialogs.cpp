@@ -6,7 +6,7 @@
 #include "platform/ui/file_chooser.h"
 #include "render/window_layer.h"
 #include "shell/help_dialogs.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <cstdio>
 #include <iterator>

@@ -4,7 +4,7 @@
 #include "model/export_file.h"
 #include "model/source.h"
 #include "render/plot/plot_state.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "model/export_test_support.h"
 #include "model/slot_measurement.h"
 #include "render/plot/plot_state.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
