@@ -16,6 +16,7 @@
 #include "shell/file_dialogs.h"
 #include "render/layout/main_layout.h"
 #include "shell/placeholder_services.h"
+#include "shell/update_check.h"
 #include "shell/plot_management.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"

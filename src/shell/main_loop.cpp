@@ -15,6 +15,7 @@
 #include "render/window_layer.h"
 #include "shell/mask_files.h"
 #include "shell/placeholder_services.h"
+#include "shell/update_check.h"
 #include "shell/plot_management.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"

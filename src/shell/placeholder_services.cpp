@@ -1,10 +1,8 @@
 #include "shell/placeholder_services.h"
 
 #include "core/reporting.h"
-#include "core/time_text.h"
 #include "model/script_slot.h"
 #include "shell/plot_management.h"
-#include "settings/settings.h"
 
 void build_menu_bar() {}
 void refresh_menu_state() {}
@@ -27,7 +25,5 @@ void release_script_slot(SCRIPT_SLOT* slot)
     unbind_script_from_sources(slot);
     SCRIPT_SLOT::reset(slot);
 }
-
-void check_for_updates(bool, bool) { INI_last_update_check = mjd_now(nullptr); }
 
 void merge_cross_records(SOURCE*) {}

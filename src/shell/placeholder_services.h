@@ -1,5 +1,5 @@
 // Services that start-up and the main loop call whose owners are not part of the program yet:
-// the menu bar, the acquisition plug-in host, the script engine, the update check, the merge
+// the menu bar, the acquisition plug-in host, the script engine, the merge
 // of cross-correlation records, and the Acquire menu's logo. Each
 // does nothing here (or the least that keeps the program's state sound) and will be replaced
 // by the real service.
@@ -23,9 +23,6 @@ const char* script_engine_version();
 bool run_script(const char* path);
 // Marks the slot terminated, unbinds it from its plots and frees it.
 void release_script_slot(SCRIPT_SLOT* slot);
-
-// Update check; sets INI_last_update_check to the time of the check.
-void check_for_updates(bool manual, bool check_now);
 
 // Joins two single-channel plots of the same cross ID into one two-record plot.
 void merge_cross_records(SOURCE* plot);
