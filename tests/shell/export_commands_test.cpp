@@ -177,6 +177,25 @@ TEST_F(ExportCommands, AProgramThatCannotStartIsReported)
     EXPECT_STREQ(alert_text, "");
 }
 
+TEST_F(ExportCommands, BrowsePutsTheChosenProgramIntoTheDialog)
+{
+    phase_plot(3, 1.0);
+    const std::string chosen = folder.path("bin/stable32 stub");
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& chooser) {
+            EXPECT_EQ(chooser.title(), "Locate Stable32.exe");
+            EXPECT_TRUE(chooser.select_filter(1));   // "All files (*.*)"
+            EXPECT_TRUE(chooser.choose(chosen));
+        });
+        EXPECT_TRUE(m.press(STABLE32_BROWSE));
+        EXPECT_EQ(dialog_text(m.dialog(), STABLE32_PATH), chosen);
+        m.cancel();
+    });
+    export_to_stable32(0);
+    EXPECT_EQ(ui_test_pending_handlers(), 0);
+    EXPECT_STRNE(INI_utility_path, chosen.c_str());   // Cancel stores nothing
+}
+
 TEST_F(ExportCommands, TextExportAsksForTheOptionsAndStoresThem)
 {
     phase_plot(4, 1.0, "\"" + folder.path("run.one.vxm"));
