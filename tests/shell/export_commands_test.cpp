@@ -63,9 +63,7 @@ protected:
         std::snprintf(INI_utility_path, sizeof INI_utility_path, "%s", saved_path.c_str());
         std::snprintf(INI_utility_CLI, sizeof INI_utility_CLI, "%s", saved_cli.c_str());
         delete_temp_files();
-        plot_state.hat_active = false;
-        plot_state.hat_sources.init_free_list();
-        plot_state.hat_source_count = 0;
+        plot_state.reset_hat();
         ShellTest::TearDown();
     }
 

@@ -32,10 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        plot_state.hat_active = false;
-        plot_state.hat_sources.init_free_list();
-        plot_state.hat_source_count = 0;
-        plot_state.hat_points = 0x7FFFFFFF;
+        plot_state.reset_hat();
         INI_QY_headers = false;
         INI_clip_xDEV = false;
         std::snprintf(INI_hat_placeholder, sizeof INI_hat_placeholder, "NaN");
