@@ -1,11 +1,11 @@
 #include "shell/export_dialogs.h"
 
+#include "core/dialog_help.h"
 #include "core/file_choosers.h"
 #include "model/source.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_chooser.h"
 #include "render/window_layer.h"
-#include "shell/help_dialogs.h"
 #include "settings/settings.h"
 
 #include <cstdio>
@@ -14,6 +14,21 @@
 namespace {
 
 constexpr int TEXT_LIMIT = SETTING_TEXT_SIZE - 1;
+constexpr const char* HELP_TEXT_PLACEHOLDER = "Static help text goes here";
+
+// Centres the dialog, sets its window text, starts its hover help and focuses OK.
+void open_help_dialog(UiDialog* dialog, const char* title)
+{
+    place_dialog(dialog, title);
+    start_hover_help(dialog);
+    dialog_set_focus(dialog, id_ok);
+}
+
+void close_help_dialog(UiDialog* dialog, intptr_t result)
+{
+    dialog_kill_timer(dialog, HELP_TIMER_ID);
+    dialog_end(dialog, result);
+}
 
 // Copies at most TEXT_LIMIT bytes of the control's text into the setting.
 void store_text(UiDialog* dialog, int id, char* setting)
@@ -28,17 +43,22 @@ bool has_second_phase_record(const SOURCE& plot)
 
 // Export options.
 
-constexpr HELP_ENTRY export_options_help[] = {
-    {EXPORT_NO_TIMESTAMPS, "No timestamps", "Each line holds the data values only."},
-    {EXPORT_MJD_TIMESTAMPS, "MJD", "Each line begins with the Modified Julian Date of its sample."},
-    {EXPORT_SECONDS_TIMESTAMPS, "Seconds",
+constexpr HELP_TOPIC export_options_help[] = {
+    {EXPORT_NO_TIMESTAMPS, EXPORT_NO_TIMESTAMPS, "No timestamps", "Each line holds the data values only."},
+    {EXPORT_MJD_TIMESTAMPS, EXPORT_MJD_TIMESTAMPS, "MJD",
+     "Each line begins with the Modified Julian Date of its sample."},
+    {EXPORT_SECONDS_TIMESTAMPS, EXPORT_SECONDS_TIMESTAMPS, "Seconds",
      "Each line begins with the time of its sample in seconds from the start of the record."},
-    {EXPORT_BOTH_RECORDS, "Export both phase records in cross-ADEV measurement",
+    {EXPORT_BOTH_RECORDS, EXPORT_BOTH_RECORDS, "Export both phase records in cross-ADEV measurement",
      "Writes the phase data of both inputs of a cross measurement side by side."},
-    {id_ok, "Export", "Writes the file with these options."},
-    {id_cancel, "Cancel", "Leaves without writing anything."},
+    {id_ok, id_ok, "Export", "Writes the file with these options."},
+    {id_cancel, id_cancel, "Cancel", "Leaves without writing anything."},
 };
-constexpr HELP_TABLE export_options_table = help_table(export_options_help);
+
+void export_options_topics(void*, UiDialog* dialog, int control_id)
+{
+    show_help_topic(dialog, export_options_help, static_cast<int>(std::size(export_options_help)), control_id);
+}
 
 constexpr ControlSpec export_options_controls[] = {
     {id_static, ControlKind::group_box, "Timestamps", 7, 5, 226, 56},
@@ -50,7 +70,7 @@ constexpr ControlSpec export_options_controls[] = {
     {id_ok, ControlKind::button, "Export", 128, 82, 50, 14, cs_default},
     {id_cancel, ControlKind::button, "Cancel", 183, 82, 50, 14},
     {HELP_TITLE_ID, ControlKind::static_text, "", 7, 102, 226, 10},
-    {HELP_TEXT_ID, ControlKind::static_text, HELP_PLACEHOLDER, 7, 114, 226, 32},
+    {HELP_TEXT_ID, ControlKind::static_text, HELP_TEXT_PLACEHOLDER, 7, 114, 226, 32},
 };
 constexpr DialogSpec export_options_spec = {"Export options", 240, 152, export_options_controls,
                                             std::size(export_options_controls)};
@@ -66,11 +86,12 @@ bool export_options_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int
         dialog_set_check(dialog, EXPORT_BOTH_RECORDS, INI_export_both ? 1 : 0);
         dialog_show(dialog, EXPORT_BOTH_RECORDS, both);
         dialog_enable(dialog, EXPORT_BOTH_RECORDS, both);
-        start_help_dialog(dialog, "Export options", id_ok);
+        open_help_dialog(dialog, "Export options");
         return true;
     }
     case DialogEvent::timer:
-        poll_help_timer(dialog, id, &export_options_table);
+        if (id == HELP_TIMER_ID)
+            poll_dialog_help(dialog, export_options_topics, nullptr);
         return true;
     case DialogEvent::command:
         if (code != notify_clicked || dialog_busy_count != 0)
@@ -81,11 +102,11 @@ bool export_options_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int
                     INI_TS_mode = static_cast<uint32_t>(mode);
             }
             INI_export_both = dialog_check(dialog, EXPORT_BOTH_RECORDS) != 0;
-            end_help_dialog(dialog, 1);
+            close_help_dialog(dialog, 1);
             return true;
         }
         if (id == id_cancel) {
-            end_help_dialog(dialog, 0);
+            close_help_dialog(dialog, 0);
             return true;
         }
         return false;
@@ -95,16 +116,20 @@ bool export_options_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int
 
 // The analysis program.
 
-constexpr HELP_ENTRY stable32_help[] = {
-    {STABLE32_PATH, "Stable32 program", "The program that receives the phase data."},
-    {STABLE32_TEMPLATE, "Command line",
+constexpr HELP_TOPIC stable32_help[] = {
+    {STABLE32_PATH, STABLE32_PATH, "Stable32 program", "The program that receives the phase data."},
+    {STABLE32_TEMPLATE, STABLE32_TEMPLATE, "Command line",
      "The arguments given to the program. %tau stands for the sample interval in seconds, %filename for "
      "the file that holds the exported phase data."},
-    {STABLE32_BROWSE, "Browse", "Choose the program file."},
-    {id_ok, "Launch Stable32", "Writes the phase data to a temporary file and starts the program on it."},
-    {id_cancel, "Cancel", "Leaves without exporting."},
+    {STABLE32_BROWSE, STABLE32_BROWSE, "Browse", "Choose the program file."},
+    {id_ok, id_ok, "Launch Stable32", "Writes the phase data to a temporary file and starts the program on it."},
+    {id_cancel, id_cancel, "Cancel", "Leaves without exporting."},
 };
-constexpr HELP_TABLE stable32_table = help_table(stable32_help);
+
+void stable32_topics(void*, UiDialog* dialog, int control_id)
+{
+    show_help_topic(dialog, stable32_help, static_cast<int>(std::size(stable32_help)), control_id);
+}
 
 constexpr ControlSpec stable32_controls[] = {
     {id_static, ControlKind::static_text, "Program:", 7, 9, 48, 10},
@@ -115,7 +140,7 @@ constexpr ControlSpec stable32_controls[] = {
     {id_ok, ControlKind::button, "Launch Stable32", 218, 45, 65, 14, cs_default},
     {id_cancel, ControlKind::button, "Cancel", 288, 45, 50, 14},
     {HELP_TITLE_ID, ControlKind::static_text, "", 7, 65, 331, 10},
-    {HELP_TEXT_ID, ControlKind::static_text, HELP_PLACEHOLDER, 7, 77, 331, 32},
+    {HELP_TEXT_ID, ControlKind::static_text, HELP_TEXT_PLACEHOLDER, 7, 77, 331, 32},
 };
 constexpr DialogSpec stable32_spec = {"Export to Stable32", 345, 115, stable32_controls, std::size(stable32_controls)};
 
@@ -141,10 +166,11 @@ bool stable32_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int code,
     case DialogEvent::init:
         dialog_set_text(dialog, STABLE32_PATH, INI_utility_path);
         dialog_set_text(dialog, STABLE32_TEMPLATE, INI_utility_CLI);
-        start_help_dialog(dialog, "Export to Stable32", id_ok);
+        open_help_dialog(dialog, "Export to Stable32");
         return true;
     case DialogEvent::timer:
-        poll_help_timer(dialog, id, &stable32_table);
+        if (id == HELP_TIMER_ID)
+            poll_dialog_help(dialog, stable32_topics, nullptr);
         return true;
     case DialogEvent::command:
         if (code != notify_clicked || dialog_busy_count != 0)
@@ -156,10 +182,10 @@ bool stable32_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int code,
         case id_ok:
             store_text(dialog, STABLE32_PATH, INI_utility_path);
             store_text(dialog, STABLE32_TEMPLATE, INI_utility_CLI);
-            end_help_dialog(dialog, 1);
+            close_help_dialog(dialog, 1);
             return true;
         case id_cancel:
-            end_help_dialog(dialog, 0);
+            close_help_dialog(dialog, 0);
             return true;
         default:
             return false;
@@ -170,16 +196,20 @@ bool stable32_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int code,
 
 // The N-cornered hat's traces.
 
-constexpr HELP_ENTRY xdev_export_help[] = {
-    {XDEV_EXPORT_CHOICE, "Traces to export",
+constexpr HELP_TOPIC xdev_export_help[] = {
+    {XDEV_EXPORT_CHOICE, XDEV_EXPORT_CHOICE, "Traces to export",
      "All visible traces of the N-cornered hat in one table (with or without a header row of names), or one "
      "source's trace alone."},
-    {XDEV_EXPORT_PLACEHOLDER, "Placeholder",
+    {XDEV_EXPORT_PLACEHOLDER, XDEV_EXPORT_PLACEHOLDER, "Placeholder",
      "The text written where a source has no deviation at a tau, for example NaN or an empty text."},
-    {id_ok, "Export", "Chooses the file and writes the table."},
-    {id_cancel, "Cancel", "Leaves without writing anything."},
+    {id_ok, id_ok, "Export", "Chooses the file and writes the table."},
+    {id_cancel, id_cancel, "Cancel", "Leaves without writing anything."},
 };
-constexpr HELP_TABLE xdev_export_table = help_table(xdev_export_help);
+
+void xdev_export_topics(void*, UiDialog* dialog, int control_id)
+{
+    show_help_topic(dialog, xdev_export_help, static_cast<int>(std::size(xdev_export_help)), control_id);
+}
 
 constexpr ControlSpec xdev_export_controls[] = {
     {id_static, ControlKind::static_text, "Export:", 7, 9, 50, 10},
@@ -189,7 +219,7 @@ constexpr ControlSpec xdev_export_controls[] = {
     {id_ok, ControlKind::button, "Export", 128, 45, 50, 14, cs_default},
     {id_cancel, ControlKind::button, "Cancel", 183, 45, 50, 14},
     {HELP_TITLE_ID, ControlKind::static_text, "", 7, 65, 226, 10},
-    {HELP_TEXT_ID, ControlKind::static_text, HELP_PLACEHOLDER, 7, 77, 226, 32},
+    {HELP_TEXT_ID, ControlKind::static_text, HELP_TEXT_PLACEHOLDER, 7, 77, 226, 32},
 };
 constexpr DialogSpec xdev_export_spec = {"Export multiple xDEV traces", 240, 115, xdev_export_controls,
                                          std::size(xdev_export_controls)};
@@ -205,21 +235,22 @@ bool xdev_export_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int co
             dialog_add_item(dialog, XDEV_EXPORT_CHOICE, name.c_str());
         dialog_set_selection(dialog, XDEV_EXPORT_CHOICE, 0);
         dialog_set_text(dialog, XDEV_EXPORT_PLACEHOLDER, INI_hat_placeholder);
-        start_help_dialog(dialog, "Export multiple xDEV traces", id_ok);
+        open_help_dialog(dialog, "Export multiple xDEV traces");
         return true;
     case DialogEvent::timer:
-        poll_help_timer(dialog, id, &xdev_export_table);
+        if (id == HELP_TIMER_ID)
+            poll_dialog_help(dialog, xdev_export_topics, nullptr);
         return true;
     case DialogEvent::command:
         if (code != notify_clicked || dialog_busy_count != 0)
             return false;
         if (id == id_ok) {
             store_text(dialog, XDEV_EXPORT_PLACEHOLDER, INI_hat_placeholder);
-            end_help_dialog(dialog, dialog_selection(dialog, XDEV_EXPORT_CHOICE));
+            close_help_dialog(dialog, dialog_selection(dialog, XDEV_EXPORT_CHOICE));
             return true;
         }
         if (id == id_cancel) {
-            end_help_dialog(dialog, -1);
+            close_help_dialog(dialog, -1);
             return true;
         }
         return false;

@@ -1,11 +1,11 @@
 // The update dialog: the running and the latest version, the check policy, "Check now" and the
 // download.
+#include "core/dialog_help.h"
 #include "core/window_placement.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_geometry.h"
 #include "render/window_layer.h"
 #include "settings/settings.h"
-#include "shell/help_dialogs.h"
 #include "shell/shell_flags.h"
 #include "shell/update_check.h"
 
