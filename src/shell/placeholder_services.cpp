@@ -1,8 +1,6 @@
 #include "shell/placeholder_services.h"
 
 #include "core/reporting.h"
-#include "model/script_slot.h"
-#include "shell/plot_management.h"
 
 void build_menu_bar() {}
 void refresh_menu_state() {}
@@ -11,19 +9,5 @@ bool load_logo_bitmap(bool) { return false; }
 void load_drivers() { VX_debug_printf("No acquisition plug-ins\n"); }
 void unload_drivers() {}
 void retrigger_acquisition(int, bool) {}
-
-const char* script_engine_version() { return "none"; }
-
-bool run_script(const char* path)
-{
-    VX_user_error_printf("Scripts cannot run in this build (%s)", path);
-    return false;
-}
-
-void release_script_slot(SCRIPT_SLOT* slot)
-{
-    unbind_script_from_sources(slot);
-    SCRIPT_SLOT::reset(slot);
-}
 
 void merge_cross_records(SOURCE*) {}
