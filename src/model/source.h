@@ -83,6 +83,7 @@ class SOURCE {
   SOURCE* primary = this;
   SOURCE* children[MAX_SOURCES] = {};
   int n_children = 0;
+  SOURCE* held_for = nullptr;   // a child slot kept out of use while its run's detached thread lives
 
   KVSTORE<KVAL> attributes;
 
@@ -248,7 +249,9 @@ class SOURCE {
   // Worker thread.
   int stop_thread();
   bool start_refresh();
-  bool worker_lingering();   // a worker detached after a stop time-out is still running
+  // A worker detached after a stop time-out still runs in this slot or in the run it belonged
+  // to. When it has ended, its run's context and request are let go here. Main thread.
+  bool worker_lingering();
 
  private:
   // A worker that did not end when stopped: it runs on detached, and the slot stays out of use

@@ -14,6 +14,7 @@
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/mask_files.h"
+#include "shell/acquisition_host.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
 #include "shell/settings/settings.h"

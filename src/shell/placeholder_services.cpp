@@ -10,9 +10,6 @@ void build_menu_bar() {}
 void refresh_menu_state() {}
 bool load_logo_bitmap(bool) { return false; }
 
-void load_drivers() { VX_debug_printf("No acquisition plug-ins\n"); }
-void unload_drivers() {}
-void retrigger_acquisition(int, bool) {}
 
 const char* script_engine_version() { return "none"; }
 

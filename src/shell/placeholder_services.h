@@ -13,10 +13,6 @@ void build_menu_bar();
 void refresh_menu_state();
 bool load_logo_bitmap(bool test_flag);
 
-// Acquisition plug-in host.
-void load_drivers();
-void unload_drivers();
-void retrigger_acquisition(int position, bool keep_data);
 
 // Script engine.
 const char* script_engine_version();

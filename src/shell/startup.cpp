@@ -28,6 +28,7 @@
 #include "shell/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/mask_files.h"
+#include "shell/acquisition_host.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"

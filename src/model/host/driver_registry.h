@@ -1,0 +1,45 @@
+// The driver registry: the drivers that plug-ins register while they start, listed in the File
+// and Acquire menus and started from menus, hot keys, retrigger and scripts. Main thread; the
+// menu builder and the hot-key lookup read it under app_lock.
+#pragma once
+
+#include <cstdint>
+
+#include "vxl/vxl.h"
+
+inline constexpr int MAX_DRIVERS = 32;
+inline constexpr int DRIVER_NAME_SIZE = 512;
+
+struct DRIVER_RECORD {
+  uint8_t in_use;
+  int menu_id;                 // given by the menu builder; 0 until menus are built
+  VXL_MODULE module;           // the module whose start-up entry registered the driver
+  char name[DRIVER_NAME_SIZE];
+  int interface_version;
+  int menu_group;              // 0 File menu import section; 1 to 12 Acquire menu sections
+  int value;
+  uint64_t hotkey;
+  VXL_ACQUIRE_ENTRY acquire;
+  VXL_EXTRA_ENTRY extra;
+};
+
+extern DRIVER_RECORD driver_records[MAX_DRIVERS];
+// The records in menu order: record i until sort_driver_list, then in-use records by name.
+extern DRIVER_RECORD* driver_list[MAX_DRIVERS];
+
+void clear_driver_registry();
+// Points entry i at record i, then orders the in-use entries by name (any case) among the
+// positions they hold.
+void sort_driver_list();
+
+// The module whose start-up entry is running; its registrations belong to it.
+void set_registering_module(VXL_MODULE module);
+
+DRIVER_RECORD* VX_register_driver(VXL_MODULE module, const char* name, int interface_version, int menu_group,
+                                  int value, VXL_ACQUIRE_ENTRY acquire);
+DRIVER_RECORD* VX_register_driver_ex(VXL_MODULE module, const char* name, int interface_version, int menu_group,
+                                     int value, VXL_ACQUIRE_ENTRY acquire, VXL_EXTRA_ENTRY extra);
+void VX_unregister_driver(DRIVER_RECORD* driver);
+
+// The first in-use record of that name (any case); the driver's former name finds it too.
+DRIVER_RECORD* find_driver(const char* name);
