@@ -13,6 +13,7 @@ constexpr unsigned PARAM = 0x2;
 const SIM_OPTION DEFAULTS[] = {
     {"Stability Channel Count", INTEGER, PARAM, "1"},
     {"Cross Stability Metrics", FLAG, PARAM, "False"},
+    {"Secondary Stability Plots", FLAG, PARAM, "False"},
     {"Sample Interval", DOUBLE, 0x28000042, "0.001"},
     {"Duration Type", INTEGER, PARAM, "0"},
     {"Duration", DOUBLE, 0x3C001003, "1000"},

@@ -30,7 +30,7 @@ class SIM_OPTIONS {
  private:
   SIM_OPTION* find(const char* name);
   const SIM_OPTION* find(const char* name) const;
-  SIM_OPTION options[24];
+  SIM_OPTION options[32];
   int count = 0;
   VXL_STORE store_view;
 };

@@ -236,7 +236,10 @@ unsigned run_thread(void* context) {
   return 0;
 }
 
-void destroy_run(void* context) { delete static_cast<RUN*>(context); }
+void destroy_run(void* context) {
+  host.VX_debug_printf("   Simulated run released\n");
+  delete static_cast<RUN*>(context);
+}
 
 bool acquire(VXL_ACQ* request, VXL_WINDOW, const VXL_STORE* preset, unsigned flags) {
   if (host.VX_available_slots() < 1) {
@@ -253,6 +256,7 @@ bool acquire(VXL_ACQ* request, VXL_WINDOW, const VXL_STORE* preset, unsigned fla
   run->channels = run->options.integer("Stability Channel Count");
   int run_flags = static_cast<int>(flags & ~0xFFFu) | static_cast<int>(flags & VXL_INTO_SELECTED_PLOT);
   if (run->options.flag("Cross Stability Metrics")) run_flags |= VXL_CROSS_RUN;
+  if (run->options.flag("Secondary Stability Plots")) run_flags |= VXL_PLOT_PER_CHANNEL;
   if (!host.VX_init_acquisition(request, DRIVER_NAME, run->channels, run_thread, run, destroy_run, run_flags)) {
     delete run;
     return false;
