@@ -36,6 +36,8 @@ inline constexpr int MAX_MASK_RESULTS = 5;
 inline constexpr int STABILITY_CHANNEL_SIZE = 64;
 // Room for any path the system accepts (PATH_MAX), so a plot's path is never cut.
 inline constexpr int SOURCE_PATH_SIZE = 4096;
+inline constexpr int SETUP_NAME_SIZE = 256;
+inline constexpr int SETUP_REPLY_SIZE = 512;
 
 // Thread command words (written by the host, read by the worker).
 enum SOURCE_COMMAND { CMD_IDLE = 0, CMD_LOAD = 1, CMD_REFRESH = 2, CMD_ACQUIRE = 3, CMD_STOP = 4 };
@@ -152,6 +154,10 @@ class SOURCE {
   int trigger_mark = 0;
   std::mutex mailbox_lock;
   SETUP_MAILBOX mailbox = {};
+  // The texts the mailbox's name and reply point at: they live with the plot, so a reply that
+  // comes after the script stopped waiting lands here.
+  char mailbox_name[SETUP_NAME_SIZE] = {};
+  char mailbox_reply[SETUP_REPLY_SIZE] = {};
   uint8_t setup_open = 0;
   double mask_margin[MAX_MASK_RESULTS] = {};
   uint8_t mask_valid[MAX_MASK_RESULTS] = {};

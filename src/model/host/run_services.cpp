@@ -331,8 +331,11 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
   if (s == nullptr) return false;
   SOURCE_LOCK hold(*s);
   SOURCE& o = *s->owner;
-  o.state = code;
-  o.pending_event = code;
+  // The state is written once, final, so no observer sees a run end twice.
+  auto end_with = [&o](int state) {
+    o.pending_event = state;
+    o.state = state;
+  };
   const bool quiet = code == STATE_DRIVER_ERRORS || code == STATE_TIMEOUT_ERRORS || code == STATE_FAILED;
   auto children = [&](auto&& action) {
     for (int i = 0; i < s->n_children && i < MAX_SOURCES; i++) {
@@ -347,11 +350,8 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
   if (s->P[0] != nullptr) {
     const int count = s->P[0]->count;
     if (count == 0 && o.script == nullptr) {
-      if (o.state != STATE_FAILED) {
-        VX_failure_printf("Insufficient data was acquired");
-        o.state = STATE_FAILED;
-        o.pending_event = STATE_FAILED;
-      }
+      if (code != STATE_FAILED) VX_failure_printf("Insufficient data was acquired");
+      end_with(STATE_FAILED);
       return false;
     }
     if (count == s->P[0]->capacity) {
@@ -371,6 +371,7 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
     SOURCE_LOCK child(c);
     c.update_extents();
   });
+  end_with(code);
   return true;
 }
 

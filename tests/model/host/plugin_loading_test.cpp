@@ -106,6 +106,7 @@ TEST(PluginLoading, EachFileEndsAsItsCaseSays) {
   for (const PluginCase& c : cases) {
     SCOPED_TRACE(c.title);
     ConsoleCapture console;
+    last_warning_ms = 0;   // a warning soon after another is held back
     {
       PluginFolder folder;
       for (const std::string& f : c.files) folder.add(f, f + ".vxl");

@@ -35,12 +35,11 @@ TEST_F(SimHost, RunsEndAsTheirFinishSays) {
     ASSERT_TRUE(start(c.options));
     SOURCE& owner = *first_plot();
     ASSERT_TRUE(wait_final(owner));
-    EXPECT_EQ(owner.state, c.final_state);
+    EXPECT_EQ(reap(owner), c.final_state);
     EXPECT_EQ(owner.pending_event, c.final_state);
     if (c.final_state == 5 && c.points == 1000) {
       EXPECT_EQ(owner.autosave_due, 2);
     }
-    EXPECT_EQ(reap(owner), c.final_state);
     const std::string text = console.take();
     if (c.status[0] != '\0') {
       EXPECT_NE(text.find(c.status), std::string::npos) << text;
@@ -114,7 +113,10 @@ TEST_F(SimHost, DeferredRunWaitsForTheTrigger) {
   ASSERT_TRUE(wait_for([&] { return owner.state == STATE_AWAITING_TRIGGER; }));
   EXPECT_NE(owner.pending_event, STATE_AWAITING_TRIGGER);
   FakeClock::mjd = FakeClock::mjd + 0.5 / 86400;
-  ASSERT_TRUE(wait_for([&] { return console.take().find("or wait 10 seconds") != std::string::npos; }));
+  ASSERT_TRUE(wait_for([&] {
+    std::lock_guard<GUI_SAFE_LOCK> hold(app_lock);
+    return std::strstr(status_text, "or wait 10 seconds") != nullptr;
+  }));
   trigger_count++;
   ASSERT_TRUE(wait_final(owner));
   EXPECT_EQ(reap(owner), STATE_COMPLETE);
