@@ -17,7 +17,7 @@
 #include "render/window_layer.h"
 #include "shell/file_dialogs.h"
 #include "shell/plot_management.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 namespace {

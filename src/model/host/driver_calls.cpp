@@ -8,7 +8,7 @@
 #include "model/host/driver_registry.h"
 #include "model/host/host_hooks.h"
 #include "model/host/run_services.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 unsigned host_acquire_flags() {
   unsigned flags = VXL_ALWAYS;

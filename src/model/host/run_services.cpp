@@ -17,7 +17,7 @@
 #include "model/plot_table.h"
 #include "model/script_slot.h"
 #include "platform/sys/thread_info.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

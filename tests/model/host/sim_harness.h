@@ -24,7 +24,7 @@
 #include "model/host/store_view.h"
 #include "model/phase_record.h"
 #include "model/plot_table.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 inline constexpr const char* SIM_DRIVER_NAME = "Simulated phase source ...";
 
