@@ -15,7 +15,7 @@
 #include "render/plot/plot_state.h"
 #include "shell/file_dialogs.h"
 #include "render/layout/main_layout.h"
-#include "shell/acquisition_host.h"
+#include "shell/plugin_host_services.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
 #include "settings/settings.h"

@@ -14,7 +14,7 @@
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "shell/mask_files.h"
-#include "shell/acquisition_host.h"
+#include "shell/plugin_host_services.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
 #include "settings/settings.h"
@@ -188,6 +188,8 @@ void MAIN_LOOP::reap_slots(bool* any_thread, int* running_threads)
     SOURCE* ended[MAX_SOURCES];
     int n_ended = 0;
     for (SOURCE& plot : sources) {
+        // A run whose detached thread has returned lets go of its context and request here.
+        plot.worker_lingering();
         if (!plot.in_use)
             continue;
         if (plot.hSourceThread) {

@@ -28,7 +28,7 @@
 #include "render/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/mask_files.h"
-#include "shell/acquisition_host.h"
+#include "shell/plugin_host_services.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"

@@ -6,7 +6,7 @@
 
 #include "core/reporting.h"
 
-DRIVER_RECORD driver_records[MAX_DRIVERS];
+DRIVER_RECORD driver_table[MAX_DRIVERS];
 DRIVER_RECORD* driver_list[MAX_DRIVERS];
 
 namespace {
@@ -26,13 +26,13 @@ uint64_t hotkey_of(const char* name) {
 
 }  // namespace
 
-void clear_driver_registry() {
-  std::memset(driver_records, 0, sizeof(driver_records));
-  for (int i = 0; i < MAX_DRIVERS; i++) driver_list[i] = &driver_records[i];
+void reset_driver_registry() {
+  std::memset(driver_table, 0, sizeof(driver_table));
+  for (int i = 0; i < MAX_DRIVERS; i++) driver_list[i] = &driver_table[i];
 }
 
-void sort_driver_list() {
-  for (int i = 0; i < MAX_DRIVERS; i++) driver_list[i] = &driver_records[i];
+void order_driver_list() {
+  for (int i = 0; i < MAX_DRIVERS; i++) driver_list[i] = &driver_table[i];
   for (int i = 0; i < MAX_DRIVERS - 1; i++) {
     if (!driver_list[i]->in_use) continue;
     for (int j = i + 1; j < MAX_DRIVERS; j++) {
@@ -54,7 +54,7 @@ DRIVER_RECORD* VX_register_driver(VXL_MODULE module, const char* name, int inter
     return nullptr;
   }
   DRIVER_RECORD* record = nullptr;
-  for (DRIVER_RECORD& r : driver_records) {
+  for (DRIVER_RECORD& r : driver_table) {
     if (!r.in_use) {
       record = &r;
       break;
@@ -92,8 +92,23 @@ void VX_unregister_driver(DRIVER_RECORD* driver) {
 DRIVER_RECORD* find_driver(const char* name) {
   if (name == nullptr) return nullptr;
   if (strcasecmp(name, FORMER_NAME) == 0) name = CURRENT_NAME;
-  for (DRIVER_RECORD& r : driver_records) {
+  for (DRIVER_RECORD& r : driver_table) {
     if (r.in_use && strcasecmp(r.name, name) == 0) return &r;
+  }
+  return nullptr;
+}
+
+DRIVER_RECORD* find_driver_by_menu_id(int id) {
+  for (DRIVER_RECORD& r : driver_table) {
+    if (r.in_use && r.menu_id == id) return &r;
+  }
+  return nullptr;
+}
+
+DRIVER_RECORD* find_driver_by_hotkey(uint64_t character) {
+  if (character == 0) return nullptr;
+  for (DRIVER_RECORD* r : driver_list) {
+    if (r != nullptr && r->in_use && r->hotkey == character) return r;
   }
   return nullptr;
 }

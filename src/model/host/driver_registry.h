@@ -23,14 +23,19 @@ struct DRIVER_RECORD {
   VXL_EXTRA_ENTRY extra;
 };
 
-extern DRIVER_RECORD driver_records[MAX_DRIVERS];
-// The records in menu order: record i until sort_driver_list, then in-use records by name.
+extern DRIVER_RECORD driver_table[MAX_DRIVERS];
+// The records in menu order: record i until order_driver_list, then in-use records by name.
 extern DRIVER_RECORD* driver_list[MAX_DRIVERS];
 
-void clear_driver_registry();
+void reset_driver_registry();
 // Points entry i at record i, then orders the in-use entries by name (any case) among the
 // positions they hold.
-void sort_driver_list();
+void order_driver_list();
+
+// The first in-use record in table order whose menu entry has this identifier; null when none.
+DRIVER_RECORD* find_driver_by_menu_id(int id);
+// The first in-use record in driver_list order with this hot key; null for 0 or when none.
+DRIVER_RECORD* find_driver_by_hotkey(uint64_t character);
 
 // The module whose start-up entry is running; its registrations belong to it.
 void set_registering_module(VXL_MODULE module);

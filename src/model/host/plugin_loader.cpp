@@ -20,7 +20,7 @@ VXL_MODULE as_module(void* library) { return static_cast<VXL_MODULE>(library); }
 // Frees the records a module registered (its start-up refused, or it failed): menus must never
 // call into a closed module.
 void drop_records_of(void* library) {
-  for (DRIVER_RECORD& r : driver_records) {
+  for (DRIVER_RECORD& r : driver_table) {
     if (r.in_use && r.module == as_module(library)) r.in_use = 0;
   }
 }
@@ -75,12 +75,12 @@ bool any_worker_lingering() {
 
 void load_drivers_from(const char* const* folders, int n_folders, const APP_FOLDERS* app_folders,
                        VXL_USTIMER* timer) {
-  clear_driver_registry();
+  reset_driver_registry();
   for (int i = 0; i < n_folders; i++) {
     if (folders[i] == nullptr) continue;
     for (const std::string& path : plugin_files(folders[i])) load_plugin(path, app_folders, timer);
   }
-  sort_driver_list();
+  order_driver_list();
 }
 
 void unload_plugin_modules() {

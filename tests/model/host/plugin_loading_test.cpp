@@ -184,7 +184,7 @@ TEST(ServiceTable, FiftyThreeNamesResolveInAnyCase) {
 }
 
 TEST(DriverRegistry, FormerNameFindsTheCurrentDriver) {
-  clear_driver_registry();
+  reset_driver_registry();
   DRIVER_RECORD* r = VX_register_driver(nullptr, "Brisvale 77300A ...", 0x80, 1, 0, nullptr);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(find_driver("penhallow labs calvaro ..."), r);

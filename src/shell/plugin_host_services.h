@@ -1,6 +1,8 @@
-// The shell's side of the acquisition host: what it installs for the host, loading and
-// unloading the plug-ins, and the retrigger commands. Main thread.
+// What the menus and keys ask of the acquisition plug-in host: loading the plug-ins, starting a
+// driver, restarting the selected run; and what the shell installs for the host. Main thread.
 #pragma once
+
+#include "model/host/driver_calls.h"
 
 // Installs drawing, message pumping and the file dialogs for the host.
 void install_host_hooks();

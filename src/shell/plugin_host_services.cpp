@@ -1,4 +1,4 @@
-#include "shell/acquisition_host.h"
+#include "shell/plugin_host_services.h"
 
 #include <cstdlib>
 #include <cstring>
