@@ -201,10 +201,7 @@ void SOURCE::delete_acquisition_context() {
     acq->user_data = nullptr;
   }
   // While the acquire entry that created the request runs, its creator deletes it.
-  if (!acq->in_acquire_entry) {
-    VX_debug_printf("   Deleting VXL_ACQ %p\n", static_cast<void*>(acq));
-    delete acq;
-  }
+  if (!acq->in_acquire_entry) delete_request(acq);
   acq = nullptr;
 }
 

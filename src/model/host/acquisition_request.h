@@ -23,3 +23,5 @@ struct VXL_ACQ {
   bool started = false;             // VX_start_acquisition opened the thread's latch
   bool in_acquire_entry = false;    // the creator still holds it: a plot drops it without deleting
 };
+
+void delete_request(VXL_ACQ* request);

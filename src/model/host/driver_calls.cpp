@@ -40,7 +40,7 @@ bool call_acquire_entry(DRIVER_RECORD* driver, const VXL_STORE* preset, unsigned
     VX_cancel_acquisition(request);
     return false;
   }
-  delete request;
+  delete_request(request);
   return false;
 }
 
