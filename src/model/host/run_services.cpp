@@ -31,6 +31,9 @@ void draw_frame_now() {
   if (host_hooks.draw_frame_now != nullptr) host_hooks.draw_frame_now();
 }
 
+// Channel 0's plot is the run's owner: the services read the run words there, never through
+// the plot's owner link, which a stop rewrites while a detached thread may still call in.
+
 // Microseconds since 1601 of a Modified Julian Date, as whole microseconds.
 int64_t mjd_to_us(double mjd) { return static_cast<int64_t>((mjd - 40587.0) * 86400.0 * 1e6 + 1.16444736e16); }
 
@@ -249,8 +252,8 @@ int VX_set_thread_state(VXL_ACQ* request, int state) {
   int previous;
   {
     SOURCE_LOCK hold(*s);
-    previous = s->owner->state.exchange(state);
-    s->owner->pending_event = state;
+    previous = s->state.exchange(state);
+    s->pending_event = state;
   }
   if (state == STATE_WORKING && previous != STATE_WORKING) {
     VX_status_printf("Acquisition in progress");
@@ -267,17 +270,17 @@ int VX_set_thread_command(VXL_ACQ* request, int command) {
   SOURCE* s = owner_of(request);
   if (s == nullptr) return 0;
   SOURCE_LOCK hold(*s);
-  return s->owner->command.exchange(command);
+  return s->command.exchange(command);
 }
 
 int VX_thread_command(VXL_ACQ* request) {
   SOURCE* s = owner_of(request);
-  return s != nullptr ? s->owner->command.load() : 0;
+  return s != nullptr ? s->command.load() : 0;
 }
 
 int VX_thread_state(VXL_ACQ* request) {
   SOURCE* s = owner_of(request);
-  return s != nullptr ? s->owner->state.load() : 0;
+  return s != nullptr ? s->state.load() : 0;
 }
 
 bool VX_acquisition_gate(VXL_ACQ* request) {
@@ -286,7 +289,7 @@ bool VX_acquisition_gate(VXL_ACQ* request) {
   bool switch_on = false;
   {
     SOURCE_LOCK hold(*s);
-    SOURCE& o = *s->owner;
+    SOURCE& o = *s;
     if (INI_defer_start && o.script == nullptr) {
       const int state = o.state;
       if (state == STATE_STARTING || state == STATE_SETUP) {
@@ -330,7 +333,7 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
   SOURCE* s = owner_of(request);
   if (s == nullptr) return false;
   SOURCE_LOCK hold(*s);
-  SOURCE& o = *s->owner;
+  SOURCE& o = *s;
   // The state is written once, final, so no observer sees a run end twice.
   auto end_with = [&o](int state) {
     o.pending_event = state;

@@ -43,12 +43,12 @@ void echo_aux(int channel, const char* name, double t, const AUX_TRACE& trace, d
 }
 
 void process_aux(VXL_ACQ* request, const char* name, double t, double value, const char* text) {
-  if (request == nullptr || name == nullptr) return;
+  if (request == nullptr || name == nullptr || request->channel_plots[0] == nullptr) return;
+  if (request->channel_plots[0]->state != STATE_WORKING) return;
   for (int c = 0; c < MAX_SOURCES; c++) {
     SOURCE* plot = request->channel_plots[c];
     if (plot == nullptr) continue;
     SOURCE_LOCK hold(*plot);
-    if (plot->owner->state != STATE_WORKING) continue;
     AUX_TRACE* trace = plot->aux_traces.find(name);
     if (trace == nullptr) continue;
     trace->append(t, value);
@@ -79,7 +79,7 @@ bool VX_timing_acquisition_done(VXL_ACQ* request) {
   if (s == nullptr) return true;
   {
     SOURCE_LOCK hold(*s);
-    if (s->owner->state != STATE_WORKING || !record_complete(*s)) return false;
+    if (s->state != STATE_WORKING || !record_complete(*s)) return false;
   }
   for (int i = 0; i < s->n_children && i < MAX_SOURCES; i++) {
     SOURCE* child = s->children[i];

@@ -140,7 +140,7 @@ bool VX_setup_in_progress(VXL_ACQ* request, SETUP_MAILBOX* mailbox) {
   SOURCE* s = owner_of(request);
   if (s == nullptr || mailbox == nullptr) return false;
   SOURCE_LOCK hold(*s);
-  SOURCE& o = *s->owner;
+  SOURCE& o = *s;
   if (o.script == nullptr || !o.script->has_setup_handler) return false;
   std::lock_guard<std::mutex> mail(o.mailbox_lock);
   if (!o.setup_open) {

@@ -207,7 +207,8 @@ TEST_F(RunPlots, MailboxCarriesARequestAndALateReply) {
     owner.setup_open = 1;
   }
   EXPECT_FALSE(VX_setup_in_progress(request, &plugin));
-  VX_cancel_acquisition(request);
+  VX_cancel_acquisition(request);   // deletes the request
+  request = nullptr;
   SCRIPT_SLOT::reset(&slot);
 }
 

@@ -69,6 +69,8 @@ class SimHost : public ::testing::Test {
     load_drivers_from(list, 1, &folders, &host_timer);
     driver = find_driver(SIM_DRIVER_NAME);
     ASSERT_NE(driver, nullptr);
+    // A sanitizer starts its own helper thread with the first thread of the process.
+    std::thread([] {}).join();
     threads_before = thread_count();
   }
   void TearDown() override {

@@ -66,7 +66,10 @@ TEST_F(SimHost, StopKeepsThePlotAndAbortClosesIt) {
     ConsoleCapture console;
     ASSERT_TRUE(start({{"Paced", "True"}, {"Duration", "100000"}, {"Sample Interval", "1"}}));
     SOURCE& owner = *first_plot();
-    ASSERT_TRUE(wait_for([&] { return owner.P[0] != nullptr && owner.P[0]->count > 2; }));
+    ASSERT_TRUE(wait_for([&] {
+      SOURCE_LOCK hold(owner);
+      return owner.P[0] != nullptr && owner.P[0]->count > 2;
+    }));
     if (abort) {
       VX_set_thread_command(owner.acq, VXL_CMD_ABORT);
       ASSERT_TRUE(wait_final(owner));
