@@ -4,7 +4,10 @@
 // comes back in the cross ADEV.
 #include <cmath>
 
+#include <filesystem>
+
 #include "model/bin_array.h"
+#include "model/vxm_loader.h"
 #include "sim_harness.h"
 
 namespace {
@@ -70,4 +73,60 @@ TEST_F(SimHost, SharedPartShowsInTheCrossDeviation) {
   s.run_deviation_steps();
   ASSERT_FALSE(s.deviations.XADEV.empty());
   EXPECT_GT(check_bins(*s.deviations.XADEV[0], 10, 0.05, [](int m) { return std::sqrt(3.0) * 5e-10 / m; }), 3);
+}
+
+TEST_F(SimHost, SavedRunReopensWithTheSameDeviations) {
+  ASSERT_TRUE(start({{"Duration", "20000"}, {"Sample Interval", "1"}, {"Seed", "99"}}));
+  SOURCE& run = *first_plot();
+  ASSERT_TRUE(wait_final(run));
+  ASSERT_EQ(reap(run), STATE_COMPLETE);
+  const std::string path = (std::filesystem::temp_directory_path() / "vxl_sim_run.vxm").string();
+  ASSERT_TRUE(run.save_vxm(path.c_str(), true));
+  SOURCE* loaded = nullptr;
+  ASSERT_TRUE(start_vxm_loader(path.c_str(), false, &loaded));
+  ASSERT_TRUE(wait_final(*loaded));
+  ASSERT_EQ(loaded->stop_thread(), STATE_COMPLETE);
+  {
+    SOURCE_LOCK hold_run(run);
+    run.run_deviation_steps();
+  }
+  auto same = [](BIN_ARRAY& a, BIN_ARRAY& b) {
+    ASSERT_EQ(a.n_computed(), b.n_computed());
+    const DEVIATION_BIN* x = a.bins();
+    const DEVIATION_BIN* y = b.bins();
+    for (int i = 0; i < a.n_computed(); i++) {
+      EXPECT_EQ(x[i].n, y[i].n) << "m = " << x[i].m;
+      EXPECT_NEAR(x[i].sigma, y[i].sigma, 1e-12 * std::fabs(x[i].sigma)) << "m = " << x[i].m;
+    }
+  };
+  same(*run.deviations.ADEV[0], *loaded->deviations.ADEV[0]);
+  same(*run.deviations.MDEV[0], *loaded->deviations.MDEV[0]);
+  same(*run.deviations.HDEV[0], *loaded->deviations.HDEV[0]);
+  same(*run.deviations.TDEV[0], *loaded->deviations.TDEV[0]);
+  std::filesystem::remove(path);
+}
+
+TEST_F(SimHost, NoiseRunLandsItsStageFloorAndSpur) {
+  ASSERT_TRUE(start({{"Noise Run", "True"}, {"Noise Level", "-100"}, {"Noise Floor", "-150"},
+                     {"Spur Level", "-80"}, {"Spur Offset", "5000"}}));
+  SOURCE& s = *first_plot();
+  ASSERT_TRUE(wait_final(s));
+  // A noise run delivers no phase sample: it has no phase record, so it completes.
+  ASSERT_EQ(reap(s), STATE_COMPLETE);
+  SOURCE_LOCK hold(s);
+  ASSERT_EQ(s.FPN.n_stages, 1);
+  const double* pn = s.FPN.column(0, VXL_FPN_PN);
+  const std::vector<double>& f = s.FPN.offsets[0];
+  ASSERT_NE(pn, nullptr);
+  // The flat stage integrated over 1 to 10 kHz: 10 log10(9000 Hz x 1e-10) = -60.46 dBc, and
+  // an RMS phase of sqrt(2 x 9e-7) = sqrt(1.8e-6) rad.
+  double power = 0;
+  for (size_t i = 1; i < f.size(); i++) power += 0.5 * (std::pow(10, pn[i] / 10) + std::pow(10, pn[i - 1] / 10)) * (f[i] - f[i - 1]);
+  EXPECT_NEAR(10 * std::log10(power), -60.46, 0.005);
+  EXPECT_NEAR(std::sqrt(2 * power), std::sqrt(1.8e-6), 1e-6);
+  EXPECT_EQ(s.PN_floor.count, 2);
+  EXPECT_EQ(s.PN_floor.level_dBc[0], -150);
+  EXPECT_EQ(s.PN_spurs.count, 1);
+  EXPECT_EQ(s.PN_spurs.level_dBc[0], -80);
+  EXPECT_EQ(s.PN_spurs.offset_Hz[0], 5000);
 }
