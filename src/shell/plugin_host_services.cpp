@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/microsecond_timer.h"
+#include "core/file_choosers.h"
 #include "core/message_boxes.h"
 #include "core/reporting.h"
 #include "model/host/driver_calls.h"
@@ -25,6 +26,20 @@ namespace {
 void draw_frame_now() { redraw_now(FULL_FRAME); }
 
 bool window_quitting() { return kwl_quitting != 0; }
+
+// The data-file chooser plug-ins open: it starts in the last import folder (else the working
+// folder), and a choice becomes the new import folder.
+bool choose_import_file(char* path, const char* title) {
+  static const char FILTER[] =
+      "Unformatted data files (*.TXT)\0*.TXT\0Unformatted data files (*.DAT)\0*.DAT\0All files (*.*)\0*.*\0";
+  const char* folder = INI_import_directory[0] != '\0' ? INI_import_directory : app_folders.DocsCWD;
+  if (open_file_dialog(kwl_main_window(), path, title, FILTER, folder, nullptr) == 0) return false;
+  const char* slash = std::strrchr(path, '/');
+  if (slash != nullptr) {
+    std::snprintf(INI_import_directory, sizeof INI_import_directory, "%.*s", static_cast<int>(slash - path + 1), path);
+  }
+  return true;
+}
 
 bool choose_script_path(char* path, int size, const char* title) {
   std::string chosen;
@@ -56,6 +71,7 @@ void install_host_hooks() {
   host_hooks.pump_messages = kwl_pump_messages;
   host_hooks.quitting = window_quitting;
   host_hooks.choose_script_save_path = choose_script_path;
+  host_hooks.choose_import_file = choose_import_file;
   host_hooks.main_window = reinterpret_cast<VXL_WINDOW>(kwl_main_window());
 }
 

@@ -86,3 +86,32 @@ TEST_F(SimHost, RequestEndsOnceWhateverTheEntryDid) {
     EXPECT_EQ(text.find("Forced thread termination"), std::string::npos);
   }
 }
+
+TEST_F(SimHost, RetriggerIntoTheSelectionReplacesItsPlot) {
+  int context = 0;
+  // Nothing at the selection: a free slot is taken.
+  VXL_ACQ* first = new VXL_ACQ;
+  ASSERT_TRUE(VX_init_acquisition(first, "Test", 1, body, &context, nullptr, VXL_INTO_SELECTED_PLOT));
+  ASSERT_EQ(count_loaded_sources(), 1);
+  SOURCE* plot = first->channel_plots[0];
+  VX_cancel_acquisition(first);
+  // Two plots; the first selected is replaced in place and stays selected.
+  VXL_ACQ* a = new VXL_ACQ;
+  VXL_ACQ* b = new VXL_ACQ;
+  ASSERT_TRUE(VX_init_acquisition(a, "A", 1, body, &context, nullptr, 0));
+  ASSERT_TRUE(VX_init_acquisition(b, "B", 1, body, &context, nullptr, 0));
+  SOURCE* at0 = source_at_display_position(0);
+  reap(*at0);
+  select_source_position(0);
+  VXL_ACQ* c = new VXL_ACQ;
+  ASSERT_TRUE(VX_init_acquisition(c, "C", 1, body, &context, nullptr, VXL_INTO_SELECTED_PLOT));
+  EXPECT_EQ(count_loaded_sources(), 2);
+  EXPECT_EQ(source_at_display_position(0), at0);
+  EXPECT_STREQ(at0->attributes.find("Driver")->str(), "C");
+  EXPECT_EQ(INI_selected_source, 0);
+  EXPECT_NE(plot, nullptr);
+  VX_cancel_acquisition(b);
+  VX_cancel_acquisition(c);
+  EXPECT_EQ(count_loaded_sources(), 0);
+  EXPECT_EQ(thread_ran, 0);
+}
