@@ -192,7 +192,7 @@ void SOURCE::truncate_records(int points) {
 
 void SOURCE::delete_acquisition_context() {
   if (acq == nullptr || channel != 0) return;
-  close_run_aux_sources(acq);
+  release_aux_ports(acq);
   if (acq->user_data != nullptr) {
     if (acq->destroy_callback != nullptr) {
       acq->destroy_callback(acq->user_data);

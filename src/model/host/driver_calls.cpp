@@ -29,7 +29,6 @@ bool call_acquire_entry(DRIVER_RECORD* driver, const VXL_STORE* preset, unsigned
   request->start_mjd = host_clock.mjd_now();
   request->script = script;
   request->script_value = script_value;
-  copy_run_aux_settings(request);
   request->in_acquire_entry = true;
   const bool accepted = driver->acquire(request, host_hooks.main_window, preset, flags | host_acquire_flags());
   request->in_acquire_entry = false;

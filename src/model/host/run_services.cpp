@@ -13,6 +13,7 @@
 #include "model/attribute_table.h"
 #include "model/host/acquisition_request.h"
 #include "model/host/host_hooks.h"
+#include "model/host/sample_services.h"
 #include "model/phase_record.h"
 #include "model/plot_table.h"
 #include "model/script_slot.h"
@@ -63,7 +64,7 @@ void undo_init(VXL_ACQ* request, std::unique_ptr<WORKER_THREAD>& worker) {
     close_plot_in_order(plot);
   }
   worker.reset();
-  close_run_aux_sources(request);
+  release_aux_ports(request);
   request->n_channels = 0;
   request->init_flags = 0;
 }
@@ -117,8 +118,8 @@ bool VX_init_acquisition(VXL_ACQ* request, const char* driver_name, int channels
     }
     return false;
   }
-  if (!open_run_aux_sources(request)) {
-    close_run_aux_sources(request);
+  if (!open_aux_ports(request)) {
+    release_aux_ports(request);
     return false;
   }
 
@@ -131,7 +132,7 @@ bool VX_init_acquisition(VXL_ACQ* request, const char* driver_name, int channels
           },
           error_text)) {
     VX_failure_printf("Couldn't allocate thread handle: %.511s", error_text.empty() ? "Hosed" : error_text.c_str());
-    close_run_aux_sources(request);
+    release_aux_ports(request);
     return false;
   }
   VX_status_printf("Initializing . . .");
@@ -215,7 +216,11 @@ bool VX_init_acquisition(VXL_ACQ* request, const char* driver_name, int channels
     INI_selected_source = first_position;
   }
   first->hSourceThread = std::move(worker);
-  add_run_aux_traces(request);
+  for (int row = 0; row < MAX_RUN_AUX_SOURCES; row++) {
+    if (request->aux.ports[row] == nullptr) continue;
+    const AUX_CHANNEL_SETTINGS& a = request->aux.settings[row];
+    VX_alloc_lin_aux_channel(request, a.name, a.format, a.unit, 0, a.center, a.span_per_div, a.alpha);
+  }
   return true;
 }
 
