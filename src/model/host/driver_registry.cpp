@@ -31,6 +31,17 @@ void reset_driver_registry() {
   for (int i = 0; i < MAX_DRIVERS; i++) driver_list[i] = &driver_table[i];
 }
 
+DRIVER_RECORD* take_driver_record() {
+  for (DRIVER_RECORD& r : driver_table) {
+    if (!r.in_use) {
+      std::memset(&r, 0, sizeof(r));
+      r.in_use = 1;
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
 void order_driver_list() {
   for (int i = 0; i < MAX_DRIVERS; i++) driver_list[i] = &driver_table[i];
   for (int i = 0; i < MAX_DRIVERS - 1; i++) {
@@ -53,19 +64,11 @@ DRIVER_RECORD* VX_register_driver(VXL_MODULE module, const char* name, int inter
                     VXL_MIN_INTERFACE_VERSION);
     return nullptr;
   }
-  DRIVER_RECORD* record = nullptr;
-  for (DRIVER_RECORD& r : driver_table) {
-    if (!r.in_use) {
-      record = &r;
-      break;
-    }
-  }
+  DRIVER_RECORD* record = take_driver_record();
   if (record == nullptr) {
     VX_warning_printf("Couldn't register driver -- too many already loaded!");
     return nullptr;
   }
-  std::memset(record, 0, sizeof(*record));
-  record->in_use = 1;
   record->value = value;
   // The record belongs to the module being started, whatever handle the plug-in passed, so a
   // module is shut down and closed by the host exactly once.

@@ -28,6 +28,8 @@ extern DRIVER_RECORD driver_table[MAX_DRIVERS];
 extern DRIVER_RECORD* driver_list[MAX_DRIVERS];
 
 void reset_driver_registry();
+// The first free record in table order, zeroed and marked in use; null when all are taken.
+DRIVER_RECORD* take_driver_record();
 // Points entry i at record i, then orders the in-use entries by name (any case) among the
 // positions they hold.
 void order_driver_list();
