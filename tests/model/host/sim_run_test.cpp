@@ -2,6 +2,7 @@
 // which plots stay, and that every run lets go of its thread, context and request exactly once.
 #include "sim_harness.h"
 
+#include "model/host/setup_requests.h"
 #include "model/script_slot.h"
 
 namespace {
@@ -114,7 +115,10 @@ TEST_F(SimHost, DeferredRunWaitsForTheTrigger) {
   ASSERT_TRUE(start({{"Duration", "100"}}));
   SOURCE& owner = *first_plot();
   ASSERT_TRUE(wait_for([&] { return owner.state == STATE_AWAITING_TRIGGER; }));
-  EXPECT_NE(owner.pending_event, STATE_AWAITING_TRIGGER);
+  {
+    SOURCE_LOCK hold(owner);
+    EXPECT_NE(owner.pending_event, STATE_AWAITING_TRIGGER);
+  }
   FakeClock::mjd = FakeClock::mjd + 0.5 / 86400;
   ASSERT_TRUE(wait_for([&] {
     std::lock_guard<GUI_SAFE_LOCK> hold(app_lock);
@@ -176,4 +180,33 @@ TEST_F(SimHost, CrossRunNeedsAPlotPerChannelWhenAsked) {
   EXPECT_EQ(cross.n_records, 2);
   ASSERT_TRUE(wait_final(cross));
   EXPECT_EQ(reap(cross), STATE_COMPLETE);
+}
+
+TEST_F(SimHost, SetupRequestsAreAnsweredByTheRunThread) {
+  SCRIPT_SLOT& slot = script_slots[2];
+  slot.in_use = 1;
+  slot.has_setup_handler = 1;
+  ASSERT_TRUE(start({{"Setup Phase", "True"}, {"Duration", "50"}, {"Input Freq", "5000000"}}, &slot));
+  SOURCE& owner = *first_plot();
+  ASSERT_TRUE(wait_for([&] { return owner.state == STATE_SETUP; }));
+  {
+    SOURCE_LOCK hold(owner);
+    EXPECT_EQ(owner.pending_event, STATE_SETUP);
+  }
+  ASSERT_TRUE(post_setup_request(owner, 1, 0, -300, "Input Freq"));
+  SETUP_MAILBOX reply{};
+  ASSERT_TRUE(wait_for([&] { return take_setup_reply(owner, &reply); }));
+  EXPECT_STREQ(reply.reply, "5000000");
+  EXPECT_EQ(reply.failure, 0);
+  ASSERT_TRUE(post_setup_request(owner, 4, 0, -300, nullptr));
+  ASSERT_TRUE(wait_for([&] { return take_setup_reply(owner, &reply); }));
+  EXPECT_EQ(reply.value, 5000000);
+  {
+    std::lock_guard<std::mutex> mail(owner.mailbox_lock);
+    owner.setup_open = 0;   // the script ends the setup phase
+  }
+  ASSERT_TRUE(wait_final(owner));
+  EXPECT_EQ(reap(owner), STATE_COMPLETE);
+  close_plot_in_order(&owner);
+  SCRIPT_SLOT::reset(&slot);
 }
