@@ -9,7 +9,7 @@
 #include "model/host/run_services.h"
 #include "model/host/sample_services.h"
 #include "model/host/setup_services.h"
-#include "model/host/tempfile_service.h"
+#include "model/host/temp_files.h"
 
 namespace {
 

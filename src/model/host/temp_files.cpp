@@ -1,4 +1,4 @@
-#include "model/host/tempfile_service.h"
+#include "model/host/temp_files.h"
 
 #include "core/reporting.h"
 
