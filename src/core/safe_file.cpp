@@ -75,3 +75,15 @@ void SAFE_FILE::discard()
     temp.clear();
   }
 }
+
+bool save_bytes_safely(const char* path, const void* data, size_t size)
+{
+  SAFE_FILE file;
+  if (!file.open(path)) {
+    return false;
+  }
+  if (size > 0 && std::fwrite(data, 1, size, file.stream()) != size) {
+    return false;
+  }
+  return file.commit();
+}

@@ -27,3 +27,7 @@ private:
   std::string temp;
   FILE* file = nullptr;
 };
+
+// Writes the bytes as the whole new content of the file through SAFE_FILE; false (old file kept,
+// errno set) when anything failed.
+bool save_bytes_safely(const char* path, const void* data, size_t size);
