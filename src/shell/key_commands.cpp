@@ -14,6 +14,7 @@
 #include "render/plot/legend_fields_dialog.h"
 #include "render/plot/plot_state.h"
 #include "shell/file_dialogs.h"
+#include "shell/output_commands.h"
 #include "render/layout/main_layout.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
@@ -129,6 +130,12 @@ void ctrl_key_command(int key)
     case 'R':
         cycle_raw_noise_display();
         break;
+    case 'C':
+        copy_window();
+        break;
+    case 'P':
+        print_window();
+        break;
     case 'U':
         check_for_updates(true, false);
         break;
@@ -222,6 +229,13 @@ void character_command(char32_t character, unsigned modifiers)
         break;
     case U'l':
         load_vxm_dialog();
+        break;
+    case U's':
+    case U'S':
+        save_image_or_vxm(INI_selected_source, nullptr);
+        break;
+    case U'E':
+        edit_selected_trace_color();
         break;
     default:
         break;
