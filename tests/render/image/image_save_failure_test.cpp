@@ -1,5 +1,6 @@
 // A save that cannot complete returns 0 for every image kind and leaves the old file as it was.
 #include "render/image/image_files.h"
+#include "render/image/pcx_image.h"
 #include "render/pane_drawing.h"
 
 #include "render/image/image_test_support.h"
@@ -89,4 +90,18 @@ TEST(ImageSaveFailure, EveryKindReturnsZeroAndKeepsTheOldFile)
     }
     // Nothing but the targets is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.folder), {}), 5);
+}
+
+TEST(ImageSaveFailure, PcxRowThatOutgrowsItsBufferFailsTheSave)
+{
+    // Alternating indices of 0xC0 and above take two bytes each: 8,191 pixels fit the 16,384-byte
+    // row buffer, 8,193 do not.
+    for (const int width : {8191, 8193}) {
+        INDEXED_IMAGE image;
+        image.width = width;
+        image.height = 2;
+        for (int i = 0; i < width * 2; ++i)
+            image.indices.push_back(static_cast<uint8_t>(0xC0 + (i & 1)));
+        EXPECT_EQ(encode_pcx(image).empty(), width > 8192) << width;
+    }
 }
