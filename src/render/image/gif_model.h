@@ -6,7 +6,6 @@
 #include "render/image/colour_quantizer.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,10 +45,12 @@ struct GIF_MODEL {
 
 // The whole file of the model.
 std::vector<uint8_t> gif_encode(const GIF_MODEL& model);
-// Writes the whole file to an open stream; the stream's error state tells whether it worked.
-void gif_write_file(FILE* stream, const GIF_MODEL& model);
 // Writes the file through a temporary file beside it; false (old file kept) on failure.
 bool gif_save_file(const char* path, const GIF_MODEL& model);
+
+// The rows of an image in the order they are stored: top to bottom, or when interlaced in four
+// passes starting at rows 0, 4, 2, 1 with steps 8, 8, 4, 2.
+std::vector<int> gif_row_order(int height, bool interlace);
 
 // The image data of one block: the code size byte, the LZW codes in sub-blocks, the terminator.
 void gif_encode_image_data(const GIF_BLOCK& image, std::vector<uint8_t>& out);

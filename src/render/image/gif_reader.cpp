@@ -103,17 +103,7 @@ void decode_image_data(BYTE_READER& in, GIF_BLOCK& image)
     std::vector<uint8_t> stack;
     stack.reserve(MAX_CODES);
 
-    std::vector<int> rows;
-    constexpr int starts[] = {0, 4, 2, 1};
-    constexpr int steps[] = {8, 8, 4, 2};
-    if (image.interlace) {
-        for (int pass = 0; pass < 4; ++pass)
-            for (int y = starts[pass]; y < image.height; y += steps[pass])
-                rows.push_back(y);
-    } else {
-        for (int y = 0; y < image.height; ++y)
-            rows.push_back(y);
-    }
+    const std::vector<int> rows = gif_row_order(image.height, image.interlace);
     const size_t total = image.pixels.size();
     size_t written = 0;
     auto put = [&](uint8_t value) {

@@ -139,8 +139,9 @@ void put_table(std::vector<uint8_t>& out, const std::vector<PALETTE_COLOUR>& col
     }
 }
 
-// The rows of an image in the order they are stored: four passes when interlaced.
-std::vector<int> row_order(int height, bool interlace)
+}  // namespace
+
+std::vector<int> gif_row_order(int height, bool interlace)
 {
     std::vector<int> rows;
     rows.reserve(std::max(height, 0));
@@ -157,14 +158,12 @@ std::vector<int> row_order(int height, bool interlace)
     return rows;
 }
 
-}  // namespace
-
 void gif_encode_image_data(const GIF_BLOCK& image, std::vector<uint8_t>& out)
 {
     // The encoder holds a 32 KB table: kept off the stack.
     auto encoder = std::make_unique<LZW_ENCODER>(image.min_code_size, out);
     const size_t width = static_cast<size_t>(std::max(image.width, 0));
-    for (int y : row_order(image.height, image.interlace)) {
+    for (int y : gif_row_order(image.height, image.interlace)) {
         const size_t start = static_cast<size_t>(y) * width;
         for (size_t x = 0; x < width && start + x < image.pixels.size(); ++x)
             encoder->encode(image.pixels[start + x]);
@@ -207,12 +206,6 @@ std::vector<uint8_t> gif_encode(const GIF_MODEL& model)
     }
     out.push_back(';');
     return out;
-}
-
-void gif_write_file(FILE* stream, const GIF_MODEL& model)
-{
-    const std::vector<uint8_t> bytes = gif_encode(model);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
 bool gif_save_file(const char* path, const GIF_MODEL& model)
