@@ -25,7 +25,6 @@ uint32_t opaque_colour(int r, int g, int b)
 // The chooser of choose_color_async.
 struct CHOOSER_STATE {
     int running = 0;
-    uint32_t* variable = nullptr;
     uint32_t value_at_start = 0;
 };
 CHOOSER_STATE chooser;
@@ -129,7 +128,6 @@ int choose_color_async(uint32_t* variable)
 {
     if (chooser.running != 0)
         return chooser.running;
-    chooser.variable = variable;
     {
         std::lock_guard hold(app_lock);
         chooser.value_at_start = *variable;
@@ -141,7 +139,6 @@ int choose_color_async(uint32_t* variable)
     options.on_close = [variable](bool accepted, uint32_t colour) {
         store_colour(variable, accepted ? colour : chooser.value_at_start);
         chooser.running = 0;
-        chooser.variable = nullptr;
     };
     if (ui_open_colour_chooser(kwl_main_window(), options) == nullptr) {
         chooser.running = 0;
