@@ -128,7 +128,8 @@ std::vector<uint8_t> decode_tga(const uint8_t* data, size_t length, int* width, 
         return rgb;
     }
     const size_t bytes_per_pixel = static_cast<size_t>(depth) / 8;
-    const size_t start = HEADER_SIZE + id_length + (static_cast<size_t>(map_length) * map_depth + 7) / 8;
+    // Each colour-map entry takes whole bytes (a 15-bit entry two).
+    const size_t start = HEADER_SIZE + id_length + static_cast<size_t>(map_length) * ((map_depth + 7) / 8);
     const size_t pixels = static_cast<size_t>(w) * h;
     const size_t available = length > start ? length - start : 0;
     // Every pixel needs its bytes in an uncompressed file; a run packet of header and one pixel

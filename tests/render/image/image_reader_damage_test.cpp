@@ -88,6 +88,14 @@ TEST(ImageReaderUnderDamage, TgaDecodesGoodFilesAndRefusesDamagedOnes)
             ASSERT_EQ(rgb[i * 3 + 2] & mask, blue_of(image.argb[i]) & mask) << i;
         }
     }
+    {
+        SCOPED_TRACE("a colour map of three 15-bit entries takes six bytes");
+        std::vector<uint8_t> map15 = plain;
+        map15[5] = 3;
+        map15[7] = 15;
+        EXPECT_EQ(decode_tga(map15.data(), map15.size(), &w, &h, error),
+                  decode_tga(plain.data(), plain.size(), &w, &h, error));
+    }
     struct Refusal {
         size_t offset;
         uint8_t value;
