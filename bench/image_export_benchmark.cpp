@@ -1,7 +1,7 @@
 // Saving a 1600 x 1000 frame in each image kind, file write included (to the system's temporary
 // folder). The palette kinds read the frame once, quantise it and map every pixel through the
 // nearest-colour cache.
-#include "render/image/image_files.h"
+#include "render/image_files.h"
 #include "render/pane_drawing.h"
 
 #include <benchmark/benchmark.h>

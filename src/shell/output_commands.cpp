@@ -11,7 +11,7 @@
 #include "platform/ui/top_window.h"
 #include "render/colour_choosers.h"
 #include "render/frame_output.h"
-#include "render/image/image_files.h"
+#include "render/image_files.h"
 #include "render/layout/main_layout.h"
 #include "render/window_layer.h"
 #include "settings/settings.h"

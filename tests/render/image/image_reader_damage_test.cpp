@@ -3,7 +3,7 @@
 // the data. Also run under the address sanitizer.
 #include "render/image/colour_quantizer.h"
 #include "render/image/gif_model.h"
-#include "render/image/image_files.h"
+#include "render/image_files.h"
 #include "render/image/pcx_image.h"
 #include "render/image/tga_image.h"
 

@@ -1,5 +1,5 @@
 // A save that cannot complete returns 0 for every image kind and leaves the old file as it was.
-#include "render/image/image_files.h"
+#include "render/image_files.h"
 #include "render/image/pcx_image.h"
 #include "render/pane_drawing.h"
 

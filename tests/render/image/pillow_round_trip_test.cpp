@@ -1,7 +1,10 @@
 // Every image kind written from a drawn frame 641 pixels wide and from an image of known colours,
 // then read back by an independent reader (Pillow) and compared pixel by pixel.
 #include "render/image/colour_quantizer.h"
-#include "render/image/image_files.h"
+#include "render/image/gif_model.h"
+#include "render/image/pcx_image.h"
+#include "render/image/tga_image.h"
+#include "render/image_files.h"
 #include "render/pane_drawing.h"
 
 #include "render/image/image_test_support.h"
@@ -180,6 +183,54 @@ TEST_F(PillowRoundTrip, EveryKindReadsBackAsWritten)
             };
             EXPECT_EQ(mismatches(read_back(base + ".gif"), image, gif_exact, 0xFF), 0);
             EXPECT_EQ(mismatches(read_back(base + ".pcx"), image, same, 0xFF), 0);
+        }
+    }
+}
+
+// Files written by another program (the readers' fuzz seeds, made with Pillow) read by our
+// readers give what Pillow reads: RGB for TGA, palette indices for PCX and GIF.
+TEST(ForeignImages, OurReadersAgreeWithPillow)
+{
+    ImageFolder folder;
+    const std::filesystem::path seeds = std::filesystem::path(VARNEX_SOURCE_DIR) / "tests/fuzz/corpus";
+    std::vector<std::string> paths;
+    for (const char* kind : {"tga_decode", "pcx_decode", "gif_decode"})
+        for (const auto& entry : std::filesystem::directory_iterator(seeds / kind)) {
+            const std::string copy = folder.path(entry.path().filename().string());
+            std::filesystem::copy_file(entry.path(), copy);
+            paths.push_back(copy);
+        }
+    ASSERT_GE(paths.size(), 9u);
+    ASSERT_TRUE(pillow_read(folder, paths));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = file_bytes(path);
+        const ReadBack theirs = read_back(path);
+        int w = 0, h = 0;
+        std::string error;
+        if (path.ends_with(".tga")) {
+            const std::vector<uint8_t> rgb = decode_tga(bytes.data(), bytes.size(), &w, &h, error);
+            ASSERT_EQ(rgb.size(), theirs.rgb.size());
+            EXPECT_EQ(w, theirs.width);
+            const uint8_t mask = path.ends_with("16.tga") ? 0xF8 : 0xFF;
+            for (size_t i = 0; i < rgb.size(); ++i)
+                ASSERT_EQ(rgb[i] & mask, theirs.rgb[i] & mask) << i;
+        } else {
+            const std::vector<uint8_t> indices = file_bytes(path + ".idx");
+            if (path.ends_with(".pcx")) {
+                EXPECT_EQ(decode_pcx(bytes.data(), bytes.size(), &w, &h, error), indices);
+                EXPECT_EQ(w, theirs.width);
+            } else {
+                const std::unique_ptr<GIF_MODEL> model = gif_decode(bytes.data(), bytes.size());
+                ASSERT_NE(model, nullptr);
+                const GIF_BLOCK* image = nullptr;
+                for (const GIF_BLOCK& b : model->blocks)
+                    if (b.separator == ',' && image == nullptr)
+                        image = &b;
+                ASSERT_NE(image, nullptr);
+                EXPECT_EQ(image->pixels, indices);
+                EXPECT_EQ(image->width, theirs.width);
+            }
         }
     }
 }

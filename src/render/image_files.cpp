@@ -1,4 +1,4 @@
-#include "render/image/image_files.h"
+#include "render/image_files.h"
 
 #include "core/safe_file.h"
 #include "render/image/bmp_image.h"
