@@ -16,6 +16,7 @@
 #include "render/window_layer.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
+#include "shell/export_commands.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell_flags.h"
 
@@ -56,15 +57,11 @@ public:
 
 std::string default_file_name(const SOURCE& plot)
 {
-    std::string name = plot.path[0] == '"' ? plot.path + 1 : plot.path;
-    if (name.empty()) {
+    if (plot.path[0] == '\0') {
         const KVAL* trace = plot.attributes.find("Trace");
         return trace ? sanitize_filename(trace->str(), false, true) : "";
     }
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
+    return default_export_name(plot.path);
 }
 
 bool save_image_or_vxm(int position, const char* path)

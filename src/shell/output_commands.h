@@ -7,9 +7,8 @@
 
 class SOURCE;
 
-// The name offered for a file of the plot: its file path without a leading double quote and
-// without everything from its last '.'; a plot without a path offers its "Trace" caption made
-// file-safe (dots kept).
+// The name offered for an image or measurement file of the plot: the exports' default name of its
+// path; a plot without a path offers its "Trace" caption made file-safe (dots kept).
 std::string default_file_name(const SOURCE& plot);
 
 // Saves by the name's last suffix (any case): ".tga", ".gif", ".bmp", ".pcx" and ".png" write the
