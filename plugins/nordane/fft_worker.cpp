@@ -24,7 +24,7 @@ FFT_WORKER::~FFT_WORKER()
 
 void FFT_WORKER::stop()
 {
-    stop_requested.store(true, std::memory_order_release);
+    request_stop();
     if (thread.joinable())
         thread.join();
 }

@@ -23,7 +23,9 @@ public:
 
     bool started() const { return thread.joinable(); }
     int state() const { return worker_state.load(std::memory_order_acquire); }
-    // Asks the worker to end after its current buffer and waits for it.
+    // Asks the worker to end after its current buffer.
+    void request_stop() { stop_requested.store(true, std::memory_order_release); }
+    // Asks and waits for the end.
     void stop();
 
 private:
