@@ -53,7 +53,9 @@ public:
     virtual bool alloc_timing_records() = 0;
     virtual bool timing_acquisition_done() = 0;
     virtual void phase_diff_sample(int channel, double seconds) = 0;
-    // Hands the run's options (after the engine wrote "ENBW", "Sample Interval", ...) to the host.
+    // Writes one of the run's options ("ENBW", "Sample Interval", ...) as text.
+    virtual void set_option(const char* name, const char* text) = 0;
+    // Hands the run's options to the host.
     virtual bool update_acquisition_parameters() = 0;
 };
 

@@ -144,6 +144,8 @@ public:
     bool alloc_timing_records() override { return true; }
     bool timing_acquisition_done() override { return timing_done; }
     void phase_diff_sample(int channel, double seconds) override { phase_samples.emplace_back(channel, seconds); }
+    std::map<std::string, std::string> options;
+    void set_option(const char* name, const char* text) override { options[name] = text; }
     bool update_acquisition_parameters() override
     {
         ++parameter_updates;
