@@ -5,6 +5,7 @@
 #include "nordane/engine_host.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,8 +65,18 @@ public:
     void report(REPORT level, const char* text) override { reports.emplace_back(level, text); }
     int64_t elapsed_us() override { return now_us; }
     bool suppression_lifted() override { return lifted; }
-    void lock() override { ++lock_depth; }
-    void unlock() override { --lock_depth; }
+    // A real lock: the FFT worker publishes while the test reads.
+    std::recursive_mutex mutex;
+    void lock() override
+    {
+        mutex.lock();
+        ++lock_depth;
+    }
+    void unlock() override
+    {
+        --lock_depth;
+        mutex.unlock();
+    }
     bool alloc_fpn_records(int f, int n, int raw) override
     {
         flags = f;
