@@ -258,3 +258,42 @@ TEST(FilterStage, SegmentRatesChain)
     EXPECT_EQ(rates[1], 24000.0);
     EXPECT_EQ(rates[1] / table.segments[1].decimation, 2400.0);
 }
+
+TEST(FilterStage, QuadratureSpursAreSuppressedUnlessCtrlTabIsHeld)
+{
+    // A tone in quadrature between the channels (an instrument spur, uncorrelated with the
+    // signal) over common noise (the signal): its cross spectrum is imaginary.
+    const double rate = 1024.0, f = 200.0, amplitude = 0.05;
+    STAGE_SPEC spec = spec_of(256, rate, DSP_WINDOW_HANN);
+    spec.attenuate_spurs = true;
+    spec.f_lo = 10.0;
+    spec.f_hi = 500.0;
+    RECORDING_HOST host;
+    FILTER_STAGE stage(host, spec);
+    ASSERT_TRUE(stage.is_ready());
+    std::mt19937_64 random(11);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    std::vector<double> lifted(256);
+    auto& record = host.stages[0];
+    for (long k = 0; stage.average_count() < 40; ++k) {
+        double common = noise(random), phase = 2 * M_PI * f * k / rate;
+        double v[2] = {common + amplitude * std::cos(phase), common + amplitude * std::sin(phase)};
+        if (stage.input(v, nullptr) && stage.frame_full()) {
+            stage.transform(nullptr);
+            stage.accumulate();
+            host.lifted = false;
+            stage.result_db(record.pn.data(), record.pn_floor.data());
+            host.lifted = true;
+            stage.result_db(lifted.data(), nullptr);
+            stage.reload_overlap();
+        }
+    }
+    const int tone = 128 + 50;   // 200 Hz at 4 Hz bins
+    const double noise_db = 10.0 * std::log10(0.01 * 0.01 / rate);
+    const double tone_db = 20.0 * std::log10(amplitude / 2) - stage.neqbw_db();
+    EXPECT_NEAR(lifted[tone], tone_db, 1.0);
+    EXPECT_LT(record.pn[tone], noise_db + 3.0);
+    EXPECT_GT(record.pn[tone], noise_db - 3.0);
+    // Away from the tone nothing changes.
+    EXPECT_DOUBLE_EQ(record.pn[tone + 20], lifted[tone + 20]);
+}
