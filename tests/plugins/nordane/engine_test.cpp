@@ -167,6 +167,7 @@ TEST(Engine, PmToneBecomesASpurOfItsIndex)
     uint32_t counters[4] = {};
     int32_t iq[8];
     const int transfers = 12;
+    host.step_us = 2000000;   // every floor and spur publication runs
     for (long t = 0, k = 0; t < transfers; ++t) {
         ASSERT_TRUE(engine.begin_transfer());
         for (int p = 0; p < PACKETS_PER_TRANSFER; ++p, ++k) {
@@ -177,19 +178,15 @@ TEST(Engine, PmToneBecomesASpurOfItsIndex)
         }
         ASSERT_TRUE(engine.end_transfer());
     }
-    // Wait (bounded) for the worker to average every frame.
+    // Bounded wait for the worker's last publication.
     for (int tries = 0; tries < 2000; ++tries) {
         host.lock();
-        int averages = host.stages[0].averages;
+        bool done = host.spur_publications >= transfers;
         host.unlock();
-        if (averages >= transfers)
+        if (done)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    host.lock();
-    host.now_us = 10000000;
-    host.unlock();
-    engine.noise()->publish_spurs();
     host.lock();
     EXPECT_EQ(host.stages[0].averages, transfers);
     ASSERT_GE(host.pm_spurs.count, 1);

@@ -4,6 +4,7 @@
 
 #include "nordane/engine_host.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,7 +22,10 @@ public:
     };
 
     std::vector<std::pair<REPORT, std::string>> reports;
-    int64_t now_us = 0;
+    std::atomic<int64_t> now_us{0};
+    // Added to the clock at every reading (0: the clock stands still).
+    std::atomic<int64_t> step_us{0};
+    int spur_publications = 0;
     bool lifted = false;
     int lock_depth = 0;
     int flags = 0, stage_count = 0, raw_channels = 0;
@@ -63,7 +67,7 @@ public:
     }
 
     void report(REPORT level, const char* text) override { reports.emplace_back(level, text); }
-    int64_t elapsed_us() override { return now_us; }
+    int64_t elapsed_us() override { return now_us.fetch_add(step_us); }
     bool suppression_lifted() override { return lifted; }
     // A real lock: the FFT worker publishes while the test reads.
     std::recursive_mutex mutex;
@@ -148,6 +152,7 @@ public:
     }
     int fpn_spur_records(SPUR_TABLE& pm, SPUR_TABLE& am) override
     {
+        ++spur_publications;
         pm_spurs.hand_out(pm);
         am_spurs.hand_out(am);
         return 300;
