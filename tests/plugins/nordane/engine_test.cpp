@@ -66,6 +66,21 @@ TEST(Engine, ZeroCrossingsStartFromABaselineAndWrap)
     EXPECT_EQ(engine.zero_crossings(2), -1);   // not used
 }
 
+TEST(Engine, StabilityAloneReadsNoTableAndTakesNoRingBuffers)
+{
+    RECORDING_HOST host;
+    ENGINE_SETTINGS settings = stability_settings(20000.0);
+    settings.segment_table_path = "/nonexistent/table";
+    NORDANE_ENGINE engine(host, settings);
+    ASSERT_TRUE(engine.is_ready());
+    EXPECT_EQ(engine.noise(), nullptr);
+    EXPECT_EQ(host.stage_count, 0);
+    engine.path().state = STATE_ACQUIRING;
+    ASSERT_TRUE(engine.begin_transfer());
+    ASSERT_TRUE(engine.end_transfer());
+    EXPECT_TRUE(host.options.count("Segment Table") == 0);
+}
+
 TEST(Engine, StabilitySamplesEverySecondOutputAndNoneAfterTheRunIsDone)
 {
     const double rate = 24000.0, f = 5.0;   // ADC 0 runs 5 Hz above ADC 1
