@@ -25,8 +25,8 @@ void NORDANE_ENGINE::FIR_DELETER::operator()(DSP_FIR_INSTANCE* instance) const
     DSP_FIR_instance_destroy(instance);
 }
 
-NORDANE_ENGINE::NORDANE_ENGINE(NOISE_HOST& host, const ENGINE_SETTINGS& engine_settings)
-    : host(host), settings(engine_settings)
+NORDANE_ENGINE::NORDANE_ENGINE(NOISE_HOST& host, const ENGINE_SETTINGS& engine_settings, INSTRUMENT_CONTROL* control)
+    : host(host), settings(engine_settings), control(control)
 {
     for (double& last : last_phase)
         last = NONE_YET;
@@ -115,6 +115,8 @@ bool NORDANE_ENGINE::build()
         stability = std::make_unique<STABILITY_DECIMATORS>(host, settings.chain.sample_rate, plan.stability_channels);
         if (!stability->design(factors, settings.output_decimation))
             return false;
+        retune_goal = drift_tolerance = stability->enbw() * 0.1;
+        half_drift_tolerance = stability->enbw() * 0.05;
     }
     worker = std::make_unique<FFT_WORKER>(*ring, [this](const double* buffer) { consume(buffer); });
     if (!worker->started()) {
@@ -165,6 +167,8 @@ bool NORDANE_ENGINE::begin_transfer()
 
 bool NORDANE_ENGINE::end_transfer()
 {
+    if (control && !run_state_machine())
+        return false;
     if (pending >= 0) {
         double* buffer = ring->buffer(pending);
         if (spectrum_on) {

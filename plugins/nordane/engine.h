@@ -32,6 +32,27 @@ inline constexpr int STATE_AMPLITUDE = 6;
 inline constexpr int STATE_PHASE = 10;
 inline constexpr int STATE_ACQUIRING = 14;
 
+// The instrument as the measurement state machine drives it.
+class INSTRUMENT_CONTROL {
+public:
+    virtual ~INSTRUMENT_CONTROL() = default;
+    // The level correction of an ADC's input at a frequency, dB.
+    virtual double input_level_correction(int adc, double hz) = 0;
+    // Sets the attenuator nearest gain_db (which receives the gain set); false when it fails.
+    virtual bool set_channel_gain(int adc, double& gain_db) = 0;
+    // Tunes the two local oscillators; the achieved frequencies come back.
+    virtual void set_dds(double clock, double input_hz, double reference_hz, uint32_t reference_mask,
+                         double& achieved_input, double& achieved_reference) = 0;
+};
+
+// The input limits of a run.
+struct INPUT_LIMITS {
+    double min_input_dbm = -10.0;
+    double max_level_change_db = 3.0;
+    double min_input_hz = 400e3;
+    double max_input_hz = 33e6;
+};
+
 struct ENGINE_SETTINGS {
     CHAIN_SETTINGS chain;          // flags, packet rate, window, overlap, spur threshold
     double adc_clock = 78.05e6;
@@ -42,6 +63,11 @@ struct ENGINE_SETTINGS {
     int output_decimation = 1;
     bool cancel_cm_drift = false;
     std::string segment_table_path;   // read when a noise or spectrum kind is measured
+    bool auto_input = true, auto_ref = true;
+    double specified_input = 0, specified_reference = 0;   // Hz, with auto off
+    bool warnings_as_errors = false;
+    bool input_splitter = true;
+    INPUT_LIMITS limits;
 };
 
 // What the state machine measures and the packet path uses, per ADC.
@@ -58,7 +84,8 @@ struct PATH_STATE {
 
 class NORDANE_ENGINE {
 public:
-    NORDANE_ENGINE(NOISE_HOST& host, const ENGINE_SETTINGS& settings);
+    // control: the instrument the state machine drives; without it the state is set from outside.
+    NORDANE_ENGINE(NOISE_HOST& host, const ENGINE_SETTINGS& settings, INSTRUMENT_CONTROL* control = nullptr);
     ~NORDANE_ENGINE();
     NORDANE_ENGINE(const NORDANE_ENGINE&) = delete;
     NORDANE_ENGINE& operator=(const NORDANE_ENGINE&) = delete;
@@ -68,6 +95,7 @@ public:
     bool begin_transfer();
     // counters: the packet's four zero-crossing counters; iq: its four (I, Q) pairs.
     void process_packet(const uint32_t* counters, const int32_t* iq);
+    // Runs the measurement state machine, then hands a filled ring buffer to the worker.
     bool end_transfer();
 
     PATH_STATE& path() { return state; }
@@ -76,6 +104,7 @@ public:
     const STABILITY_DECIMATORS* decimators() const { return stability.get(); }
     const DSP_FIR* cic_compensator() const { return cic.get(); }
     int error_count() const { return errors; }
+    int failure_count() const { return failures; }
 
     // Per-ADC readings of the packet path (for the state machine and tests).
     int64_t zero_crossings(int adc) const { return crossing_total[adc]; }
@@ -91,6 +120,17 @@ private:
         void operator()(DSP_FIR_INSTANCE* instance) const;
     };
     bool build();
+    bool run_state_machine();
+    void supervise_drift();
+    void supervise_amplitude();
+    void step();
+    void enter(int next);
+    bool waited(int64_t us) const { return elapsed_us - state_timer >= us; }
+    void fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void status(const char* text);
+    void write_option(const char* name, double value);
+    void tune_dds();
+    void clear_powers();
     bool design_cic_compensator();
     void consume(const double* buffer);
     static double unwrap(double phase, double& last);
@@ -101,6 +141,18 @@ private:
     CHANNEL_PLAN plan;
     bool ready = false;
     int errors = 0;
+    int failures = 0;
+    INSTRUMENT_CONTROL* control = nullptr;
+    int64_t state_timer = 0, fine_snapshot = 0, amplitude_check = 0, drift_check = 0, drift_snapshot = 0;
+    double channel_gain[ADC_COUNT] = {-7.0, -7.0, -7.0, -7.0};
+    double measured[ADC_COUNT] = {};
+    double raw_amplitude[ADC_COUNT] = {}, amplitude[ADC_COUNT] = {}, reference_amplitude[ADC_COUNT] = {};
+    double previous_phase[ADC_COUNT] = {};
+    bool level_low = false, level_retried = false;
+    double input_hz = 0, reference_hz = 0, clock_estimate = 0, ratio = 1.0;
+    double drift_tolerance = 5000.0, half_drift_tolerance = 2500.0, retune_goal = 5000.0;
+    double common_mode_offset = 0;
+    int retunes = 0;
     uint32_t flags = 0;
 
     std::unique_ptr<DSP_FIR, FIR_DELETER> cic;

@@ -49,6 +49,9 @@ public:
     // Fills both tables; returns their capacity.
     virtual int fpn_spur_records(SPUR_TABLE& pm, SPUR_TABLE& am) = 0;
 
+    // True once the host's trigger opens the run's gate.
+    virtual bool acquisition_gate() = 0;
+
     // The stability path.
     virtual bool alloc_timing_records() = 0;
     virtual bool timing_acquisition_done() = 0;

@@ -157,6 +157,8 @@ public:
         am_spurs.hand_out(am);
         return 300;
     }
+    bool gate = true;
+    bool acquisition_gate() override { return gate; }
     bool alloc_timing_records() override { return true; }
     bool timing_acquisition_done() override { return timing_done; }
     void phase_diff_sample(int channel, double seconds) override { phase_samples.emplace_back(channel, seconds); }
