@@ -170,3 +170,69 @@ TEST(StateMachine, SpecifiedReferenceFindsTheClockError)
     EXPECT_FALSE(far.run_until(STATE_ACQUIRING, 3.0));
     EXPECT_TRUE(far.host.has_report(REPORT::FAILURE, "Reference frequency error exceeds 1000.0 Hz"));
 }
+
+TEST(StateMachine, LowLevelRetriesOnceThenFails)
+{
+    RUN run;
+    run.model.level_dbm[0] = -45.0;
+    run.open();
+    EXPECT_FALSE(run.run_until(STATE_ACQUIRING, 10.0));
+    int retries = 0;
+    for (const auto& [level, text] : run.host.reports)
+        retries += text.find("(Signal level was too low with max attenuation, retrying)") != std::string::npos;
+    EXPECT_EQ(retries, 1);
+    EXPECT_TRUE(run.host.has_report(REPORT::FAILURE, "Error: Low input channel amplitude (at least -10.0 dBm required)"));
+    EXPECT_EQ(run.engine->failure_count(), 1);
+}
+
+TEST(StateMachine, LevelsReadWithAndWithoutTheSplitter)
+{
+    for (bool splitter : {true, false}) {
+        RUN run;
+        run.settings.input_splitter = splitter;
+        // Without the splitter ADCs 0 and 2 see the input 3 dB stronger.
+        run.model.level_dbm[0] = splitter ? -5.0 : -2.0;
+        run.open();
+        ASSERT_TRUE(run.run_until(STATE_ACQUIRING, 10.0));
+        EXPECT_NEAR(std::stod(run.host.options["Input Amplitude"]), -5.0, 0.2) << splitter;
+        EXPECT_NE(run.host.options["Multichannel Input dBm"].find("-5.0"), std::string::npos);
+    }
+}
+
+TEST(StateMachine, ReferenceOffItsSpecificationIsAbsorbedByTheClock)
+{
+    RUN run;
+    run.settings.auto_ref = false;
+    run.settings.specified_reference = 10e6 + 500.0;
+    run.open();
+    ASSERT_TRUE(run.run_until(STATE_ACQUIRING, 20.0));
+    // The instrument's clock looks 50 ppm fast: more than the 300 Hz a warm unit should be off.
+    EXPECT_TRUE(run.host.has_report(REPORT::WARNING, "Warning: Excessive self-calibration error"));
+    EXPECT_EQ(run.engine->error_count(), 0);
+
+    RUN strict;
+    strict.settings.auto_ref = false;
+    strict.settings.specified_reference = 10e6 + 500.0;
+    strict.settings.warnings_as_errors = true;
+    strict.open();
+    EXPECT_FALSE(strict.run_until(STATE_ACQUIRING, 20.0));
+    EXPECT_TRUE(strict.host.has_report(REPORT::FAILURE, "Error: Excessive self-calibration error"));
+}
+
+TEST(StateMachine, ClockCorrectionsAboveTheGoalRetune)
+{
+    RUN run;
+    run.settings.bw_index = 0;   // goal 0.05 Hz
+    run.model.clock_error = 3.0;
+    run.settings.auto_ref = false;
+    run.settings.specified_reference = 10e6;
+    run.open();
+    ASSERT_TRUE(run.engine->is_ready());
+    run.run_until(STATE_ACQUIRING, 30.0);
+    bool zeroing = false;
+    for (const std::string& text : run.statuses())
+        zeroing |= text.rfind("Zeroing baseband IF (limit 0.05 Hz, current ", 0) == 0;
+    EXPECT_TRUE(zeroing);
+    EXPECT_EQ(run.engine->path().state, STATE_ACQUIRING);
+    EXPECT_NEAR(std::stod(run.host.options["ADC Clock"]), run.model.nominal_clock + 3.0, 0.05);
+}
