@@ -10,9 +10,10 @@
 //
 // The packet path turns each packet's four complex baseband samples into compensated I/Q,
 // powers, unwrapped phases, stability phase samples and the FFT ring's noise samples; which of
-// these steps run follows the measurement state. The state and the per-ADC quantities it
-// measures (DDS corrections, phase scales, the AM reference powers, the NCO increments) are set
-// by the measurement state machine through path().
+// these steps run follows the measurement state. With an instrument control, end_transfer runs
+// the measurement state machine (state_machine.cpp), which sets the state and the per-ADC
+// quantities the path uses (DDS corrections, phase scales, AM reference powers, NCO increments);
+// without one they are set from outside through path().
 #pragma once
 
 #include "nordane/channel_plan.h"

@@ -236,3 +236,47 @@ TEST(StateMachine, ClockCorrectionsAboveTheGoalRetune)
     EXPECT_EQ(run.engine->path().state, STATE_ACQUIRING);
     EXPECT_NEAR(std::stod(run.host.options["ADC Clock"]), run.model.nominal_clock + 3.0, 0.05);
 }
+
+TEST(StateMachine, DriftWarningsComeInTheInputsHalfOfEverySixSeconds)
+{
+    for (int drifting : {0, 1}) {   // the input ADC, then the reference ADC
+        RUN run;
+        run.open();
+        ASSERT_TRUE(run.run_until(STATE_ACQUIRING, 10.0));
+        run.model.f[drifting] += 100.0;   // beyond the tolerance of a tenth of 500 Hz
+        size_t seen = run.host.reports.size();
+        int warnings = 0;
+        for (int piece = 0; piece < 240; ++piece) {
+            run.run_until(-1, 0.05);
+            for (; seen < run.host.reports.size(); ++seen) {
+                const auto& [level, text] = run.host.reports[seen];
+                if (level != REPORT::WARNING)
+                    continue;
+                ++warnings;
+                int64_t in_period = run.host.now_us % 6000000;   // the engine's clock at this transfer
+                if (drifting == 0) {
+                    EXPECT_NE(text.find("Warning: Input channel drift +"), std::string::npos) << text;
+                    EXPECT_LT(in_period, 3000000);
+                } else {
+                    EXPECT_NE(text.find("Warning: Reference channel drift"), std::string::npos) << text;
+                    EXPECT_GE(in_period, 3000000);
+                }
+            }
+        }
+        EXPECT_GT(warnings, 6) << drifting;
+        EXPECT_EQ(run.engine->error_count(), 0);
+    }
+}
+
+TEST(StateMachine, DriftIsAnErrorWhenWarningsAreErrors)
+{
+    RUN run;
+    run.settings.warnings_as_errors = true;
+    run.open();
+    ASSERT_TRUE(run.run_until(STATE_ACQUIRING, 10.0));
+    run.model.f[0] += 100.0;
+    EXPECT_FALSE(run.run_until(-1, 3.0));
+    EXPECT_TRUE(run.host.has_report(REPORT::FAILURE, "Error: Input channel drift +"));
+    EXPECT_EQ(run.engine->error_count(), 1);
+    EXPECT_EQ(run.engine->failure_count(), 0);
+}
