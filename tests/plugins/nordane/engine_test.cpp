@@ -127,7 +127,8 @@ TEST(Engine, CompensatorFlattensTheInstrumentDecimatorsDroop)
     const double clock = 78.05e6, rate = clock / 330;
     ENGINE_SETTINGS settings = stability_settings(rate);
     settings.adc_clock = clock;
-    settings.bw_index = 3;
+    settings.chain.flags = MEASURE_SPECTRUM;
+    settings.segment_table_path = write_table("varnex_compensator_table.txt", "seg 1000 50000 64 1\n");
     NORDANE_ENGINE engine(host, settings);
     ASSERT_TRUE(engine.is_ready());
     const int points = 1001;

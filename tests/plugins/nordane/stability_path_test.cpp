@@ -21,7 +21,7 @@ TEST(StabilityDecimators, BandwidthIndexSetsEnbwAndSampleInterval)
     const double interval[] = {0.5, 0.05, 0.005, 0.0005};
     for (int index = 0; index < 4; ++index) {
         RECORDING_HOST host;
-        STABILITY_DECIMATORS decimators(host, PACKET_RATE, 1);
+        STABILITY_DECIMATORS decimators(host, 24000.0, 1);   // what follows the VAR filter is the same at any rate
         ASSERT_TRUE(decimators.design(bandwidth_factors(index), 2)) << index;
         EXPECT_DOUBLE_EQ(decimators.enbw(), enbw[index]);
         EXPECT_NEAR(decimators.output_interval(), interval[index], 1e-15);
