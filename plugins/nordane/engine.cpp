@@ -172,6 +172,14 @@ bool NORDANE_ENGINE::end_transfer()
     if (pending >= 0) {
         double* buffer = ring->buffer(pending);
         if (spectrum_on) {
+            // The spectra read in dBm at the inputs: level correction, the converter's offset and
+            // the attenuator setting of the two ADCs shown.
+            if (control) {
+                const int adcs[2] = {plan.first_input, plan.first_reference};
+                for (int c = 0; c < 2; ++c)
+                    state.spectrum_offsets_db[c] = control->input_level_correction(adcs[c], measured[adcs[c]]) + 7.1 -
+                                                   channel_gain[adcs[c]];
+            }
             buffer[offsets_at] = state.spectrum_offsets_db[0];
             buffer[offsets_at + 1] = state.spectrum_offsets_db[1];
         }
