@@ -40,8 +40,12 @@ function(varnex_tests name dir)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
-# varnex_qt_pch(<target>): precompiles the Qt headers that the platform layers use most.
+# varnex_qt_pch(<target> [WIDGETS]): precompiles the Qt headers that the platform layers use most;
+# WIDGETS adds the widget headers for targets that link Qt's widgets.
 function(varnex_qt_pch target)
-  target_precompile_headers(${target} PRIVATE <QApplication> <QWidget> <QDialog> <QString> <QTimer>
-    <QPainter> <QImage> <QFont> <QFontMetrics> <QEvent>)
+  set(headers <QString> <QTimer> <QPainter> <QImage> <QFont> <QFontMetrics> <QEvent>)
+  if("WIDGETS" IN_LIST ARGN)
+    list(APPEND headers <QApplication> <QWidget> <QDialog>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

@@ -34,6 +34,14 @@ constexpr const char* RED_FRAME = "\33[01m\33[31m%s\n\33[01m\33[0m";
 constexpr const char* YELLOW_FRAME = "\33[01m\33[33m%s\n\33[01m\33[0m";
 constexpr const char* ALERT_SOUND = "SystemNotification";
 
+void note_sound(const char* alias)
+{
+    VX_debug_printf("Sound \"%s\"", alias);
+}
+
+// Every sound played is noted at the debug level from the start of the program.
+const bool sound_notes_installed = (set_sound_note_hook(note_sound), true);
+
 std::atomic<FILE*> console{nullptr};
 std::atomic<bool> logging{false};
 std::atomic<bool> log_at_line_start{false};

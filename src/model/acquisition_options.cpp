@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/settings/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace {
 

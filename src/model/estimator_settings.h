@@ -2,7 +2,7 @@
 // of the trace extremes) and INI_MTIE_10K (MTIE keeps what it computed from the first points).
 #pragma once
 
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 // Points of a window that MTIE processes while INI_MTIE_10K is on.
 inline constexpr int MTIE_LIMITED_POINTS = 10000;

@@ -11,7 +11,7 @@
 #include "model/export_file.h"
 #include "model/source.h"
 #include "model/view_letters.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "model/plot_table.h"
 
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 int display_order[MAX_SOURCES] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 char custom_window_title[WINDOW_TITLE_SIZE];

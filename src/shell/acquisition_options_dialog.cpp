@@ -13,7 +13,7 @@
 #include "platform/ui/window_geometry.h"
 #include "render/window_layer.h"
 #include "shell/acquisition_options_help.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

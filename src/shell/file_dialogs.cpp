@@ -12,7 +12,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
 #include "render/window_layer.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 namespace {

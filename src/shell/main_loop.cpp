@@ -16,7 +16,7 @@
 #include "shell/mask_files.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 #include "shell/view_selection.h"
 

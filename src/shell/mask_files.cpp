@@ -5,7 +5,7 @@
 #include "core/reporting.h"
 #include "model/limit_masks.h"
 #include "platform/sys/file_ops.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "core/time_text.h"
 #include "model/script_slot.h"
 #include "shell/plot_management.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 void build_menu_bar() {}
 void refresh_menu_state() {}

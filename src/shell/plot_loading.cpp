@@ -3,8 +3,8 @@
 #include "core/hash_list.h"
 #include "model/vxm_loader.h"
 #include "shell/plot_management.h"
-#include "shell/settings/settings_lists.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings_lists.h"
+#include "settings/settings_store.h"
 
 bool is_file_pattern(const std::string& name)
 {

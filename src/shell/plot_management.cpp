@@ -12,7 +12,7 @@
 #include "render/plot/axis_ranges.h"
 #include "render/window_layer.h"
 #include "shell/file_dialogs.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 void (*script_event_dispatcher)();

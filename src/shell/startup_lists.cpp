@@ -1,7 +1,7 @@
 #include "shell/startup_lists.h"
 
 #include "platform/dsp/number_text.h"
-#include "shell/settings/program_lists.h"
+#include "settings/program_lists.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/kv_store.h"
-#include "shell/settings/settings_lists.h"
+#include "settings/settings_lists.h"
 
 #include <vector>
 

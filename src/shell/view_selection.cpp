@@ -2,7 +2,7 @@
 
 #include "render/plot/plot_state.h"
 #include "shell/placeholder_services.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

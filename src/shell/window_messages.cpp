@@ -3,7 +3,7 @@
 #include "core/message_boxes.h"
 #include "core/reporting.h"
 #include "platform/sys/clocks.h"
-#include "shell/layout/main_layout.h"
+#include "render/layout/main_layout.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 

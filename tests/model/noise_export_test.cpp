@@ -14,7 +14,7 @@
 #include "model/export_file.h"
 #include "model/export_test_support.h"
 #include "model/source.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -27,10 +27,16 @@ std::string ref_data_folder() {
   return VARNEX_FIXTURES_DIR "/ref/stable32";
 }
 
+// A decimal number, with an optional leading '+' as many instruments and programs write it.
 static bool parse_number(const std::string& text, double& out) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') {
+    ++begin;
+    if (begin != end && *begin == '-') return false;
+  }
+  const auto [ptr, ec] = std::from_chars(begin, end, out);
+  return ec == std::errc() && ptr == end && begin != end;
 }
 
 static std::vector<std::string> data_lines(const fs::path& path, std::string* error) {

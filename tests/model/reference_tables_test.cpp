@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include <unistd.h>
+
 #include "model/estimator_harness.h"
 #include "model/ref_tables.h"
 
@@ -52,4 +54,37 @@ TEST(ReferenceTables, EveryPublishedRowIsReproduced) {
       ADD_FAILURE() << difference;
     }
   }
+}
+
+TEST(ReferenceTables, NumbersWithALeadingPlusAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("varnex_ref_plus_" + std::to_string(getpid()));
+  fs::create_directories(folder / "signed");
+  std::ofstream(folder / "signed" / "phase.txt") << "+2.97E-007\n-1.5e-8\n+0\n";
+  std::ofstream(folder / "signed" / "oadev_octave.txt")
+      << "+1 +1.0 +2 +0 +0 +2.97E-007\n2 1 +1 0 0 +1.5e-8\n";
+  std::string error;
+  const std::vector<RefDataSet> sets = load_ref_data_sets(folder.string(), &error);
+  fs::remove_all(folder);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].phase, (std::vector<double>{2.97e-7, -1.5e-8, 0.0}));
+  ASSERT_EQ(sets[0].tables.size(), 1u);
+  ASSERT_EQ(sets[0].tables[0].rows.size(), 2u);
+  EXPECT_EQ(sets[0].tables[0].rows[0].count, 2);
+  EXPECT_DOUBLE_EQ(sets[0].tables[0].rows[0].value, 2.97e-7);
+}
+
+TEST(ReferenceTables, SignsThatAreNotOneNumberAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("varnex_ref_bad_" + std::to_string(getpid()));
+  fs::create_directories(folder / "bad");
+  std::ofstream(folder / "bad" / "phase.txt") << "+-1\n+\n1\n";
+  std::string error;
+  const std::vector<RefDataSet> sets = load_ref_data_sets(folder.string(), &error);
+  fs::remove_all(folder);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].phase, std::vector<double>{1.0});
+  EXPECT_NE(error.find("malformed sample \"+-1\""), std::string::npos);
+  EXPECT_NE(error.find("malformed sample \"+\""), std::string::npos);
 }

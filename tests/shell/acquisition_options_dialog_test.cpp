@@ -7,8 +7,8 @@
 #include "platform/ui/ui_fixture.h"
 #include "shell/acquisition_options_dialog.h"
 #include "shell/acquisition_options_help.h"
-#include "shell/settings/settings.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "shell/command_line_dispatch.h"
 
 #include "shell/plot_loading.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings_store.h"
 #include "shell/shell_flags.h"
 
 #include <gtest/gtest.h>

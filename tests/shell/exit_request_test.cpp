@@ -5,7 +5,7 @@
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 
 #include "file_text.h"

@@ -7,8 +7,8 @@
 #include "shell/command_line_dispatch.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"
-#include "shell/settings/settings_lists.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings_lists.h"
+#include "settings/settings_store.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
 

@@ -6,8 +6,8 @@
 #include "core/reporting.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
-#include "shell/settings/settings.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
 #include "shell/shell_flags.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "model/vxm_test_support.h"   // ScratchFolder, write_bytes, wait_for_worker
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 class ShellTest : public UiTest {
 protected:

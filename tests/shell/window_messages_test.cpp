@@ -6,11 +6,11 @@
 #include "core/message_boxes.h"
 #include "render/plot/plot_state.h"
 #include "platform/ui/virtual_keys.h"
-#include "shell/layout/main_layout.h"
+#include "render/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
-#include "shell/views/axis_transforms.h"
+#include "render/views/axis_transforms.h"
 #include "shell/window_messages.h"
 
 namespace {

@@ -1,8 +1,18 @@
 #include "platform/sys/sound.h"
 
-#include "core/reporting.h"
+#include <atomic>
+
+namespace {
+std::atomic<SoundNoteHook> note_hook{nullptr};
+}
+
+void set_sound_note_hook(SoundNoteHook hook)
+{
+    note_hook.store(hook);
+}
 
 void play_system_sound_async(const char* alias)
 {
-    VX_debug_printf("Sound \"%s\"", alias ? alias : "");
+    if (SoundNoteHook hook = note_hook.load())
+        hook(alias ? alias : "");
 }

@@ -11,9 +11,9 @@
 #include "model/view_letters.h"
 #include "render/plot/mask_lines.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
 
 double shown_x_min = 0;
 double shown_x_max = 0;

@@ -1,7 +1,7 @@
 // The axis ranges of the graph: recomputed every frame from the plots' prepared extents, the
 // selected limit masks, the zoom and the Y latch, with a hysteresis that keeps a live deviation
 // view from flickering between decades. The ends themselves (axis_x_lo_decade .. axis_y_max)
-// live beside the transforms that read them (shell/views/axis_transforms.h). Main thread only.
+// live beside the transforms that read them (render/views/axis_transforms.h). Main thread only.
 #pragma once
 
 #include "model/deviation_autoscale_hold.h"

@@ -22,9 +22,9 @@
 #include "render/plot/trace_preparation.h"
 #include "render/pane_drawing.h"
 #include "render/window_layer.h"
-#include "shell/layout/main_layout.h"
-#include "shell/views/axis_transforms.h"
-#include "shell/settings/settings.h"
+#include "render/layout/main_layout.h"
+#include "render/views/axis_transforms.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cmath>

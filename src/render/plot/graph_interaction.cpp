@@ -17,10 +17,10 @@
 #include "render/plot/legend_fields.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/settings/settings_lists.h"
-#include "shell/views/axis_transforms.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "settings/settings_lists.h"
+#include "render/views/axis_transforms.h"
 
 #include <algorithm>
 #include <cmath>

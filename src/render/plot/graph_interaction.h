@@ -8,7 +8,7 @@
 #pragma once
 
 #include "render/window_layer.h"
-#include "shell/settings/program_lists.h"   // noise_markers
+#include "settings/program_lists.h"   // noise_markers
 
 struct PLOT_STATE;
 class SOURCE;

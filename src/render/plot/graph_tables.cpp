@@ -9,11 +9,11 @@
 #include "render/plot/graph_interaction.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/side_tables.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
-#include "shell/views/label_text.h"
-#include "shell/views/loglog_interpolation.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
+#include "render/views/label_text.h"
+#include "render/views/loglog_interpolation.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -12,9 +12,9 @@
 #include "render/plot/axis_ranges.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/label_text.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/label_text.h"
 
 namespace {
 

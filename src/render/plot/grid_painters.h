@@ -4,7 +4,7 @@
 // graph_pane, labels on main_pane in main_font.
 #pragma once
 
-#include "shell/views/axis_transforms.h"
+#include "render/views/axis_transforms.h"
 
 struct PLOT_STATE;
 

@@ -4,9 +4,9 @@
 #include "core/app_lock.h"
 #include "model/source.h"
 #include "render/plot/plot_slots.h"
-#include "shell/settings/settings.h"
-#include "shell/settings/settings_lists.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings.h"
+#include "settings/settings_lists.h"
+#include "settings/settings_store.h"
 
 #include <iterator>
 

@@ -11,7 +11,7 @@
 #include "platform/ui/ui_app.h"
 #include "platform/ui/window_geometry.h"
 #include "render/plot/legend_fields.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstring>

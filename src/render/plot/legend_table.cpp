@@ -12,11 +12,11 @@
 #include "render/plot/noise_traces.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
-#include "shell/views/label_text.h"
-#include "shell/views/loglog_interpolation.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
+#include "render/views/label_text.h"
+#include "render/views/loglog_interpolation.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 #include "model/source.h"
 #include "model/view_letters.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
 
 #include <algorithm>
 #include <cfloat>

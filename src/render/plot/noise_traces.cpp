@@ -15,8 +15,8 @@
 #include "render/pane_drawing.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/trace_polyline.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
 
 namespace {
 

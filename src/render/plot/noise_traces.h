@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/surface.h"
-#include "shell/views/axis_transforms.h"
+#include "render/views/axis_transforms.h"
 
 class ARENA;
 class SOURCE;

@@ -3,7 +3,7 @@
 #include "core/app_lock.h"
 #include "core/reporting.h"
 #include "render/colour_space.h"
-#include "shell/settings/settings_table.h"
+#include "settings/settings_table.h"
 
 #include <algorithm>
 #include <cstddef>

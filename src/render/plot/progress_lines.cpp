@@ -10,8 +10,8 @@
 #include "render/plot/plot_state.h"
 #include "render/plot/readout.h"
 #include "render/plot/script_console.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
 
 #include <cinttypes>
 #include <cmath>

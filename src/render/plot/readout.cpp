@@ -11,10 +11,10 @@
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
-#include "shell/views/label_text.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
+#include "render/views/label_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "model/source.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/plot_slots.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
 
 #include <cmath>
 #include <cstdio>

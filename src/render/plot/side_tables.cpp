@@ -6,9 +6,9 @@
 #include "render/pane_drawing.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/label_text.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/label_text.h"
 
 #include <algorithm>
 #include <cmath>

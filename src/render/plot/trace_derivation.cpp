@@ -7,8 +7,8 @@
 #include "model/view_letters.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/trace_blocks.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
 
 #include <algorithm>
 #include <cfloat>

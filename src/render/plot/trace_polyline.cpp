@@ -8,7 +8,7 @@
 #include "core/spline.h"
 #include "render/pane_drawing.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
+#include "render/layout/main_layout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/gfx/surface.h"
-#include "shell/views/axis_transforms.h"
+#include "render/views/axis_transforms.h"
 
 class ARENA;
 struct PLOT_STATE;

@@ -5,7 +5,7 @@
 
 #include "chart_layer_fixture.h"
 #include "render/plot/graph_interaction.h"
-#include "shell/views/label_text.h"
+#include "render/views/label_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "render/plot/legend_fields.h"
 #include "render/plot/legend_fields_dialog.h"
 #include "render/plot/legend_fields_test_support.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <string>
 

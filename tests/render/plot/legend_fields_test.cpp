@@ -9,9 +9,9 @@
 #include "render/plot/legend_fields.h"
 #include "render/plot/plot_slots.h"
 #include "render/plot/legend_fields_test_support.h"
-#include "shell/settings/settings.h"
-#include "shell/settings/settings_lists.h"
-#include "shell/settings/settings_store.h"
+#include "settings/settings.h"
+#include "settings/settings_lists.h"
+#include "settings/settings_store.h"
 
 namespace {
 

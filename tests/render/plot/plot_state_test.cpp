@@ -1,7 +1,7 @@
 #include "render/plot/plot_state.h"
 
 #include "render/colour_space.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

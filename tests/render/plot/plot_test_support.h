@@ -9,9 +9,9 @@
 #include "platform/gfx/recording_surface.h"
 #include "render/plot/mask_lines.h"
 #include "render/plot/plot_state.h"
-#include "shell/layout/main_layout.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
+#include "render/layout/main_layout.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
 
 #include <gtest/gtest.h>
 

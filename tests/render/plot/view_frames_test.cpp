@@ -10,7 +10,7 @@
 #include "platform/gfx/image_surface.h"
 #include "render/plot/legend_fields_test_support.h"
 #include "render/plot/plot_fixture.h"
-#include "shell/settings/program_lists.h"
+#include "settings/program_lists.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/views/label_text.h"
+#include "render/views/label_text.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "core/number_helpers.h"
 #include "core/time_text.h"
 #include "platform/dsp/number_text.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/views/view_menu.h"
+#include "shell/view_menu.h"
 
 const VIEW_MENU_ENTRY view_menu_entries[VIEW_MENU_ENTRY_COUNT] = {
     {'a', "&Allan deviation \t a"},

@@ -1,6 +1,6 @@
 // The settings variables with their defaults, and the tables that name them in registration
 // order.
-#include "shell/settings/settings_table.h"
+#include "settings/settings_table.h"
 
 char INI_window_placement[SETTING_TEXT_SIZE] = "";
 double INI_max_FPS = 20;

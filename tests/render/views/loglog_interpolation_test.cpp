@@ -1,10 +1,10 @@
-#include "shell/views/loglog_interpolation.h"
+#include "render/views/loglog_interpolation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

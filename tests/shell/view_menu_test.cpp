@@ -1,4 +1,4 @@
-#include "shell/views/view_menu.h"
+#include "shell/view_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/kv_value.h"
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 

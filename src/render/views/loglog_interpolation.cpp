@@ -1,8 +1,8 @@
-#include "shell/views/loglog_interpolation.h"
+#include "render/views/loglog_interpolation.h"
 
 #include <cmath>
 
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "shell/views/label_text.h"
+#include "render/views/label_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "shell/settings/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/settings/settings_lists.h"
+#include "settings/settings_lists.h"
 
 #include "core/recording_store.h"
 

@@ -1,11 +1,11 @@
-#include "shell/layout/main_layout.h"
+#include "render/layout/main_layout.h"
 
 #include <algorithm>
 
 #include "core/reporting.h"
 #include "render/window_layer.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
 
 int client_width = MIN_CLIENT_WIDTH;
 int client_height = MIN_CLIENT_HEIGHT;

@@ -1,4 +1,4 @@
-#include "shell/views/axis_transforms.h"
+#include "render/views/axis_transforms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The settings store with its registrations, and the reading and saving of the settings files.
-#include "shell/settings/settings_store.h"
+#include "settings/settings_store.h"
 
 #include "core/app_lock.h"
 #include "platform/sys/file_ops.h"
-#include "shell/settings/settings_lists.h"
-#include "shell/settings/settings_table.h"
+#include "settings/settings_lists.h"
+#include "settings/settings_table.h"
 
 #include <cstring>
 #include <functional>

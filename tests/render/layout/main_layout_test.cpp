@@ -1,4 +1,4 @@
-#include "shell/layout/main_layout.h"
+#include "render/layout/main_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "core/reporting.h"
 #include "platform/gfx/recording_surface.h"
 #include "render/window_layer.h"
-#include "shell/settings/settings.h"
-#include "shell/views/axis_transforms.h"
+#include "settings/settings.h"
+#include "render/views/axis_transforms.h"
 
 namespace {
 

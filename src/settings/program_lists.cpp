@@ -1,3 +1,3 @@
-#include "shell/settings/program_lists.h"
+#include "settings/program_lists.h"
 
 double noise_markers[NOISE_MARKER_COUNT] = {};

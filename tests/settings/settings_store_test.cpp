@@ -1,9 +1,9 @@
-#include "shell/settings/settings_store.h"
+#include "settings/settings_store.h"
 
 #include "core/recording_store.h"
 #include "platform/sys/app_folders.h"
-#include "shell/settings/settings_table.h"
-#include "shell/settings/settings_lists.h"
+#include "settings/settings_table.h"
+#include "settings/settings_lists.h"
 
 #include <gtest/gtest.h>
 

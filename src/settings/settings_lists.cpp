@@ -1,5 +1,5 @@
 // Value texts of the list lines of the settings file.
-#include "shell/settings/settings_lists.h"
+#include "settings/settings_lists.h"
 
 #include "core/c_locale.h"
 

@@ -1,0 +1,124 @@
+// Every quoted include under src/, plugins/, sim/ and tools/ looks down the layers, never up:
+// shell -> script -> render -> model -> settings -> core -> platform. src/vxl/ is the plug-in
+// interface: anyone may include it, and it includes nothing of ours. Plug-ins, simulated devices
+// and tools stand beside the program and may include only the interface, core and platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's layers, lowest first.
+constexpr std::array<const char*, 7> kLayers = {"platform", "core", "settings", "model",
+                                                "render",   "script", "shell"};
+constexpr int kNoLayer = -1;
+
+int layer_rank(const std::string& folder) {
+  for (size_t i = 0; i < kLayers.size(); ++i)
+    if (folder == kLayers[i]) return static_cast<int>(i);
+  return kNoLayer;
+}
+
+std::string first_component(const std::string& path) {
+  const size_t slash = path.find('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Why the file at `file` (relative to the project root) may not include `target`; empty when it may.
+std::string include_fault(const std::string& file, const std::string& target) {
+  const std::string root = first_component(file);
+  const std::string to = first_component(target);
+  if (to.empty() || to == "..") return to.empty() ? "" : "relative path leaves the folder";
+  if (to == "vxl") return "";
+  if (root == "src") {
+    const std::string from = first_component(file.substr(4));
+    if (from == "vxl") return "the plug-in interface includes nothing of ours";
+    const int own = layer_rank(from);
+    const int other = layer_rank(to);
+    if (other == kNoLayer) return "not a layer of the program";
+    if (own == kNoLayer) return "the file is in no layer";
+    return other > own ? "includes a layer above its own" : "";
+  }
+  // plugins/, sim/ and tools/: the interface, core, platform, and their own folder.
+  if (to == "core" || to == "platform" || to == root) return "";
+  return "only vxl/, core/, platform/ and its own folder may be included here";
+}
+
+struct Violation {
+  std::string where;  // file:line
+  std::string target;
+  std::string why;
+};
+
+std::vector<Violation> scan(const fs::path& project) {
+  static const std::regex include_line(R"(^\s*#\s*include\s*\"([^\"]+)\")");
+  std::vector<Violation> found;
+  for (const char* top : {"src", "plugins", "sim", "tools"}) {
+    const fs::path dir = project / top;
+    if (!fs::exists(dir)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".h" && ext != ".hpp" && ext != ".c" && ext != ".cpp") continue;
+      const std::string rel = fs::relative(entry.path(), project).generic_string();
+      std::ifstream in(entry.path());
+      std::string line;
+      for (int n = 1; std::getline(in, line); ++n) {
+        std::smatch m;
+        if (!std::regex_search(line, m, include_line)) continue;
+        const std::string why = include_fault(rel, m[1]);
+        if (!why.empty()) found.push_back({rel + ":" + std::to_string(n), m[1], why});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Violation& a, const Violation& b) { return a.where < b.where; });
+  return found;
+}
+
+TEST(IncludeDirection, RulesOfTheLayers) {
+  struct Case {
+    const char* file;
+    const char* target;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"src/render/plot/a.cpp", "model/source.h", true},
+      {"src/render/plot/a.cpp", "render/panes.h", true},
+      {"src/render/plot/a.cpp", "shell/startup.h", false},
+      {"src/model/a.cpp", "settings/settings.h", true},
+      {"src/settings/a.cpp", "model/source.h", false},
+      {"src/platform/sys/a.cpp", "core/reporting.h", false},
+      {"src/core/a.h", "vxl/vxl.h", true},
+      {"src/vxl/vxl.h", "core/reporting.h", false},
+      {"src/script/a.cpp", "render/panes.h", true},
+      {"src/script/a.cpp", "shell/startup.h", false},
+      {"src/core/a.cpp", "same_folder.h", true},
+      {"src/core/a.cpp", "../model/source.h", false},
+      {"src/core/a.cpp", "unknown/thing.h", false},
+      {"plugins/calvaro/a.cpp", "core/kv_store.h", true},
+      {"plugins/calvaro/a.cpp", "model/source.h", false},
+      {"sim/usb/a.cpp", "platform/usb/usb_backend.h", true},
+      {"sim/usb/a.cpp", "sim/usb/model.h", true},
+      {"tools/quillet/a.cpp", "render/panes.h", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(include_fault(c.file, c.target).empty(), c.allowed) << c.file << " -> " << c.target;
+}
+
+TEST(IncludeDirection, NoFileIncludesAboveItsLayer) {
+  const std::vector<Violation> found = scan(VARNEX_SOURCE_DIR);
+  for (const Violation& v : found)
+    ADD_FAILURE() << v.where << ": includes \"" << v.target << "\": " << v.why;
+  EXPECT_TRUE(found.empty()) << found.size() << " includes break the layering";
+}
+
+}  // namespace
