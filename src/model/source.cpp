@@ -187,6 +187,7 @@ void SOURCE::truncate_records(int points) {
 
 void SOURCE::delete_acquisition_context() {
   if (acq == nullptr || channel != 0) return;
+  release_aux_ports(acq);
   if (acq->user_data != nullptr) {
     if (acq->destroy_callback != nullptr) {
       acq->destroy_callback(acq->user_data);

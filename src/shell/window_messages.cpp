@@ -2,6 +2,8 @@
 
 #include "core/message_boxes.h"
 #include "core/reporting.h"
+#include "model/aux_traces.h"
+#include "model/host/aux_sources.h"
 #include "platform/sys/clocks.h"
 #include "render/layout/main_layout.h"
 #include "shell/shell_flags.h"
@@ -42,6 +44,8 @@ void wheel(const KWL_MESSAGE& message)
         return;
     if (message.modifiers & ui::MOD_CONTROL)
         font_size_step(message.wheel_delta > 0 ? 1 : -1);
+    else if (hovered_aux_trace != nullptr)
+        hovered_aux_trace->step_alpha_or_span(message.wheel_delta, (message.modifiers & ui::MOD_SHIFT) != 0);
 }
 
 }  // namespace
@@ -73,6 +77,8 @@ int main_window_proc(const KWL_MESSAGE& message)
             break;
         if (message.timer_id == FRAME_TIMER_ID)
             frame_timer_tick();
+        else if (message.timer_id == AUX_TIMER_ID)
+            poll_aux_sources();
         break;
     case KWL_MESSAGE_KIND::mouse_move:
         redraw_request = 1;

@@ -3,6 +3,7 @@
 // the plug-in's destroy callback ran.
 #pragma once
 
+#include "model/host/aux_sources.h"
 #include "model/source.h"
 
 struct SCRIPT_SLOT;
@@ -17,4 +18,5 @@ struct VXL_ACQ {
   void (*destroy_callback)(void*) = nullptr;  // the plug-in's context destructor
   SCRIPT_SLOT* script = nullptr;              // the script slot that started the run
   int script_value = -1;
+  RUN_AUX_SOURCES aux;                        // the run's auxiliary data sources
 };
