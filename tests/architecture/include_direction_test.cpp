@@ -47,8 +47,10 @@ std::string include_fault(const std::string& file, const std::string& target) {
     if (own == kNoLayer) return "the file is in no layer";
     return other > own ? "includes a layer above its own" : "";
   }
-  // plugins/, sim/ and tools/: the interface, core, platform, and their own folder.
-  if (to == "core" || to == "platform" || to == root) return "";
+  // plugins/, sim/ and tools/: the interface, core, platform, and their own folder, named from
+  // the project's root ("sim/usb/...") or from theirs ("calvaro/...").
+  const std::string own = first_component(file.substr(root.size() + 1));
+  if (to == "core" || to == "platform" || to == root || to == own) return "";
   return "only vxl/, core/, platform/ and its own folder may be included here";
 }
 
@@ -108,6 +110,8 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"plugins/calvaro/a.cpp", "model/source.h", false},
       {"sim/usb/a.cpp", "platform/usb/usb_backend.h", true},
       {"sim/usb/a.cpp", "sim/usb/model.h", true},
+      {"plugins/calvaro/a.cpp", "calvaro/acq_settings.h", true},
+      {"plugins/calvaro/a.cpp", "nordane/acq_options.h", false},
       {"tools/quillet/a.cpp", "render/panes.h", false},
   };
   for (const Case& c : cases)
