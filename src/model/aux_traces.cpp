@@ -156,14 +156,15 @@ void AUX_TRACE::step_alpha_or_span(int direction, bool with_alpha)
     span_per_div *= direction > 0 ? 0.95 : 1.05;
     return;
   }
-  if (direction > 0) {
+  // A factor beyond either end of the table stays.
+  if (direction > 0 && alpha > alpha_steps[0]) {
     for (int i = 1; i < ALPHA_STEPS; ++i) {
       if (alpha_steps[i] >= alpha) {
         alpha = alpha_steps[i - 1];
         break;
       }
     }
-  } else {
+  } else if (direction <= 0 && alpha < alpha_steps[ALPHA_STEPS - 1]) {
     for (int i = ALPHA_STEPS - 2; i >= 0; --i) {
       if (alpha_steps[i] <= alpha) {
         alpha = alpha_steps[i + 1];
@@ -185,7 +186,7 @@ AUX_TRACE* AUX_TRACE_TABLE::alloc(const char* name, const char* format, const ch
   if (trace == nullptr) {
     return nullptr;
   }
-  VX_debug_printf("\33[01m\33[35m   Allocating aux trace %s\n\33[01m\33[0m", name);
+  VX_debug_printf("\33[01m\33[35m   Allocating aux trace %s\33[01m\33[0m", name);
   char cut[AUX_TEXT_SIZE];
   std::snprintf(cut, sizeof(cut), "%s", format);
   std::snprintf(trace->format, sizeof(trace->format), "%s", safe_value_format(cut));

@@ -116,7 +116,7 @@ bool AUX_PORT::read_line(bool report)
     }
     trim_trailing_space(line);
     if (line[0] != '\0') {
-      VX_debug_printf("\33[01m\33[35m%s\n\33[01m\33[0m", line);
+      VX_debug_printf("\33[01m\33[35m%s\33[01m\33[0m", line);
       return true;
     }
   }
