@@ -55,12 +55,15 @@ bool pointer_in_graph()
          plot_pointer_y <= graph.y1;
 }
 
-// A value in the trace's format followed by the unit.
-void value_text(const AUX_TRACE& trace, const char* prefix, double value, char* out, int size)
+// A value in the trace's format followed by the unit; a difference as "d=" and both.
+void value_text(const AUX_TRACE& trace, bool difference, double value, char* out, int size)
 {
   char number[TEXT_SIZE];
   c_snprintf(number, sizeof number, safe_value_format(trace.format), value);
-  c_snprintf(out, size, "%s%s%s", prefix, number, trace.unit);
+  if (difference)
+    c_snprintf(out, size, "d=%s%s", number, trace.unit);
+  else
+    c_snprintf(out, size, "%s %s", number, trace.unit);
 }
 
 // "@ " and the time, in the largest unit it fills.
@@ -109,19 +112,19 @@ void draw_readout(const PLOT_STATE* ps, const AUX_TRACE& trace, const COLUMN_BOX
     else
       difference = trace.value_at(pixel_to_lin_x(ps->drag_rect.x1), nullptr) -
                    trace.value_at(pixel_to_lin_x(ps->drag_rect.x0), nullptr);
-    value_text(trace, "d=", difference, text, sizeof text);
+    value_text(trace, true, difference, text, sizeof text);
   } else if (ps->select_view != '0' &&
              measurement_family(ps->select_view) == measurement_family(INI_measurement)) {
-    value_text(trace, "d=", trace.value_at(ps->selection.x1, nullptr) - trace.value_at(ps->selection.x0, nullptr), text,
+    value_text(trace, true, trace.value_at(ps->selection.x1, nullptr) - trace.value_at(ps->selection.x0, nullptr), text,
                sizeof text);
   } else if (kwl_active && pointer_in_graph()) {
     const double t = pixel_to_lin_x(plot_pointer_x - graph_pane->x0);
     char when[TEXT_SIZE];
     time_text(t, when, sizeof when);
     pane_draw_text_rotated(*main_pane, x, y - small_font_em_px, small_font, when, colour, 0, false);
-    value_text(trace, "", trace.value_at(t, nullptr), text, sizeof text);
+    value_text(trace, false, trace.value_at(t, nullptr), text, sizeof text);
   } else {
-    value_text(trace, "", trace.y_last, text, sizeof text);
+    value_text(trace, false, trace.y_last, text, sizeof text);
   }
   pane_draw_text_rotated(*main_pane, x, y, small_font, text, colour, 0, false);
 }
