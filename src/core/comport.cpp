@@ -1,5 +1,6 @@
 #include "core/comport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -26,7 +27,6 @@ void real_sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::millisecon
 
 constexpr int RETRY_PAUSE_MS = 1000;
 constexpr int SETTLE_MS = 60;
-constexpr int READ_WAIT_MS = 10;
 
 std::string claim_name(const char* device) { return std::string("serial-") + device; }
 
@@ -209,14 +209,14 @@ int COMPORT::write_string(const char* text, int* written)
     return write(text, static_cast<int>(std::strlen(text)), written);
 }
 
-int COMPORT::read_byte(uint8_t* byte, bool* got)
+int COMPORT::read_byte(uint8_t* byte, bool* got, int wait_ms)
 {
     *got = false;
     if (read_ahead_count == 0) {
         if (!is_open())
             return 0;
         size_t n = 0;
-        if (const int error = device->read(read_ahead, sizeof read_ahead, READ_WAIT_MS, &n)) {
+        if (const int error = device->read(read_ahead, sizeof read_ahead, wait_ms, &n)) {
             last_error = error;
             return error;
         }
@@ -244,9 +244,14 @@ int COMPORT::read_until(void* buffer, int* count, int total_ms, int gap_ms, int 
     bool arrived = false;
     int n = 0;
     while (n < *count) {
+        // No single wait runs past the limit that ends the read.
+        const int64_t waited = monotonic_ms();
+        int64_t left = arrived ? last_byte + gap_limit - waited : start + total_limit - waited;
+        if (arrived && total_ms < 0)
+            left = std::min(left, start + total_limit - waited);
         uint8_t byte = 0;
         bool got = false;
-        if (const int error = read_byte(&byte, &got)) {
+        if (const int error = read_byte(&byte, &got, static_cast<int>(std::clamp<int64_t>(left + 1, 0, 10)))) {
             *count = n;
             return fail(error);
         }

@@ -65,8 +65,9 @@ public:
     int printf(const char* fmt, ...) VARNEX_PRINTF(2, 3);
     int write(const void* bytes, int count, int* written);
     int write_string(const char* text, int* written);
-    // One byte from the read-ahead, refilled (up to 64 bytes, waiting at most 10 ms) when empty.
-    int read_byte(uint8_t* byte, bool* got);
+    // One byte from the read-ahead, refilled (up to 64 bytes, waiting at most wait_ms, 10 ms
+    // unless given) when empty.
+    int read_byte(uint8_t* byte, bool* got, int wait_ms = 10);
     // Up to count bytes (at most 16384) into a per-thread buffer, cleared first; null when the
     // port is closed or a read failed. count becomes the number read.
     char* read_buffer(int* count, int total_ms, int gap_ms, int terminator);

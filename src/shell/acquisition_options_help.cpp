@@ -1,6 +1,7 @@
 #include "shell/acquisition_options_help.h"
 
 #include "model/acquisition_options.h"
+#include "shell/acquisition_options_dialog.h"
 #include "platform/ui/dialog.h"
 
 namespace {
