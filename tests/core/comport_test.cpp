@@ -6,10 +6,12 @@
 #include "platform/serial/serial_mode.h"
 #include "platform/serial/serial_port_list.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/scoped_env.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -232,6 +234,9 @@ protected:
     {
         root = fs::temp_directory_path() / ("varnex-sysfs-" + std::to_string(getpid()));
         fs::remove_all(root);
+        // Claims of these made-up ports stay among this test's own locks.
+        fs::create_directories(root / "run");
+        runtime_dir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", (root / "run").c_str());
         const fs::path usb = root / "devices/pci0000:00/0000:00:14.0/usb1/1-2";
         fs::create_directories(usb / "1-2:1.0/ttyUSB0");
         write(usb / "idVendor", "0403\n");
@@ -253,6 +258,7 @@ protected:
     void TearDown() override
     {
         serial_sysfs_root = saved_root;
+        runtime_dir.reset();
         fs::remove_all(root);
     }
     static void write(const fs::path& file, const char* text) { std::ofstream(file) << text; }
@@ -267,6 +273,7 @@ protected:
 
     fs::path root;
     std::string saved_root;
+    std::unique_ptr<ScopedEnv> runtime_dir;
 };
 
 TEST_F(FakeSysfs, PortsAreListedWithTheirUsbIdentifiers)
