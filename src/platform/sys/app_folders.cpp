@@ -134,7 +134,22 @@ void set_entry(char* entry, const std::string& text)
         std::memcpy(entry, text.data(), text.size());
 }
 
+std::string product_folder_of(const char* product)
+{
+    std::string folder;
+    for (const char* c = product; *c != '\0'; ++c)
+        folder += *c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return with_trailing_slash(folder);
+}
+
 }  // namespace
+
+std::string shipped_data_folder(const char* product)
+{
+    FolderInputs in{nullptr, product_folder_of(product), {}, {}};
+    shipped_data_folders(in);
+    return in.shipped_data;
+}
 
 void find_app_folders(APP_FOLDERS* block, const char* maker, const char* product, bool print)
 {
@@ -142,10 +157,7 @@ void find_app_folders(APP_FOLDERS* block, const char* maker, const char* product
     std::snprintf(block->maker, sizeof block->maker, "%s", maker != nullptr ? maker : "");
     std::snprintf(block->product, sizeof block->product, "%s", product != nullptr ? product : "");
 
-    FolderInputs in{block, {}, {}, {}};
-    for (const char* c = block->product; *c != '\0'; ++c)
-        in.product_folder += *c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    in.product_folder = with_trailing_slash(in.product_folder);
+    FolderInputs in{block, product_folder_of(block->product), {}, {}};
     shipped_data_folders(in);
 
     for (const FolderRow& row : folder_table) {

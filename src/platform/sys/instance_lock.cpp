@@ -1,6 +1,7 @@
 #include "platform/sys/instance_lock.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -27,17 +28,33 @@ std::string INSTANCE_LOCK::path_of(const std::string& name)
     return path + ".lock";
 }
 
-std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name)
+std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name, OUTCOME* outcome)
 {
+    OUTCOME ignored;
+    OUTCOME& result = outcome ? *outcome : ignored;
     const std::string path = path_of(name);
     const std::string folder = path.substr(0, path.rfind('/'));
     mkdir(folder.c_str(), 0700);   // exists already when $XDG_RUNTIME_DIR is set
     const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        result = FAILED;
         return nullptr;
+    }
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        result = errno == EWOULDBLOCK ? HELD_ELSEWHERE : FAILED;
         close(descriptor);
         return nullptr;
     }
+    result = TAKEN;
     return std::unique_ptr<INSTANCE_LOCK>(new INSTANCE_LOCK(descriptor));
+}
+
+bool INSTANCE_LOCK::is_held(const std::string& name)
+{
+    const int descriptor = open(path_of(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;   // never locked: the file is made by the first lock
+    const bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(descriptor);
+    return held;
 }

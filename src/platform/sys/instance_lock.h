@@ -12,9 +12,15 @@ public:
     INSTANCE_LOCK(const INSTANCE_LOCK&) = delete;
     INSTANCE_LOCK& operator=(const INSTANCE_LOCK&) = delete;
 
-    // The lock of the name, or null when another process holds it or the lock file cannot be
-    // opened. Characters other than letters, digits, '.', '-' and '_' in the name become '_'.
-    static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name);
+    enum OUTCOME { TAKEN, HELD_ELSEWHERE, FAILED };
+
+    // The lock of the name, or null when another holder has it (another process, or another
+    // lock object of this process) or the lock file cannot be opened; `outcome` tells which.
+    // Characters other than letters, digits, '.', '-' and '_' in the name become '_'.
+    static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name, OUTCOME* outcome = nullptr);
+
+    // Whether someone holds the lock of the name now, without taking it.
+    static bool is_held(const std::string& name);
 
     // The lock file of a name.
     static std::string path_of(const std::string& name);

@@ -1,0 +1,53 @@
+// What a simulated USB device is to the bus: raw descriptors, and handlers for control requests,
+// OUT data, IN data due at a time, alternate settings and reset. The bus answers the standard
+// requests (descriptors, interface selection) from the descriptors; everything else is the model's.
+// Every handler runs on the bus under its lock, so a model needs no lock of its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace usbsim {
+
+// The raw descriptors of a device as it would send them.
+struct DESCRIPTOR_SET {
+    std::vector<uint8_t> device;                          // 18 bytes; the bus writes the IDs into it
+    std::vector<std::vector<uint8_t>> configurations;     // whole configuration descriptors
+    std::map<uint8_t, std::vector<uint8_t>> strings;      // index -> whole string descriptor (0: languages)
+};
+
+enum REPLY_KIND {
+    REPLY_DONE,    // complete at due_us with `bytes` (and `outcome`)
+    REPLY_LATER,   // nothing yet: asked again after the next OUT or control transfer
+};
+
+struct REPLY {
+    REPLY_KIND kind = REPLY_DONE;
+    int outcome = 0;        // USB_OUTCOME
+    uint32_t bytes = 0;
+    int64_t due_us = 0;     // bus time of the completion; now or later
+};
+
+class DEVICE_MODEL {
+public:
+    virtual ~DEVICE_MODEL() = default;
+    // The class name under which the device table lists the model's IDs.
+    virtual const char* device_class() const = 0;
+    virtual DESCRIPTOR_SET descriptors() const = 0;
+    // A control request the bus does not answer itself; data holds `length` bytes (OUT) or room
+    // for them (IN).
+    virtual REPLY control(const uint8_t setup[8], uint8_t* data, uint32_t length, int64_t now_us) = 0;
+    virtual REPLY out_data(uint8_t endpoint, const uint8_t* data, uint32_t length, int64_t now_us) = 0;
+    virtual REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us) = 0;
+    virtual bool select_alt_setting(uint8_t alt_setting) = 0;
+    virtual void reset() = 0;
+};
+
+// Creates a model by its name in VARNEX_SIMULATE ("loopback", ...) for a serial number and a
+// descriptor variant (USB_SIM_DESCRIPTORS); null for an unknown name.
+std::unique_ptr<DEVICE_MODEL> make_model(const std::string& name, const std::string& serial, int descriptors);
+
+}  // namespace usbsim

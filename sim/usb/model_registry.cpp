@@ -1,0 +1,31 @@
+// The device models the simulator knows by name. An instrument's model adds its line here.
+#include "device_model.h"
+#include "loopback_model.h"
+
+#include <cstring>
+
+namespace usbsim {
+
+namespace {
+
+struct MODEL_ENTRY {
+    const char* name;
+    std::unique_ptr<DEVICE_MODEL> (*make)(const std::string& serial, int descriptors);
+};
+
+constexpr MODEL_ENTRY MODELS[] = {
+    {"loopback", make_loopback},
+};
+
+}  // namespace
+
+std::unique_ptr<DEVICE_MODEL> make_model(const std::string& name, const std::string& serial, int descriptors)
+{
+    for (const MODEL_ENTRY& m : MODELS) {
+        if (strcasecmp(m.name, name.c_str()) == 0)
+            return m.make(serial, descriptors);
+    }
+    return nullptr;
+}
+
+}  // namespace usbsim

@@ -1,0 +1,109 @@
+// The simulated bus: the devices plugged into it, their transfers in flight and the bus clock.
+// Completions come on the bus's own thread at their due time. The clock is real, or virtual
+// (VARNEX_SIM_CLOCK=virtual): then a wait that finds nothing due moves the clock to the next event.
+#pragma once
+
+#include "device_model.h"
+#include "platform/usb/usb_simulator.h"
+
+#include <condition_variable>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace usbsim {
+
+struct SIM_DEVICE;
+
+class BUS {
+public:
+    BUS();
+    ~BUS();
+
+    // Plugs the devices a VARNEX_SIMULATE text names ("model:serial ..."); the failure text when
+    // a name is not understood, and then the bus stays empty.
+    std::string start(const std::string& simulate, const USB_CLASS_IDS* classes, int class_count);
+
+    // Control operations.
+    std::string plug(const std::string& model, const std::string& serial, int descriptors);
+    bool unplug(const std::string& serial);
+    bool arm_fault(const std::string& serial, uint8_t endpoint, int fault, int count);
+    int64_t now_us();
+
+    // Back-end operations.
+    int list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max);
+    USB_HANDLE* open(const char* path);
+    void close(USB_HANDLE* handle);
+    int get_descriptor(USB_HANDLE* handle, uint8_t type, uint8_t index, uint8_t* buffer, int length);
+    int get_alt_setting(USB_HANDLE* handle);
+    int set_alt_setting(USB_HANDLE* handle, uint8_t alt_setting);
+    int submit(USB_TRANSFER* t);
+    void cancel(USB_TRANSFER* t);
+    int abort_endpoint(USB_HANDLE* handle, uint8_t endpoint);
+    int wait(USB_TRANSFER* t, int64_t timeout_ms);
+    int clear_halt(USB_HANDLE* handle, uint8_t endpoint);
+    int reset_port(USB_HANDLE* handle);
+    int add_hotplug(USB_HOTPLUG_FN fn, void* user);
+    void remove_hotplug(int id);
+
+private:
+    struct EVENT {
+        USB_TRANSFER* transfer;   // null: the device unplugs
+        SIM_DEVICE* device;
+    };
+    using EVENTS = std::multimap<int64_t, EVENT>;
+    struct NOTICE {
+        bool arrived;
+        uint16_t vendor_id, product_id;
+        uint64_t number;   // in the order the bus saw them
+    };
+    struct HOTPLUG {
+        USB_HOTPLUG_FN fn;
+        void* user;
+        uint64_t since;   // the first notice it gets: none from before it was added
+    };
+
+    int64_t now_locked() const;
+    void run();
+    void process_due(int64_t now);
+    void schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us);
+    void complete(USB_TRANSFER* t);
+    void cancel_locked(USB_TRANSFER* t, int outcome);
+    void offer_waiting(SIM_DEVICE* d);
+    int run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
+    int standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
+    const std::vector<uint8_t>* descriptor_bytes(SIM_DEVICE* d, uint8_t type, uint8_t index);
+    void unplug_locked(SIM_DEVICE* d);
+    SIM_DEVICE* find(const std::string& serial);
+    std::string plug_locked(const std::string& model, const std::string& serial, int descriptors);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;   // a transfer completed or the clock moved
+    std::condition_variable wake_;      // work for the bus thread
+    bool virtual_clock_ = false;
+    int64_t virtual_now_ = 0;
+    std::chrono::steady_clock::time_point origin_;
+    EVENTS events_;
+    std::vector<std::unique_ptr<SIM_DEVICE>> devices_;   // unplugged ones stay, so stale handles hold
+    std::vector<USB_CLASS_IDS> classes_;
+    std::vector<std::string> class_names_;
+    std::vector<NOTICE> notices_;
+    uint64_t notice_count_ = 0;
+    int device_numbers_ = 0;
+    bool started_ = false;
+    bool stopping_ = false;
+
+    std::mutex hotplug_mutex_;          // held while a hotplug function runs
+    std::map<int, HOTPLUG> hotplugs_;
+    int next_hotplug_ = 1;
+
+    std::thread thread_;
+};
+
+BUS& the_bus();
+
+}  // namespace usbsim

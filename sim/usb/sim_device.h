@@ -1,0 +1,53 @@
+// What the bus keeps of a plugged device, an opened handle and a transfer in flight.
+#pragma once
+
+#include "device_model.h"
+#include "platform/usb/usb_backend.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace usbsim {
+
+// An endpoint of the current alternate setting, as its descriptor says.
+struct ENDPOINT_INFO {
+    uint8_t kind;
+    uint16_t packet_size;
+};
+
+struct SIM_DEVICE {
+    std::string serial;
+    std::unique_ptr<DEVICE_MODEL> model;
+    DESCRIPTOR_SET descriptors;
+    uint16_t vendor_id = 0, product_id = 0;
+    uint8_t address = 0;
+    std::string path;
+    bool present = true;
+    uint8_t alt_setting = 0;
+    std::map<uint8_t, ENDPOINT_INFO> endpoints;
+    std::set<uint8_t> halted;
+    std::map<uint8_t, std::pair<int, int>> faults;   // endpoint -> fault, count
+    std::vector<USB_TRANSFER*> waiting;             // IN transfers the model answered later
+    std::set<USB_HANDLE*> handles;
+};
+
+// A transfer's place on the bus.
+struct SIM_XFER {
+    int outcome = USB_DONE;
+    uint32_t bytes = 0;
+    bool scheduled = false;
+};
+
+// The endpoints of one alternate setting of interface 0, by a bounded walk of the configuration.
+std::map<uint8_t, ENDPOINT_INFO> endpoints_of(const std::vector<uint8_t>& config, uint8_t alt_setting);
+bool has_alt_setting(const std::vector<uint8_t>& config, uint8_t alt_setting);
+
+}  // namespace usbsim
+
+struct USB_HANDLE {
+    usbsim::SIM_DEVICE* device;
+    std::set<USB_TRANSFER*> in_flight;
+};

@@ -1,0 +1,228 @@
+// The transfers of the simulated bus: submitted to the device model, completed at their due
+// time on the bus thread, cancelled, aborted and waited for.
+#include "sim_bus.h"
+
+#include "sim_device.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace usbsim {
+
+void BUS::schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us)
+{
+    auto* x = static_cast<SIM_XFER*>(t->backend_state);
+    x->outcome = outcome;
+    x->bytes = outcome == USB_DONE ? bytes : 0;
+    x->scheduled = true;
+    events_.emplace(std::max(due_us, now_locked()), EVENT{t, nullptr});
+    wake_.notify_one();
+}
+
+void BUS::complete(USB_TRANSFER* t)
+{
+    auto* x = static_cast<SIM_XFER*>(t->backend_state);
+    t->outcome = x->outcome;
+    t->actual = x->bytes;
+    if (t->kind == USB_KIND_ISOCHRONOUS) {
+        uint32_t left = x->bytes;
+        for (uint32_t i = 0; i < t->iso_count; ++i) {
+            const uint32_t n = std::min(left, t->iso[i].length);
+            t->iso[i].length = n;
+            t->iso[i].status = x->outcome;
+            left -= n;
+        }
+    }
+    t->handle->in_flight.erase(t);
+    auto& waiting = t->handle->device->waiting;
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), t), waiting.end());
+    delete x;
+    t->backend_state = nullptr;
+    t->completed = 1;
+}
+
+void BUS::cancel_locked(USB_TRANSFER* t, int outcome)
+{
+    if (t->completed)
+        return;
+    auto* x = static_cast<SIM_XFER*>(t->backend_state);
+    if (x->scheduled) {
+        for (auto it = events_.begin(); it != events_.end(); ++it) {
+            if (it->second.transfer == t) {
+                events_.erase(it);
+                break;
+            }
+        }
+    }
+    auto& waiting = t->handle->device->waiting;
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), t), waiting.end());
+    schedule(t, outcome, 0, now_locked());
+}
+
+int BUS::submit(USB_TRANSFER* t)
+{
+    std::lock_guard lock(mutex_);
+    SIM_DEVICE* d = t->handle->device;
+    if (!d->present)
+        return USB_GONE;
+    if (t->endpoint != 0) {
+        const auto ep = d->endpoints.find(t->endpoint);
+        if (ep == d->endpoints.end() || ep->second.kind != t->kind)
+            return USB_ERROR;
+    }
+    t->completed = 0;
+    t->actual = 0;
+    t->backend_state = new SIM_XFER;
+    t->handle->in_flight.insert(t);
+    const int64_t now = now_locked();
+
+    uint32_t length = t->length;
+    if (d->halted.count(t->endpoint)) {
+        schedule(t, USB_STALL, 0, now);
+        return 0;
+    }
+    auto fault = d->faults.find(t->endpoint);
+    if (fault != d->faults.end() && fault->second.second > 0) {
+        const int kind = fault->second.first;
+        if (--fault->second.second == 0)
+            d->faults.erase(fault);
+        switch (kind) {
+        case USB_SIM_NEVER_COMPLETES: return 0;
+        case USB_SIM_STALL:
+            if (t->endpoint != 0)
+                d->halted.insert(t->endpoint);
+            schedule(t, USB_STALL, 0, now);
+            return 0;
+        case USB_SIM_SHORT: length /= 2; break;
+        case USB_SIM_UNPLUG:
+            events_.emplace(now + 1000, EVENT{nullptr, d});
+            wake_.notify_one();
+            return 0;
+        default: break;
+        }
+    }
+    return run_transfer(d, t, length);
+}
+
+int BUS::run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
+{
+    const int64_t now = now_locked();
+    if (t->endpoint == 0) {
+        if ((t->setup[0] & 0x60) == 0)
+            return standard_request(d, t, length);
+        const REPLY r = d->model->control(t->setup, t->data, length, now);
+        schedule(t, r.outcome, r.bytes, r.due_us);
+        offer_waiting(d);
+        return 0;
+    }
+    if (t->endpoint & 0x80) {
+        const REPLY r = d->model->in_data(t->endpoint, t->data, length, now);
+        if (r.kind == REPLY_LATER)
+            d->waiting.push_back(t);
+        else
+            schedule(t, r.outcome, std::min(r.bytes, length), r.due_us);
+        return 0;
+    }
+    const REPLY r = d->model->out_data(t->endpoint, t->data, length, now);
+    schedule(t, r.outcome, std::min(r.bytes, length), r.due_us);
+    offer_waiting(d);
+    return 0;
+}
+
+int BUS::standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
+{
+    const uint8_t request = t->setup[1];
+    const int64_t now = now_locked();
+    if (request == 6 && (t->setup[0] & 0x80)) {
+        const std::vector<uint8_t>* raw = descriptor_bytes(d, t->setup[3], t->setup[2]);
+        const uint32_t n = raw ? std::min<uint32_t>(length, static_cast<uint32_t>(raw->size())) : 0;
+        if (n)
+            std::memcpy(t->data, raw->data(), n);
+        schedule(t, raw ? USB_DONE : USB_STALL, n, now);
+    } else if (request == 10 && (t->setup[0] & 0x80) && length >= 1) {
+        t->data[0] = d->alt_setting;
+        schedule(t, USB_DONE, 1, now);
+    } else {
+        schedule(t, USB_STALL, 0, now);
+    }
+    return 0;
+}
+
+void BUS::offer_waiting(SIM_DEVICE* d)
+{
+    const int64_t now = now_locked();
+    for (USB_TRANSFER* t : std::vector<USB_TRANSFER*>(d->waiting)) {
+        const REPLY r = d->model->in_data(t->endpoint, t->data, t->length, now);
+        if (r.kind == REPLY_LATER)
+            continue;
+        d->waiting.erase(std::remove(d->waiting.begin(), d->waiting.end(), t), d->waiting.end());
+        schedule(t, r.outcome, std::min(r.bytes, t->length), r.due_us);
+    }
+}
+
+void BUS::cancel(USB_TRANSFER* t)
+{
+    std::lock_guard lock(mutex_);
+    cancel_locked(t, USB_CANCELLED);
+}
+
+int BUS::abort_endpoint(USB_HANDLE* handle, uint8_t endpoint)
+{
+    std::lock_guard lock(mutex_);
+    for (USB_TRANSFER* t : std::vector<USB_TRANSFER*>(handle->in_flight.begin(), handle->in_flight.end())) {
+        if (t->endpoint == endpoint)
+            cancel_locked(t, USB_CANCELLED);
+    }
+    return handle->device->present ? 0 : -1;
+}
+
+int BUS::wait(USB_TRANSFER* t, int64_t timeout_ms)
+{
+    std::unique_lock lock(mutex_);
+    const int64_t deadline = timeout_ms < 0 ? INT64_MAX : now_locked() + timeout_ms * 1000;
+    while (!t->completed) {
+        const int64_t now = now_locked();
+        if (now >= deadline)
+            return 0;
+        if (virtual_clock_) {
+            const bool idle = events_.empty() || events_.begin()->first > now;
+            if (idle) {
+                const int64_t next = events_.empty() ? deadline : std::min(events_.begin()->first, deadline);
+                if (next != INT64_MAX) {
+                    virtual_now_ = next;
+                    wake_.notify_one();
+                    continue;
+                }
+            }
+            changed_.wait(lock);
+        } else if (deadline == INT64_MAX) {
+            changed_.wait(lock);
+        } else {
+            changed_.wait_until(lock, origin_ + std::chrono::microseconds(deadline));
+        }
+    }
+    return 1;
+}
+
+int BUS::clear_halt(USB_HANDLE* handle, uint8_t endpoint)
+{
+    std::lock_guard lock(mutex_);
+    if (!handle->device->present)
+        return -1;
+    handle->device->halted.erase(endpoint);
+    return 0;
+}
+
+int BUS::reset_port(USB_HANDLE* handle)
+{
+    std::lock_guard lock(mutex_);
+    SIM_DEVICE* d = handle->device;
+    if (!d->present)
+        return -1;
+    d->model->reset();
+    d->halted.clear();
+    return 0;
+}
+
+}  // namespace usbsim

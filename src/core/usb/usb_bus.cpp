@@ -1,0 +1,35 @@
+#include "core/usb/usb_bus.h"
+
+#include "core/reporting.h"
+#include "core/usb/usb_device_table.h"
+#include "platform/usb/usb_backend_select.h"
+
+const USB_BACKEND* usb_bus()
+{
+    static const USB_BACKEND* const backend = [] {
+        std::vector<USB_CLASS_IDS> classes;
+        for (const USB_TABLE_ENTRY& e : usb_device_table())
+            classes.push_back({e.name.c_str(), e.vendor_id, e.product_id});
+        std::string failure;
+        const USB_BACKEND* started = usb_backend_start(classes, failure);
+        if (!failure.empty())
+            VX_failure_printf("%s", failure.c_str());
+        return started;
+    }();
+    return backend;
+}
+
+std::vector<USB_ID> usb_class_ids(const std::string& guid, std::string* name)
+{
+    std::vector<USB_ID> ids;
+    if (name)
+        name->clear();
+    for (const USB_TABLE_ENTRY& e : usb_device_table()) {
+        if (!same_guid(e.guid, guid))
+            continue;
+        ids.push_back({e.vendor_id, e.product_id});
+        if (name && name->empty())
+            *name = e.name;
+    }
+    return ids;
+}

@@ -1,0 +1,16 @@
+// The USB back-end that the device layer of this module runs on: started on first use with the
+// device table's classes (the simulator takes its devices' IDs from them). A back-end that cannot
+// start is reported once as a failure, and then no device is listed.
+#pragma once
+
+#include "platform/usb/usb_backend.h"
+
+#include <string>
+#include <vector>
+
+// The back-end, or null when none could start.
+const USB_BACKEND* usb_bus();
+
+// The IDs the device table lists for an interface class GUID, and the class's name ("" when the
+// table does not know the GUID).
+std::vector<USB_ID> usb_class_ids(const std::string& guid, std::string* name = nullptr);

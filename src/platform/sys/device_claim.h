@@ -1,0 +1,21 @@
+// System-wide claims of instruments by name: the one way the program and its plug-ins keep one
+// instrument to one user. A claim is an INSTANCE_LOCK on "varnex-claim-<NAME>", so it is dropped
+// when the holding process ends, crashed or not. Names are compared without regard to case.
+#pragma once
+
+#include "platform/sys/instance_lock.h"
+
+#include <memory>
+#include <string>
+
+enum class CLAIM_RESULT {
+    HELD,            // this claim now holds the name
+    HELD_ELSEWHERE,  // another process (or another claim of this process) holds it
+    FAILED,          // an empty name, or the lock file could not be opened
+};
+
+// Claims a name; the claim lasts as long as the returned object (null unless HELD).
+std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESULT& result);
+
+// Whether anyone holds a claim on the name (device lists show such a device as in use).
+bool device_claimed(const std::string& name);

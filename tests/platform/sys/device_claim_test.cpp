@@ -1,0 +1,83 @@
+#include "platform/sys/device_claim.h"
+
+#include "scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class DeviceClaim : public ::testing::Test {
+protected:
+    DeviceClaim() : folder(make_folder()), runtime("XDG_RUNTIME_DIR", folder.c_str()) {}
+    ~DeviceClaim() override { std::filesystem::remove_all(folder); }
+
+    static std::string make_folder()
+    {
+        char name[] = "/tmp/varnex-claim-test-XXXXXX";
+        return mkdtemp(name) ? name : "/tmp";
+    }
+
+    std::string folder;
+    ScopedEnv runtime;
+};
+
+TEST_F(DeviceClaim, HeldReleasedAndRefusedInOneProcess)
+{
+    CLAIM_RESULT result;
+    EXPECT_EQ(claim_device("", result), nullptr);
+    EXPECT_EQ(result, CLAIM_RESULT::FAILED);
+    EXPECT_FALSE(device_claimed(""));
+
+    EXPECT_FALSE(device_claimed("58526.447544"));
+    auto held = claim_device("58526.447544", result);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(result, CLAIM_RESULT::HELD);
+    EXPECT_TRUE(device_claimed("58526.447544"));
+
+    // A second claim in the same process fails, as a second semaphore of that name would.
+    EXPECT_EQ(claim_device("58526.447544", result), nullptr);
+    EXPECT_EQ(result, CLAIM_RESULT::HELD_ELSEWHERE);
+
+    held.reset();
+    EXPECT_FALSE(device_claimed("58526.447544"));
+    EXPECT_NE(claim_device("58526.447544", result), nullptr);
+}
+
+TEST_F(DeviceClaim, AnotherProcessHoldsItUntilItIsKilled)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        CLAIM_RESULT result;
+        auto held = claim_device("Nordane JL1", result);
+        const char byte = held ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+
+    CLAIM_RESULT result;
+    EXPECT_EQ(claim_device("NORDANE jl1", result), nullptr);   // names differing in case contend
+    EXPECT_EQ(result, CLAIM_RESULT::HELD_ELSEWHERE);
+    EXPECT_TRUE(device_claimed("nordane JL1"));
+
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_NE(claim_device("Nordane JL1", result), nullptr);
+    EXPECT_EQ(result, CLAIM_RESULT::HELD);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+}  // namespace
