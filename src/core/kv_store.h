@@ -117,6 +117,10 @@ public:
   void sort(int order);
 
   char last_error[KV_ERROR_SIZE] = {};
+  // Whether write_entry first rewrites a bound entry's text from its variable: true where code
+  // writes the variables themselves (the settings); false where every change goes through the
+  // entries, so the text as set is what the file keeps ("119.35E6" stays so written).
+  bool write_from_variables = true;
 
 protected:
   KVAL* find_entry(const char* name) const { return static_cast<KVAL*>(find_node(name)); }

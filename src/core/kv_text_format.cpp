@@ -217,7 +217,7 @@ bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry)
   if ((entry->flags & KVF_NOT_SAVED) != 0) {
     return false;
   }
-  if (entry->varaddr != nullptr) {
+  if (write_from_variables && entry->varaddr != nullptr) {
     entry->from_variable();
   }
   const char* value = entry->str();

@@ -1,0 +1,5 @@
+#include "calvaro/host_binding.h"
+
+#include "core/reporting.h"
+
+CALVARO_HOST calvaro_host = {VX_failure_printf, VX_warning_printf, VX_status_printf, VX_debug_printf};
