@@ -121,6 +121,7 @@ TEST_F(ComportTest, BadModeTextsAndMissingDevicesAreRefused)
     EXPECT_EQ(port.open("/dev/varnex-no-such-port", 9600, false, true, 8), ENOENT);
     EXPECT_STREQ(port.error_text(), "No such file or directory");
     EXPECT_EQ(port.open("/dev/null", 9600, false, true, 8), ENOTTY);
+    EXPECT_EQ(port.open(("/dev/" + std::string(300, 'x')).c_str(), 9600, false, true, 8), ENAMETOOLONG);
     // Only the device is claimed: a refused open leaves the port free for the next one.
     EXPECT_EQ(port.open(pty.device_path().c_str(), 115200, false, true, 8), 0);
 }

@@ -203,6 +203,14 @@ TEST_F(AuxSourcesTest, SourcesThatCannotBeHadRefuseTheRun)
                              "settings in Acquire->Acquisition options");
     release_aux_ports(run);
 
+    // A port text longer than a source holds is refused, not cut to another device's name.
+    enable_row(1, "Oven", 1, 1, "", "/dev/" + std::string(300, 'x'));
+    run = start_run(0, false);
+    EXPECT_STREQ(alert_text, "Couldn't open auxiliary channel 2 (\"Oven\"): File name too long.  Check settings in "
+                             "Acquire->Acquisition options");
+    release_aux_ports(run);
+    options->put("aux2_enable", "False");
+
     // Sixteen sources at most: four runs of four different loggers take them all.
     std::vector<std::unique_ptr<DATA_LOGGER>> loggers;
     for (int run_index = 0; run_index < 4; ++run_index) {
