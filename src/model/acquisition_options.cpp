@@ -66,7 +66,10 @@ std::array<AUX_CHANNEL_OPTIONS, AUX_CHANNEL_ROWS> register_aux_channel_fields(AC
 
 ACQUISITION_OPTIONS::ACQUISITION_OPTIONS() : aux(register_aux_channel_fields(*this)) {}
 
-ACQUISITION_OPTIONS* acquisition_options() { return options_in_force.get(); }
+ACQUISITION_OPTIONS* acquisition_options()
+{
+  return options_in_force ? options_in_force.get() : reset_acquisition_options();
+}
 
 ACQUISITION_OPTIONS* reset_acquisition_options()
 {

@@ -43,7 +43,7 @@ public:
     std::array<AUX_CHANNEL_OPTIONS, AUX_CHANNEL_ROWS> aux;
 };
 
-// The store in force (null before start-up creates it). Main thread.
+// The store in force, created at its defaults when there is none yet. Main thread.
 ACQUISITION_OPTIONS* acquisition_options();
 // Creates the store at start-up, or replaces it with a fresh one at its defaults ("Restore
 // defaults"), and makes it the one that the settings files read and write.

@@ -4,22 +4,17 @@
 #include <iterator>
 #include <vector>
 
-#include "core/hover_help.h"
-#include "core/window_placement.h"
+#include "core/dialog_help.h"
 #include "model/acquisition_options.h"
 #include "model/development_mode.h"
+#include "model/host/acq_options_help.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/window_geometry.h"
 #include "render/window_layer.h"
-#include "shell/acquisition_options_help.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr int HOVER_TIMER = 3;
-constexpr int HOVER_TIMER_MS = 100;
-constexpr int HOVER_REST_MS = 500;
 constexpr double LARGEST_SETTING = 1e9;
 
 // Column of each row field: x position and width in dialog units, and its heading.
@@ -51,8 +46,8 @@ void add_common_controls(std::vector<ControlSpec>& controls, int top, int width)
     controls.push_back({id_cancel, ControlKind::button, "Cancel", width / 2 - 30, buttons, 60, 14});
     controls.push_back(
         {ACQ_RESTORE_DEFAULTS_ID, ControlKind::button, "Restore defaults", width / 2 + 40, buttons, 60, 14});
-    controls.push_back({ACQ_HELP_TITLE_ID, ControlKind::static_text, "", 8, buttons + 22, width - 16, 8});
-    controls.push_back({ACQ_HELP_TEXT_ID, ControlKind::static_text, "", 8, buttons + 32, width - 16, 24});
+    controls.push_back({HELP_TITLE_ID, ControlKind::static_text, "", 8, buttons + 22, width - 16, 8});
+    controls.push_back({HELP_TEXT_ID, ControlKind::static_text, "", 8, buttons + 32, width - 16, 24});
 }
 
 int dialog_height(const std::vector<ControlSpec>& controls)
@@ -106,7 +101,7 @@ double read_number(UiDialog* dialog, int id, double keep)
 
 void finish(UiDialog* dialog, int result)
 {
-    dialog_kill_timer(dialog, HOVER_TIMER);
+    dialog_kill_timer(dialog, HELP_TIMER_ID);
     dialog_end(dialog, result);
 }
 
@@ -114,10 +109,8 @@ bool acq_options_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int, v
 {
     switch (event) {
     case DialogEvent::init:
-        reset_hover_help();
-        dialog_set_timer(dialog, HOVER_TIMER, HOVER_TIMER_MS);
-        center_window(dialog_window(dialog), ui_window_parent(dialog_window(dialog)));
-        dialog_set_title(dialog, "Acquisition options");
+        start_hover_help(dialog);
+        place_dialog(dialog, "Acquisition options");
         dialog_set_focus(dialog, id_ok);
         {
             char text[64];
@@ -129,10 +122,12 @@ bool acq_options_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int, v
         show_options(dialog);
         return true;
     case DialogEvent::timer:
-        if (id == HOVER_TIMER)
-            poll_hover_help(dialog, acq_options_help, HOVER_REST_MS, nullptr, 0, nullptr, 0);
+        if (id == HELP_TIMER_ID && dialog_busy_count == 0)
+            poll_dialog_help(dialog, acq_options_help, nullptr);
         return true;
     case DialogEvent::command:
+        if (dialog_busy_count != 0)
+            return true;
         break;
     }
     switch (id) {

@@ -2,12 +2,10 @@
 // or development mode, the four auxiliary channel rows.
 #pragma once
 
-// Control IDs of the dialog besides the auxiliary rows.
+// Control IDs of the dialog besides the auxiliary rows and the help band.
 inline constexpr int ACQ_DELAY_ID = 1671;
 inline constexpr int ACQ_AUTOSAVE_ID = 1672;
 inline constexpr int ACQ_RESTORE_DEFAULTS_ID = 1301;
-inline constexpr int ACQ_HELP_TITLE_ID = 1065;
-inline constexpr int ACQ_HELP_TEXT_ID = 1066;
 
 // Runs the dialog modally over the main window: 1 after OK, 0 after Cancel.
 int acquisition_options_dialog();

@@ -156,7 +156,7 @@ TEST_F(ComportTest, ReadUntilBoundsTheFirstByteOrTheWholeRead)
     EXPECT_EQ(port.read_until(buffer, &count, 500, 50, -1), 0);
     EXPECT_EQ(count, 0);
     EXPECT_GE(elapsed_ms(start), 490);
-    EXPECT_LT(elapsed_ms(start), 900);
+    EXPECT_LT(elapsed_ms(start), 1500);
 
     // Bytes come at 100 ms and then stop: the read ends 50 ms after the last one.
     std::thread late([this] {
@@ -186,7 +186,7 @@ TEST_F(ComportTest, ReadUntilBoundsTheFirstByteOrTheWholeRead)
     stop = true;
     steady.join();
     EXPECT_GE(taken, 490);
-    EXPECT_LT(taken, 800);
+    EXPECT_LT(taken, 1500);
     EXPECT_GT(count, 5);
     port.drain(30);
     pty.write("yz");

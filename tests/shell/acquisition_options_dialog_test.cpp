@@ -6,7 +6,6 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 #include "shell/acquisition_options_dialog.h"
-#include "shell/acquisition_options_help.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 
@@ -164,18 +163,5 @@ TEST_F(AcquisitionOptionsDialogTest, CancelStoresNothingAndOutsideDebugModeTheRo
     EXPECT_TRUE(options().aux[0].enable.value);   // kept and still applied to runs
 }
 
-TEST_F(AcquisitionOptionsDialogTest, HelpNamesTheControl)
-{
-    ui_test_expect_modal([](ModalUnderTest& m) {
-        UiDialog* d = m.dialog();
-        acq_options_help(nullptr, d, ACQ_AUTOSAVE_ID);
-        EXPECT_EQ(dialog_text(d, ACQ_HELP_TITLE_ID), "Autosave interval in minutes");
-        acq_options_help(nullptr, d, 1705);
-        EXPECT_EQ(dialog_text(d, ACQ_HELP_TITLE_ID), "Help");
-        EXPECT_EQ(dialog_text(d, ACQ_HELP_TEXT_ID), "No help available");
-        m.press(id_cancel);
-    });
-    acquisition_options_dialog();
-}
 
 }  // namespace

@@ -140,13 +140,13 @@ void copy_aux_channel_settings(const AUX_CHANNEL_OPTIONS& row, AUX_CHANNEL_SETTI
 
 bool open_aux_ports(VXL_ACQ* request)
 {
-  const ACQUISITION_OPTIONS* options = acquisition_options();
+  const ACQUISITION_OPTIONS& options = *acquisition_options();
   RUN_AUX_SOURCES& run = request->aux;
   for (int row = 0; row < MAX_RUN_AUX_SOURCES; ++row) {
     run.ports[row] = nullptr;
-    if (options == nullptr || !options->aux[row].enable.value) continue;
+    if (!options.aux[row].enable.value) continue;
     AUX_CHANNEL_SETTINGS& settings = run.settings[row];
-    copy_aux_channel_settings(options->aux[row], &settings);
+    copy_aux_channel_settings(options.aux[row], &settings);
 
     AUX_PORT* source = source_for(settings.source);
     int free_user = -1;
