@@ -97,7 +97,8 @@ int AUX_TRACE::prepare_points(double t0, double p0, double t1, double p1, double
   top = center + half_divisions * span_per_div;
   bottom = center - half_divisions * span_per_div;
   range = top - bottom;
-  if (std::fabs(range) < TINY) return 0;
+  // A span too small, or not finite (from a damaged file), maps nothing.
+  if (!(std::fabs(range) >= TINY) || !std::isfinite(range)) return 0;
   pixels_per_unit = (p1 - p0) / range;
   pixel_offset = p0 - pixels_per_unit * bottom;
   if (x.empty()) return 0;
@@ -134,7 +135,7 @@ int AUX_TRACE::prepare_points(double t0, double p0, double t1, double p1, double
 
 double AUX_TRACE::value_at_pixel(double row, const AUX_PIXEL_SCALE& scale) const
 {
-  if (std::fabs(pixels_per_unit) < TINY || scale.pane_height <= 0) return 0;
+  if (!(std::fabs(pixels_per_unit) >= TINY) || !(scale.pane_height > 0)) return 0;
   const double axis_value = scale.y_top - row / scale.pane_height * (scale.y_top - scale.y_bottom);
   return (axis_value - pixel_offset) / pixels_per_unit;
 }
