@@ -112,7 +112,7 @@ TEST_F(AuxTraceTest, PointsAreMappedOntoTheYRangeAndSmoothedBothWays)
     EXPECT_DOUBLE_EQ(p[0], p[0]);
     EXPECT_NEAR(p[0], 20 / 25.0 - 1, 0.02);
 
-    for (const double span : {0.0, NAN, INFINITY, 1e308}) {
+    for (const double span : {0.0, double(NAN), double(INFINITY), 1e308}) {
         trace->span_per_div = span;
         EXPECT_EQ(trace->prepare_points(-1, -1, 100, 1, 10, t, p, 0, 9), 0) << span;
     }
