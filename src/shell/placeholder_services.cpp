@@ -4,7 +4,6 @@
 // program's state sound.
 #include "core/reporting.h"
 #include "shell/output_services.h"
-#include "shell/plugin_host_services.h"
 
 namespace {
 
@@ -14,15 +13,6 @@ void not_available(const char* command)
 }
 
 }  // namespace
-
-void load_drivers() { VX_debug_printf("No acquisition plug-ins\n"); }
-void unload_drivers() {}
-void invoke_driver(DRIVER_RECORD* driver, unsigned)
-{
-    if (driver)
-        not_available("Starting an acquisition");
-}
-void retrigger_acquisition(int, bool) { not_available("Retriggering an acquisition"); }
 
 bool save_image_or_vxm(int, const char*)
 {

@@ -8,6 +8,7 @@
 #include "core/reporting.h"
 #include "core/text_helpers.h"
 #include "model/host/acquisition_request.h"
+#include "model/host/sample_services.h"
 #include "platform/dsp/number_text.h"
 #include "platform/sys/clocks.h"
 
@@ -30,17 +31,6 @@ double start_us(const VXL_ACQ& request)
 {
   return (request.start_mjd - UNIX_EPOCH_MJD) * static_cast<double>(US_PER_DAY) +
          static_cast<double>(UNIX_EPOCH_SINCE_1601_S) * 1e6;
-}
-
-// Appends the value to the trace of that name in every plot of the run that is acquiring.
-void append_to_run(VXL_ACQ* request, const char* name, double t, double value)
-{
-  for (SOURCE* plot : request->channel_plots) {
-    if (plot == nullptr) continue;
-    SOURCE_LOCK hold(*plot);
-    if (plot->owner->state != STATE_WORKING) continue;
-    if (AUX_TRACE* trace = plot->aux_traces.find(name)) trace->append(t, value);
-  }
 }
 
 // The source a row of this port text shares, else the last free one; null when neither exists.
@@ -208,7 +198,7 @@ void poll_aux_port(AUX_PORT* port, bool report)
       continue;
     }
     const double t = (now_us - start_us(*request)) * 1e-6;
-    append_to_run(request, settings.name, t, value * settings.scale);
+    VX_process_lin_aux_channel_float(request, settings.name, t, value * settings.scale);
   }
 }
 
