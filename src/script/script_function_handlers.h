@@ -36,3 +36,39 @@ void time_hours_since_trigger(SCRIPT_CALL& call);
 
 // File functions.
 void file_exit_application(SCRIPT_CALL& call);
+
+// The Acq* functions.
+void acq_clear_params(SCRIPT_CALL& call);
+void acq_set_param(SCRIPT_CALL& call);
+void acq_param(SCRIPT_CALL& call);
+void acq_num_param(SCRIPT_CALL& call);
+void acq_num_acquired_points(SCRIPT_CALL& call);
+void acq_start_acquisition(SCRIPT_CALL& call);
+void acq_stop_acquisition(SCRIPT_CALL& call);
+void acq_setup_end(SCRIPT_CALL& call);
+void acq_get_pm_spur_table(SCRIPT_CALL& call);
+void acq_get_am_spur_table(SCRIPT_CALL& call);
+void acq_get_xdev_chart(SCRIPT_CALL& call);
+void acq_get_xdev_bins(SCRIPT_CALL& call);
+void acq_freq_mhz(SCRIPT_CALL& call);
+void acq_freq_err(SCRIPT_CALL& call);
+void acq_read_pm_noise_trace(SCRIPT_CALL& call);
+void acq_read_am_noise_trace(SCRIPT_CALL& call);
+void acq_read_pm_noise_floor(SCRIPT_CALL& call);
+void acq_read_am_noise_floor(SCRIPT_CALL& call);
+void acq_check_options(SCRIPT_CALL& call);
+void acq_num_channels(SCRIPT_CALL& call);
+void acq_channel(SCRIPT_CALL& call);
+
+// The Setup* functions.
+void setup_str_query(SCRIPT_CALL& call);
+void setup_num_query(SCRIPT_CALL& call);
+void setup_detect_signals(SCRIPT_CALL& call);
+void setup_detected_valid(SCRIPT_CALL& call);
+void setup_detected_freq_hz(SCRIPT_CALL& call);
+void setup_detected_ampld_dbfs(SCRIPT_CALL& call);
+void setup_measure_signals(SCRIPT_CALL& call);
+void setup_measured_freq_hz(SCRIPT_CALL& call);
+void setup_measured_ampld_dbm(SCRIPT_CALL& call);
+void setup_set_default_attenuation(SCRIPT_CALL& call);
+void setup_num_write(SCRIPT_CALL& call);
