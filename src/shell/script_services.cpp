@@ -6,6 +6,7 @@
 
 #include "script/script_events.h"
 #include "script/script_host.h"
+#include "shell/cursor_dialog.h"
 #include "shell/file_dialogs.h"
 #include "shell/menu_bar.h"
 #include "shell/plot_management.h"
@@ -48,6 +49,9 @@ void install_script_services()
         quit_requested = 1;
     };
     script_host.script_box = show_script_box;
+    script_host.refresh_all_sources = refresh_all_sources;
+    script_host.clamp_cursor_settings = clamp_cursor_settings;
+    script_host.redraw_now = redraw_now;
     script_host.menu_rebuild_request = &menu_rebuild_request;
     script_host.recent_scripts = &recent_scripts;
     script_event_dispatcher = dispatch_script_events;

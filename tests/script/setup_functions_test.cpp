@@ -103,8 +103,9 @@ TEST_F(SetupFunctions, AnswersFailuresAndTimeOuts)
         const int64_t start = now_us;
         EXPECT_EQ(eval(slot, c.js), c.expected) << c.js;
         EXPECT_EQ(taken.command, c.command) << c.js;
-        if (std::string(c.expected).find("timed out") != std::string::npos)
+        if (std::string(c.expected).find("timed out") != std::string::npos) {
             EXPECT_LE(now_us - start, (c.command == 1 ? 1000 : 2000) * 1000 + 10000) << c.js;
+        }
         // A late reply of a timed-out request must not pass for the next one's.
         std::lock_guard mail(owner->mailbox_lock);
         owner->mailbox = SETUP_MAILBOX{};
