@@ -114,3 +114,9 @@ void display_spot_upper_offset(SCRIPT_CALL& call);
 void display_select_plot(SCRIPT_CALL& call);
 void display_plot_visibility(SCRIPT_CALL& call);
 void display_noise_markers(SCRIPT_CALL& call);
+
+// The helper-program calls.
+void synth_write(SCRIPT_CALL& call);
+void synth_query(SCRIPT_CALL& call);
+void switch_write(SCRIPT_CALL& call);
+void switch_query(SCRIPT_CALL& call);
