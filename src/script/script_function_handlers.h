@@ -34,8 +34,19 @@ void time_secs_since_trigger(SCRIPT_CALL& call);
 void time_mins_since_trigger(SCRIPT_CALL& call);
 void time_hours_since_trigger(SCRIPT_CALL& call);
 
-// File functions.
+// File, measurement-view and mask functions.
 void file_exit_application(SCRIPT_CALL& call);
+void measurement_select_view(SCRIPT_CALL& call);
+void measurement_defer_select_view(SCRIPT_CALL& call);
+void measurement_view(SCRIPT_CALL& call);
+void mask_select(SCRIPT_CALL& call);
+void mask_result_margin(SCRIPT_CALL& call);
+void mask_result_valid(SCRIPT_CALL& call);
+void file_num_loaded_plots(SCRIPT_CALL& call);
+void file_num_unsaved_plots(SCRIPT_CALL& call);
+void file_save_text(SCRIPT_CALL& call);
+void file_exists(SCRIPT_CALL& call);
+void file_save(SCRIPT_CALL& call);
 
 // The Acq* functions.
 void acq_clear_params(SCRIPT_CALL& call);

@@ -38,6 +38,11 @@ struct SCRIPT_HOST {
     void (*clamp_cursor_settings)() = nullptr;
     // Draws one frame now with the renderer's flags.
     void (*redraw_now)(int flags) = nullptr;
+    // Saves the window as an image, or the plot at the position as a measurement file, by the
+    // path's suffix; true when written.
+    bool (*save_image_or_vxm)(int position, const char* path) = nullptr;
+    // A view letter the main loop switches to on its next pass.
+    int* deferred_view = nullptr;
     // The main loop rebuilds the menu bar while this is set.
     int* menu_rebuild_request = nullptr;
     // The Scripts menu's recent list, saved with the settings.
