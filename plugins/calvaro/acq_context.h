@@ -21,7 +21,7 @@ struct FOUND_DEVICE {
     bool in_use = false;
 };
 
-// Lists the attached instruments; installed by the USB device layer, replaced by tests.
+// Lists the attached instruments: the USB scan, replaced by tests.
 using CALVARO_DEVICE_SCAN = std::vector<FOUND_DEVICE> (*)();
 extern CALVARO_DEVICE_SCAN calvaro_device_scan;
 
