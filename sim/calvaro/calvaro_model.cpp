@@ -23,6 +23,7 @@ constexpr uint8_t EP_DATA_IN = 0x86;
 constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr double NB_PACKETS_PER_S = 17297.0;
+constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
@@ -371,7 +372,10 @@ private:
             if (length >= 2)
                 psm_.run(c + 2, std::min<uint32_t>(c[1], length - 2));
             break;
-        case 32: queue_status(); break;
+        case 32:
+            queue_status();
+            status_delay_ = streaming_ ? DATA_BEFORE_STATUS : 0;
+            break;
         case 112: fifo_on_ = arg != 0; break;
         case 113:
             if (length >= 9) {
@@ -451,7 +455,7 @@ private:
 
     void next_packet(uint8_t* p)
     {
-        if (!pending_.empty()) {
+        if (!pending_.empty() && status_delay_ == 0) {
             const size_t n = std::min<size_t>(PACKET, pending_.size());
             std::copy_n(pending_.begin(), n, p);
             std::fill(p + n, p + PACKET, 0);
@@ -459,6 +463,8 @@ private:
             return;
         }
         ++data_packets_;
+        if (status_delay_ > 0)
+            --status_delay_;
         std::memset(p, 0, PACKET);
         const bool wideband = streams_ == 3 && data_packets_ % 11 != 1;
         p[0] = wideband ? 3 : 2;
@@ -483,6 +489,7 @@ private:
     uint8_t token_ = 0, streams_ = 1, gate_a22_ = 0, front_end_ = 0xFF;
     uint16_t sync_ = 0, hram_result_ = 0;
     uint32_t raw_count_ = 0;
+    int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
