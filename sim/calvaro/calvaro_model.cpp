@@ -259,7 +259,7 @@ public:
             std::copy_n(pending_.begin(), r.bytes, data);
             pending_.erase(pending_.begin(), pending_.begin() + r.bytes);
             if (loader_ && flash_.busy(now_us))
-                r.due_us = now_us + 10000;   // a busy flash answers its status slowly
+                r.due_us = now_us + (flash_.stuck ? 1000000 : 10000);   // a busy flash answers slowly
             return r;
         }
         const uint32_t packets = length / PACKET;
