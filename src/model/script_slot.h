@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "core/kv_store.h"
+
 class SOURCE;
-class KVBASE;
 struct SCRIPT_CONTEXT;   // the engine's context of one script
 
 inline constexpr int MAX_SCRIPT_SLOTS = 10;
@@ -16,17 +17,18 @@ struct SCRIPT_SLOT {
   uint8_t in_use = 0;
   uint8_t terminated = 0;
   uint8_t has_setup_handler = 0;   // the script defines EventAcqSetup
-  uint8_t console_shown = 0;       // copied into each plot of a run the slot starts
+  uint8_t console_shown = 1;       // copied into each plot of a run the slot starts
   char path[SCRIPT_PATH_SIZE] = {};
   char file_name[SCRIPT_PATH_SIZE] = {};   // the script console's default title
   SOURCE* bound_plot = nullptr;
   SCRIPT_CONTEXT* context = nullptr;
-  KVBASE* options = nullptr;             // preset handed to an acquire entry by AcqStartAcquisition
+  KVSTORE<KVAL> options;                 // the script's parameters: the preset handed to an acquire entry
   int64_t timer_period_us = 0;     // 0 = no timer
   int64_t timer_due_us = 0;
   uint8_t keep_timer = 0;          // the timer keeps firing while no plot is bound
 
   bool is_live() const { return in_use && !terminated; }
+  // Clears every field and empties the parameter store.
   static void reset(SCRIPT_SLOT* slot);
 };
 

@@ -21,6 +21,7 @@ inline constexpr int VXM_RAW_COLUMNS[] = {FPN_RAW_FRQ, FPN_RAW_PM, FPN_RAW_AM};
 inline constexpr int VXM_AVERAGED_FLAGS = ~(FPN_WHOLE_STAGE | FPN_RAW_FRQ);
 
 inline constexpr const char* VXM_PROGRAM_NAME = "Varnex 1.730";
+inline constexpr const char* VXM_PROGRAM_VERSION = "1.730";
 inline constexpr const char* VXM_BUILD_DATE = "Jan 24 2024";
 
 // Writes the number in the file's form ("1.0000000000000000E+03", "-INF", "NAN") into out and

@@ -14,6 +14,9 @@ struct LEGEND_PARAMETER_TEXT {
     std::string value;
 };
 
+// The Scripts menu lists at most this many recent scripts.
+inline constexpr int RECENT_SCRIPT_COUNT = 10;
+
 struct RECENT_SCRIPT_TEXT {
     double mjd;   // of the last run
     std::string path;

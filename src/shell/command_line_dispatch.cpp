@@ -1,5 +1,6 @@
 #include "shell/command_line_dispatch.h"
 
+#include "script/script_runtime.h"
 #include "shell/plot_loading.h"
 #include "shell/shell_flags.h"
 

@@ -13,6 +13,7 @@
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/legend_fields_dialog.h"
 #include "render/plot/plot_state.h"
+#include "script/script_runtime.h"
 #include "shell/file_dialogs.h"
 #include "render/layout/main_layout.h"
 #include "shell/placeholder_services.h"
@@ -162,6 +163,9 @@ void plain_key_command(int key, unsigned modifiers)
         break;
     case vk::f1 + 10:   // F11
         toggle_script_console();
+        break;
+    case vk::f1 + 11:   // F12
+        stop_all_scripts();
         break;
     case vk::scroll:
         toggle_y_latch();

@@ -13,6 +13,9 @@
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
+#include "script/script_engine.h"
+#include "script/script_events.h"
+#include "script/script_runtime.h"
 #include "shell/mask_files.h"
 #include "shell/placeholder_services.h"
 #include "shell/plot_management.h"
@@ -103,6 +106,7 @@ void MAIN_LOOP::pass()
     lclick_seen = 0;
     rclick_seen = 0;
     timing.pump();
+    pump_script_engine_tasks();
     if (take_close_signal()) {
         KWL_MESSAGE close;
         close.kind = KWL_MESSAGE_KIND::close;
@@ -228,8 +232,8 @@ int MAIN_LOOP::release_scripts(bool* any_script_in_use)
             release_script_slot(&slot);
         }
     }
-    if (live > 0 && script_event_dispatcher != nullptr)
-        script_event_dispatcher();
+    if (live > 0)
+        dispatch_script_events();
     return live;
 }
 

@@ -1,12 +1,11 @@
 // Services that start-up and the main loop call whose owners are not part of the program yet:
-// the menu bar, the acquisition plug-in host, the script engine, the update check, the merge
+// the menu bar, the acquisition plug-in host, the update check, the merge
 // of cross-correlation records, and the Acquire menu's logo. Each
 // does nothing here (or the least that keeps the program's state sound) and will be replaced
 // by the real service.
 #pragma once
 
 class SOURCE;
-struct SCRIPT_SLOT;
 
 // Menu bar.
 void build_menu_bar();
@@ -17,12 +16,6 @@ bool load_logo_bitmap(bool test_flag);
 void load_drivers();
 void unload_drivers();
 void retrigger_acquisition(int position, bool keep_data);
-
-// Script engine.
-const char* script_engine_version();
-bool run_script(const char* path);
-// Marks the slot terminated, unbinds it from its plots and frees it.
-void release_script_slot(SCRIPT_SLOT* slot);
 
 // Update check; sets INI_last_update_check to the time of the check.
 void check_for_updates(bool manual, bool check_now);

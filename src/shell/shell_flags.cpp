@@ -19,7 +19,6 @@ APP_FOLDERS app_folders;
 int deferred_view;
 bool update_checked_this_run;
 std::string startup_script;
-std::vector<std::string> script_parameters;
 void (*frame_drawer)(int flags);
 
 void redraw_now(int flags)

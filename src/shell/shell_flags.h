@@ -38,10 +38,9 @@ extern std::atomic<int> trigger_count;
 extern int deferred_view;
 // The once-per-run update check has run.
 extern bool update_checked_this_run;
-// The script that the first main-loop pass runs (empty when none), and the command-line
-// arguments that followed it.
+// The script that the first main-loop pass runs (empty when none); the command-line arguments
+// that followed it are its script_parameters.
 extern std::string startup_script;
-extern std::vector<std::string> script_parameters;
 
 // The program's folders, filled at start-up.
 extern APP_FOLDERS app_folders;

@@ -24,6 +24,7 @@
 #include "render/plot/plot_slots.h"
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
+#include "script/script_engine.h"
 #include "shell/command_line_dispatch.h"
 #include "render/layout/main_layout.h"
 #include "shell/main_loop.h"
@@ -31,6 +32,7 @@
 #include "shell/placeholder_services.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"
+#include "shell/script_services.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "shell/shell_flags.h"
@@ -207,8 +209,10 @@ int varnex_main(const std::vector<std::string>& arguments)
     pane_blit(*main_pane);
 
     load_drivers();
-    VX_debug_printf("V8 version: %s\n", script_engine_version());
     reset_all_script_slots();
+    install_script_services();
+    script_engine_start();
+    VX_debug_printf("V8 version: %s\n", script_engine_version());
 
     provide_user_masks(masks);
     reload_masks(masks, false);
@@ -234,6 +238,8 @@ int varnex_main(const std::vector<std::string>& arguments)
     MAIN_LOOP loop(period, masks.masks, masks.standard_masks, default_main_loop_timing());
     loop.run();
     exit_application();
+    // The window layer goes while the user interface still exists, not from the exit handlers.
+    final_cleanup();
     debug_console.reset();
     return exit_code;
 }
@@ -272,6 +278,7 @@ void final_cleanup()
         }
     }
     unload_drivers();
+    script_engine_shutdown();
     kwl_shutdown();
     DSP_shutdown();
     log_printf("Final exit OK\n");

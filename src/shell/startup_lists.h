@@ -9,8 +9,6 @@
 
 #include <vector>
 
-inline constexpr int RECENT_SCRIPT_COUNT = 10;
-
 // The Scripts menu's recent list, at most RECENT_SCRIPT_COUNT records.
 extern std::vector<RECENT_SCRIPT_TEXT> recent_scripts;
 

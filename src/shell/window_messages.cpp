@@ -4,11 +4,13 @@
 #include "core/reporting.h"
 #include "platform/sys/clocks.h"
 #include "render/layout/main_layout.h"
+#include "script/script_events.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 
 void frame_timer_tick()
 {
+    const int64_t tick_us = script_timing.now_us();
     const int64_t now = monotonic_us();
     if (redraw_on_next_tick) {
         redraw_on_next_tick = 0;
@@ -17,9 +19,11 @@ void frame_timer_tick()
     if (now < next_frame_us)
         return;
     const int64_t t0 = monotonic_us();
+    const int64_t draw_start_us = script_timing.now_us();
     redraw_now(FULL_FRAME);
     const int64_t t1 = monotonic_us();
     next_frame_us = now + 3 * (t1 - t0);
+    deliver_script_timer_events(tick_us, draw_start_us);
 }
 
 namespace {

@@ -11,7 +11,8 @@ inline constexpr int AUX_TIMER_ID = 4;
 int main_window_proc(const KWL_MESSAGE& message);
 
 // One tick of the frame timer: draws a full frame when one was asked for or when the time of
-// the last tick that drew plus three times its drawing time has passed.
+// the last tick that drew plus three times its drawing time has passed; a tick that drew then
+// delivers the scripts' due EventTimer calls.
 void frame_timer_tick();
 
 // The three key tables.

@@ -74,9 +74,11 @@ TEST(SourceNoise, FlattenedSpurBoundaries) {
 TEST(SourceScripts, BoundScriptIsTheFirstLiveOne) {
   reset_all_script_slots();
   auto s = std::make_unique<SOURCE>();
-  script_slots[2] = {.in_use = 1, .terminated = 1, .bound_plot = s.get()};
-  script_slots[4] = {.in_use = 1, .bound_plot = s.get()};
-  script_slots[6] = {.in_use = 1, .bound_plot = s.get()};
+  for (int i : {2, 4, 6}) {
+    script_slots[i].in_use = 1;
+    script_slots[i].bound_plot = s.get();
+  }
+  script_slots[2].terminated = 1;
   EXPECT_EQ(s->find_bound_script(), &script_slots[4]);
   s->unbind_scripts();
   EXPECT_EQ(s->find_bound_script(), nullptr);

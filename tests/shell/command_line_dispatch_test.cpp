@@ -1,6 +1,7 @@
 // The command line's tokens: files, wildcards, the start-up script and its parameters, and the
 // files of the last run taken from the settings.
 #include "shell/command_line_dispatch.h"
+#include "script/script_runtime.h"
 
 #include "shell/plot_loading.h"
 #include "settings/settings_store.h"

@@ -230,24 +230,6 @@ TEST_F(PlotTable, APlotWithoutAFileIsClosedInsteadOfDeleted)
     EXPECT_STREQ(alert_text, "No trace selected");
 }
 
-// A run whose thread ends in the given state when it is told to stop.
-std::unique_ptr<WORKER_THREAD> run_ending_in(SOURCE& owner, int final_state)
-{
-    auto worker = std::make_unique<WORKER_THREAD>();
-    std::string error;
-    SOURCE* o = &owner;
-    EXPECT_TRUE(worker->create(
-        [o, final_state] {
-            while (o->command != CMD_STOP)
-                std::this_thread::yield();
-            o->state = final_state;
-        },
-        error));
-    worker->start();
-    owner.command = CMD_ACQUIRE;
-    return worker;
-}
-
 TEST_F(PlotTable, FailedRunsAreClosedWithTheirChannels)
 {
     SOURCE& failed = add_plot(0);

@@ -1,6 +1,6 @@
 // The whole program under the offscreen platform: started with a measurement file, asked to
 // close by SIGTERM, it exits with 0, saves the file into its settings and opens it again on the
-// next start. Its debug console reaches a UDP listener in datagrams of at most 511 bytes.
+// next start. Started with a script and its parameters, it exits with the script's code. Its debug console reaches a UDP listener in datagrams of at most 511 bytes.
 #include "core/udp_transceiver.h"
 
 #include "file_text.h"
@@ -52,6 +52,11 @@ public:
     int terminate()
     {
         ::kill(pid, SIGTERM);
+        return wait_for_exit();
+    }
+    // The exit code once the program ends by itself, or -1 when it did not within the time limit.
+    int wait_for_exit()
+    {
         for (int i = 0; i < 400; ++i) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -117,6 +122,20 @@ TEST_F(ProgramTest, ClosesCleanlyOnSigtermSavesTheOpenFileAndReopensItOnTheNextS
     ProgramRun again({}, environment);
     EXPECT_TRUE(wait_for_text(dir / "log.txt", loaded)) << read_all(dir / "log.txt");
     EXPECT_EQ(again.terminate(), 0);
+}
+
+TEST_F(ProgramTest, ACommandLineScriptReadsItsParametersAndEndsTheProgramWithItsCode)
+{
+    const fs::path script = dir / "My Runs" / "t.js";
+    std::ofstream(script) << "function EventRunScript() {\n"
+                             "  Print('parameters: ' + ScriptParamCount());\n"
+                             "  FileExitApplication(3);\n"
+                             "}\n";
+    ProgramRun run({script.string(), "a", "b"}, environment);
+    EXPECT_EQ(run.wait_for_exit(), 3);
+    const std::string log = read_all(dir / "log.txt");
+    EXPECT_NE(log.find("parameters: 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("Final exit OK"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, TheDebugConsoleSendsWhatTheProgramPrintsToTheListener)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -68,4 +70,22 @@ inline void answer_next(int button, ShownMessage* seen = nullptr)
             *seen = {m.title(), m.text(), m.style()};
         EXPECT_TRUE(m.press(button));
     });
+}
+
+// A run whose thread ends in the given state when it is told to stop.
+inline std::unique_ptr<WORKER_THREAD> run_ending_in(SOURCE& owner, int final_state)
+{
+    auto worker = std::make_unique<WORKER_THREAD>();
+    std::string error;
+    SOURCE* o = &owner;
+    EXPECT_TRUE(worker->create(
+        [o, final_state] {
+            while (o->command != CMD_STOP)
+                std::this_thread::yield();
+            o->state = final_state;
+        },
+        error));
+    worker->start();
+    owner.command = CMD_ACQUIRE;
+    return worker;
 }

@@ -262,7 +262,9 @@ TEST_F(WindowMessages, KeysOfTheScriptAndUpdateServices)
     type(U' ');
     EXPECT_STREQ(alert_text, "") << "blank without Shift does not run the script";
     type(U' ', ui::MOD_SHIFT);
-    EXPECT_STREQ(alert_text, "Scripts cannot run in this build (/s/last.js)");
+    EXPECT_STREQ(status_text, "Couldn't create V8 context") << "the engine was asked (it is not started here)";
+    key(vk::f1 + 11);   // F12
+    EXPECT_STREQ(status_text, "0 script(s) stopped");
 }
 
 TEST_F(WindowMessages, ClicksAreNotedForTheMainLoop)

@@ -16,3 +16,9 @@ void play_system_sound_async(const char* alias)
     if (SoundNoteHook hook = note_hook.load())
         hook(alias ? alias : "");
 }
+
+void play_sound_file_async(const char* path)
+{
+    if (SoundNoteHook hook = note_hook.load())
+        hook(path ? path : "");
+}

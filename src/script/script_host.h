@@ -1,0 +1,41 @@
+// What the script engine needs of the application shell above it: the shell installs these hooks
+// at start-up. A hook left null does nothing (and answers false, 0 or -1). Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/settings_lists.h"
+
+struct SCRIPT_SLOT;
+
+// The texts of a script box: the message with one to five buttons, and for the box with a text
+// field the field's text, which holds the typed text afterwards.
+struct SCRIPT_BOX_TEXTS {
+    std::string caption;
+    std::string message;
+    std::string edit_text;
+    std::vector<std::string> buttons;
+};
+
+struct SCRIPT_HOST {
+    // Stops and detaches every displayed run bound to the script; the number detached.
+    int (*unbind_script_from_sources)(SCRIPT_SLOT* slot) = nullptr;
+    // Stops every running acquisition; runs that end failed are closed.
+    void (*close_failed_acquisitions)() = nullptr;
+    // Sets the menu check marks from the settings.
+    void (*refresh_menu_state)() = nullptr;
+    // The open dialog for script files; false when cancelled.
+    bool (*choose_script_open_path)(std::string& path, const char* title) = nullptr;
+    // Ends the main loop after its current pass; the program exits with the code.
+    void (*request_exit)(int code) = nullptr;
+    // Runs the script box modally (with a text field when with_text is set); the index of the
+    // pressed button's text, -1 when the box could not be shown.
+    int (*script_box)(SCRIPT_BOX_TEXTS& texts, bool with_text) = nullptr;
+    // The main loop rebuilds the menu bar while this is set.
+    int* menu_rebuild_request = nullptr;
+    // The Scripts menu's recent list, saved with the settings.
+    std::vector<RECENT_SCRIPT_TEXT>* recent_scripts = nullptr;
+};
+
+extern SCRIPT_HOST script_host;

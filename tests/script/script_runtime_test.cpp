@@ -1,0 +1,276 @@
+// Starting scripts in the ten slots, reporting what they throw, releasing them, the recent list,
+// and the watchdog.
+#include "script_test_support.h"
+
+#include "core/time_text.h"
+#include "platform/sys/scoped_env.h"
+#include "settings/settings.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using ScriptRuntime = ScriptTest;
+
+TEST_F(ScriptRuntime, AnEleventhScriptFindsNoFreeSlot)
+{
+    for (int i = 0; i < MAX_SCRIPT_SLOTS; ++i)
+        live_script("", "s" + std::to_string(i) + ".js");
+    EXPECT_FALSE(run("function EventRunScript() {}", "eleventh.js"));
+    EXPECT_STREQ(alert_text, "Error: 10 scripts are already running, no free slots available");
+    for (const SCRIPT_SLOT& slot : script_slots)
+        EXPECT_TRUE(slot.is_live());
+}
+
+TEST_F(ScriptRuntime, AScriptWithoutEventRunScriptRunsItsTopLevelAndIsFreedAtOnce)
+{
+    EXPECT_FALSE(run("Print('top level ran')"));
+    EXPECT_STREQ(status_text, "top level ran");
+    for (const SCRIPT_SLOT& slot : script_slots)
+        EXPECT_FALSE(slot.in_use);
+}
+
+TEST_F(ScriptRuntime, AScriptBoundToNothingIsGoneAfterTheNextPass)
+{
+    EXPECT_TRUE(run("function EventRunScript() { Print(ScriptFilename(false)) }", "idle.js"));
+    EXPECT_STREQ(status_text, "idle.js");
+    EXPECT_TRUE(script_slots[0].is_live());
+    main_loop_pass();
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
+TEST_F(ScriptRuntime, AMissingFileLeavesTheRecentList)
+{
+    const std::string kept = write_script("", "kept.js");
+    const std::string gone = folder.path("gone.js");
+    recent_scripts = {{60000.5, gone}, {60001.5, kept}};
+    EXPECT_FALSE(run_script(gone.c_str()));
+    EXPECT_EQ(std::string(alert_text), "Couldn't open " + gone);
+    ASSERT_EQ(recent_scripts.size(), 1u);
+    EXPECT_EQ(recent_scripts[0].path, kept);
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
+TEST_F(ScriptRuntime, AFolderIsNoScript)
+{
+    EXPECT_FALSE(run_script(folder.folder.c_str()));
+    EXPECT_EQ(std::string(alert_text), "Couldn't read " + folder.folder.string());
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
+TEST_F(ScriptRuntime, APathTooLongIsRefusedWhole)
+{
+    const std::string path = "/tmp/" + std::string(300, 'p') + ".js";
+    EXPECT_FALSE(run_script(path.c_str()));
+    EXPECT_EQ(std::string(alert_text), "Couldn't open " + path);
+    EXPECT_TRUE(recent_scripts.empty());
+}
+
+TEST_F(ScriptRuntime, ASyntaxErrorIsReportedOnceWithPathAndLine)
+{
+    ConsoleCapture console;
+    const std::string path = write_script("var a = 1;\nvar b = ;\n");
+    EXPECT_FALSE(run_script(path.c_str()));
+    const std::string printed = console.take();
+    EXPECT_EQ(occurrences(printed, path + " 2: "), 1) << printed;
+    EXPECT_EQ(std::string(alert_text).rfind(path + " 2: ", 0), 0u) << alert_text;
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
+TEST_F(ScriptRuntime, TwoThrowsReportOnceAndStopARunningAcquisition)
+{
+    SOURCE& run = add_plot(0);
+    run.hSourceThread = run_ending_in(run, STATE_COMPLETE);
+    const std::string path = write_script("function EventTimer() { throw 'first' }\n"
+                                          "function EventRunScript() {\n"
+                                          "  TimeSetTimer(1, true);\n"
+                                          "  ScriptMessageBox('c', 'm', 'ok');\n"
+                                          "  throw 'second';\n"
+                                          "}\n");
+    ui_test_expect_modal([](ModalUnderTest& box) {
+        deliver_script_timer_events(now_us, now_us);
+        box.press(BOX_FIRST_BUTTON + 2);
+    });
+    ConsoleCapture console;
+    EXPECT_TRUE(run_script(path.c_str()));
+    const std::string printed = console.take();
+    EXPECT_EQ(occurrences(printed, path + " 1: first"), 1) << printed;
+    EXPECT_EQ(occurrences(printed, "second"), 0) << printed;
+    EXPECT_EQ(run.command, CMD_IDLE) << "a script exception stops every running acquisition";
+    EXPECT_TRUE(script_slots[0].terminated);
+    main_loop_pass();
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
+TEST_F(ScriptRuntime, TheRecentListReplacesTheEntryRunLongestAgo)
+{
+    for (int i = 0; i < RECENT_SCRIPT_COUNT; ++i)
+        recent_scripts.push_back({60000.0 + (i == 6 ? -1 : i), "/scripts/" + std::to_string(i) + ".js"});
+    remember_recent_script("/scripts/4.js");
+    EXPECT_GT(recent_scripts[4].mjd, 60100.0) << "a known path gets the time of its run";
+    EXPECT_EQ(recent_scripts.size(), 10u);
+    remember_recent_script("/scripts/new.js");
+    EXPECT_EQ(recent_scripts[6].path, "/scripts/new.js");
+    EXPECT_EQ(recent_scripts.size(), 10u);
+    remember_recent_script("/scripts/New.js");
+    EXPECT_EQ(recent_scripts[0].path, "/scripts/New.js") << "paths differing in case are two files";
+}
+
+TEST_F(ScriptRuntime, StoppingWithNothingRunningSaysSo)
+{
+    stop_all_scripts();
+    EXPECT_STREQ(status_text, "0 script(s) stopped");
+    live_script();
+    live_script("", "other.js");
+    stop_all_scripts();
+    EXPECT_STREQ(status_text, "2 script(s) stopped");
+    for (const SCRIPT_SLOT& slot : script_slots)
+        EXPECT_FALSE(slot.in_use);
+}
+
+TEST_F(ScriptRuntime, TheLastScriptSettingFollowsEachRun)
+{
+    menu_rebuild_request = 0;
+    const std::string path = write_script("");
+    run_script(path.c_str());
+    EXPECT_EQ(std::string(INI_last_script), path);
+    EXPECT_EQ(menu_rebuild_request, 1);
+    ASSERT_EQ(recent_scripts.size(), 1u);
+    EXPECT_EQ(recent_scripts[0].path, path);
+}
+
+// The stop of a slot whose call is on the stack: inside the script's message box a frame tick
+// runs its EventTimer nested, then every script is stopped.
+TEST_F(ScriptRuntime, AStopInsideAScriptCallWaitsForTheCallToReturn)
+{
+    const std::string path = write_script("var ticks = 0;\n"
+                                          "function EventTimer() { ticks++ }\n"
+                                          "function EventRunScript() {\n"
+                                          "  TimeSetTimer(1, true);\n"
+                                          "  ScriptMessageBox('c', 'm', 'ok');\n"
+                                          "  Print('after the box');\n"
+                                          "  for (;;) {}\n"
+                                          "}\n");
+    bool in_use_during_box = false;
+    std::string ticks, during_box;
+    ui_test_expect_modal([&](ModalUnderTest& box) {
+        deliver_script_timer_events(now_us, now_us);
+        ticks = eval(script_slots[0], "ticks");
+        stop_all_scripts();
+        in_use_during_box = script_slots[0].in_use != 0;
+        EXPECT_FALSE(run("Print('during the box')", "second.js"));
+        during_box = status_text;
+        box.press(BOX_FIRST_BUTTON + 2);
+    });
+    EXPECT_TRUE(run_script(path.c_str()));
+    EXPECT_EQ(ticks, "1");
+    EXPECT_TRUE(in_use_during_box);
+    EXPECT_EQ(during_box, "during the box") << "a script started meanwhile takes another slot and runs";
+    EXPECT_STRNE(status_text, "after the box");
+    EXPECT_FALSE(script_slots[0].in_use) << "freed when its call returned";
+    EXPECT_FALSE(run("Print('first statement')", "third.js"));
+    EXPECT_STREQ(status_text, "first statement") << "no termination left over for the next script";
+}
+
+TEST_F(ScriptRuntime, JavaScriptThatNeverReturnsIsStoppedOnce)
+{
+    set_script_watchdog_limit(0.2);
+    ConsoleCapture console;
+    const std::string path = write_script("function EventRunScript() {\n  TimeSetTimer(1, true);\n  for (;;) {}\n}\n");
+    EXPECT_TRUE(run_script(path.c_str()));
+    const std::string printed = console.take();
+    EXPECT_EQ(occurrences(printed, path + " 3: Script ran 0.2 s without returning"), 1) << printed;
+    main_loop_pass();
+    EXPECT_FALSE(script_slots[0].in_use);
+    EXPECT_FALSE(run("Print('next')", "next.js"));
+    EXPECT_STREQ(status_text, "next");
+}
+
+TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
+{
+    set_script_watchdog_limit(0.2);
+    script_timing.sleep_ms = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    ConsoleCapture console;
+    EXPECT_TRUE(run("function EventRunScript() { TimeSetTimer(1, true); TimeSleep(500); Print('woke') }"));
+    EXPECT_EQ(console.take().find("without returning"), std::string::npos);
+    EXPECT_STREQ(status_text, "woke");
+    EXPECT_TRUE(script_slots[0].is_live());
+}
+
+// Answers the next file chooser with the path and keeps its title.
+void choose_next(const std::string& path, std::string* title)
+{
+    ui_test_expect_modal([=](ModalUnderTest& m) {
+        *title = m.title();
+        EXPECT_TRUE(m.choose(path));
+    });
+}
+
+TEST_F(ScriptRuntime, DeletingAScriptAsksFirstAndReportsAFailureWithItsReason)
+{
+    const std::string path = write_script("", "old.js");
+    recent_scripts = {{60000.5, path}};
+    std::string title;
+    choose_next(path, &title);
+    answer_next(id_no);
+    EXPECT_FALSE(delete_script_file());
+    EXPECT_EQ(title, "Delete measurement script");
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    choose_next(path, &title);
+    answer_next(id_yes);
+    EXPECT_TRUE(delete_script_file());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(recent_scripts.empty());
+    EXPECT_EQ(std::string(status_text), path + " deleted");
+
+    choose_next(path, &title);
+    answer_next(id_yes);
+    delete_script_file();
+    EXPECT_EQ(std::string(alert_text), "Couldn't delete " + path + ": No such file or directory");
+}
+
+TEST_F(ScriptRuntime, EditingAScriptOpensItAndRemembersIt)
+{
+    // A stand-in opener early in PATH writes its argument where the test can see it.
+    const std::string seen = folder.path("seen");
+    write_bytes(folder.path("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > " + seen + ".part && mv " + seen + ".part " + seen + "\n");
+    std::filesystem::permissions(folder.path("xdg-open"), std::filesystem::perms(0755));
+    ScopedEnv search_path("PATH", (folder.folder.string() + ":" + std::getenv("PATH")).c_str());
+
+    const std::string path = write_script("", "edit.js");
+    std::string title;
+    choose_next(path, &title);
+    EXPECT_TRUE(edit_script_file());
+    EXPECT_EQ(title, "Edit measurement script");
+    EXPECT_EQ(std::string(status_text), "Editing " + path);
+    ASSERT_EQ(recent_scripts.size(), 1u);
+    EXPECT_EQ(recent_scripts[0].path, path);
+    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(read_bytes(seen), path);
+}
+
+TEST_F(ScriptRuntime, ReleasingABoundScriptStopsItsRunAndSaysSoOnTheConsole)
+{
+    SCRIPT_SLOT& slot = live_script();
+    SOURCE& head = add_plot(0);
+    SOURCE& channel = add_plot(1);
+    channel.primary = channel.owner = &head;
+    head.children[0] = &channel;
+    head.n_children = 1;
+    head.script = &slot;
+    head.hSourceThread = run_ending_in(head, STATE_COMPLETE);
+    slot.bound_plot = &channel;
+    slot.options.put("Device ID", "unit 7");
+    stop_all_scripts();
+    EXPECT_STREQ(head.console[CONSOLE_LINES - 1], "Script terminated");
+    EXPECT_EQ(head.script, nullptr);
+    EXPECT_EQ(head.command, CMD_IDLE);
+    EXPECT_FALSE(slot.in_use);
+    EXPECT_EQ(slot.options.count_named("Device ID"), 0) << "the parameter store is emptied";
+    EXPECT_EQ(slot.console_shown, 1);
+}
+
+}  // namespace
