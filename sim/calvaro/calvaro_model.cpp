@@ -1,6 +1,6 @@
 #include "calvaro_model.h"
 
-#include "../usb/descriptor_writer.h"
+#include "sim/usb/descriptor_writer.h"
 #include "platform/usb/usb_backend.h"
 #include "psm_decoder.h"
 #include "spi_flash.h"

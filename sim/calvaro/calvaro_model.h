@@ -16,7 +16,7 @@
 //   flip=N         byte N of the flash reads back inverted
 #pragma once
 
-#include "../usb/device_model.h"
+#include "sim/usb/device_model.h"
 
 namespace usbsim {
 

@@ -1,7 +1,7 @@
 // The device models the simulator knows by name. An instrument's model adds its line here.
 #include "device_model.h"
 #include "loopback_model.h"
-#include "../calvaro/calvaro_model.h"
+#include "sim/calvaro/calvaro_model.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "instrument_sim.h"
 
-#include "../../../sim/calvaro/calvaro_model.h"
+#include "sim/calvaro/calvaro_model.h"
 #include "calvaro/host_binding.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"
