@@ -4,6 +4,7 @@
 #include "calvaro/instrument_identity.h"
 #include "calvaro/stream_checker.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/thread_priority.h"
 
 #include <cctype>
 #include <cstdio>
@@ -192,6 +193,9 @@ bool QRUSB2_IO_CONTEXT::connect()
         monitor = decode_monitor(status_packet);
         report_monitor(CV_DEBUG);
     }
+    // The stream must not wait for the host: the thread runs ahead of others where permitted.
+    if (!priority_raised)
+        priority_raised = raise_thread_priority(normal_nice);
     return result;
 }
 
@@ -219,5 +223,8 @@ uint32_t QRUSB2_IO_CONTEXT::disconnect()
         device->close();
         device.reset();
     }
+    if (priority_raised)
+        restore_thread_priority(normal_nice);
+    priority_raised = false;
     return status;
 }

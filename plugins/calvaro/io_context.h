@@ -139,6 +139,8 @@ private:
     std::vector<CY_TRANSFER*> ring_requests;
     std::vector<char> ring_pending;
     bool ring_started = false;
+    bool priority_raised = false;
+    int normal_nice = 0;
 };
 
 // The measurement context: the input search's state comes with the engine.
