@@ -1,7 +1,8 @@
 // The instrument's data stream through the plug-in's transfer ring and the stream checker, on the
-// simulated instrument sending unpaced narrowband packets on virtual time: packets per second
-// that the ring and checker can carry on one core. The instrument sends 17,297 narrowband
-// packets/s; USB 2.0 carries at most 104,000 bulk packets of 512 bytes per second.
+// simulated instrument sending unpaced narrowband packets (headers only, no samples computed) on
+// virtual time: packets per second that the ring and checker can carry on one core. The
+// instrument sends 17,297 narrowband packets/s; USB 2.0 carries at most 104,000 bulk packets of
+// 512 bytes per second.
 #include "calvaro/io_context.h"
 #include "calvaro/stream_checker.h"
 #include "platform/usb/usb_backend_select.h"
@@ -17,7 +18,7 @@ constexpr int TRANSFER_SIZE = 0x100000;
 
 void BM_CalvaroStream(benchmark::State& state)
 {
-    setenv("VARNEX_SIMULATE", "calvaro:58999.000001|pace=0", 1);
+    setenv("VARNEX_SIMULATE", "calvaro:58999.000001|pace=0,payload=zero", 1);
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
     CV_IO_CONTEXT ctx("58999.000001", TRANSFERS, TRANSFER_SIZE);

@@ -2,6 +2,7 @@
 
 #include "sim/usb/descriptor_writer.h"
 #include "platform/usb/usb_backend.h"
+#include "iq_synth.h"
 #include "psm_decoder.h"
 #include "spi_flash.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr uint8_t EP_DATA_IN = 0x86;
 constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
-constexpr double NB_PACKETS_PER_S = 17297.0;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
@@ -36,6 +36,9 @@ struct SETTINGS {
     uint32_t stale = 0;
     bool blank_flash = false, stuck_flash = false, not_done = false, lost_done = false, oven_stuck = false, pll_unlocked = false;
     bool paced = true;
+    bool payload = true;
+    uint32_t seed = 1;
+    std::array<MODEL_INPUT, 4> inputs{};
     int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
     int bad_count = 0;
 };
@@ -71,6 +74,14 @@ SETTINGS read_settings(const std::string& text)
             s.pll_unlocked = true;
         else if (key == "pace")
             s.paced = number() != 0;
+        else if (key == "payload")
+            s.payload = value != "zero";
+        else if (key == "seed")
+            s.seed = static_cast<uint32_t>(number());
+        else if (key.size() == 3 && key.compare(0, 2, "in") == 0 && key[2] >= '0' && key[2] <= '3') {
+            MODEL_INPUT& in = s.inputs[static_cast<size_t>(key[2] - '0')];
+            std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.noise_rad);
+        }
         else if (key == "overrun")
             s.overrun = number();
         else if (key == "gap")
@@ -110,6 +121,7 @@ public:
         : descriptor_(text.substr(0, text.find('|'))),
           settings_(read_settings(text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1))),
           flash_(settings_.blank_flash),
+          iq_(settings_.seed),
           psm_([this](int adc, int reg, int value) {
               adc_registers_[adc][reg] = static_cast<uint8_t>(value);
               note("A %d %02X %02X", adc, reg, value);
@@ -120,6 +132,7 @@ public:
             flash_.memory[static_cast<size_t>(settings_.flip) % SPI_FLASH::SIZE] ^= 0xFF;
         done_ = !settings_.not_done;
         pending_.assign(settings_.stale, 0xA5);
+        iq_.inputs = settings_.inputs;
         oven_[3] = 60.0f;
         oven_[4] = 0.0f;
     }
@@ -267,7 +280,7 @@ public:
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
         if (settings_.paced) {
-            const double per_packet = 1e6 / NB_PACKETS_PER_S / (streams_ == 3 ? 11 : 1);
+            const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
             stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
             r.due_us = stream_due_us_;
         }
@@ -352,6 +365,8 @@ private:
         const uint32_t den = static_cast<uint32_t>((synth_[30] & 0x3F) << 16 | synth_[31] << 8 | synth_[32]);
         const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * 100.0;
         note("CLK D=%d I=%d N=%u/%u VCO=%.3f OUT=%.6f", d, integer, num, den, vco, d ? vco / d : 0.0);
+        if (d)
+            iq_.adc_hz = vco / d * 1e6;
     }
 
     void command(const uint8_t* c, uint32_t length)
@@ -362,6 +377,11 @@ private:
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
+            break;
+        case 3:
+            for (size_t k = 0; k < 4 && 1 + 4 * k + 3 < length; ++k)
+                iq_.dds[k] = static_cast<uint32_t>(c[1 + 4 * k] | c[2 + 4 * k] << 8 | c[3 + 4 * k] << 16 |
+                                                   static_cast<uint32_t>(c[4 + 4 * k]) << 24);
             break;
         case 7: token_ = arg; break;
         case 8:
@@ -476,12 +496,16 @@ private:
         if (data_packets_ == settings_.bad_type)
             p[0] = 0x05;
         put16(p + 6, sync_++);
-        put16(p + 8, static_cast<uint16_t>(data_packets_ == settings_.bad_count_at ? settings_.bad_count : 15));
+        const int count = data_packets_ == settings_.bad_count_at ? settings_.bad_count : 15;
+        put16(p + 8, static_cast<uint16_t>(count));
+        if (settings_.payload)
+            iq_.fill(p + 32, std::min(count, 15), wideband);
     }
 
     std::string descriptor_;
     SETTINGS settings_;
     SPI_FLASH flash_;
+    IQ_SYNTH iq_;
     PSM_DECODER psm_;
     std::string journal_;
     std::deque<uint8_t> pending_;

@@ -1,6 +1,6 @@
 // The Brisvale 77300A as a device of the simulated bus: the USB controller's vendor requests,
 // the FPGA's commands and packets (measurement design, or the flash loader once an image is
-// loaded from the host), the board's synthesiser, attenuators, oven and monitors, the ADCs behind
+// loaded from the host) with I/Q samples of modelled inputs, the board's synthesiser, attenuators, oven and monitors, the ADCs behind
 // the programmable state machine, the controller's RAM and EEPROM, and the SPI flash.
 //
 // The serial text is the serial-number descriptor, optionally followed by '|' and settings
@@ -14,6 +14,9 @@
 //   overrun=N, gap=N, badtype=N, count=N:C   the N-th data packet (from 1) carries the error bit,
 //                  skips a sync word, has type 0x05, or counts C samples
 //   flip=N         byte N of the flash reads back inverted
+//   inK=HZ:DBFS[:PM_HZ:PM_RAD:NOISE_RAD]   input K (0..3): carrier, level, PM tone, white phase
+//                  noise (default 10 MHz at -6 dBFS, clean); seed=N seeds the noise
+//   payload=zero   data packets without samples (the packet headers only)
 #pragma once
 
 #include "sim/usb/device_model.h"
