@@ -56,3 +56,18 @@ function(varnex_qt_pch target)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# varnex_fuzz_target(<name> LIBS <libraries>)
+# The libFuzzer program <name>_fuzz of tests/fuzz/<name>.cpp, which defines LLVMFuzzerTestOneInput
+# and drives one reader of untrusted bytes as the program does. Its seed corpus is
+# tests/fuzz/corpus/<name>/; scripts/test replays it with a short fixed-seed run, scripts/fuzz runs
+# long campaigns. Adding a reader: write tests/fuzz/<name>.cpp, seed corpus/<name>/ with a few small
+# files, and add one call to tests/fuzz/CMakeLists.txt naming only the libraries the reader needs.
+function(varnex_fuzz_target name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name}_fuzz "${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp")
+  target_include_directories(${name}_fuzz PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(${name}_fuzz PRIVATE ${A_LIBS})
+  target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets ${name}_fuzz)
+endfunction()

@@ -29,6 +29,11 @@ inline constexpr const char* MIN_TAU_DEFAULT_TEXT = "1";
 inline constexpr const char* TAU_LIMIT_MAX_TEXT = "1E+9";
 inline constexpr const char* TAU_LIMIT_MIN_TEXT = "1E-9";
 
+// "Input Precision" and "Ref Precision" count the decimals of a MHz that a frequency is rounded to
+// for display (a negative count asks for the coarse display); they are taken within
+// +-PRECISION_DIGITS_MAX, the most decimals an instrument display rounds to.
+inline constexpr int PRECISION_DIGITS_MAX = 12;
+
 // Attribute ids (the top eight bits are legend bits).
 inline constexpr uint32_t ATTR_ID_GRAPH_LIMIT = 2;            // sigma and tau limits added by the slot
 inline constexpr uint32_t ATTR_ID_MJD = 0xCD400000u;          // an "MJD" added by the slot

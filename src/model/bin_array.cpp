@@ -163,6 +163,16 @@ const DEVIATION_BIN* BIN_ARRAY::bins() {
   return bins_.data();
 }
 
+void BIN_ARRAY::set_result(int index, int terms, double sigma) {
+  evaluate();
+  if (index < 0 || index >= n_bins()) return;
+  DEVIATION_BIN& b = bins_[static_cast<size_t>(index)];
+  b.n = terms;
+  b.sigma = sigma;
+  b.has_result = true;
+  n_computed_ = std::max(n_computed_, index + 1);
+}
+
 int BIN_ARRAY::n_computed() {
   evaluate();
   return n_computed_;

@@ -47,6 +47,9 @@ class BIN_ARRAY {
 
   // Results. Sums advance per point; the results are worked out from them when read.
   const DEVIATION_BIN* bins();
+  // Puts a result of another estimate into a bin (terms and sigma); it holds until the window
+  // takes another point.
+  void set_result(int index, int terms, double sigma);
   int n_bins() const { return static_cast<int>(bins_.size()); }
   // Readers walk bins 0 .. n_computed - 1 and use those whose has_result is set; a bin without a
   // result inside that span (a rejected cross term) keeps its index and is skipped.

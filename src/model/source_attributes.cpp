@@ -49,6 +49,23 @@ const char* read_str(KVSTORE<KVAL>& store, const char* name) {
 double dbl_or_zero(const KVAL* e) { return e != nullptr && e->type == KV_DBL ? e->dbl_value() : 0; }
 int s32_or_zero(const KVAL* e) { return e != nullptr && e->type == KV_S32 ? e->num_value() : 0; }
 
+static_assert(PRECISION_DIGITS_MAX == MHZ_DISPLAY_DIGITS_MAX);
+
+// A rounding precision: the S32 value within +-PRECISION_DIGITS_MAX (so that negating it is
+// safe and the legend never asks for more decimals than a display has), 0 for another type,
+// `missing` when the entry is absent.
+int precision_or(const KVAL* e, int missing) {
+  if (e == nullptr) return missing;
+  return std::clamp(s32_or_zero(e), -PRECISION_DIGITS_MAX, PRECISION_DIGITS_MAX);
+}
+
+bool read_precision(KVSTORE<KVAL>& store, const char* name, int& out) {
+  KVAL* e = store.find(name);
+  if (e == nullptr || e->type != KV_S32) return false;
+  out = precision_or(e, 0);
+  return true;
+}
+
 // The cross-ID table: one index per "Cross ID" text, handed out 1, 2, 3, ... and never reused
 // while the program runs. Guarded by app_lock.
 struct NAME_LESS {
@@ -162,7 +179,7 @@ void SOURCE::apply_attributes(bool derive_length) {
     uint8_t estimated = 0;
     int precision = 0;
     if (read_bln(attributes, "Input Estimated", estimated) && estimated) {
-      input_digits = read_s32(attributes, "Input Precision", precision) ? -precision : 1;
+      input_digits = read_precision(attributes, "Input Precision", precision) ? -precision : 1;
     } else {
       input_digits = 0;
     }
@@ -171,13 +188,12 @@ void SOURCE::apply_attributes(bool derive_length) {
     if (read_dbl(attributes, "Ref Freq", reference) && reference > 0) {
       uint8_t ref_estimated = 0;
       if (read_bln(attributes, "Ref Estimated", ref_estimated) && ref_estimated) {
-        KVAL* e = attributes.find("Ref Precision");
-        int v = e == nullptr ? 3 : s32_or_zero(e);
+        int v = precision_or(attributes.find("Ref Precision"), 3);
         correction = (reference - MHz_display_estimate(reference, v, nullptr, 0)) * input / reference;
         VX_debug_printf("   VX: Reference-rounding correction = %+.16lf, p=%d\n", correction, v);
         VX_debug_printf("   VX: Corrected input = %.16lf Hz\n", input - correction);
         ref_digits = -v;
-      } else if (read_s32(attributes, "Ref Precision", precision)) {
+      } else if (read_precision(attributes, "Ref Precision", precision)) {
         ref_digits = -precision;
       }
     }
@@ -281,8 +297,7 @@ void SOURCE::apply_attributes(bool derive_length) {
 void SOURCE::set_input_frequency(double hz) {
   input_freq = nominal_freq = hz;
   if (input_digits != 0) {
-    KVAL* e = attributes.find("Input Precision");
-    int digits = e == nullptr ? 3 : s32_or_zero(e);
+    int digits = precision_or(attributes.find("Input Precision"), 3);
     char text[64];
     nominal_freq = MHz_display_estimate(input_freq, digits, text, sizeof(text));
     VX_debug_printf("      VX: Rounded %lf to %lf (%s), %d digit(s)\n", input_freq, nominal_freq, text, digits);

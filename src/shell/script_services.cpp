@@ -7,7 +7,7 @@
 #include "script/script_events.h"
 #include "script/script_host.h"
 #include "shell/file_dialogs.h"
-#include "shell/placeholder_services.h"
+#include "shell/menu_bar.h"
 #include "shell/plot_management.h"
 #include "shell/script_box_dialog.h"
 #include "shell/shell_flags.h"

@@ -29,7 +29,8 @@
 #include "render/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/mask_files.h"
-#include "shell/placeholder_services.h"
+#include "shell/menu_bar.h"
+#include "shell/plugin_host_services.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"
 #include "shell/script_services.h"
@@ -189,7 +190,6 @@ int varnex_main(const std::vector<std::string>& arguments)
     set_default_window_title();
     load_logo_bitmap(INI_test_flag);
     build_menu_bar();
-    menus_built = true;
     ui::show_top_window();
     kwl_set_app_window_proc(main_window_proc);
     frame_drawer = draw_frame;

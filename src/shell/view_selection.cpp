@@ -1,7 +1,7 @@
 #include "shell/view_selection.h"
 
 #include "render/plot/plot_state.h"
-#include "shell/placeholder_services.h"
+#include "shell/menu_bar.h"
 #include "settings/settings.h"
 
 namespace {

@@ -3,7 +3,12 @@
 #include "core/message_boxes.h"
 #include "core/reporting.h"
 #include "platform/sys/clocks.h"
+#include "model/view_letters.h"
+#include "render/plot/plot_state.h"
 #include "render/layout/main_layout.h"
+#include "shell/menu_commands.h"
+#include "settings/settings.h"
+#include "shell/view_commands.h"
 #include "script/script_events.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
@@ -38,14 +43,30 @@ void resized(const KWL_MESSAGE& message)
     redraw_now(FULL_FRAME);
 }
 
+bool in_current_family(int view)
+{
+    return view != '0' && measurement_family(view) == measurement_family(INI_measurement);
+}
+
 void wheel(const KWL_MESSAGE& message)
 {
     redraw_request = 1;
     // A sideways scroll has no turn forward or back.
     if (message.wheel_delta == 0)
         return;
-    if (message.modifiers & ui::MOD_CONTROL)
-        font_size_step(message.wheel_delta > 0 ? 1 : -1);
+    const int turn = message.wheel_delta > 0 ? 1 : -1;
+    if (message.modifiers & ui::MOD_CONTROL) {
+        font_size_step(turn);
+        return;
+    }
+    const int view = INI_measurement;
+    if (!in_current_family(plot_state.select_view) && !in_current_family(plot_state.zoom_view))
+        return;
+    if (measurement_x_axis(view) != 1)
+        return;
+    const bool y_fixed = view == 'F' || (measurement_family(view) == FAMILY_PHASE_FREQUENCY && !INI_zoom_unlock_Y);
+    const double y_step = y_fixed ? 0 : 50;
+    zoom_view_step(50.0 * turn, y_step * turn);
 }
 
 }  // namespace
@@ -92,6 +113,10 @@ int main_window_proc(const KWL_MESSAGE& message)
         break;
     case KWL_MESSAGE_KIND::close:
         exit_application();
+        break;
+    case KWL_MESSAGE_KIND::command:
+        menu_command(message.command_id);
+        redraw_request = 1;
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "model/attribute_table.h"
 #include "model/source.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <cstring>
@@ -159,6 +160,33 @@ TEST(SourceAttributes, EstimatedFrequenciesAreRoundedInMHzDigits) {
   s->apply_attributes(false);
   EXPECT_EQ(s->ref_digits, -3);
   EXPECT_DOUBLE_EQ(s->input_freq, 5000000 - 12.3 * 5000000 / 10000012.3);
+}
+
+TEST(SourceAttributes, PrecisionsAreBoundedWhenRead) {
+  // A precision from a file is taken within +-PRECISION_DIGITS_MAX: negating it cannot overflow
+  // and nothing later asks for more decimals than a display has.
+  struct Case {
+    const char* precision;
+    int digits;
+  } cases[] = {{"-2147483648", PRECISION_DIGITS_MAX}, {"2147483647", -PRECISION_DIGITS_MAX},
+               {"200000000", -PRECISION_DIGITS_MAX}, {"-13", PRECISION_DIGITS_MAX}, {"5", -5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.precision);
+    auto input = slot_with({{"Input Freq", "10000123.456789"}}, {{"Input Precision", c.precision}});
+    input->attributes.addbool("Input Estimated", nullptr, "True");
+    input->apply_attributes(false);
+    EXPECT_EQ(input->input_digits, c.digits);
+    EXPECT_TRUE(std::isfinite(input->nominal_freq));
+
+    auto ref = slot_with({{"Input Freq", "5000000"}, {"Ref Freq", "10000012.3"}}, {{"Ref Precision", c.precision}});
+    ref->apply_attributes(false);
+    EXPECT_EQ(ref->ref_digits, c.digits);
+
+    ref->attributes.addbool("Ref Estimated", nullptr, "True");
+    ref->apply_attributes(false);
+    EXPECT_EQ(ref->ref_digits, c.digits);
+    EXPECT_TRUE(std::isfinite(ref->input_freq));
+  }
 }
 
 TEST(SourceAttributes, DurationsInSeconds) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/console_capture.h"
+#include "model/attribute_table.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_loader.h"
@@ -310,4 +311,19 @@ TEST(VxmLoader, MatchingFilesLoadAndDelete)
   EXPECT_FALSE(std::filesystem::exists(dir.path("two.VXM")));
   EXPECT_TRUE(std::filesystem::exists(dir.path("other.txt")));
   EXPECT_TRUE(std::filesystem::exists(dir.path("folder.vxm")));
+}
+
+TEST(VxmReader, FilesWithTheLowestPrecisionLoadWithBoundedDigits)
+{
+  // Reproducers found by fuzzing the loader: the precision was negated as read.
+  for (const char* name : {"input_precision_int_min.vxm", "ref_precision_int_min.vxm"}) {
+    SCOPED_TRACE(name);
+    auto s = std::make_unique<SOURCE>();
+    ConsoleCapture console;
+    EXPECT_EQ(load_now(*s, std::string(VARNEX_FIXTURES_DIR) + "/vxm/" + name), STATE_COMPLETE);
+    EXPECT_LE(std::abs(s->input_digits), PRECISION_DIGITS_MAX);
+    EXPECT_LE(std::abs(s->ref_digits), PRECISION_DIGITS_MAX);
+    EXPECT_EQ(s->input_digits + s->ref_digits, PRECISION_DIGITS_MAX);   // the one hostile field is at the bound
+    s->close();
+  }
 }

@@ -259,8 +259,9 @@ TEST_F(WindowMessages, KeysOfTheScriptAndUpdateServices)
     EXPECT_GT(INI_last_update_check, 0) << "a manual update check ran";
 
     std::snprintf(INI_last_script, sizeof INI_last_script, "%s", "/s/last.js");
+    INI_last_driver[0] = '\0';
     type(U' ');
-    EXPECT_STREQ(alert_text, "") << "blank without Shift does not run the script";
+    EXPECT_STREQ(alert_text, "No previous acquisition") << "blank without Shift repeats an acquisition";
     type(U' ', ui::MOD_SHIFT);
     EXPECT_STREQ(status_text, "Couldn't create V8 context") << "the engine was asked (it is not started here)";
     key(vk::f1 + 11);   // F12

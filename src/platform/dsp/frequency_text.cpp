@@ -60,7 +60,7 @@ char* fine_freq_printf(double hz, int blank_before_unit, char* buffer, int size)
 
 double MHz_display_estimate(double hz, int digits, char* buffer, int size)
 {
-    digits = std::clamp(digits, 0, 12);
+    digits = std::clamp(digits, 0, MHZ_DISPLAY_DIGITS_MAX);
     const double scale = std::pow(10.0, digits);
     const double mhz = std::round(hz / 1e6 * scale) / scale;
     if (buffer)

@@ -1,6 +1,9 @@
 // Frequency texts in Hz, kHz, MHz or GHz, and the frequency as an instrument display rounds it.
 #pragma once
 
+// The most decimals of a MHz that an instrument display rounds a frequency to.
+inline constexpr int MHZ_DISPLAY_DIGITS_MAX = 12;
+
 extern "C" {
 
 // A short text of the frequency with three significant digits ("1.5 kHz", "10 Hz",
@@ -13,7 +16,7 @@ char* coarse_freq_printf(double hz, char* buffer, int size);
 // labels. Buffer and size as above (a null buffer ignores the size).
 char* fine_freq_printf(double hz, int blank_before_unit, char* buffer, int size);
 
-// The frequency rounded to `digits` decimals of a MHz (0 to 12) as an instrument display
+// The frequency rounded to `digits` decimals of a MHz (0 to MHZ_DISPLAY_DIGITS_MAX) as an instrument display
 // shows it; with a buffer, also its text ("10.000 MHz").
 double MHz_display_estimate(double hz, int digits, char* buffer, int size);
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <bitset>
 #include <map>
 #include <utility>
@@ -72,6 +73,7 @@ int virtual_key_of(const QKeyEvent& e)
     case Qt::Key_Asterisk: return vk::multiply;
     case Qt::Key_Slash: return keypad ? vk::divide : 0;
     case Qt::Key_Plus: return keypad ? vk::add : vk::oem_plus;
+    case Qt::Key_Equal: return vk::oem_plus;
     case Qt::Key_Minus: return keypad ? vk::subtract : vk::oem_minus;
     case Qt::Key_Period: return keypad ? vk::decimal : vk::oem_period;
     case Qt::Key_Comma: return vk::oem_comma;
@@ -122,6 +124,16 @@ int deliver(WindowEvent event)
     return state().sink ? state().sink(event) : 0;
 }
 
+// The height of the band at the top of the window that the menu bar takes; 0 without a bar.
+int menu_band(const QWidget* window)
+{
+    const auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return 0;
+    const int wrapped = bar->heightForWidth(window->width());
+    return wrapped > 0 ? wrapped : bar->sizeHint().height();
+}
+
 class TopWindow final : public QWidget {
 public:
     TopWindow()
@@ -136,6 +148,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        painter.translate(0, menu_band(this));
         if (state().presenting) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(0, 0, *state().presenting);
@@ -146,11 +159,20 @@ protected:
         state().paint_painter = nullptr;
     }
 
-    void resizeEvent(QResizeEvent*) override
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+
+public:
+    // Places the menu bar across the top and reports the client area below it.
+    void relayout()
     {
+        const int band = menu_band(this);
+        if (auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+            bar->setGeometry(0, 0, width(), band);
         const int size_state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-        deliver({.kind = WindowEventKind::size, .x = width(), .y = height(), .state = size_state});
+        deliver({.kind = WindowEventKind::size, .x = width(), .y = std::max(0, height() - band), .state = size_state});
     }
+
+protected:
 
     void closeEvent(QCloseEvent* e) override
     {
@@ -181,7 +203,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override
     {
         const QPoint at = e->position().toPoint();
-        deliver({.kind = WindowEventKind::mouse_wheel, .x = at.x(), .y = at.y(),
+        deliver({.kind = WindowEventKind::mouse_wheel, .x = at.x(), .y = at.y() - menu_band(this),
                  .wheel_delta = e->angleDelta().y(), .modifiers = modifiers_of(e->modifiers(), e->buttons())});
     }
 
@@ -221,7 +243,7 @@ private:
     void mouse_event(const QMouseEvent& e, WindowEventKind kind)
     {
         const QPoint at = e.position().toPoint();
-        deliver({.kind = kind, .x = at.x(), .y = at.y(), .modifiers = modifiers_of(e.modifiers(), e.buttons())});
+        deliver({.kind = kind, .x = at.x(), .y = at.y() - menu_band(this), .modifiers = modifiers_of(e.modifiers(), e.buttons())});
     }
 };
 
@@ -230,6 +252,14 @@ private:
 QWidget* top_window_widget() { return state().window; }
 
 UiWindow* top_window_handle() { return to_window(state().window); }
+
+int deliver_window_event(const WindowEvent& event) { return deliver(event); }
+
+void relayout_top_window()
+{
+    if (state().window)
+        state().window->relayout();
+}
 
 bool create_top_window(const std::string& title, const TopWindowStyle& style)
 {
@@ -379,8 +409,9 @@ ScreenRect client_screen_rect()
     const QWidget* window = state().window;
     if (!window)
         return {};
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    return {origin.x(), origin.y(), origin.x() + window->width() - 1, origin.y() + window->height() - 1};
+    const QPoint origin = window->mapToGlobal(QPoint(0, menu_band(window)));
+    return {origin.x(), origin.y(), origin.x() + window->width() - 1,
+            origin.y() + window->height() - menu_band(window) - 1};
 }
 
 ScreenRect frame_screen_rect()
@@ -392,7 +423,10 @@ ScreenRect frame_screen_rect()
     return {frame.left(), frame.top(), frame.right(), frame.bottom()};
 }
 
-bool has_menu_bar() { return state().window && state().window->findChild<QMenuBar*>() != nullptr; }
+bool has_menu_bar()
+{
+    return state().window && state().window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
 
 int menu_bar_height()
 {

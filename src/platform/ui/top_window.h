@@ -37,6 +37,7 @@ enum class WindowEventKind {
     minimize,
     maximize,
     restore,
+    command,             // command_id: a menu entry was chosen
 };
 
 inline constexpr unsigned MOD_SHIFT = 0x1;
@@ -57,6 +58,7 @@ struct WindowEvent {
     int wheel_delta = 0;
     int timer_id = 0;
     unsigned modifiers = 0;   // MOD_* bits held when the event happened
+    int command_id = 0;
 };
 
 // The sink's result is the event's result; the window itself ignores it.
@@ -119,6 +121,7 @@ void show_wait_cursor(bool busy);
 
 ScreenRect client_screen_rect();
 ScreenRect frame_screen_rect();
+// The client area lies below the menu bar: sizes, painting and mouse positions count from there.
 bool has_menu_bar();
 int menu_bar_height();
 

@@ -1,5 +1,6 @@
 #include "render/plot/grid_painters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -383,7 +384,9 @@ void draw_freq_grid(PLOT_STATE* state, int a, int b, double c, double e, int n, 
 
 void draw_view_grid(PLOT_STATE* state, int view, AXIS_TRANSFORM x_transform, AXIS_TRANSFORM y_transform)
 {
-    const int db_divisions = round_to_i32((axis_y_max - axis_y_min) * 0.1);
+    // A line every 10 dB, but never more lines than the graph has rows: the scales of a file, or an
+    // autoscale over wild levels, may span millions of decibels.
+    const int db_divisions = std::clamp(round_to_i32((axis_y_max - axis_y_min) * 0.1), 1, std::max(1, graph_height()));
     switch (grid_kind(view)) {
     case GRID_FREQUENCY:
         draw_freq_grid(state, axis_x_lo_decade, axis_x_hi_decade, axis_y_min, axis_y_max, db_divisions, x_transform,

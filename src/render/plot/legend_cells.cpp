@@ -2,6 +2,7 @@
 #include "render/plot/legend_cells.h"
 
 #include "core/c_locale.h"
+#include "core/number_helpers.h"
 #include "core/time_text.h"
 #include "platform/dsp/number_text.h"
 
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr double HZ_FLOOR = 1e-30;   // smaller frequencies are shown as an empty cell
+constexpr int DOUBLE_DIGITS = 17;    // the significant digits a double carries
 
 // A cell under construction: number text and unit, joined at the end.
 struct CELL_TEXT {
@@ -87,19 +89,27 @@ void apply_decimals(CELL_TEXT& cell, uint32_t flags)
     }
 }
 
+// The decimals asked for, but no more than the significant digits a double carries of the value:
+// a precision from a file never makes a cell of millions of zeros.
+int carried_decimals(double value, int64_t asked)
+{
+    const int64_t most = std::max<int64_t>(0, DOUBLE_DIGITS - 1 - int64_t{decade_of(std::fabs(value))});
+    return static_cast<int>(std::clamp<int64_t>(asked, 0, most));
+}
+
 // A frequency field written with the decimals its precision asks for.
 void format_precise_hz(CELL_TEXT& cell, double hz, int precision)
 {
     if (hz < HZ_FLOOR)
         return;
     if (precision < 0) {
-        const int p = -precision;
+        const int64_t p = -int64_t{precision};
         if (hz < 1000)
-            c_snprintf(cell.number, sizeof cell.number, "%.*lf Hz", std::max(0, p - 6), hz);
+            c_snprintf(cell.number, sizeof cell.number, "%.*lf Hz", carried_decimals(hz, p - 6), hz);
         else if (hz < 1e6)
-            c_snprintf(cell.number, sizeof cell.number, "%.*lf kHz", std::max(0, p - 3), hz / 1000);
+            c_snprintf(cell.number, sizeof cell.number, "%.*lf kHz", carried_decimals(hz / 1000, p - 3), hz / 1000);
         else
-            c_snprintf(cell.number, sizeof cell.number, "%.*lf MHz", p, hz / 1e6);
+            c_snprintf(cell.number, sizeof cell.number, "%.*lf MHz", carried_decimals(hz / 1e6, p), hz / 1e6);
     } else {
         if (hz < 1000)
             set_number(cell, "%.1lf Hz", hz);

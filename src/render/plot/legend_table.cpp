@@ -3,6 +3,7 @@
 
 #include "core/app_lock.h"
 #include "core/c_locale.h"
+#include "core/number_helpers.h"
 #include "core/time_text.h"
 #include "model/view_letters.h"
 #include "platform/dsp/frequency_text.h"
@@ -311,7 +312,8 @@ void attribute_cell(SOURCE& source, const char* name, char* cell)
     else if (ref)
         precision = source.ref_digits;
     const KVAL* duration_type = source.attributes.find("Duration Type");
-    const int type = duration_type != nullptr ? static_cast<int>(parse_double(duration_type->str())) : -1;
+    // A huge or non-numeric type from a file is an unknown unit, never an overflowing conversion.
+    const int type = duration_type != nullptr ? round_to_i32(std::trunc(parse_double(duration_type->str()))) : -1;
     format_attribute_cell(entry->str(), entry->id, precision, type, cell, LEGEND_CELL_SIZE);
 }
 

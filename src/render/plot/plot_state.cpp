@@ -158,9 +158,13 @@ bool frame_room(ARENA& arena, int64_t bytes)
 
 void* frame_alloc(ARENA& arena, int64_t bytes)
 {
-  if (!frame_room(arena, bytes)) {
+  // Whole multiples of the strictest alignment, so that the next block of any type is aligned
+  // too (arrays of ints with odd counts would leave odd offsets behind them).
+  constexpr int64_t ALIGNMENT = alignof(std::max_align_t);
+  const int64_t rounded = bytes < 0 ? bytes : (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+  if (!frame_room(arena, rounded)) {
     frame_arena_exhausted = true;
     return nullptr;
   }
-  return arena.alloc(static_cast<int>(bytes));
+  return arena.alloc(static_cast<int>(rounded));
 }

@@ -13,6 +13,7 @@
 #include "model/source.h"
 #include "render/plot/trace_blocks.h"
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int RENDER_ARENA_SIZE = 0x4000000;   // 64 MB per frame
@@ -287,8 +288,8 @@ struct PLOT_STATE {
   bool spot_cursor_active;
   bool zero_based;
 
-  // The memory of every frame's ARENA.
-  char render_arena_block[RENDER_ARENA_SIZE];
+  // The memory of every frame's ARENA, aligned for any type like the blocks frame_alloc hands out.
+  alignas(std::max_align_t) char render_arena_block[RENDER_ARENA_SIZE];
 
   // The hat state as at construction and at the start of every frame.
   void reset_hat();

@@ -3,6 +3,7 @@
 // the per-column minimum and maximum of every phase or frequency trace.
 #include "render/plot/trace_preparation.h"
 
+#include "core/number_helpers.h"
 #include "model/phase_record.h"
 #include "model/view_letters.h"
 #include "render/plot/plot_slots.h"
@@ -233,8 +234,8 @@ bool derive_linear_values(PLOT_STATE* ps, SOURCE& s, PLOT_TRACES* t, ARENA& aren
   }
   int window = 1;
   if (avg_secs >= 1e-10 && t->tau0 > 0) {
-    window = static_cast<int>(std::lround(avg_secs / t->tau0));
-    window = std::clamp(window, 1, std::max(1, L.n / 2));
+    // A tiny sample interval from a file makes the quotient huge: the widest window, not a wrapped one.
+    window = static_cast<int>(std::clamp<int64_t>(round_to_i64(avg_secs / t->tau0), 1, std::max(1, L.n / 2)));
   }
   column_envelope(L, v, blocks, window, subtract && L.y == nullptr, column_map());
   return true;

@@ -2,6 +2,7 @@
 
 #include "render/plot/deviation_traces.h"
 
+#include "core/number_helpers.h"
 #include "core/reporting.h"
 #include "model/phase_record.h"
 #include "model/view_letters.h"
@@ -609,7 +610,7 @@ void build_freq_average_table(PLOT_TRACES* t, const PHASE_RECORD& record)
       if (tau > longest || t->n_freq_avg >= MAX_FREQ_AVERAGES) {
         return;
       }
-      const int m = static_cast<int>(std::lround(tau / tau0));
+      const int m = round_to_i32(tau / tau0);
       if (m > last_points) {
         add(tau, m);
       }

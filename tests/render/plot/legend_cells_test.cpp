@@ -3,6 +3,8 @@
 
 #include "render/plot/legend_cells.h"
 
+#include <climits>
+
 namespace {
 
 struct CellCase {
@@ -55,6 +57,12 @@ const CellCase cell_cases[] = {
     {"10000000", 0x01000080, 2, -1, "10.000 MHz"},
     {"2500000000", 0x01000080, 2, -1, "2.500 GHz"},
     {"0", 0x01000080, -3, -1, ""},
+    // Whatever precision a file holds, no more decimals than a double carries (17 digits).
+    {"10000000.123456789", 0x01000080, INT_MIN, -1, "10.000000123456790 MHz"},
+    {"10000000.123456789", 0x01000080, -200000000, -1, "10.000000123456790 MHz"},
+    {"5000.5", 0x01000080, -2000000000, -1, "5.0004999999999997 kHz"},
+    {"123.456", 0x01000080, -2147483647, -1, "123.45600000000000 Hz"},
+    {"10000000", 0x01000080, INT_MAX, -1, "10.000 MHz"},
 };
 
 TEST(LegendCells, AttributeCellsFollowTheFlagWord)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -100,6 +102,20 @@ TEST(FrameArena, RefusesWhatDoesNotFitWithoutStopping)
     EXPECT_EQ(arena.in_use, 0);
   }
   render_arena_limit = RENDER_ARENA_SIZE;
+}
+
+TEST(FrameArena, BlocksAreAlignedForAnyType)
+{
+  // Found by the sanitizer: doubles were stored at odd addresses behind the block's start and
+  // behind arrays of ints with odd counts.
+  auto ps = std::make_unique<PLOT_STATE>();
+  FRAME_ARENA arena(ps.get());
+  for (int count : {1, 3, 7}) {
+    ASSERT_NE(frame_array<int>(arena, count), nullptr);
+    double* d = frame_array<double>(arena, 5);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(d) % alignof(std::max_align_t), 0u) << count;
+  }
 }
 
 TEST(HatTable, RecordsAreHandedOutFromZeroAfterEveryReset)

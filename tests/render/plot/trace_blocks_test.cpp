@@ -10,7 +10,7 @@
 
 namespace {
 
-// Every range of the record checked against the direct figures over the same values: the
+// Every range the record holds checked against the direct figures over the same values: the
 // extremes exactly, the moments to rounding.
 void expect_matches_direct(const TRACE_BLOCKS& blocks, const PHASE_RECORD& r)
 {
@@ -18,6 +18,9 @@ void expect_matches_direct(const TRACE_BLOCKS& blocks, const PHASE_RECORD& r)
   const std::vector<std::pair<int, int>> ranges = {
       {0, r.count}, {1, r.count - 1}, {0, 1}, {5, 70}, {63, 129}, {64, 128}, {100, 101}, {r.count - 65, r.count}};
   for (auto [i0, i1] : ranges) {
+    if (i0 < 0 || i1 > r.count || i0 >= i1) {
+      continue;  // a range the record does not hold yet
+    }
     SCOPED_TRACE(testing::Message() << i0 << " .. " << i1 << " of " << r.count);
     double lo = 0;
     double hi = 0;
