@@ -34,13 +34,10 @@ TEST(InstrumentScan, EnumerationAgainstListReads)
         context.enumerate_devices();
         done = true;
     });
-    int reads = 0;
-    while (!done) {
+    do {
         context.device_list_copy();
-        ++reads;
-    }
+    } while (!done);
     scanner.join();
-    EXPECT_GT(reads, 0);
     const std::vector<DEVICE_LIST_ENTRY> list = context.device_list_copy();
     EXPECT_TRUE(listed(list, "Brisvale 77300A (58950.000001 mod4)", false));
     EXPECT_TRUE(listed(list, "Brisvale 77300A (58950.000002)", true));   // connected elsewhere
