@@ -41,13 +41,12 @@ void record_printf(const char* fmt, ...)
     va_end(args);
 }
 
-int record_debug(const char* fmt, ...)
+void record_debug(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
     record(fmt, args);
     va_end(args);
-    return 0;
 }
 
 const bool environment_ready = [] {
