@@ -1,13 +1,20 @@
-# varnex_library(<name> DIRS <folders under src/> LIBS <libraries>)
-# A static library of every .cpp file in the given folders; an interface library while they are empty.
+# varnex_library(<name> [SHARED] DIRS <folders under src/> LIBS <libraries>)
+# A static library of every .cpp file in the given folders (SHARED: a shared one beside the
+# program, which the program and its plug-ins load once per process); an interface library while
+# they are empty.
 function(varnex_library name)
-  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "" "DIRS;LIBS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB s CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${d}/*.cpp")
     list(APPEND srcs ${s})
   endforeach()
-  if(srcs)
+  if(srcs AND A_SHARED)
+    add_library(${name} SHARED ${srcs})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${VARNEX_PROGRAM_DIR}")
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  elseif(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${A_LIBS})

@@ -1,5 +1,6 @@
 #include "calvaro/acq_context.h"
 
+#include "calvaro/device_scan.h"
 #include "calvaro/host_binding.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
@@ -16,17 +17,12 @@
 
 namespace {
 
-std::vector<FOUND_DEVICE> no_devices()
-{
-    return {};
-}
-
 constexpr char PRODUCT_MODEL[] = "77300A";
 constexpr char INSTRUMENT_NAME[] = "Brisvale 77300A";
 
 }  // namespace
 
-CALVARO_DEVICE_SCAN calvaro_device_scan = no_devices;
+CALVARO_DEVICE_SCAN calvaro_device_scan = scan_usb_devices;
 
 std::string device_entry_text(const char* product, const char* serial)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct UiWindow;
+struct VXL_ACQ;
 
 // An instrument as an enumeration finds it: its list text ("Brisvale 77300A (58526 447544)") and
 // whether a run of this or another program holds it.
@@ -21,7 +22,7 @@ struct FOUND_DEVICE {
     bool in_use = false;
 };
 
-// Lists the attached instruments; installed by the USB device layer, replaced by tests.
+// Lists the attached instruments: the USB scan, replaced by tests.
 using CALVARO_DEVICE_SCAN = std::vector<FOUND_DEVICE> (*)();
 extern CALVARO_DEVICE_SCAN calvaro_device_scan;
 
@@ -42,6 +43,15 @@ struct DEVICE_LIST_ENTRY {
 // the user is asked once per size.
 inline constexpr double MAX_RECORD_POINTS = 2e9;
 inline constexpr double WARN_RECORD_POINTS = 2e7;
+
+// The instrument's report of an acquisition error, kept for the box shown when the run ends.
+struct OVERRUN_RECORD {
+    bool happened = false;
+    int packet_index = 0;
+    int packet_count = 0;
+    uint8_t packet_start[16] = {};
+    char status_text[512] = {};
+};
 
 class ACQ_CONTEXT {
 public:
@@ -85,7 +95,10 @@ public:
 
     KVBASE option_store;
     std::unique_ptr<ACQ_SETTINGS> settings;
+    VXL_ACQ* request = nullptr;
     uint32_t flags;
+    OVERRUN_RECORD overrun;
+    bool calibration_interrupted = false;
     bool yes_default;
     UiWindow* acq_dialog = nullptr;
     bool device_combo_ready = false;

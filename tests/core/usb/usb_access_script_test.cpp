@@ -38,7 +38,10 @@ TEST(UsbAccessScript, PrintsOneRulePerIdWithTheUsersClassesReplacingTheShippedOn
               "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"ffff\", ATTR{idProduct}==\"6640\", TAG+=\"uaccess\", "
               "GROUP=\"plugdev\", MODE=\"0660\"\n"
               "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"1a2b\", ATTR{idProduct}==\"00c1\", TAG+=\"uaccess\", "
-              "GROUP=\"plugdev\", MODE=\"0660\"\n");
+              "GROUP=\"plugdev\", MODE=\"0660\"\n"
+              "ACTION==\"add\", SUBSYSTEM==\"usb\", ATTR{idVendor}==\"1a2b\", ATTR{idProduct}==\"00c1\", "
+              "RUN+=\"/bin/sh -c 'f=/sys/module/usbcore/parameters/usbfs_memory_mb; v=$$(cat $$f); [ $$v -eq 0 ] || "
+              "[ $$v -ge 64 ] || echo 64 > $$f'\"\n");
     const std::string errors = run("XDG_CONFIG_HOME='" + config.string() + "' bash '" + script + "' 2>&1 >/dev/null");
     EXPECT_NE(errors.find("usb_devices.txt line 4 skipped"), std::string::npos) << errors;
     std::filesystem::remove_all(config);

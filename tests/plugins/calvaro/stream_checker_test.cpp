@@ -4,6 +4,8 @@
 #include "calvaro/stream_checker.h"
 
 #include <array>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,41 @@ TEST(StreamChecker, AShortWidebandPacketBreaksThePhaseButKeepsItsSamples)
     auto again = bytes({2, 2, 2});
     EXPECT_EQ(checker.check(again.data(), 3, 2048), V::send_token);
     EXPECT_EQ(checker.token(), 3);
+}
+
+// Damaged packets in their millions: whatever the bytes say, the samples a verdict hands out lie
+// inside the packet (the sanitized build reads every one of them from a packet of exactly 512 bytes).
+TEST(StreamChecker, MutatedPacketsNeverLeadPastThePayload)
+{
+    std::mt19937 random(17);
+    CV_STREAM_CHECKER checker(true);
+    auto packet = std::make_unique<uint8_t[]>(CV_PACKET_SIZE);
+    uint16_t sync = 0;
+    uint8_t token = 1;
+    uint64_t sum = 0;
+    int failures = 0;
+    for (int n = 0; n < 1000000; ++n) {
+        const std::array<uint8_t, CV_PACKET_SIZE> good = bytes({CVTYPE_NARROWBAND, token, sync++});
+        std::copy(good.begin(), good.end(), packet.get());
+        std::fill(packet.get() + 16, packet.get() + CV_PACKET_SIZE, 1);
+        for (int flips = static_cast<int>(random() % 4); flips > 0; --flips)
+            packet[random() % 16] = static_cast<uint8_t>(random());
+        const V verdict = checker.check(packet.get(), n % 32, 32);
+        if (verdict == V::narrowband || verdict == V::wideband) {
+            const int end = CV_PAYLOAD_OFFSET + checker.sample_count() * CV_SAMPLE_BYTES;
+            ASSERT_LE(end, static_cast<int>(CV_PACKET_SIZE));
+            for (int i = CV_PAYLOAD_OFFSET; i < end; ++i)
+                sum += packet[static_cast<size_t>(i)];
+        }
+        if (verdict == V::send_token)
+            token = checker.token();
+        if (verdict == V::failed) {
+            ++failures;
+            checker.restart();
+        }
+    }
+    EXPECT_GT(failures, 1000);
+    EXPECT_GT(sum, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,534 @@
+#include "calvaro_model.h"
+
+#include "sim/usb/descriptor_writer.h"
+#include "platform/usb/usb_backend.h"
+#include "iq_synth.h"
+#include "psm_decoder.h"
+#include "spi_flash.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <sstream>
+
+namespace usbsim {
+
+namespace {
+
+constexpr uint8_t EP_DATA_IN = 0x86;
+constexpr uint32_t PACKET = 512;
+constexpr size_t JOURNAL_LIMIT = 1 << 20;
+constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
+
+// Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
+// 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
+uint16_t raw_of(double fraction) { return static_cast<uint16_t>(std::lround(fraction * 65536.0)); }
+
+struct SETTINGS {
+    int fpga_major = 1, fpga_minor = 14;
+    int usb_major = 2, usb_minor = 5;
+    uint16_t hram = 0x0D82;
+    uint32_t stale = 0;
+    bool blank_flash = false, stuck_flash = false, not_done = false, lost_done = false, oven_stuck = false, pll_unlocked = false;
+    bool paced = true;
+    bool payload = true;
+    uint32_t seed = 1;
+    std::array<MODEL_INPUT, 4> inputs{};
+    int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
+    int bad_count = 0;
+};
+
+SETTINGS read_settings(const std::string& text)
+{
+    SETTINGS s;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+        auto number = [&] { return std::stoll(value, nullptr, 0); };
+        if (key == "fpga")
+            std::sscanf(value.c_str(), "%d.%d", &s.fpga_major, &s.fpga_minor);
+        else if (key == "usb")
+            std::sscanf(value.c_str(), "%d.%d", &s.usb_major, &s.usb_minor);
+        else if (key == "hram")
+            s.hram = static_cast<uint16_t>(number());
+        else if (key == "stale")
+            s.stale = static_cast<uint32_t>(number());
+        else if (key == "flash")
+            (value == "blank" ? s.blank_flash : s.stuck_flash) = true;
+        else if (key == "notdone")
+            s.not_done = number() != 0;
+        else if (key == "lostdone")
+            s.lost_done = number() != 0;
+        else if (key == "oven")
+            s.oven_stuck = true;
+        else if (key == "pll")
+            s.pll_unlocked = true;
+        else if (key == "pace")
+            s.paced = number() != 0;
+        else if (key == "payload")
+            s.payload = value != "zero";
+        else if (key == "seed")
+            s.seed = static_cast<uint32_t>(number());
+        else if (key.size() == 3 && key.compare(0, 2, "in") == 0 && key[2] >= '0' && key[2] <= '3') {
+            MODEL_INPUT& in = s.inputs[static_cast<size_t>(key[2] - '0')];
+            std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.noise_rad);
+        }
+        else if (key == "overrun")
+            s.overrun = number();
+        else if (key == "gap")
+            s.gap = number();
+        else if (key == "badtype")
+            s.bad_type = number();
+        else if (key == "flip")
+            s.flip = number();
+        else if (key == "count")
+            std::sscanf(value.c_str(), "%lld:%d", reinterpret_cast<long long*>(&s.bad_count_at), &s.bad_count);
+    }
+    return s;
+}
+
+std::vector<uint8_t> calvaro_configuration()
+{
+    CONFIGURATION_WRITER w(1);
+    for (uint8_t alt = 0; alt < 2; ++alt) {
+        w.interface(0, alt, 3, 0xFF);
+        w.endpoint(0x01, 2, 512, 0);
+        w.endpoint(EP_DATA_IN, 2, 512, 0);
+        w.endpoint(0x02, 2, 512, 0);
+    }
+    return w.close(1);
+}
+
+uint8_t reversed(uint8_t b)
+{
+    b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+class CALVARO_MODEL : public DEVICE_MODEL {
+public:
+    explicit CALVARO_MODEL(const std::string& text)
+        : descriptor_(text.substr(0, text.find('|'))),
+          settings_(read_settings(text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1))),
+          flash_(settings_.blank_flash),
+          iq_(settings_.seed),
+          psm_([this](int adc, int reg, int value) {
+              adc_registers_[adc][reg] = static_cast<uint8_t>(value);
+              note("A %d %02X %02X", adc, reg, value);
+          })
+    {
+        flash_.stuck = settings_.stuck_flash;
+        if (settings_.flip >= 0)
+            flash_.memory[static_cast<size_t>(settings_.flip) % SPI_FLASH::SIZE] ^= 0xFF;
+        done_ = !settings_.not_done;
+        pending_.assign(settings_.stale, 0xA5);
+        iq_.inputs = settings_.inputs;
+        oven_[3] = 60.0f;
+        oven_[4] = 0.0f;
+    }
+
+    const char* device_class() const override { return CALVARO_CLASS; }
+
+    DESCRIPTOR_SET descriptors() const override
+    {
+        DESCRIPTOR_SET set;
+        set.device = device_descriptor(0x0200, 0xFF, 64, 0xA001, 1);
+        set.configurations.push_back(calvaro_configuration());
+        set.strings[0] = language_descriptor({1033});
+        set.strings[1] = string_descriptor("Brisvale");
+        set.strings[2] = string_descriptor("77300A");
+        set.strings[3] = string_descriptor(descriptor_);
+        return set;
+    }
+
+    REPLY control(const uint8_t setup[8], uint8_t* data, uint32_t length, int64_t now_us) override
+    {
+        REPLY r;
+        r.due_us = now_us;
+        const uint8_t request = setup[1];
+        const uint16_t value = static_cast<uint16_t>(setup[2] | setup[3] << 8);
+        const uint16_t index = static_cast<uint16_t>(setup[4] | setup[5] << 8);
+        if (request == SIM_JOURNAL_REQUEST) {
+            r.bytes = static_cast<uint32_t>(std::min<size_t>(length, journal_.size()));
+            std::memcpy(data, journal_.data(), r.bytes);
+            journal_.erase(0, r.bytes);
+            return r;
+        }
+        const bool in = setup[0] & 0x80;
+        std::string hex;
+        for (uint32_t i = 0; !in && i < length && i < 32; ++i) {
+            char b[4];
+            std::snprintf(b, sizeof b, " %02X", data[i]);
+            hex += b;
+        }
+        note("R %d %04X %04X%s", request, value, index, hex.c_str());
+        r.bytes = length;
+        switch (request) {
+        case 160:
+            if (value == 0xE600 && length >= 1)
+                cpu_reset_ = data[0] != 0;
+            else
+                std::copy_n(data, std::min<size_t>(length, 0x4000 - std::min<size_t>(value, 0x4000)), ram_.begin() + std::min<size_t>(value, 0x4000));
+            break;
+        case 209: {
+            const uint8_t status[8] = {static_cast<uint8_t>(done_ || settings_.lost_done ? 1 : 0), static_cast<uint8_t>(done_ ? 1 : 0), 0x0A, 0,
+                                       static_cast<uint8_t>(settings_.usb_minor), static_cast<uint8_t>(settings_.usb_major), 0, 0};
+            r.bytes = std::min<uint32_t>(length, 8);
+            std::memcpy(data, status, r.bytes);
+            break;
+        }
+        case 210:
+            for (uint32_t i = 0; i < length; ++i)
+                image_.push_back(reversed(data[i]));
+            break;
+        case 212: reload_from_flash(); break;
+        case 217:
+            for (uint32_t i = 0; i < length && value + i < eeprom_.size(); ++i)
+                eeprom_[value + i] = data[i];
+            break;
+        case 218:
+            image_.clear();
+            done_ = false;
+            loader_ = false;
+            break;
+        case 219:
+            done_ = !image_.empty();
+            loader_ = done_;
+            stop_stream();
+            break;
+        case 220: break;
+        case 234: attenuation_[index & 3] = value & 0xFF; break;
+        case 235: band_[index & 3] = value; break;
+        case 236: break;
+        case 245:
+            r.bytes = std::min<uint32_t>(length, 1);
+            if (r.bytes)
+                data[0] = psm_read(value & 0xFF, index >> 8, index & 0xFF);
+            break;
+        case 247: psm_write(value & 0xFF, index >> 8, index & 0xFF, data, length); break;
+        case 251: break;
+        case 252: r.bytes = give_float(data, length, 61.25f); break;
+        case 253: r.bytes = give_float(data, length, oven_[value]); break;
+        case 254:
+            if (length >= 4) {
+                float f;
+                std::memcpy(&f, data, 4);
+                if (!(value == 4 && settings_.oven_stuck))
+                    oven_[value] = f;
+            }
+            break;
+        default: r.outcome = USB_STALL; r.bytes = 0; break;
+        }
+        return r;
+    }
+
+    REPLY out_data(uint8_t endpoint, const uint8_t* data, uint32_t length, int64_t now_us) override
+    {
+        REPLY r;
+        r.due_us = now_us;
+        r.bytes = length;
+        if (endpoint != 0x02 || length == 0)
+            return r;
+        if (data[0] == 16 && !loader_) {
+            note("C 10 %d", length > 1 ? data[1] : 0);
+        } else {
+            std::string hex;
+            for (uint32_t i = 0; i < length && i < 24; ++i) {
+                char b[4];
+                std::snprintf(b, sizeof b, "%s%02X", i ? " " : "", data[i]);
+                hex += b;
+            }
+            note("C %s", hex.c_str());
+        }
+        if (loader_)
+            loader_command(data, length, now_us);
+        else
+            command(data, length);
+        return r;
+    }
+
+    REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us) override
+    {
+        REPLY r;
+        r.due_us = now_us;
+        if (endpoint != EP_DATA_IN)
+            return r;
+        if (!streaming_) {
+            if (pending_.empty()) {
+                r.kind = REPLY_LATER;
+                return r;
+            }
+            r.bytes = static_cast<uint32_t>(std::min<size_t>(length, pending_.size()));
+            std::copy_n(pending_.begin(), r.bytes, data);
+            pending_.erase(pending_.begin(), pending_.begin() + r.bytes);
+            if (loader_ && flash_.busy(now_us))
+                r.due_us = now_us + (flash_.stuck ? 1000000 : 10000);   // a busy flash answers slowly
+            return r;
+        }
+        const uint32_t packets = length / PACKET;
+        for (uint32_t p = 0; p < packets; ++p)
+            next_packet(data + p * PACKET);
+        r.bytes = packets * PACKET;
+        if (settings_.paced) {
+            const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
+            stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
+            r.due_us = stream_due_us_;
+        }
+        return r;
+    }
+
+    bool select_alt_setting(uint8_t alt_setting) override { return alt_setting <= 1; }
+    void reset() override
+    {
+        if (settings_.lost_done)
+            done_ = false;
+    }
+
+private:
+    void note(const char* fmt, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+    {
+        char line[160];
+        va_list args;
+        va_start(args, fmt);
+        std::vsnprintf(line, sizeof line, fmt, args);
+        va_end(args);
+        if (journal_.size() > JOURNAL_LIMIT)
+            journal_.erase(0, journal_.size() / 2);
+        journal_ += line;
+        journal_ += '\n';
+    }
+
+    static uint32_t give_float(uint8_t* data, uint32_t length, float value)
+    {
+        if (length < 4)
+            return 0;
+        std::memcpy(data, &value, 4);
+        return 4;
+    }
+
+    void reload_from_flash()
+    {
+        loader_ = false;
+        stop_stream();
+        pending_.clear();
+        done_ = !std::all_of(flash_.memory.begin(), flash_.memory.begin() + 0x1000, [](uint8_t b) { return b == 0xFF; });
+    }
+
+    void stop_stream()
+    {
+        streaming_ = false;
+        stream_due_us_ = 0;
+    }
+
+    uint8_t psm_read(int channel, int device, int reg)
+    {
+        if (channel == 17 && device == 0x58 && reg == 66)
+            return settings_.pll_unlocked ? 0x02 : 0x00;
+        if (channel == 17 && device == 0x58)
+            return synth_[reg & 0x7F];
+        return channel == 18 ? front_end_ : 0;
+    }
+
+    void psm_write(int channel, int device, int reg, const uint8_t* data, uint32_t length)
+    {
+        for (uint32_t i = 0; i < length; ++i) {
+            if (channel == 17 && device == 0x58) {
+                const int r = (reg + static_cast<int>(i)) & 0x7F;
+                synth_[r] = data[i];
+                note("L %d %02X", r, data[i]);
+                if (r == 72)
+                    note_clock();
+            } else if (channel == 18 && device == 0 && reg == 19) {
+                front_end_ = data[i];
+            }
+        }
+    }
+
+    void note_clock()
+    {
+        const int d = (synth_[22] & 1) << 8 | synth_[23];
+        const int integer = (synth_[25] & 0x0F) << 8 | synth_[26];
+        const uint32_t num = static_cast<uint32_t>((synth_[27] & 0x3F) << 16 | synth_[28] << 8 | synth_[29]);
+        const uint32_t den = static_cast<uint32_t>((synth_[30] & 0x3F) << 16 | synth_[31] << 8 | synth_[32]);
+        const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * 100.0;
+        note("CLK D=%d I=%d N=%u/%u VCO=%.3f OUT=%.6f", d, integer, num, den, vco, d ? vco / d : 0.0);
+        if (d)
+            iq_.adc_hz = vco / d * 1e6;
+    }
+
+    void command(const uint8_t* c, uint32_t length)
+    {
+        const uint8_t arg = length > 1 ? c[1] : 0;
+        switch (c[0]) {
+        case 1:
+            streaming_ = arg != 0;
+            if (streaming_)
+                stream_due_us_ = 0;
+            break;
+        case 3:
+            for (size_t k = 0; k < 4 && 1 + 4 * k + 3 < length; ++k)
+                iq_.dds[k] = static_cast<uint32_t>(c[1 + 4 * k] | c[2 + 4 * k] << 8 | c[3 + 4 * k] << 16 |
+                                                   static_cast<uint32_t>(c[4 + 4 * k]) << 24);
+            break;
+        case 7: token_ = arg; break;
+        case 8:
+            stop_stream();
+            break;
+        case 9: streams_ = arg; break;
+        case 16:
+            if (length >= 2)
+                psm_.run(c + 2, std::min<uint32_t>(c[1], length - 2));
+            break;
+        case 32:
+            queue_status();
+            status_delay_ = streaming_ ? DATA_BEFORE_STATUS : 0;
+            break;
+        case 112: fifo_on_ = arg != 0; break;
+        case 113:
+            if (length >= 9) {
+                const uint32_t address = static_cast<uint32_t>((c[4] & 0x0F) << 20 | c[5] << 12 | c[6] << 4 | (c[8] & 7) << 1);
+                hram_result_ = c[3] == 0xC0 ? settings_.hram : static_cast<uint16_t>(address * 3);
+            }
+            break;
+        case 116: gate_a22_ = arg; break;
+        case 129:
+            if (length >= 5)
+                raw_count_ = static_cast<uint32_t>(c[1] | c[2] << 8 | c[3] << 16 | c[4] << 24);
+            break;
+        case 130: queue_raw(); break;
+        default: break;
+        }
+    }
+
+    void loader_command(const uint8_t* c, uint32_t length, int64_t now_us)
+    {
+        switch (c[0]) {
+        case 2: flash_.select(length > 1 && c[1] == 1, now_us); break;
+        case 5: {
+            uint8_t block[PACKET];
+            flash_.clock_out(block, now_us);
+            pending_.insert(pending_.end(), block, block + PACKET);
+            break;
+        }
+        case 6:
+            if (length >= 2 && access_)
+                flash_.shift(c + 2, std::min<uint32_t>(c[1] + 1u, length - 2));
+            break;
+        case 7: access_ = length > 1 && c[1] == 1; break;
+        default: break;
+        }
+    }
+
+    void put16(uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); }
+    void put32(uint8_t* p, uint32_t v) { put16(p, static_cast<uint16_t>(v)); put16(p + 2, static_cast<uint16_t>(v >> 16)); }
+
+    void queue_status()
+    {
+        uint8_t s[PACKET] = {};
+        s[0] = 0;
+        s[1] = static_cast<uint8_t>(settings_.fpga_minor);
+        s[2] = static_cast<uint8_t>(settings_.fpga_major);
+        s[3] = 0x02;
+        s[4] = token_;
+        put16(s + 19, hram_result_);
+        put16(s + 24, raw_of((45.0 + 273.15 + 7.0) / 503.975));
+        put16(s + 26, raw_of(1.0 / 3.0));
+        put16(s + 28, raw_of(1.8 / 3.0));
+        put16(s + 30, raw_of(1.0 / 3.0));
+        put16(s + 32, raw_of(0.05 / 0.1605));
+        put16(s + 34, raw_of(0.05 / 0.1605));
+        put16(s + 36, raw_of(12.0 / 29.7));
+        put16(s + 40, raw_of(0.5));
+        put16(s + 42, raw_of(0.5));
+        put32(s + 56, 0x12340);
+        put32(s + 60, 0x12300);
+        put32(s + 64, 0x40);
+        put32(s + 68, 0x100);
+        pending_.insert(pending_.end(), s, s + PACKET);
+        sync_ = 0;
+    }
+
+    void queue_raw()
+    {
+        const bool later_design = settings_.fpga_major > 0 || settings_.fpga_minor > 2;
+        const uint32_t samples = later_design && raw_count_ ? raw_count_ - 1 : raw_count_;
+        for (uint32_t i = 0; i < samples; ++i) {
+            uint8_t record[8];
+            for (int k = 0; k < 4; ++k)
+                put16(record + 2 * k, static_cast<uint16_t>(std::lround(8000.0 * std::sin(0.01 * i * (k + 1)))));
+            pending_.insert(pending_.end(), record, record + 8);
+        }
+    }
+
+    void next_packet(uint8_t* p)
+    {
+        if (!pending_.empty() && status_delay_ == 0) {
+            const size_t n = std::min<size_t>(PACKET, pending_.size());
+            std::copy_n(pending_.begin(), n, p);
+            std::fill(p + n, p + PACKET, 0);
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+            return;
+        }
+        ++data_packets_;
+        if (status_delay_ > 0)
+            --status_delay_;
+        std::memset(p, 0, PACKET);
+        const bool wideband = streams_ == 3 && data_packets_ % 11 != 1;
+        p[0] = wideband ? 3 : 2;
+        p[4] = token_;
+        if (data_packets_ == settings_.gap)
+            ++sync_;
+        if (data_packets_ == settings_.overrun)
+            p[5] = 0x01;
+        if (data_packets_ == settings_.bad_type)
+            p[0] = 0x05;
+        put16(p + 6, sync_++);
+        const int count = data_packets_ == settings_.bad_count_at ? settings_.bad_count : 15;
+        put16(p + 8, static_cast<uint16_t>(count));
+        if (settings_.payload)
+            iq_.fill(p + 32, std::min(count, 15), wideband);
+    }
+
+    std::string descriptor_;
+    SETTINGS settings_;
+    SPI_FLASH flash_;
+    IQ_SYNTH iq_;
+    PSM_DECODER psm_;
+    std::string journal_;
+    std::deque<uint8_t> pending_;
+    bool done_ = true, loader_ = false, access_ = false, streaming_ = false, fifo_on_ = false, cpu_reset_ = false;
+    uint8_t token_ = 0, streams_ = 1, gate_a22_ = 0, front_end_ = 0xFF;
+    uint16_t sync_ = 0, hram_result_ = 0;
+    uint32_t raw_count_ = 0;
+    int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
+    int64_t data_packets_ = 0, stream_due_us_ = 0;
+    std::vector<uint8_t> image_;
+    std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
+    std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(0x4000, 0xFF);
+    std::map<int, float> oven_;
+    std::array<uint8_t, 128> synth_{};
+    std::array<std::array<uint8_t, 256>, 4> adc_registers_{};
+    std::array<int, 4> attenuation_{}, band_{};
+};
+
+}  // namespace
+
+std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int)
+{
+    return std::make_unique<CALVARO_MODEL>(serial);
+}
+
+}  // namespace usbsim

@@ -1,0 +1,135 @@
+#include "instrument_sim.h"
+
+#include "sim/calvaro/calvaro_model.h"
+#include "calvaro/host_binding.h"
+#include "core/usb/usb_bus.h"
+#include "platform/usb/usb_backend_select.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace {
+
+int slept = 0;
+std::string printed;
+
+void test_sleep(int ms)
+{
+    slept += ms;
+}
+
+void record(const char* fmt, va_list args)
+{
+    char text[2048];
+    std::vsnprintf(text, sizeof text, fmt, args);
+    printed += text;
+    if (printed.empty() || printed.back() != '\n')
+        printed += '\n';
+}
+
+void record_printf(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    record(fmt, args);
+    va_end(args);
+}
+
+void record_debug(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    record(fmt, args);
+    va_end(args);
+}
+
+const bool environment_ready = [] {
+    setenv("VARNEX_SIMULATE", "calvaro:58000.000001", 1);
+    setenv("VARNEX_SIM_CLOCK", "virtual", 1);
+    const std::string config = std::filesystem::temp_directory_path() / ("varnex-calvaro-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", config.c_str(), 1);
+    set_usb_simulator_path(VARNEX_USBSIM_PATH);
+    set_cv_sleep_hook(test_sleep);
+    calvaro_host.failure_printf = record_printf;
+    calvaro_host.warning_printf = record_printf;
+    calvaro_host.status_printf = record_printf;
+    calvaro_host.debug_printf = record_debug;
+    return true;
+}();
+
+}  // namespace
+
+const USB_SIM_CONTROL& sim()
+{
+    usb_bus();
+    const USB_SIM_CONTROL* control = usb_simulator_control();
+    EXPECT_NE(control, nullptr);
+    return *control;
+}
+
+std::string journal(USBDEVICE& device)
+{
+    std::string text;
+    if (!device.device || !device.device->is_open())
+        return text;
+    CCyControlEndPoint* control = device.device->control_endpoint.get();
+    for (;;) {
+        uint8_t block[4096];
+        int32_t length = sizeof block;
+        control->request = usbsim::SIM_JOURNAL_REQUEST;
+        control->value = 0;
+        control->index = 0;
+        if (!control->read(block, length) || length == 0)
+            break;
+        text.append(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
+    }
+    return text;
+}
+
+std::string lines_with(const std::string& journal, const std::string& prefix)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < journal.size()) {
+        const size_t end = journal.find('\n', start);
+        const std::string line = journal.substr(start, end - start);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            out += line + "\n";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+int slept_ms()
+{
+    const int ms = slept;
+    slept = 0;
+    return ms;
+}
+
+std::string host_output()
+{
+    std::string text;
+    text.swap(printed);
+    return text;
+}
+
+UNIT::UNIT(std::string serial_text) : text(std::move(serial_text))
+{
+    EXPECT_EQ(sim().plug("calvaro", text.c_str(), USB_SIM_GOOD), 0);
+}
+
+UNIT::~UNIT()
+{
+    sim().unplug(text.c_str());
+}

@@ -1,0 +1,34 @@
+// The instrument tests run against the simulated Brisvale 77300A on the simulator's bus with a
+// virtual clock; each test plugs units under serial numbers of its own.
+#pragma once
+
+#include "calvaro/io_context.h"
+#include "platform/usb/usb_simulator.h"
+
+#include <string>
+
+const USB_SIM_CONTROL& sim();
+
+// The model's journal since the last call (see sim/calvaro/calvaro_model.h), read through the
+// device's own control endpoint.
+std::string journal(USBDEVICE& device);
+
+// The lines of a journal that start with a prefix.
+std::string lines_with(const std::string& journal, const std::string& prefix);
+
+// Milliseconds the device layer slept since the last call (its sleeps take no time in tests).
+int slept_ms();
+
+// What the host printed since the last call, one line per report.
+std::string host_output();
+
+// A unit on the bus for the life of the object. The text is the serial-number descriptor,
+// optionally followed by '|' and the model's settings.
+class UNIT {
+public:
+    explicit UNIT(std::string text);
+    ~UNIT();
+    UNIT(const UNIT&) = delete;
+    UNIT& operator=(const UNIT&) = delete;
+    const std::string text;
+};

@@ -1,0 +1,90 @@
+// The simulated instrument's samples: the modelled inputs mixed down by the exact DDS words,
+// folded from the upper half of the Nyquist zone, at the narrowband and wideband rates.
+#include "instrument_sim.h"
+
+#include "calvaro/stream_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace {
+
+constexpr double ADC_HZ = 119.35e6;
+constexpr double TWO_PI = 6.283185307179586;
+
+uint32_t word_for(double hz)
+{
+    return static_cast<uint32_t>(std::llround(hz / ADC_HZ * 4294967296.0) & 0xFFFFFFFF);
+}
+
+// The residual frequency a tone keeps after the accumulator's word for `hz`.
+double residual(double hz, uint32_t word)
+{
+    return hz - word * ADC_HZ / 4294967296.0;
+}
+
+// I/Q of ADC k for `count` packets of a type, in order.
+std::vector<std::complex<double>> samples(CV_IO_CONTEXT& ctx, int k, int count, uint8_t type)
+{
+    std::vector<std::complex<double>> out;
+    std::vector<uint8_t> block(512 * 64);
+    while (static_cast<int>(out.size()) < 15 * count) {
+        int32_t length = static_cast<int32_t>(block.size());
+        EXPECT_TRUE(ctx.read_data(block.data(), length, 1000));
+        for (int p = 0; p < length / 512; ++p) {
+            const uint8_t* packet = block.data() + 512 * p;
+            if (packet[0] != type)
+                continue;
+            for (int s = 0; s < cv_u16(packet + 8); ++s) {
+                const uint8_t* at = packet + CV_PAYLOAD_OFFSET + CV_SAMPLE_BYTES * s + 8 * k;
+                out.emplace_back(static_cast<int32_t>(cv_u32(at)), static_cast<int32_t>(cv_u32(at + 4)));
+            }
+        }
+    }
+    return out;
+}
+
+double mean_step(const std::vector<std::complex<double>>& x)
+{
+    double sum = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        sum += std::arg(x[i] * std::conj(x[i - 1]));
+    return sum / static_cast<double>(x.size() - 1);
+}
+
+TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
+{
+    UNIT unit("58960.000001|pace=0,in0=10e6:-6,in1=114.35e6:-20,in2=30e6:-6:0:0:0.01,in3=40.0001e6:-6");
+    CV_IO_CONTEXT ctx("58960.000001", 32, 0x100000);
+    ASSERT_TRUE(ctx.connect());
+    const std::array<uint32_t, 4> words = {word_for(10e6), 0u - word_for(5e6), word_for(30e6), word_for(40e6)};
+    ASSERT_TRUE(ctx.load_dds(words));
+    ASSERT_TRUE(ctx.select_streams(3));
+    ASSERT_TRUE(ctx.set_run(true));
+
+    const auto a = samples(ctx, 0, 40, CVTYPE_NARROWBAND);
+    EXPECT_NEAR(std::abs(a[7]), 2147483647.0 * std::pow(10.0, -6 / 20.0), 2);
+    EXPECT_NEAR(mean_step(a), TWO_PI * residual(10e6, words[0]) * 460 / ADC_HZ, 1e-9);
+
+    // 114.35 MHz lies in the upper half of the zone: it reads as 5 MHz with the spectrum inverted.
+    const auto b = samples(ctx, 1, 40, CVTYPE_NARROWBAND);
+    EXPECT_NEAR(std::abs(b[3]), 2147483647.0 * std::pow(10.0, -20 / 20.0), 2);
+    EXPECT_NEAR(mean_step(b), -TWO_PI * residual(5e6, word_for(5e6)) * 460 / ADC_HZ, 1e-9);
+
+    // White phase noise of 0.01 rad per sample: the steps scatter by 0.01 x sqrt(2).
+    const auto c = samples(ctx, 2, 200, CVTYPE_NARROWBAND);
+    double sum2 = 0;
+    for (size_t i = 1; i < c.size(); ++i)
+        sum2 += std::pow(std::arg(c[i] * std::conj(c[i - 1])), 2);
+    EXPECT_NEAR(std::sqrt(sum2 / static_cast<double>(c.size() - 1)), 0.01 * std::sqrt(2.0), 0.002);
+
+    // 100 Hz off its DDS word, at the wideband rate.
+    const auto d = samples(ctx, 3, 40, CVTYPE_WIDEBAND);
+    EXPECT_NEAR(mean_step(d), TWO_PI * (100 + residual(40e6, words[3])) * 46 / ADC_HZ, 1e-9);
+    ctx.set_run(false);
+}
+
+}  // namespace

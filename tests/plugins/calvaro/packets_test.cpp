@@ -1,0 +1,242 @@
+// Commands and packets against the simulated instrument: the bytes each sender puts on the wire
+// as the model sees them, the version gates, the status packet, raw captures, the transfer ring
+// with the stream checker, and the ring's time-out and reset.
+#include "instrument_sim.h"
+
+#include "calvaro/stream_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int RING = 0x100000;
+
+struct CONNECTED {
+    explicit CONNECTED(const std::string& text, int count = 32, int size = RING)
+        : unit(text), ctx(text.substr(0, text.find('|')).c_str(), count, size)
+    {
+        EXPECT_TRUE(ctx.connect());
+        journal(ctx);
+        host_output();
+    }
+    UNIT unit;
+    CV_IO_CONTEXT ctx;
+};
+
+TEST(InstrumentCommands, BytesSeenAtTheModel)
+{
+    CONNECTED c("58700.600001");
+    struct ROW {
+        std::function<void(CV_IO_CONTEXT&)> send;
+        const char* seen;
+    };
+    const ROW rows[] = {
+        {[](CV_IO_CONTEXT& x) { x.send_command_0(0x10); }, "C 00 10\n"},
+        {[](CV_IO_CONTEXT& x) { x.set_run(true); }, "C 01 01\n"},
+        {[](CV_IO_CONTEXT& x) { x.set_run(false); }, "C 01 00\n"},
+        {[](CV_IO_CONTEXT& x) { x.send_command_2(0); }, "C 02 00\n"},
+        {[](CV_IO_CONTEXT& x) { x.load_dds({0x01020304, 0, 0xFFFFFFFF, 0x80}); },
+         "C 03 04 03 02 01 00 00 00 00 FF FF FF FF 80 00 00 00\nC 00 08\n"},
+        {[](CV_IO_CONTEXT& x) { x.set_session_token(0x5B); }, "C 07 5B\n"},
+        {[](CV_IO_CONTEXT& x) { x.stop_data(); }, "C 08\n"},
+        {[](CV_IO_CONTEXT& x) { x.select_streams(3); }, "C 09 03\n"},
+        {[](CV_IO_CONTEXT& x) { x.send_command_10(5); }, "C 0A 05 05 05 05\n"},
+        {[](CV_IO_CONTEXT& x) { x.send_command_11(17); }, "C 0B 11\n"},
+        {[](CV_IO_CONTEXT& x) { x.request_status(); }, "C 20\n"},
+        {[](CV_IO_CONTEXT& x) { x.send_command_114(8); }, "C 72 08\n"},
+        {[](CV_IO_CONTEXT& x) { x.send_command_129(4097); }, "C 81 01 10 00 00\n"},
+        {[](CV_IO_CONTEXT& x) { x.hram_read(0x123457); }, "C 71 00 00 A0 01 23 45 00 03\nC 20\n"},
+        {[](CV_IO_CONTEXT& x) { x.set_attenuator(3, *std::make_unique<double>(10).get()); }, "R 234 0128 0003\n"},
+        {[](CV_IO_CONTEXT& x) { x.select_band(0, 2); }, "R 235 0002 0003\n"},
+        {[](CV_IO_CONTEXT& x) { x.send_request_251(0); }, "R 251 0000 0000\n"},
+        {[](CV_IO_CONTEXT& x) { x.POCXO_set_oven_parameter(3, 1.0); }, "R 254 0003 0000 00 00 80 3F\n"},
+        {[](CV_IO_CONTEXT& x) { x.configure_slave_io(2, true); }, "R 220 0000 0000 02 01\n"},
+        {[](CV_IO_CONTEXT& x) { x.hold_cpu_reset(); }, "R 160 E600 0000 01\n"},
+        {[](CV_IO_CONTEXT& x) { x.trigger_prom_config(); }, "R 212 0000 0000\n"},
+        {[](CV_IO_CONTEXT& x) { x.set_clock_register_21(true); }, "R 247 0111 5815 01\nL 21 01\n"},
+    };
+    for (const ROW& row : rows) {
+        row.send(c.ctx);
+        EXPECT_EQ(journal(c.ctx), row.seen);
+    }
+    c.ctx.set_default_attenuation();
+    const std::string j = journal(c.ctx);
+    EXPECT_EQ(lines_with(j, "R 234"), "R 234 0028 0000\nR 234 0028 0001\nR 234 0128 0002\nR 234 0128 0003\n");
+    EXPECT_EQ(lines_with(j, "R 236").substr(0, 64), "R 236 0020 0002\nR 236 0010 0002\nR 236 0008 0002\nR 236 FF80 0002\n");
+}
+
+TEST(InstrumentCommands, VersionGates)
+{
+    CONNECTED old_design("58700.600002|fpga=1.09");   // 265
+    EXPECT_EQ(old_design.ctx.send_command_11(3), 256);
+    EXPECT_FALSE(old_design.ctx.set_hram_gate_a22(1));
+    old_design.ctx.flush_data_path(false, 250);
+    EXPECT_EQ(journal(old_design.ctx), "C 08\n");   // only the stop, then reads
+
+    CONNECTED gate("58700.600003|fpga=1.10");   // 266
+    gate.ctx.set_hram_gate_a22(1);
+    EXPECT_EQ(journal(gate.ctx), "C 74 01\n");
+    EXPECT_EQ(host_output(), "HRAM FIFO gate A22 = 0x01\n");
+    gate.ctx.flush_data_path(false, 250);
+    EXPECT_EQ(journal(gate.ctx), "C 70 00\nC 08\nC 71 00 00 A0 00 00 00 00 00\nC 20\nC 70 01\n");
+    EXPECT_EQ(host_output(), "");   // the FIFO switch is silent inside the flush
+    EXPECT_EQ(gate.ctx.send_command_11(3), 256);   // 11 waits for 270
+
+    CONNECTED latest("58700.600004");   // 270
+    EXPECT_EQ(latest.ctx.send_command_11(3), 1);
+}
+
+TEST(InstrumentCommands, RawCapturesAskForOneMoreFromVersion003)
+{
+    struct ROW {
+        const char* unit;
+        const char* asked;
+    };
+    const ROW rows[] = {{"58700.600005|fpga=0.02", "C 81 00 10 00 00\n"}, {"58700.600006|fpga=0.03", "C 81 01 10 00 00\n"}};
+    for (const ROW& row : rows) {
+        CONNECTED c(row.unit);
+        std::vector<int16_t> samples(4 * 4096);
+        EXPECT_EQ(c.ctx.read_raw_samples(samples.data(), 4096, 1000), 4096);
+        EXPECT_EQ(lines_with(journal(c.ctx), "C 81"), row.asked);
+        EXPECT_EQ(samples[4 * 100 + 1], static_cast<int16_t>(std::lround(8000 * std::sin(0.01 * 100 * 2))));
+    }
+}
+
+TEST(InstrumentCommands, StatusRequestAnsweredByDataFails)
+{
+    CONNECTED c("58700.600007|pace=0");
+    c.ctx.set_run(true);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c.ctx.read_status_packet(nullptr, 0));
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(host_output().find("Expected CVTYPE_STATUS, received 0x02"), std::string::npos);
+    EXPECT_NE(dump.find("   Packet type: 0x02\n"), std::string::npos);
+    EXPECT_NE(dump.find("\n512 bytes:"), std::string::npos);
+}
+
+TEST(InstrumentCommands, FifoStatusTextFillsTheCallersBuffer)
+{
+    CONNECTED c("58700.600008");
+    uint8_t first[512];
+    ASSERT_TRUE(c.ctx.read_status_packet(first, 0));
+    uint8_t second[512] = {};
+    char a[512], b[512];
+    hram_fifo_status_text(first, false, a, sizeof a);
+    hram_fifo_status_text(second, true, b, sizeof b);
+    EXPECT_STREQ(a, "0x12340 - 0x12300 = 0x00040 (0x00): Peak 0x00000100 (256/262144 = 16 kB/0.977 ms)");
+    EXPECT_STREQ(b, "0x00000 - 0x00000 = 0x00000 (0x00)\nPeak 0x00000000 (0/262144 = 0 kB/0.000 ms)");
+}
+
+// Streams n transfers through the ring and the checker; the verdicts' counts, and the failure text.
+struct STREAM_RESULT {
+    int narrowband = 0, wideband = 0, skipped = 0, unknown = 0;
+    std::string failure;
+};
+
+STREAM_RESULT stream(CV_IO_CONTEXT& ctx, int transfers, uint8_t streams)
+{
+    STREAM_RESULT r;
+    CV_STREAM_CHECKER checker(true);
+    ctx.select_streams(streams);
+    EXPECT_TRUE(ctx.start_transfers());
+    ctx.set_run(true);
+    for (int t = 0; t < transfers && r.failure.empty(); ++t) {
+        if (!ctx.wait_transfer(2000, true, false)) {
+            r.failure = "transfer";
+            break;
+        }
+        const uint8_t* buffer = ctx.next_buffer();
+        for (int p = 0; p < ctx.packets_per_transfer; ++p) {
+            switch (checker.check(buffer + 512 * p, p, ctx.packets_per_transfer)) {
+            case CV_STREAM_CHECKER::VERDICT::send_token: ctx.set_session_token(checker.token()); break;
+            case CV_STREAM_CHECKER::VERDICT::skip: ++r.skipped; break;
+            case CV_STREAM_CHECKER::VERDICT::narrowband: ++r.narrowband; break;
+            case CV_STREAM_CHECKER::VERDICT::wideband: ++r.wideband; break;
+            case CV_STREAM_CHECKER::VERDICT::unknown: ++r.unknown; break;
+            case CV_STREAM_CHECKER::VERDICT::status: break;
+            case CV_STREAM_CHECKER::VERDICT::failed: r.failure = checker.message(); break;
+            }
+            if (!r.failure.empty())
+                break;
+        }
+        ctx.queue_transfer();
+    }
+    ctx.set_run(false);
+    ctx.cancel_transfers();
+    ctx.stop_transfers();
+    ctx.flush_data_path(false, 250);
+    return r;
+}
+
+TEST(InstrumentStream, FaultsEndTheStreamWithTheirMessages)
+{
+    struct ROW {
+        const char* unit;
+        uint8_t streams;
+        const char* failure;
+    };
+    const ROW rows[] = {
+        {"58700.700001|pace=0", 1, ""},
+        {"58700.700002|pace=0,overrun=3000", 1, "Acquisition error: status 0x01 in packet"},
+        {"58700.700003|pace=0,gap=3000", 1, "Expected sync word 0x"},
+        {"58700.700004|pace=0,count=3000:16", 1, "Bad sample count 16 in packet"},
+        {"58700.700005|pace=0", 3, ""},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.unit);
+        CONNECTED c(row.unit, 4, 0x40000);
+        const STREAM_RESULT r = stream(c.ctx, 8, row.streams);
+        EXPECT_EQ(r.failure.substr(0, std::string(row.failure).size()), row.failure);
+        if (!*row.failure) {
+            EXPECT_GT(r.skipped, 0);   // the packets before the new token
+            EXPECT_EQ(r.narrowband + r.wideband + r.skipped + 1, 8 * 512);
+            if (row.streams == 3) {
+                EXPECT_NEAR(r.wideband, 10.0 * r.narrowband, 11);
+            }
+        }
+    }
+    CONNECTED odd("58700.700006|pace=0,badtype=3000", 4, 0x40000);
+    EXPECT_EQ(stream(odd.ctx, 8, 1).unknown, 1);
+}
+
+TEST(InstrumentStream, TimeOutResetsOnceThenFails)
+{
+    CONNECTED c("58700.800001|pace=0", 4, 0x40000);
+    ASSERT_TRUE(c.ctx.start_transfers());
+    c.ctx.set_run(true);
+    ASSERT_TRUE(c.ctx.wait_transfer(2000, true, true));
+    c.ctx.queue_transfer();
+    // The next transfers never complete: one reset with a fresh ring, then the final time-out.
+    ASSERT_EQ(sim().arm_fault(c.unit.text.c_str(), 0x86, USB_SIM_NEVER_COMPLETES, 100), 0);
+    c.ctx.cancel_transfers();
+    c.ctx.stop_transfers();
+    ASSERT_TRUE(c.ctx.start_transfers());
+    slept_ms();
+    EXPECT_FALSE(c.ctx.wait_transfer(2000, true, true));
+    const std::string said = host_output();
+    EXPECT_NE(said.find("Resetting FPGA . . . ."), std::string::npos);
+    EXPECT_NE(said.find("Timed out waiting for data transfer"), std::string::npos);
+    EXPECT_EQ(slept_ms(), 3000);
+    EXPECT_NE(lines_with(journal(c.ctx), "R 212"), "");
+    c.ctx.stop_transfers();
+}
+
+TEST(InstrumentStream, ImpossibleRingsAreRefusedBeforeTheyExist)
+{
+    struct ROW {
+        int count, size;
+    };
+    const ROW rows[] = {{0, 0x40000}, {4097, 512}, {4, 0}, {4, 1000}, {4, -512}};
+    for (const ROW& row : rows) {
+        CONNECTED c("58700.900001", row.count, row.size);
+        EXPECT_FALSE(c.ctx.start_transfers());
+        EXPECT_NE(host_output().find("Bad USB transfer ring"), std::string::npos);
+        c.ctx.stop_transfers();
+        EXPECT_EQ(host_output(), "");   // a ring never started reports nothing
+    }
+}
+
+}  // namespace
