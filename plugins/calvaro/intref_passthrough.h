@@ -46,7 +46,6 @@ public:
     // Everything already in the ring counts as consumed.
     bool resync() { return fetch_(stored_); }
     const INTREF_RING& stored() const { return stored_; }
-    void store(const INTREF_RING& ring) { stored_ = ring; }
 
 private:
     FETCH fetch_;

@@ -64,7 +64,6 @@ public:
     // holds the dropped text and the byte has started the next line.
     EVENT push(char byte);
     const std::string& line() const { return done_; }
-    void clear() { length_ = 0; }
 
 private:
     void finish();
