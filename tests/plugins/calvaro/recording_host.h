@@ -4,7 +4,7 @@
 #include "calvaro/engine_host.h"
 
 #include <map>
-#include <mutex>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -18,8 +18,8 @@ public:
         int averages = 0;
     };
 
-    void lock() override { mutex.lock(); }
-    void unlock() override { mutex.unlock(); }
+    void lock() override { gate.acquire(); }
+    void unlock() override { gate.release(); }
     bool alloc_stage_records(int stage, int bins, int first_visible, int last_visible,
                              const double* offsets) override
     {
@@ -56,7 +56,8 @@ public:
     void failure(const std::string& text) override { failures.push_back(text); }
     void debug(const std::string& text) override { debugs.push_back(text); }
 
-    std::recursive_mutex mutex;
+    // The host's lock; a test may take it on one thread and give it back on another.
+    std::binary_semaphore gate{1};
     std::map<int, STAGE> stages;
     std::vector<std::string> failures, debugs;
     bool keep_raw = false;
