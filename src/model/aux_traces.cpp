@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/reporting.h"
 
@@ -34,4 +35,41 @@ AUX_TRACE* AUX_TRACE_TABLE::alloc(const char* name, const char* format, const ch
   trace->one_minus_alpha = 1 - alpha;
   trace->interval = interval;
   return trace;
+}
+
+const char* safe_value_format(const char* format)
+{
+  if (format == nullptr) {
+    return "%g";
+  }
+  int conversions = 0;
+  for (const char* p = format; *p != '\0'; p++) {
+    if (*p != '%') {
+      continue;
+    }
+    p++;
+    if (*p == '%') {
+      continue;
+    }
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) {
+      p++;
+    }
+    while (*p >= '0' && *p <= '9') {
+      p++;
+    }
+    if (*p == '.') {
+      p++;
+      while (*p >= '0' && *p <= '9') {
+        p++;
+      }
+    }
+    if (*p == 'l') {
+      p++;
+    }
+    if (*p == '\0' || std::strchr("feEgG", *p) == nullptr) {
+      return "%g";
+    }
+    conversions++;
+  }
+  return conversions == 1 ? format : "%g";
 }

@@ -12,6 +12,11 @@ inline constexpr int MAX_AUX_TRACES = 8;
 inline constexpr int AUX_TEXT_SIZE = 32;   // format and unit, terminator included
 inline constexpr int AUX_HIDDEN = 0x1;     // flag: drawn grey, no curve in its column
 
+// The format a trace value is printed with: the given one when it holds exactly one conversion
+// of a double (f, e, g, E or G, with flags, width, precision and l) and otherwise only "%%",
+// else "%g". Formats come from files, options and plug-ins and are never trusted.
+const char* safe_value_format(const char* format);
+
 struct AUX_TRACE : HASHLIST_NODE {
   std::vector<double> x;   // seconds since the run's start
   std::vector<double> y;

@@ -10,7 +10,7 @@
 char export_separator(const char* path)
 {
   const size_t n = path != nullptr ? std::strlen(path) : 0;
-  return n >= 4 && strcasecmp(path + n - 4, ".csv") == 0 ? ',' : ' ';
+  return n >= 5 && strcasecmp(path + n - 4, ".csv") == 0 ? ',' : ' ';
 }
 
 bool EXPORT_FILE::open(const char* path)

@@ -8,7 +8,7 @@
 #include "core/reporting.h"
 #include "core/safe_file.h"
 
-// ',' for a file name ending in ".csv" (any case), else a blank.
+// ',' for a name of at least five characters ending in ".csv" (any case), else a blank.
 char export_separator(const char* path);
 
 class EXPORT_FILE {

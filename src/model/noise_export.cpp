@@ -22,7 +22,6 @@ struct POINT {
 
 constexpr const char* integrated_trace_names[] = {"SSB_CNR_dB", "RMS_rads", "RMS_degs", "resid_FM_Hz",
                                                   "RMS_jitter_s"};
-constexpr int FPN_ANY_PM = FPN_RAW_PM | FPN_PM | FPN_PM_FLOOR;
 
 int trace_count(const DISPLAY_TRACE& trace) { return std::clamp(trace.count, 0, DISPLAY_TRACE_POINTS); }
 

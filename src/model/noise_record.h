@@ -18,6 +18,8 @@ inline constexpr int FPN_AM = 0x20;           // per stage: AM column
 inline constexpr int FPN_AM_FLOOR = 0x40;     // per stage: AM floor column
 inline constexpr int FPN_RAW_AM = ~0x7F;      // any bit from 0x80 up: per raw channel AM column
 inline constexpr int FPN_RAW_ANY = FPN_RAW_FRQ | FPN_RAW_PM | FPN_RAW_AM;   // any raw column
+inline constexpr int FPN_ANY_PM = FPN_RAW_PM | FPN_PM | FPN_PM_FLOOR;       // any phase-noise column
+inline constexpr int FPN_ANY_AM = FPN_AM | FPN_AM_FLOOR | FPN_RAW_AM;       // any AM-noise column
 
 // Bounds on the counts a record accepts, so that a bad count from a file or a plug-in is refused
 // instead of exhausting memory.

@@ -1,5 +1,7 @@
 #include "model/plot_table.h"
 
+#include <algorithm>
+
 #include "settings/settings.h"
 
 int display_order[MAX_SOURCES] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -81,6 +83,18 @@ void select_source_position(int position)
     position = loaded - 1;
   }
   INI_selected_source = position < 0 ? 0 : position;
+}
+
+bool close_plot_in_order(SOURCE* plot)
+{
+  const int position = display_position_of_source(plot);
+  if (position < 0) {
+    return false;
+  }
+  plot->close();
+  std::copy(display_order + position + 1, display_order + MAX_SOURCES, display_order + position);
+  select_source_position(INI_selected_source);
+  return true;
 }
 
 void place_new_plot(const SOURCE& plot)

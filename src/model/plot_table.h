@@ -34,5 +34,8 @@ void select_source_position(int position);
 // Puts a plot that has just taken a free slot at the end of the order and selects it. Call it
 // before or after the plot's in-use flag is set.
 void place_new_plot(const SOURCE& plot);
+// Closes the plot (stopping a thread that runs in it), takes it out of the display order and
+// keeps the selection in range. False when the plot is not in the order.
+bool close_plot_in_order(SOURCE* plot);
 
 inline int slot_index(const SOURCE& plot) { return static_cast<int>(&plot - sources); }

@@ -9,6 +9,7 @@
 #include "core/time_text.h"
 #include "model/deviation_autoscale_hold.h"
 #include "model/host/acquisition_request.h"
+#include "model/host/aux_sources.h"
 #include "model/phase_record.h"
 #include "model/script_slot.h"
 
@@ -146,8 +147,12 @@ void SOURCE::close() {
 }
 
 bool SOURCE::worker_lingering() {
-  if (lingering_worker && lingering_worker->ended()) lingering_worker.reset();
-  return lingering_worker != nullptr;
+  if (lingering_worker && lingering_worker->ended()) {
+    lingering_worker.reset();
+    delete_acquisition_context();   // the run's context and request outlived the thread
+  }
+  if (held_for != nullptr && !held_for->worker_lingering()) held_for = nullptr;
+  return lingering_worker != nullptr || held_for != nullptr;
 }
 
 bool SOURCE::has_phase_record() const { return P[0] != nullptr; }
@@ -187,6 +192,7 @@ void SOURCE::truncate_records(int points) {
 
 void SOURCE::delete_acquisition_context() {
   if (acq == nullptr || channel != 0) return;
+  release_aux_ports(acq);
   if (acq->user_data != nullptr) {
     if (acq->destroy_callback != nullptr) {
       acq->destroy_callback(acq->user_data);
@@ -194,8 +200,8 @@ void SOURCE::delete_acquisition_context() {
     }
     acq->user_data = nullptr;
   }
-  VX_debug_printf("   Deleting VXL_ACQ %p\n", static_cast<void*>(acq));
-  delete acq;
+  // While the acquire entry that created the request runs, its creator deletes it.
+  if (!acq->in_acquire_entry) delete_request(acq);
   acq = nullptr;
 }
 

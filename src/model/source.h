@@ -36,6 +36,8 @@ inline constexpr int MAX_MASK_RESULTS = 5;
 inline constexpr int STABILITY_CHANNEL_SIZE = 64;
 // Room for any path the system accepts (PATH_MAX), so a plot's path is never cut.
 inline constexpr int SOURCE_PATH_SIZE = 4096;
+inline constexpr int SETUP_NAME_SIZE = 256;
+inline constexpr int SETUP_REPLY_SIZE = 512;
 
 // Thread command words (written by the host, read by the worker).
 enum SOURCE_COMMAND { CMD_IDLE = 0, CMD_LOAD = 1, CMD_REFRESH = 2, CMD_ACQUIRE = 3, CMD_STOP = 4 };
@@ -83,6 +85,7 @@ class SOURCE {
   SOURCE* primary = this;
   SOURCE* children[MAX_SOURCES] = {};
   int n_children = 0;
+  SOURCE* held_for = nullptr;   // a child slot kept out of use while its run's detached thread lives
 
   KVSTORE<KVAL> attributes;
 
@@ -151,6 +154,10 @@ class SOURCE {
   int trigger_mark = 0;
   std::mutex mailbox_lock;
   SETUP_MAILBOX mailbox = {};
+  // The texts the mailbox's name and reply point at: they live with the plot, so a reply that
+  // comes after the script stopped waiting lands here.
+  char mailbox_name[SETUP_NAME_SIZE] = {};
+  char mailbox_reply[SETUP_REPLY_SIZE] = {};
   uint8_t setup_open = 0;
   double mask_margin[MAX_MASK_RESULTS] = {};
   uint8_t mask_valid[MAX_MASK_RESULTS] = {};
@@ -248,7 +255,9 @@ class SOURCE {
   // Worker thread.
   int stop_thread();
   bool start_refresh();
-  bool worker_lingering();   // a worker detached after a stop time-out is still running
+  // A worker detached after a stop time-out still runs in this slot or in the run it belonged
+  // to. When it has ended, its run's context and request are let go here. Main thread.
+  bool worker_lingering();
 
  private:
   // A worker that did not end when stopped: it runs on detached, and the slot stays out of use

@@ -97,7 +97,11 @@ void SOURCE::recompute_statistics() {
 int SOURCE::stop_thread() {
   int result = 0;
   bool context_in_use = false;
-  if (owner->hSourceThread != nullptr) {
+  if (owner->hSourceThread != nullptr && !owner->hSourceThread->started()) {
+    // A run cancelled before it was started: its thread is let go without running the plug-in.
+    owner->hSourceThread.reset();
+    result = owner->state;
+  } else if (owner->hSourceThread != nullptr) {
     WORKER_THREAD& worker = *owner->hSourceThread;
     owner->command = CMD_STOP;
     bool ended = worker_wait(worker, STOP_WAIT_MS);
@@ -117,6 +121,9 @@ int SOURCE::stop_thread() {
       worker.detach();
       owner->lingering_worker = std::move(owner->hSourceThread);
       context_in_use = true;
+      for (int i = 0; i < n_children && i < MAX_SOURCES; i++) {
+        if (children[i] != nullptr && children[i] != owner) children[i]->held_for = owner;
+      }
     } else {
       if (waited_more) VX_status_printf("Terminated");
       worker.join();

@@ -50,6 +50,12 @@ bool WORKER_THREAD::ended() const {
   return shared->ended;
 }
 
+bool WORKER_THREAD::started() const {
+  if (!shared) return false;
+  std::lock_guard<std::mutex> guard(shared->mutex);
+  return shared->open && !shared->cancelled;
+}
+
 bool WORKER_THREAD::wait(uint32_t timeout_ms) {
   if (!shared) return true;
   std::unique_lock<std::mutex> guard(shared->mutex);

@@ -24,6 +24,7 @@ class WORKER_THREAD {
   bool create(std::function<void()> body, std::string& error_text);
   void start();                       // opens the latch; the body runs
   bool ended() const;
+  bool started() const;               // the latch was opened
   bool wait(uint32_t timeout_ms);     // true when the body has ended within the time-out
   void join();                        // waits for the end without limit and joins
   void detach();                      // lets a live thread run on alone; ended() stays valid

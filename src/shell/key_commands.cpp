@@ -18,6 +18,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/help_commands.h"
 #include "render/layout/main_layout.h"
+#include "shell/plugin_host_services.h"
 #include "shell/noise_region_edits.h"
 #include "shell/output_services.h"
 #include "shell/plot_management.h"

@@ -194,6 +194,8 @@ void MAIN_LOOP::reap_slots(bool* any_thread, int* running_threads)
     SOURCE* ended[MAX_SOURCES];
     int n_ended = 0;
     for (SOURCE& plot : sources) {
+        // A run whose detached thread has returned lets go of its context and request here.
+        plot.worker_lingering();
         if (!plot.in_use)
             continue;
         if (plot.hSourceThread) {

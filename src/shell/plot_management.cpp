@@ -122,12 +122,8 @@ bool close_source(SOURCE* plot, const char* verb)
         if (!yes)
             return false;
     }
-    const int position = display_position_of_source(plot);
-    if (position < 0)
+    if (!close_plot_in_order(plot))
         return false;
-    plot->close();
-    std::copy(display_order + position + 1, display_order + MAX_SOURCES, display_order + position);
-    select_source_position(INI_selected_source);
     if (count_loaded_sources() == 0 && custom_window_title[0] == '\0')
         set_default_window_title();
     redraw_request = 1;

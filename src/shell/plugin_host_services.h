@@ -1,14 +1,17 @@
 // What the menus and keys ask of the acquisition plug-in host: loading the plug-ins, starting a
-// driver, restarting the selected run and the acquisition options.
+// driver, restarting the selected run; and what the shell installs for the host. Main thread.
 #pragma once
 
-struct DRIVER_RECORD;
+#include "model/host/driver_calls.h"
 
+// Installs drawing, message pumping and the file dialogs for the host.
+void install_host_hooks();
+
+// Loads the plug-ins of the program folder, and of its sim/ folder when VARNEX_SIM_DRIVER is set.
 void load_drivers();
 void unload_drivers();
-// Starts an acquisition with the driver; nothing for a null record.
-void invoke_driver(DRIVER_RECORD* driver, unsigned low_flags);
-// Restarts the run of the plot at the display position, keeping its data when keep is set.
+
+// Restarts the acquisition of the plot at a display position; keep leaves the old plot.
 void retrigger_acquisition(int position, bool keep);
 // The acquisition options dialog over the main window.
 void acquisition_options_dialog();

@@ -13,8 +13,6 @@ int redraw_on_next_tick;
 int64_t next_frame_us;
 int lclick_seen;
 int rclick_seen;
-double tweak_value;
-std::atomic<int> trigger_count;
 APP_FOLDERS app_folders;
 int deferred_view;
 bool update_checked_this_run;

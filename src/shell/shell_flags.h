@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/host/host_hooks.h"
 #include "vxl/vxl.h"
 
 // Product name and version in the window title "%s V%s (x64)".
@@ -27,12 +28,6 @@ extern int64_t next_frame_us;
 // Clicks noted for the main loop's pointer poll.
 extern int lclick_seen;
 extern int rclick_seen;
-
-// A free number for experiments, -100 to 100, that plug-in threads read: changed and read under
-// app_lock.
-extern double tweak_value;
-// Trigger presses while deferred acquisition is armed.
-extern std::atomic<int> trigger_count;
 
 // A view letter that a script asked for; the main loop applies it at its next pass (0 = none).
 extern int deferred_view;

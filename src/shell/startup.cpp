@@ -3,6 +3,7 @@
 #include "core/app_lock.h"
 #include "core/debug_console.h"
 #include "core/dialog_store.h"
+#include "core/helper_programs.h"
 #include "core/message_boxes.h"
 #include "core/microsecond_timer.h"
 #include "core/reporting.h"
@@ -10,6 +11,7 @@
 #include "model/plot_table.h"
 #include "model/script_slot.h"
 #include "model/vxm_loader.h"
+#include "model/host/temp_files.h"
 #include "platform/dsp/startup.h"
 #include "platform/sys/app_folders.h"
 #include "platform/sys/close_signals.h"
@@ -154,6 +156,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     set_thread_name("WinMain thread", CALLING_THREAD);
 
     find_app_folders(&app_folders, "Corvane Design", PRODUCT_NAME, false);
+    helper_call_setup.folders = &app_folders;
     const MASK_FILES masks = mask_files_of(app_folders);
 
     DSP_startup();
@@ -259,6 +262,7 @@ int exit_application()
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "
                            "as well as all acquisition dialog fields?  Any changes made will be lost."))
             load_matching_files(app_folders.LOCDATA, "*.ini", 1);
+        delete_temp_files();
     }
     if (!close_all_plots(nullptr))
         return 0;

@@ -11,8 +11,9 @@
 int varnex_main(const std::vector<std::string>& arguments);
 
 // The exit request: asks about unsaved data (unless a script asked to quit), saves the
-// settings unless Shift is held, closes every plot and destroys the main window. 1 when the
-// window was destroyed, 0 when the user cancelled or a plot could not be closed.
+// settings and deletes the host's temporary files unless Shift is held, closes every plot and
+// destroys the main window. 1 when the window was destroyed, 0 when the user cancelled or a
+// plot could not be closed.
 int exit_application();
 
 // Start-up's reading of varnex.ini and acqopts.ini from LOCDATA: true when there was a settings

@@ -51,6 +51,8 @@ TEST(ExportSeparator, CommaOnlyForCsvNames)
   EXPECT_EQ(export_separator("B.CSV"), ',');
   EXPECT_EQ(export_separator("b.txt"), ' ');
   EXPECT_EQ(export_separator("csv"), ' ');
+  EXPECT_EQ(export_separator("a.csv"), ',');
+  EXPECT_EQ(export_separator(".csv"), ' ');
   EXPECT_EQ(export_separator(nullptr), ' ');
 }
 

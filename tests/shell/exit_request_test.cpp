@@ -2,6 +2,7 @@
 // which leaves the settings file as it was, byte for byte.
 #include "shell/startup.h"
 
+#include "model/host/temp_files.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
@@ -85,3 +86,24 @@ TEST_F(ExitRequestTest, TheResetQuestionDeletesEverySettingsFileOnlyOnYes)
 }
 
 }  // namespace
+
+TEST_F(ExitRequestTest, TheHostsTemporaryFilesAreDeletedUnlessShiftIsHeld)
+{
+    const VXTEMPFN* kept = VX_tempfile_name(".txt");
+    ASSERT_NE(kept, nullptr);
+    const std::string kept_name = kept->name();
+    ASSERT_TRUE(fs::exists(kept_name));
+    ui::set_key_state_source([](int key) { return key == vk::shift; });
+    EXPECT_EQ(exit_application(), 1);
+    EXPECT_TRUE(fs::exists(kept_name));
+    EXPECT_EQ(temp_file_count(), 1);
+
+    const VXTEMPFN* second = VX_tempfile_name(nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string second_name = second->name();
+    ui::set_key_state_source([](int) { return false; });
+    EXPECT_EQ(exit_application(), 1);
+    EXPECT_FALSE(fs::exists(kept_name));
+    EXPECT_FALSE(fs::exists(second_name));
+    EXPECT_EQ(temp_file_count(), 0);
+}

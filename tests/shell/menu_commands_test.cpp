@@ -76,14 +76,14 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {3, "Copying the image to the clipboard is not available in this version", nullptr},
         {5, "Printing is not available in this version", nullptr},
         {9, nullptr, "Import data from file"},
-        {20, "The Stable32 export is not available in this version", nullptr},
-        {22, "Exporting phase data is not available in this version", nullptr},
-        {24, "Exporting phase data is not available in this version", nullptr},
-        {26, "Exporting phase data is not available in this version", nullptr},
-        {27, "Exporting noise traces is not available in this version", nullptr},
-        {28, "Exporting spur tables is not available in this version", nullptr},
-        {29, "Exporting xDEV traces is not available in this version", nullptr},
-        {31, "Exporting integrated PN data is not available in this version", nullptr},
+        {20, "Select a phase or frequency measurement view first", nullptr},
+        {22, "Select a phase or frequency measurement view first", nullptr},
+        {24, "Select a phase or frequency measurement view first", nullptr},
+        {26, "Select a phase or frequency measurement view first", nullptr},
+        {27, "Phase noise / AM noise views only", nullptr},
+        {28, "Phase noise / AM noise views only", nullptr},
+        {29, "No trace selected", nullptr},
+        {31, "Phase noise measurement not selected", nullptr},
         {100, "No trace selected", nullptr},
         {101, "Select a phase or frequency measurement view first", nullptr},
         {102, "No trace selected", nullptr},
@@ -102,12 +102,12 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {450, "The colour chooser is not available in this version", nullptr},
         {480, "The colour chooser is not available in this version", nullptr},
         {650, "No previous acquisition", nullptr},
-        {651, "Retriggering an acquisition is not available in this version", nullptr},
-        {652, "Retriggering an acquisition is not available in this version", nullptr},
+        {651, "No previous acquisition", nullptr},
+        {652, "No previous acquisition", nullptr},
         {653, "The acquisition options dialog is not available in this version", nullptr},
         {655, "Triggered acquisition has not been armed (Acquire->Enable deferred acquisition)", nullptr},
         {701, nullptr, "Varnex V1.730 (x64) of Jan 24 2024 (Brisvale 77300A Edition)"},
-        {710, "The update check is not available in this version", nullptr},
+        {710, nullptr, "Check for updates"},
         {800, nullptr, "Show/hide legend table fields"},
         {1110, nullptr, nullptr},
         {1111, nullptr, nullptr},
@@ -284,32 +284,51 @@ TEST_F(MenuCommands, HintKeysReachTheEntriesCommands)
     INI_defer_start = 0;
 }
 
-// Driver entries, hot keys and the repeat of the last acquisition reach the plug-in host.
+std::vector<DRIVER_RECORD*> acquire_calls;
+DRIVER_RECORD* acquiring_driver = nullptr;
+DRIVER_RECORD* acquiring_importer = nullptr;
+bool record_driver(VXL_ACQ*, VXL_WINDOW, const VXL_STORE*, unsigned)
+{
+    acquire_calls.push_back(acquiring_driver);
+    return false;
+}
+bool record_importer(VXL_ACQ*, VXL_WINDOW, const VXL_STORE*, unsigned)
+{
+    acquire_calls.push_back(acquiring_importer);
+    return false;
+}
+
+// Driver entries, hot keys and the repeat of the last acquisition start the driver.
 TEST_F(MenuCommands, DriversFromEntriesHotKeysAndRepeat)
 {
+    acquire_calls.clear();
     DRIVER_RECORD* driver = take_driver_record();
+    driver->acquire = record_driver;
+    acquiring_driver = driver;
     std::snprintf(driver->name, sizeof driver->name, "%s", "Brisvale 77300A ...\t w");
     driver->menu_group = 1;
     driver->hotkey = 'w';
     DRIVER_RECORD* importer = take_driver_record();
     std::snprintf(importer->name, sizeof importer->name, "%s", "Importer");
     importer->hotkey = 'W';
+    importer->acquire = record_importer;
+    acquiring_importer = importer;
     order_driver_list();
     build_menu_bar();
-    const char* refused = "Starting an acquisition is not available in this version";
     command(600);
-    EXPECT_STREQ(alert_text, refused);
-    alert_text[0] = '\0';
+    ASSERT_EQ(acquire_calls.size(), 1u);
+    EXPECT_EQ(acquire_calls[0], driver);
     WindowEvent e;
     e.kind = WindowEventKind::character;
     e.character = U'W';
     main_window_proc(e);
-    EXPECT_STREQ(alert_text, refused) << "a typed character that no key takes is a driver's hot key";
-    alert_text[0] = '\0';
+    ASSERT_EQ(acquire_calls.size(), 2u) << "a typed character that no key takes is a driver's hot key";
+    EXPECT_EQ(acquire_calls[1], importer);
     std::snprintf(INI_last_driver, sizeof INI_last_driver, "%s", "Penhallow Labs Calvaro ...");
     std::snprintf(driver->name, sizeof driver->name, "%s", "Brisvale 77300A ...");
     command(650);
-    EXPECT_STREQ(alert_text, refused) << "the former name finds the driver to repeat";
+    ASSERT_EQ(acquire_calls.size(), 3u) << "the former name finds the driver to repeat";
+    EXPECT_EQ(acquire_calls[2], driver);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "shell/main_loop.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
+#include "shell/update_check.h"
 #include "render/views/axis_transforms.h"
 #include "shell/window_messages.h"
 
@@ -254,9 +255,13 @@ TEST_F(WindowMessages, ScrollLockLatchesThePhaseAndFrequencyYRange)
 
 TEST_F(WindowMessages, KeysOfTheScriptAndUpdateServices)
 {
-    INI_last_update_check = 0;
+    std::string title;
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        title = m.title();
+        EXPECT_TRUE(m.press(UPDATE_RETURN));
+    });
     key('U', ui::MOD_CONTROL);
-    EXPECT_GT(INI_last_update_check, 0) << "a manual update check ran";
+    EXPECT_EQ(title, "Check for updates") << "Ctrl-U opens the update dialog";
 
     std::snprintf(INI_last_script, sizeof INI_last_script, "%s", "/s/last.js");
     INI_last_driver[0] = '\0';

@@ -1,9 +1,11 @@
-// VXL_ACQ: the host's record of one acquisition run (the "request"), opaque to plug-ins. It is
-// created before a driver's acquire entry is called and deleted by the run's first plot after
-// the plug-in's destroy callback ran.
+// VXL_ACQ: the host's record of one acquisition run (the "request"), opaque to plug-ins. The
+// host call that starts a driver creates it; a started run's first plot deletes it after the
+// plug-in's destroy callback ran, and the creator deletes one that no run took over.
 #pragma once
 
+#include "model/host/aux_sources.h"
 #include "model/source.h"
+#include "vxl/vxl.h"
 
 struct SCRIPT_SLOT;
 
@@ -17,4 +19,9 @@ struct VXL_ACQ {
   void (*destroy_callback)(void*) = nullptr;  // the plug-in's context destructor
   SCRIPT_SLOT* script = nullptr;              // the script slot that started the run
   int script_value = -1;
+  RUN_AUX_SOURCES aux;                        // the run's auxiliary data sources
+  bool started = false;             // VX_start_acquisition opened the thread's latch
+  bool in_acquire_entry = false;    // the creator still holds it: a plot drops it without deleting
 };
+
+void delete_request(VXL_ACQ* request);

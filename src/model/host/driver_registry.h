@@ -1,48 +1,52 @@
-// The registry of acquisition drivers that plug-ins register: a fixed table of records, and
-// driver_list, the order in which menus and hot keys show them. The plug-in host fills the
-// table while it loads plug-ins; the menus, hot keys and the repeat command read it.
-// Shared with plug-in threads: read and change it under app_lock.
+// The driver registry: the drivers that plug-ins register while they start, listed in the File
+// and Acquire menus and started from menus, hot keys, retrigger and scripts. Main thread; the
+// menu builder and the hot-key lookup read it under app_lock.
 #pragma once
 
 #include <cstdint>
 
-struct VXL_ACQ;
-
-// A driver's acquire entry: the request, the owner window, a preset store or null, the flag
-// word. True when the plug-in took the request.
-using DRIVER_ACQUIRE = bool (*)(VXL_ACQ* request, void* owner_window, void* preset, unsigned flags);
+#include "vxl/vxl.h"
 
 inline constexpr int MAX_DRIVERS = 32;
+inline constexpr int DRIVER_NAME_SIZE = 512;
 
 struct DRIVER_RECORD {
-    unsigned char in_use;
-    int menu_id;             // the identifier of its menu entry; 0 until menus are built
-    void* module;            // the plug-in module that registered it
-    char name[512];          // its menu text; a TAB starts the shown key hint
-    int interface_version;
-    int menu_group;          // 0 File menu imports, 1 to 12 Acquire menu groups, else no entry
-    int value;               // kept for the plug-in
-    uint64_t hotkey;         // the character of its hot key, or 0
-    DRIVER_ACQUIRE acquire;
-    void* extra;
+  uint8_t in_use;
+  int menu_id;                 // given by the menu builder; 0 until menus are built
+  VXL_MODULE module;           // the module whose start-up entry registered the driver
+  char name[DRIVER_NAME_SIZE];
+  int interface_version;
+  int menu_group;              // 0 File menu import section; 1 to 12 Acquire menu sections
+  int value;
+  uint64_t hotkey;
+  VXL_ACQUIRE_ENTRY acquire;
+  VXL_EXTRA_ENTRY extra;
 };
 
 extern DRIVER_RECORD driver_table[MAX_DRIVERS];
-// Record pointers in menu order; see order_driver_list.
+// The records in menu order: record i until order_driver_list, then in-use records by name.
 extern DRIVER_RECORD* driver_list[MAX_DRIVERS];
 
-// Zeroes every record and points entry i of driver_list at record i.
 void reset_driver_registry();
 // The first free record in table order, zeroed and marked in use; null when all are taken.
 DRIVER_RECORD* take_driver_record();
-// Points entry i of driver_list at record i, then sorts the in-use entries by name, ignoring
-// case, among the places they hold; free entries stay where they are.
+// Points entry i at record i, then orders the in-use entries by name (any case) among the
+// positions they hold.
 void order_driver_list();
 
-// The first in-use record in table order with this name, ignoring case; null when none. A
-// driver's former name finds it under its current one.
-DRIVER_RECORD* find_driver(const char* name);
 // The first in-use record in table order whose menu entry has this identifier; null when none.
 DRIVER_RECORD* find_driver_by_menu_id(int id);
 // The first in-use record in driver_list order with this hot key; null for 0 or when none.
 DRIVER_RECORD* find_driver_by_hotkey(uint64_t character);
+
+// The module whose start-up entry is running; its registrations belong to it.
+void set_registering_module(VXL_MODULE module);
+
+DRIVER_RECORD* VX_register_driver(VXL_MODULE module, const char* name, int interface_version, int menu_group,
+                                  int value, VXL_ACQUIRE_ENTRY acquire);
+DRIVER_RECORD* VX_register_driver_ex(VXL_MODULE module, const char* name, int interface_version, int menu_group,
+                                     int value, VXL_ACQUIRE_ENTRY acquire, VXL_EXTRA_ENTRY extra);
+void VX_unregister_driver(DRIVER_RECORD* driver);
+
+// The first in-use record of that name (any case); the driver's former name finds it too.
+DRIVER_RECORD* find_driver(const char* name);

@@ -1,0 +1,282 @@
+// The simulated driver: a plug-in that acquires without an instrument. Its phase runs deliver
+// x[k] = y0 k tau0 + w[k] per channel (w white, with an optional part shared by all channels),
+// paced at tau0 or as fast as the host takes them; its noise runs deliver one flat noise stage
+// with a floor and a spur. It answers setup requests from its options, waits at the trigger
+// gate and ends with the finish code its options name.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim_options.h"
+#include "sim_signal.h"
+#include "vxl/vxl.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr const char* DRIVER_NAME = "Simulated phase source ...";
+constexpr const char* OPTION_FILE = "simulated_driver.ini";
+constexpr int INTERFACE_VERSION = 0x80;
+
+struct HOST {
+  VX_register_driver_fn VX_register_driver;
+  VX_register_driver_ex_fn VX_register_driver_ex;
+  VX_unregister_driver_fn VX_unregister_driver;
+  VX_lock_fn VX_lock;
+  VX_unlock_fn VX_unlock;
+  VX_serve_fn VX_serve;
+  VX_sleep_fn VX_sleep;
+  VX_set_thread_command_fn VX_set_thread_command;
+  VX_set_thread_state_fn VX_set_thread_state;
+  VX_thread_command_fn VX_thread_command;
+  VX_thread_state_fn VX_thread_state;
+  VX_failure_printf_fn VX_failure_printf;
+  VX_status_printf_fn VX_status_printf;
+  VX_debug_printf_fn VX_debug_printf;
+  VX_warning_printf_fn VX_warning_printf;
+  VX_available_slots_fn VX_available_slots;
+  VX_init_acquisition_fn VX_init_acquisition;
+  VX_cancel_acquisition_fn VX_cancel_acquisition;
+  VX_start_acquisition_fn VX_start_acquisition;
+  VX_setup_in_progress_fn VX_setup_in_progress;
+  VX_finish_acquisition_fn VX_finish_acquisition;
+  VX_acquisition_gate_fn VX_acquisition_gate;
+  VX_update_acquisition_parameters_fn VX_update_acquisition_parameters;
+  VX_save_acquisition_parameters_fn VX_save_acquisition_parameters;
+  VX_alloc_timing_records_fn VX_alloc_timing_records;
+  VX_timing_acquisition_done_fn VX_timing_acquisition_done;
+  VX_acquisition_done_fn VX_acquisition_done;
+  VX_tweak_fn VX_tweak;
+  VX_set_tweak_fn VX_set_tweak;
+  VX_process_acquired_phase_diff_sample_fn VX_process_acquired_phase_diff_sample;
+  VX_alloc_FPN_records_fn VX_alloc_FPN_records;
+  VX_alloc_FPN_stage_records_fn VX_alloc_FPN_stage_records;
+  VX_FPN_stage_records_fn VX_FPN_stage_records;
+  VX_FPN_stage_raw_channel_records_fn VX_FPN_stage_raw_channel_records;
+  VX_FPN_stage_raw_channel_records_ex_fn VX_FPN_stage_raw_channel_records_ex;
+  VX_FPN_stage_visible_range_fn VX_FPN_stage_visible_range;
+  VX_FPN_floor_records_fn VX_FPN_floor_records;
+  VX_FPN_spur_records_fn VX_FPN_spur_records;
+  VX_alloc_lin_aux_channel_fn VX_alloc_lin_aux_channel;
+  VX_process_lin_aux_channel_float_fn VX_process_lin_aux_channel_float;
+  VX_process_lin_aux_channel_string_fn VX_process_lin_aux_channel_string;
+} host;
+
+const APP_FOLDERS* folders = nullptr;
+DRIVER_RECORD* driver = nullptr;
+
+template <class F>
+bool bind(F& slot, VXL_LOOKUP_SERVICE lookup, const char* name) {
+  slot = reinterpret_cast<F>(lookup(name));
+  return slot != nullptr;
+}
+
+#define BIND(name) bind(host.name, lookup, #name)
+
+bool bind_services(VXL_LOOKUP_SERVICE lookup) {
+  return BIND(VX_register_driver) && BIND(VX_register_driver_ex) && BIND(VX_unregister_driver) && BIND(VX_lock) &&
+         BIND(VX_unlock) && BIND(VX_serve) && BIND(VX_sleep) && BIND(VX_set_thread_command) &&
+         BIND(VX_set_thread_state) && BIND(VX_thread_command) && BIND(VX_thread_state) && BIND(VX_failure_printf) &&
+         BIND(VX_status_printf) && BIND(VX_debug_printf) && BIND(VX_warning_printf) && BIND(VX_available_slots) &&
+         BIND(VX_init_acquisition) && BIND(VX_cancel_acquisition) && BIND(VX_start_acquisition) &&
+         BIND(VX_setup_in_progress) && BIND(VX_finish_acquisition) && BIND(VX_acquisition_gate) &&
+         BIND(VX_update_acquisition_parameters) && BIND(VX_save_acquisition_parameters) &&
+         BIND(VX_alloc_timing_records) && BIND(VX_timing_acquisition_done) && BIND(VX_acquisition_done) &&
+         BIND(VX_tweak) && BIND(VX_set_tweak) && BIND(VX_process_acquired_phase_diff_sample) &&
+         BIND(VX_alloc_FPN_records) && BIND(VX_alloc_FPN_stage_records) && BIND(VX_FPN_stage_records) &&
+         BIND(VX_FPN_stage_raw_channel_records) && BIND(VX_FPN_stage_raw_channel_records_ex) &&
+         BIND(VX_FPN_stage_visible_range) && BIND(VX_FPN_floor_records) && BIND(VX_FPN_spur_records) &&
+         BIND(VX_alloc_lin_aux_channel) && BIND(VX_process_lin_aux_channel_float) &&
+         BIND(VX_process_lin_aux_channel_string);
+}
+
+#undef BIND
+
+struct RUN {
+  VXL_ACQ* request = nullptr;
+  SIM_OPTIONS options;
+  int channels = 1;
+};
+
+std::string option_path() { return std::string(folders != nullptr ? folders->LOCDATA : "") + OPTION_FILE; }
+
+bool stop_or_abort(VXL_ACQ* r) { return host.VX_thread_command(r) >= VXL_CMD_STOP; }
+
+// Answers the requests a bound script posts while the setup phase lasts.
+void answer_setup(RUN& run) {
+  SETUP_MAILBOX box{};
+  while (host.VX_setup_in_progress(run.request, &box)) {
+    if (box.command != 0 && !box.reply_ready) {
+      box.failure = 0;
+      if (box.command == 1 && box.reply != nullptr && box.name != nullptr) {
+        std::snprintf(box.reply, static_cast<size_t>(box.argument > 0 ? box.argument : 1), "%.16g",
+                      run.options.number(box.name));
+      } else if (box.command == 10 && box.name != nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.16g", box.value);
+        run.options.set(box.name, text);
+      } else if (box.command == 3) {
+        box.argument = box.argument >= 0 && box.argument < run.channels;
+      } else if (box.command >= 4 && box.command <= 8) {
+        box.value = box.command == 4 || box.command == 7 ? run.options.number("Input Freq") : -10.0;
+      }
+      box.reply_ready = 1;
+      box.request_pending = 0;
+    }
+    host.VX_sleep(10, nullptr);
+  }
+}
+
+// One flat stage of L(f) over its bins, the floor below it and one spur.
+void deliver_noise(RUN& run) {
+  constexpr int BINS = 1001;
+  double offsets[BINS];
+  for (int i = 0; i < BINS; i++) offsets[i] = 1000.0 + 9.0 * i;   // 1 kHz to 10 kHz
+  if (!host.VX_alloc_FPN_records(run.request, VXL_FPN_PN | VXL_FPN_PN_FLOOR, 1, 0) ||
+      !host.VX_alloc_FPN_stage_records(run.request, 0, BINS, 0, BINS - 1, offsets)) {
+    return;
+  }
+  uint8_t* updated = nullptr;
+  int* averages = nullptr;
+  double* pn = nullptr;
+  double* floor = nullptr;
+  double *floor_levels = nullptr, *floor_offsets = nullptr, *spur_levels = nullptr, *spur_offsets = nullptr;
+  int *floor_count = nullptr, *spur_count = nullptr;
+  host.VX_lock(run.request);
+  host.VX_FPN_stage_records(run.request, 0, &updated, &averages, &pn, &floor, nullptr, nullptr, nullptr);
+  host.VX_FPN_floor_records(run.request, &floor_levels, &floor_offsets, &floor_count, nullptr, nullptr, nullptr);
+  host.VX_FPN_spur_records(run.request, &spur_levels, &spur_offsets, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           &spur_count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const double level = run.options.number("Noise Level");
+  const double floor_level = run.options.number("Noise Floor");
+  if (pn != nullptr && floor != nullptr) {
+    for (int i = 0; i < BINS; i++) {
+      pn[i] = level;
+      floor[i] = floor_level;
+    }
+  }
+  if (floor_levels != nullptr && floor_count != nullptr) {
+    floor_levels[0] = floor_level;
+    floor_offsets[0] = offsets[0];
+    floor_levels[1] = floor_level;
+    floor_offsets[1] = offsets[BINS - 1];
+    *floor_count = 2;
+  }
+  if (spur_levels != nullptr && spur_count != nullptr) {
+    spur_levels[0] = run.options.number("Spur Level");
+    spur_offsets[0] = run.options.number("Spur Offset");
+    *spur_count = 1;
+  }
+  if (updated != nullptr) *updated = 1;
+  if (averages != nullptr) *averages = 1;
+  host.VX_unlock(run.request);
+}
+
+// Phase samples until the record is full, the delivery count is reached or the host says stop.
+// False when the run was aborted.
+bool deliver_phase(RUN& run) {
+  const SIM_OPTIONS& o = run.options;
+  const double tau0 = o.number("Sample Interval");
+  const double y0 = o.number("Frequency Offset");
+  const double sigma_x = o.number("White Phase Sigma");
+  const double sigma_c = o.number("Shared Phase Sigma");
+  const bool paced = o.flag("Paced");
+  const long long limit = o.integer("Points Delivered");
+  SIM_GAUSSIAN noise(static_cast<uint64_t>(o.integer("Seed")));
+  for (long long k = 0; limit < 0 || k < limit; k++) {
+    const int command = host.VX_thread_command(run.request);
+    if (command == VXL_CMD_ABORT) return false;
+    if (command == VXL_CMD_STOP) break;
+    const double shared = sigma_c * noise.normal();
+    for (int c = 0; c < run.channels && c < VXL_MAX_CHANNELS; c++) {
+      const double x = y0 * static_cast<double>(k) * tau0 + shared + sigma_x * noise.normal();
+      host.VX_process_acquired_phase_diff_sample(run.request, c, x);
+    }
+    if (host.VX_timing_acquisition_done(run.request)) break;
+    if (paced) host.VX_sleep(static_cast<int>(tau0 * 1000), nullptr);
+  }
+  return true;
+}
+
+unsigned run_thread(void* context) {
+  RUN& run = *static_cast<RUN*>(context);
+  VXL_ACQ* r = run.request;
+  if (run.options.flag("Deaf")) {
+    // Ignores the stop request; ends only when the host lets go of the run.
+    while (host.VX_thread_command(r) == VXL_CMD_RUN || host.VX_thread_command(r) == VXL_CMD_STOP) {
+      host.VX_sleep(1, nullptr);
+    }
+    return 0;
+  }
+  host.VX_set_thread_state(r, VXL_STATE_STARTING);
+  if (run.options.flag("Setup Phase")) {
+    host.VX_set_thread_state(r, VXL_STATE_SETUP);
+    answer_setup(run);
+  }
+  const bool noise_run = run.options.flag("Noise Run");
+  if (!noise_run && !host.VX_alloc_timing_records(r)) {
+    host.VX_finish_acquisition(r, VXL_STATE_FAILED);
+    return 0;
+  }
+  while (!host.VX_acquisition_gate(r)) {
+    if (stop_or_abort(r)) {
+      host.VX_finish_acquisition(r, VXL_STATE_FAILED);
+      return 0;
+    }
+    host.VX_sleep(10, nullptr);
+  }
+  bool completed = true;
+  if (noise_run) {
+    deliver_noise(run);
+  } else {
+    completed = deliver_phase(run);
+  }
+  host.VX_finish_acquisition(r, completed ? run.options.integer("Finish Code") : VXL_STATE_FAILED);
+  return 0;
+}
+
+void destroy_run(void* context) {
+  host.VX_debug_printf("   Simulated run released\n");
+  delete static_cast<RUN*>(context);
+}
+
+bool acquire(VXL_ACQ* request, VXL_WINDOW, const VXL_STORE* preset, unsigned flags) {
+  if (host.VX_available_slots() < 1) {
+    host.VX_warning_printf("Too many plots -- must close one or more first");
+    return false;
+  }
+  RUN* run = new RUN;
+  run->request = request;
+  if ((flags & VXL_PRESET_GIVEN) == 0) run->options.load(option_path().c_str());
+  if (preset != nullptr) run->options.merge(*preset);
+  if ((flags & VXL_NO_OPTION_SAVE) == 0 && !run->options.save(option_path().c_str())) {
+    host.VX_warning_printf("Could not save %s", option_path().c_str());
+  }
+  run->channels = run->options.integer("Stability Channel Count");
+  int run_flags = static_cast<int>(flags & ~0xFFFu) | static_cast<int>(flags & VXL_INTO_SELECTED_PLOT);
+  if (run->options.flag("Cross Stability Metrics")) run_flags |= VXL_CROSS_RUN;
+  if (run->options.flag("Secondary Stability Plots")) run_flags |= VXL_PLOT_PER_CHANNEL;
+  if (!host.VX_init_acquisition(request, DRIVER_NAME, run->channels, run_thread, run, destroy_run, run_flags)) {
+    delete run;
+    return false;
+  }
+  host.VX_update_acquisition_parameters(request, run->options.view());
+  host.VX_start_acquisition(request);
+  return true;
+}
+
+}  // namespace
+
+EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* app_folders, VXL_USTIMER*) {
+  if (lookup == nullptr || !bind_services(lookup)) return 0;
+  folders = app_folders;
+  driver = host.VX_register_driver(nullptr, DRIVER_NAME, INTERFACE_VERSION, 1, 0, acquire);
+  return driver != nullptr ? 1 : 0;
+}
+
+EXPORT void VXL_shutdown(void) {
+  if (driver == nullptr) return;
+  host.VX_unregister_driver(driver);
+  driver = nullptr;
+}
