@@ -102,10 +102,11 @@ struct WORKER_RIG {
         ring.put(block.data(), n);
     }
 
-    // Waits (in short steps, at most a few seconds) until a segment reached its averages.
-    static void wait_averages(const SEGMENT& segment, int averages)
+    // Waits (in short steps, at most a few seconds) until the worker finished that many blocks:
+    // it publishes after each.
+    void wait_blocks(int blocks)
     {
-        for (int i = 0; i < 5000 && segment.averages() < averages; ++i) {
+        for (int i = 0; i < 5000 && publications.load() < blocks; ++i) {
             std::this_thread::sleep_for(1ms);
         }
     }
@@ -123,9 +124,9 @@ TEST(FftWorker, DrainsBlocksThroughTheChainAndPublishes)
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(rig.pm.available(), WORKER_BLOCK - 1);
         rig.put_tone(rig.pm, 1, WORKER_BLOCK - 1);
-        WORKER_RIG::wait_averages(*rig.pm_segment, 30);
+        rig.wait_blocks(1);
         rig.put_tone(rig.am, WORKER_BLOCK);
-        WORKER_RIG::wait_averages(*rig.am_segment, 30);
+        rig.wait_blocks(2);
         worker.stop();
         EXPECT_EQ(worker.state(), WORKER_EXITED);
     }
@@ -134,7 +135,7 @@ TEST(FftWorker, DrainsBlocksThroughTheChainAndPublishes)
     EXPECT_EQ(rig.am_segment->averages(), 30);
     EXPECT_EQ(rig.host.stages[0].averages, 30);   // the AM chain leaves the count to PM
     EXPECT_NEAR(rig.host.stages[0].am[612] + rig.am_segment->noise_bandwidth_db(), 20 * std::log10(1e-3 / 2), 0.3);
-    EXPECT_GE(rig.publications.load(), 2);
+    EXPECT_EQ(rig.publications.load(), 2);
 }
 
 TEST(FftWorker, AStopMidBlockEndsWithinOneSegmentStep)
@@ -161,7 +162,7 @@ TEST(FftWorker, ARestartMarkerResetsTheSegmentsAndKeepsTheAverages)
     const RING_ENTRY marker{RING_RESTART_MARKER, RING_RESTART_MARKER};
     rig.pm.put(&marker, 1);
     rig.put_tone(rig.pm, WORKER_BLOCK);
-    WORKER_RIG::wait_averages(*rig.pm_segment, 2 + 32);
+    rig.wait_blocks(1);
     worker.stop();
     // 5000 entries: 4 frames (2 averaged) and 904 in the fifth, dropped by the restart; then
     // the zero entry and 32768 more: 32 whole frames, all averaged.
