@@ -185,3 +185,39 @@ void VAR::release()
     history_.clear();
     configured_ = false;
 }
+
+bool build_stability_chains(int rate_index, int output_decimation, double narrowband_hz,
+                            COMB (&combs)[STABILITY_CHANNELS], VAR (&vars)[STABILITY_CHANNELS], STABILITY_PLAN& plan,
+                            std::string& error)
+{
+    const STABILITY_RATE* rate = stability_rate(rate_index);
+    const auto refuse = [&] {
+        error = "Unsupported rate/BW selection (" + std::to_string(rate_index) + ")";
+        return false;
+    };
+    if (rate == nullptr) {
+        return refuse();
+    }
+    for (int k = 0; k < STABILITY_CHANNELS; ++k) {
+        if (!combs[k].init(4, rate->comb_ratio) ||
+            !vars[k].init(4, narrowband_hz / rate->comb_ratio, rate->var_output_hz, 0.285, 0.215, 0,
+                          DSP_WINDOW_KAISER)) {
+            return refuse();
+        }
+    }
+    plan.output_hz = rate->var_output_hz;
+    plan.extra_decimation = rate->extra_decimation;
+    plan.enbw_hz = rate->var_output_hz * 0.25;
+    plan.interval_s = stability_sample_interval(rate_index, output_decimation);
+    return true;
+}
+
+bool narrowband_rate(double adc_clock_hz, int decimation, double& rate_hz, std::string& error)
+{
+    if (decimation < 1) {
+        error = "Invalid decimation (" + std::to_string(decimation) + ")";
+        return false;
+    }
+    rate_hz = adc_clock_hz / decimation;
+    return true;
+}

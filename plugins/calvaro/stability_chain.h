@@ -3,6 +3,7 @@
 // interpolation between input samples; and the table of output rates by "Rate Index".
 #pragma once
 
+#include <string>
 #include <vector>
 
 // The stability output of a "Rate Index": the VAR's output rate, the COMB's ratio and the
@@ -70,3 +71,24 @@ private:
     int write_ = 0;
     double position_ = 0;
 };
+
+// The stability chains of one run: a COMB and a VAR per stability channel, four data channels
+// each (input I, input Q, reference I, reference Q).
+inline constexpr int STABILITY_CHANNELS = 6;
+
+struct STABILITY_PLAN {
+    double output_hz = 0;        // the VAR's output rate
+    int extra_decimation = 1;
+    double enbw_hz = 0;          // a quarter of the output rate
+    double interval_s = 0;       // between samples sent to the host
+};
+
+// Configures the chains for a "Rate Index" from the narrowband rate. An unknown index, or one
+// whose VAR would have to raise the rate, is refused with "Unsupported rate/BW selection (%d)".
+bool build_stability_chains(int rate_index, int output_decimation, double narrowband_hz,
+                            COMB (&combs)[STABILITY_CHANNELS], VAR (&vars)[STABILITY_CHANNELS], STABILITY_PLAN& plan,
+                            std::string& error);
+
+// The narrowband rate of an ADC clock and hardware decimation; a decimation below 1 (a file or
+// script can set one) is refused with "Invalid decimation (%d)".
+bool narrowband_rate(double adc_clock_hz, int decimation, double& rate_hz, std::string& error);

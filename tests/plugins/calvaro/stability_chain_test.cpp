@@ -163,3 +163,37 @@ TEST(StabilityRate, TableAndSampleInterval)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StabilityChains, BuiltForARateIndexOrRefused)
+{
+    COMB combs[STABILITY_CHANNELS];
+    VAR vars[STABILITY_CHANNELS];
+    STABILITY_PLAN plan;
+    std::string error;
+    ASSERT_TRUE(build_stability_chains(6, 2, 114.489725e6 / 460, combs, vars, plan, error)) << error;
+    EXPECT_EQ(plan.enbw_hz, 50);
+    EXPECT_DOUBLE_EQ(plan.interval_s, 0.01);
+    EXPECT_EQ(combs[5].ratio(), 64);
+
+    // A narrowband rate below the VAR's output rate cannot be resampled up.
+    EXPECT_FALSE(build_stability_chains(0, 1, 114.489725e6 / 1000, combs, vars, plan, error));
+    EXPECT_EQ(error, "Unsupported rate/BW selection (0)");
+    EXPECT_FALSE(build_stability_chains(11, 1, 248890, combs, vars, plan, error));
+    EXPECT_EQ(error, "Unsupported rate/BW selection (11)");
+}
+
+TEST(StabilityChains, ADecimationBelowOneIsRefused)
+{
+    double rate = 0;
+    std::string error;
+    EXPECT_TRUE(narrowband_rate(114.489725e6, 460, rate, error));
+    EXPECT_DOUBLE_EQ(rate, 114.489725e6 / 460);
+    for (int decimation : {0, -3}) {
+        EXPECT_FALSE(narrowband_rate(114.489725e6, decimation, rate, error));
+        EXPECT_EQ(error, "Invalid decimation (" + std::to_string(decimation) + ")");
+    }
+}
+
+}  // namespace
