@@ -42,7 +42,7 @@ const TABLE_LINE* first_named(const std::vector<TABLE_LINE>& lines, const char* 
     return nullptr;
 }
 
-bool read_cic(const std::string& value, CIC_SPEC& cic)
+bool read_cic(const std::string& value, CIC_FIELDS& cic)
 {
     return std::sscanf(value.c_str(), "%d %d %d %d %lf %lf", &cic.stages, &cic.delay, &cic.order, &cic.rate_change,
                        &cic.rate_hz, &cic.cutoff_hz) == 6;
@@ -124,7 +124,7 @@ bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT
         error = "Segment table must contain nbcic entry";
         return false;
     }
-    const CIC_SPEC& nb = table.nbcic;
+    const CIC_FIELDS& nb = table.nbcic;
     if (!read_cic(nbcic->value, table.nbcic) || nb.stages == 0 || nb.delay == 0 || nb.order == 0 ||
         nb.rate_change == 0 || nb.rate_hz < 1 || nb.cutoff_hz < 1) {
         error = "Invalid nbcic definition";
@@ -136,7 +136,7 @@ bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT
             error = "Table with wideband segments must contain wbcic entry";
             return false;
         }
-        const CIC_SPEC& wb = table.wbcic;
+        const CIC_FIELDS& wb = table.wbcic;
         if (!read_cic(wbcic->value, table.wbcic) || wb.stages == 0 || wb.delay == 0 || wb.rate_change == 0 ||
             wb.rate_hz < 1) {
             error = "Invalid wbcic definition";
@@ -168,19 +168,19 @@ bool load_segment_table(const std::string& path, const std::string& name, bool w
     return parse_segment_table(text.str(), wideband_allowed, table, error);
 }
 
-std::string resolve_filter_percentage(const std::string& spec, double output_hz)
+std::string resolve_filter_percentage(const std::string& filter_text, double output_hz)
 {
-    const size_t slash = spec.rfind('/');
-    if (slash == std::string::npos || spec.find('%', slash) == std::string::npos) {
-        return spec;
+    const size_t slash = filter_text.rfind('/');
+    if (slash == std::string::npos || filter_text.find('%', slash) == std::string::npos) {
+        return filter_text;
     }
     double percent = 50;
-    if (std::sscanf(spec.c_str() + slash + 1, "%lf", &percent) != 1) {
+    if (std::sscanf(filter_text.c_str() + slash + 1, "%lf", &percent) != 1) {
         percent = 50;
     }
     char number[64];
     std::snprintf(number, sizeof number, "%lf", percent * output_hz * 0.005);
-    return spec.substr(0, slash + 1) + number;
+    return filter_text.substr(0, slash + 1) + number;
 }
 
 BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz)

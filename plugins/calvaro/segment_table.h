@@ -10,7 +10,7 @@
 inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
 
 // The fields of a "nbcic" or "wbcic" line.
-struct CIC_SPEC {
+struct CIC_FIELDS {
     int stages = 0;
     int delay = 0;
     int order = 0;
@@ -32,8 +32,8 @@ struct SEGMENT_ROW {
 
 struct SEGMENT_TABLE {
     std::string tag;
-    CIC_SPEC nbcic;
-    CIC_SPEC wbcic;
+    CIC_FIELDS nbcic;
+    CIC_FIELDS wbcic;
     std::vector<SEGMENT_ROW> nb;
     std::vector<SEGMENT_ROW> wb;   // empty unless wideband is allowed
 };
@@ -58,7 +58,7 @@ bool load_segment_table(const std::string& path, const std::string& name, bool w
 // A filter text whose part after its last '/' holds a '%' has that part replaced by the number
 // before the '%' (50 when unreadable) as a percentage of the Nyquist frequency of output_hz,
 // printed with six decimals; other texts come back unchanged.
-std::string resolve_filter_percentage(const std::string& spec, double output_hz);
+std::string resolve_filter_percentage(const std::string& filter_text, double output_hz);
 
 // The offsets of a segment's bins after the shift that puts 0 Hz at bin points / 2: bin j is
 // (j - points / 2) bin widths from 0. The first visible bin is the first at or above both 0 and

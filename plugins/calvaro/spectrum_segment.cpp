@@ -107,8 +107,8 @@ bool SEGMENT::make_filter(const std::string& text, double rate, double output_ra
     if (text.empty() || text == "None") {
         return true;
     }
-    std::string spec = resolve_filter_percentage(text, output_rate);
-    char* cursor = spec.data();
+    std::string filter_text = resolve_filter_percentage(text, output_rate);
+    char* cursor = filter_text.data();
     const char* error = nullptr;
     *filter = DSP_FID_create(rate, &cursor, &error);
     if (*filter == nullptr || error != nullptr) {
@@ -116,7 +116,7 @@ bool SEGMENT::make_filter(const std::string& text, double rate, double output_ra
         return false;
     }
     const int delay = DSP_FID_sample_delay(*filter);
-    host_.debug(format("   %s: %s, rate=%8.1lf Hz, delay = %d samples (%d ms)\n", what, spec.c_str(), rate, delay,
+    host_.debug(format("   %s: %s, rate=%8.1lf Hz, delay = %d samples (%d ms)\n", what, filter_text.c_str(), rate, delay,
                        static_cast<int>(delay * 1000 / rate)));
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
         instances[c] = DSP_FID_instance_create(*filter);

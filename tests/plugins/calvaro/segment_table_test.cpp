@@ -22,12 +22,12 @@ SEGMENT_TABLE shipped_table(bool wideband)
 }
 
 // A filter text as the segment builds it, accepted by the filter designer at the rate.
-bool filter_accepted(const std::string& spec, double rate, double output_rate)
+bool filter_accepted(const std::string& description, double rate, double output_rate)
 {
-    if (spec.empty()) {
+    if (description.empty()) {
         return true;
     }
-    std::string text = resolve_filter_percentage(spec, output_rate);
+    std::string text = resolve_filter_percentage(description, output_rate);
     char* cursor = text.data();
     const char* error = nullptr;
     DSP_FID* filter = DSP_FID_create(rate, &cursor, &error);
