@@ -16,6 +16,13 @@ bool SAFE_FILE::open(const char* path)
 {
   discard();
   target = path;
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  // A file that nobody may write is kept, whoever runs the program.
+  if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = target + "." + std::to_string(getpid()) + "." + std::to_string(temp_counter++) + ".tmp";
@@ -28,8 +35,7 @@ bool SAFE_FILE::open(const char* path)
     temp.clear();
     return false;
   }
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) {
+  if (exists) {
     ::fchmod(fd, old.st_mode & 07777);
   }
   file = ::fdopen(fd, "w");
@@ -74,4 +80,16 @@ void SAFE_FILE::discard()
     ::unlink(temp.c_str());
     temp.clear();
   }
+}
+
+bool save_bytes_safely(const char* path, const void* data, size_t size)
+{
+  SAFE_FILE file;
+  if (!file.open(path)) {
+    return false;
+  }
+  if (size > 0 && std::fwrite(data, 1, size, file.stream()) != size) {
+    return false;
+  }
+  return file.commit();
 }

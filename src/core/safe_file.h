@@ -13,7 +13,8 @@ public:
   SAFE_FILE& operator=(const SAFE_FILE&) = delete;
   ~SAFE_FILE() { discard(); }
 
-  // Creates the temporary file for the target path; false (errno set) when it cannot.
+  // Creates the temporary file for the target path; false (errno set) when it cannot, or when
+  // the target is a file without any write permission (EACCES).
   bool open(const char* path);
   FILE* stream() const { return file; }
   // Checks the stream's error state, flushes, syncs and closes, then renames over the target.
@@ -27,3 +28,7 @@ private:
   std::string temp;
   FILE* file = nullptr;
 };
+
+// Writes the bytes as the whole new content of the file through SAFE_FILE; false (old file kept,
+// errno set) when anything failed.
+bool save_bytes_safely(const char* path, const void* data, size_t size);

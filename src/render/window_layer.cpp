@@ -259,6 +259,8 @@ int kwl_get_option(int index)
 
 int kwl_is_active() { return kwl_active; }
 
+const char* kwl_app_name() { return layer().app_name; }
+
 void kwl_set_icon(const char* image_path) { layer().icon_path = image_path ? image_path : ""; }
 
 void kwl_set_icon(int) { layer().icon_path.clear(); }

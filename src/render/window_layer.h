@@ -47,6 +47,8 @@ extern int kwl_maximized;   // the main window is maximised
 // creation failed" and returns -1. Returns 0 for a null exit callback (the layer is then not
 // usable for windows) or when the application object cannot be made, else 1. The exit callback runs when the quit request reaches the pump.
 int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)());
+// The application name given to kwl_startup ("" before it).
+const char* kwl_app_name();
 // Creates the hidden main window titled with the application name; false on failure.
 bool kwl_create_main_window();
 // Destroys the main window: the hook gets the destroy event and the quit request is posted.

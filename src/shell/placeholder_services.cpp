@@ -17,16 +17,3 @@ void not_available(const char* command)
 
 void acquisition_options_dialog() { not_available("The acquisition options dialog"); }
 
-bool save_image_or_vxm(int, const char*)
-{
-    not_available("Saving images and measurement files");
-    return false;
-}
-void copy_window() { not_available("Copying the image to the clipboard"); }
-void print_window() { not_available("Printing"); }
-int choose_color_async(uint32_t*)
-{
-    not_available("The colour chooser");
-    return 0;
-}
-void edit_selected_trace_color() { not_available("The colour chooser"); }

@@ -10,6 +10,7 @@
 #include "model/host/driver_registry.h"
 #include "model/limit_masks.h"
 #include "platform/ui/top_window.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/plot_state.h"
 #include "settings/settings.h"
@@ -72,9 +73,9 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
     };
     const CASE cases[] = {
         {1, nullptr, "Load Time/Frequency Data File"},
-        {2, "Saving images and measurement files is not available in this version", nullptr},
-        {3, "Copying the image to the clipboard is not available in this version", nullptr},
-        {5, "Printing is not available in this version", nullptr},
+        {2, "No trace selected", nullptr},
+        {3, nullptr, nullptr},
+        {5, nullptr, "Print"},
         {9, nullptr, "Import data from file"},
         {20, "Select a phase or frequency measurement view first", nullptr},
         {22, "Select a phase or frequency measurement view first", nullptr},
@@ -98,9 +99,9 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {223, "Phase/frequency/spectrum views only", nullptr},
         {226, "Phase/frequency/spectrum views only", nullptr},
         {252, nullptr, "Spot and integration cursor positions"},
-        {400, "The colour chooser is not available in this version", nullptr},
-        {450, "The colour chooser is not available in this version", nullptr},
-        {480, "The colour chooser is not available in this version", nullptr},
+        {400, nullptr, "Select Color"},
+        {450, nullptr, "Select Color"},
+        {480, nullptr, "Select Color"},
         {650, "No previous acquisition", nullptr},
         {651, "No previous acquisition", nullptr},
         {652, "No previous acquisition", nullptr},
@@ -120,6 +121,9 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         if (c.modal)
             expect_modal_titled(c.modal);
         command(c.id);
+        // The colour chooser stays open beside the main window until its events run.
+        for (int i = 0; i < 100 && ui_test_pending_handlers() > 0; ++i)
+            ui_process_events();
         EXPECT_EQ(redraw_request, 1) << c.id;
         if (c.alert) {
             EXPECT_STREQ(alert_text, c.alert) << c.id;

@@ -249,13 +249,13 @@ void ImageSurface::draw_surface(const Surface& source, int x, int y)
     painter.drawImage(QPoint(x, y), other->image);
 }
 
-bool ImageSurface::encode_png(std::vector<uint8_t>& png) const
+bool ImageSurface::encode_image(const std::string& format, std::vector<uint8_t>& bytes) const
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.c_str()))
         return false;
-    png.assign(bytes.begin(), bytes.end());
+    bytes.assign(encoded.begin(), encoded.end());
     return true;
 }
 

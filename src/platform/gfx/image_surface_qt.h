@@ -34,7 +34,7 @@ public:
     Argb pixel(int x, int y) const override;
     void set_pixel(int x, int y, Argb colour) override;
     void draw_surface(const Surface& source, int x, int y) override;
-    bool encode_png(std::vector<uint8_t>& png) const override;
+    bool encode_image(const std::string& format, std::vector<uint8_t>& bytes) const override;
 
     // The pixels, premultiplied ARGB.
     const QImage& qimage() const { return image; }

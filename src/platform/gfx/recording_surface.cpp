@@ -143,7 +143,7 @@ void RecordingSurface::draw_surface(const Surface& source, int x, int y)
     call.rect = {x, y, source.width(), source.height()};
 }
 
-bool RecordingSurface::encode_png(std::vector<uint8_t>&) const { return false; }
+bool RecordingSurface::encode_image(const std::string&, std::vector<uint8_t>&) const { return false; }
 
 SurfaceFactory recording_surface_factory()
 {

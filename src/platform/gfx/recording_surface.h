@@ -53,7 +53,7 @@ public:
     void set_pixel(int x, int y, Argb colour) override;
     void draw_surface(const Surface& source, int x, int y) override;
     // Recordings have no image to encode.
-    bool encode_png(std::vector<uint8_t>& png) const override;
+    bool encode_image(const std::string& format, std::vector<uint8_t>& bytes) const override;
 
     const std::vector<DrawCall>& calls() const { return recorded; }
     void forget_calls() { recorded.clear(); }

@@ -116,8 +116,10 @@ public:
     // Draws the whole source surface with its top-left corner at (x, y), blending by alpha.
     virtual void draw_surface(const Surface& source, int x, int y) = 0;
 
-    // The surface as a PNG image at 96 pixels per inch; false when encoding fails.
-    virtual bool encode_png(std::vector<uint8_t>& png) const = 0;
+    // The surface as an image file of the format (a name from gfx::image_encoders) at 96 pixels
+    // per inch; false when encoding fails or the back-end has no pixels.
+    virtual bool encode_image(const std::string& format, std::vector<uint8_t>& bytes) const = 0;
+    bool encode_png(std::vector<uint8_t>& png) const { return encode_image("png", png); }
 };
 
 // Makes surfaces of one back-end; the window layer holds one.

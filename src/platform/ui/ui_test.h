@@ -7,6 +7,7 @@
 // no handler is cancelled at once and recorded, so a test never waits for a user.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct UiDialog;
 
 class ModalUnderTest {
 public:
-    enum class Kind { dialog, message_box, file_chooser, folder_chooser };
+    enum class Kind { dialog, message_box, file_chooser, folder_chooser, print_dialog, colour_chooser };
 
     virtual ~ModalUnderTest() = default;
     virtual Kind kind() const = 0;
@@ -33,8 +34,11 @@ public:
     virtual bool press(int id) = 0;
     // Chooser: shows the filter with that index (from 0). Others: false.
     virtual bool select_filter(int) { return false; }
-    // Chooser: accepts the path. Others: false.
+    // Chooser: accepts the path. Print dialog: prints to a PDF file at the path. Others: false.
     virtual bool choose(const std::string& path) = 0;
+    // Colour chooser: makes the colour (0xAARRGGBB) its current one, as picking it would.
+    // Others: false.
+    virtual bool set_colour(uint32_t) { return false; }
     // Chooser that takes several files: accepts them all. Others: false.
     virtual bool choose_files(const std::vector<std::string>&) { return false; }
     // Closes the window as Escape would.
