@@ -18,11 +18,16 @@ function(varnex_library name)
   endif()
 endfunction()
 
-# varnex_tests(<name> <folder under tests/> LIBS <libraries>)
-# One GoogleTest program of every .cpp file in the folder, its tests registered with CTest.
+# varnex_tests(<name> <folder under tests/> LIBS <libraries> [FILES <files of the folder>])
+# One GoogleTest program of every .cpp file in the folder (or of the files named), its tests
+# registered with CTest.
 function(varnex_tests name dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
+  cmake_parse_arguments(A "" "" "LIBS;FILES" ${ARGN})
+  if(A_FILES)
+    list(TRANSFORM A_FILES PREPEND "${CMAKE_SOURCE_DIR}/tests/${dir}/" OUTPUT_VARIABLE srcs)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp")
+  endif()
   if(NOT srcs)
     return()
   endif()

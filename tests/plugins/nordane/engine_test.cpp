@@ -1,0 +1,213 @@
+// The packet path of the engine on synthetic packets: zero crossings, the stability samples and
+// their output decimation, the CIC compensator, and a PM tone through the ring, the FFT worker
+// and the stages into the host's spur table.
+#include <gtest/gtest.h>
+
+#include "nordane/engine.h"
+#include "recording_host.h"
+
+#include "platform/dsp/fir.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+// One packet's (I, Q) of four ADCs at the given phases and full-scale amplitude.
+void packet_of(const double phases[4], double amplitude, int32_t iq[8])
+{
+    for (int k = 0; k < 4; ++k) {
+        iq[2 * k] = static_cast<int32_t>(std::lround(amplitude * 2147483647.0 * std::cos(phases[k])));
+        iq[2 * k + 1] = static_cast<int32_t>(std::lround(amplitude * 2147483647.0 * std::sin(phases[k])));
+    }
+}
+
+ENGINE_SETTINGS stability_settings(double rate)
+{
+    ENGINE_SETTINGS settings;
+    settings.chain.flags = MEASURE_STABILITY;
+    settings.chain.sample_rate = rate;
+    settings.adc_clock = rate * 330;
+    settings.bw_index = 3;
+    settings.stability_ch = "0-1";
+    settings.ref_ch = "1";
+    return settings;
+}
+
+std::string write_table(const std::string& name, const std::string& text)
+{
+    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+} // namespace
+
+TEST(Engine, ZeroCrossingsStartFromABaselineAndWrap)
+{
+    RECORDING_HOST host;
+    NORDANE_ENGINE engine(host, stability_settings(20000.0));
+    ASSERT_TRUE(engine.is_ready());
+    engine.path().state = STATE_COUNT_CROSSINGS;
+    int32_t iq[8] = {};
+    uint32_t counters[4] = {4294967000u, 10, 0, 0};
+    engine.process_packet(counters, iq);
+    EXPECT_EQ(engine.zero_crossings(0), 0);
+    EXPECT_EQ(engine.crossing_packets(0), 0);
+    counters[0] = 704;   // 1000 crossings past the wrap
+    counters[1] = 30;
+    engine.process_packet(counters, iq);
+    EXPECT_EQ(engine.zero_crossings(0), 1000);
+    EXPECT_EQ(engine.zero_crossings(1), 20);
+    EXPECT_EQ(engine.crossing_packets(0), 1);
+    EXPECT_EQ(engine.zero_crossings(2), -1);   // not used
+}
+
+TEST(Engine, StabilityAloneReadsNoTableAndTakesNoRingBuffers)
+{
+    RECORDING_HOST host;
+    ENGINE_SETTINGS settings = stability_settings(20000.0);
+    settings.segment_table_path = "/nonexistent/table";
+    NORDANE_ENGINE engine(host, settings);
+    ASSERT_TRUE(engine.is_ready());
+    EXPECT_EQ(engine.noise(), nullptr);
+    EXPECT_EQ(host.stage_count, 0);
+    engine.path().state = STATE_ACQUIRING;
+    ASSERT_TRUE(engine.begin_transfer());
+    ASSERT_TRUE(engine.end_transfer());
+    EXPECT_TRUE(host.options.count("Segment Table") == 0);
+}
+
+TEST(Engine, StabilitySamplesEverySecondOutputAndNoneAfterTheRunIsDone)
+{
+    const double rate = 24000.0, f = 5.0;   // ADC 0 runs 5 Hz above ADC 1
+    RECORDING_HOST host;
+    ENGINE_SETTINGS settings = stability_settings(rate);
+    settings.output_decimation = 2;
+    NORDANE_ENGINE engine(host, settings);
+    ASSERT_TRUE(engine.is_ready());
+    engine.path().state = STATE_ACQUIRING;
+    engine.path().seconds_per_radian = 1.0;
+    uint32_t counters[4] = {};
+    int32_t iq[8];
+    long k = 0;
+    auto run = [&](long packets) {
+        for (long end = k + packets; k < end; ++k) {
+            double phases[4] = {2 * M_PI * f * k / rate, 0.3, 0, 0};
+            packet_of(phases, 0.5, iq);
+            engine.process_packet(counters, iq);
+        }
+    };
+    run(static_cast<long>(rate));          // one second: 2000 outputs less the warm-up, every second one sent
+    size_t sent = host.phase_samples.size();
+    EXPECT_GT(sent, 800u);
+    EXPECT_LE(sent, 1000u);
+    ASSERT_GE(sent, 10u);
+    // The phase difference grows by 2π f per second: every second output lies 2 / 2000 s apart.
+    double step = host.phase_samples[sent - 1].second - host.phase_samples[sent - 2].second;
+    EXPECT_NEAR(step, 2 * M_PI * f * 2 / 2000.0, 1e-6);
+    host.timing_done = true;
+    run(2400);
+    EXPECT_EQ(host.phase_samples.size(), sent);
+    host.timing_done = false;
+    run(2400);
+    ASSERT_GT(host.phase_samples.size(), sent);
+    // The accumulators kept running while nothing was sent.
+    double gap = host.phase_samples[sent].second - host.phase_samples[sent - 1].second;
+    EXPECT_NEAR(gap / step, std::round(gap / step), 1e-3);
+    EXPECT_GT(gap / step, 100.0);
+}
+
+TEST(Engine, CompensatorFlattensTheInstrumentDecimatorsDroop)
+{
+    RECORDING_HOST host;
+    const double clock = 78.05e6, rate = clock / 330;
+    ENGINE_SETTINGS settings = stability_settings(rate);
+    settings.adc_clock = clock;
+    settings.chain.flags = MEASURE_SPECTRUM;
+    settings.segment_table_path = write_table("varnex_compensator_table.txt", "seg 1000 50000 64 1\n");
+    NORDANE_ENGINE engine(host, settings);
+    ASSERT_TRUE(engine.is_ready());
+    const int points = 1001;
+    std::vector<double> response(points);
+    ASSERT_TRUE(DSP_FIR_response_dB(engine.cic_compensator(), response.data(), points, false));
+    for (int j = 1; j < points; ++j) {
+        double x = 0.5 * j / (points - 1);   // of the output rate
+        if (x > 0.4)
+            break;
+        double cic = std::pow(std::fabs(std::sin(M_PI * x) / (330 * std::sin(M_PI * x / 330))), 5);
+        ASSERT_NEAR(response[j] + 20 * std::log10(cic), 0.0, 0.1) << x;
+    }
+}
+
+TEST(Engine, UnsupportedBandwidthIndexAndMissingTableFail)
+{
+    RECORDING_HOST host;
+    ENGINE_SETTINGS settings = stability_settings(24000.0);
+    settings.bw_index = 4;
+    NORDANE_ENGINE engine(host, settings);
+    EXPECT_FALSE(engine.is_ready());
+    EXPECT_TRUE(host.has_report(REPORT::FAILURE, "Unsupported ENBW index 4"));
+
+    RECORDING_HOST noise_host;
+    settings.chain.flags = MEASURE_PM;
+    settings.segment_table_path = "/nonexistent/CURRENT_NORDANE_PN.TXT";
+    NORDANE_ENGINE noise(noise_host, settings);
+    EXPECT_FALSE(noise.is_ready());
+    EXPECT_TRUE(noise_host.has_report(REPORT::FAILURE, "Couldn't load segment table (File '/nonexistent/"));
+}
+
+TEST(Engine, PmToneBecomesASpurOfItsIndex)
+{
+    const double rate = 102400.0, beta = 1e-3;
+    const int n = 1024;
+    // On the centre of bin 50 above 0 Hz. These packets lack the instrument decimator's droop,
+    // so the compensator lifts the tone by the inverse of that droop.
+    const double fm = 50.0 * rate / n;
+    const double x = fm / rate;
+    const double lift_db = -20 * std::log10(std::pow(std::sin(M_PI * x) / (330 * std::sin(M_PI * x / 330)), 5));
+    RECORDING_HOST host;
+    ENGINE_SETTINGS settings;
+    settings.chain.flags = MEASURE_PM;
+    settings.chain.sample_rate = rate;
+    settings.chain.spur_threshold = 10.0;
+    settings.adc_clock = rate * 330;
+    settings.segment_table_path = write_table("varnex_pm_tone_table.txt", "tag test\nseg 200 40000 1024 1 None None\n");
+    NORDANE_ENGINE engine(host, settings);
+    ASSERT_TRUE(engine.is_ready());
+    EXPECT_EQ(host.options["Segment Table"], "test");
+    engine.path().state = STATE_ACQUIRING;
+    uint32_t counters[4] = {};
+    int32_t iq[8];
+    const int transfers = 12;
+    host.step_us = 2000000;   // every floor and spur publication runs
+    for (long t = 0, k = 0; t < transfers; ++t) {
+        ASSERT_TRUE(engine.begin_transfer());
+        for (int p = 0; p < PACKETS_PER_TRANSFER; ++p, ++k) {
+            double pm = beta * std::sin(2 * M_PI * fm * k / rate);
+            double phases[4] = {pm + 0.1, 0.2, pm - 0.3, 0.4};
+            packet_of(phases, 0.5, iq);
+            engine.process_packet(counters, iq);
+        }
+        ASSERT_TRUE(engine.end_transfer());
+    }
+    // Bounded wait for the worker's last publication.
+    for (int tries = 0; tries < 2000; ++tries) {
+        host.lock();
+        bool done = host.spur_publications >= transfers;
+        host.unlock();
+        if (done)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    host.lock();
+    EXPECT_EQ(host.stages[0].averages, transfers);
+    ASSERT_GE(host.pm_spurs.count, 1);
+    EXPECT_NEAR(host.pm_spurs.levels[0], 20 * std::log10(beta / 2) + lift_db, 0.3);
+    EXPECT_DOUBLE_EQ(host.pm_spurs.offsets[0], fm);
+    EXPECT_STREQ(host.pm_spurs.labels[0], "5000.0");
+    host.unlock();
+}

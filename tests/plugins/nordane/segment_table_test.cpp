@@ -1,0 +1,181 @@
+// The segment table's lines, defaults, rejections and the stages built from it.
+#include <gtest/gtest.h>
+
+#include "nordane/noise_chain.h"
+#include "nordane/segment_table.h"
+#include "recording_host.h"
+
+#include <filesystem>
+#include <fstream>
+
+TEST(SegmentTable, LinesKeysAndDefaults)
+{
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(parse_segment_table("; a comment\n"
+                                    "  tag   Lab table 3  \n"
+                                    "seg\n"
+                                    "SEG 100 9000\t2048   10 LP8/80% hp2 / 0.6%\n"
+                                    "Seg x y z\n"
+                                    "other 1 2 3\n"
+                                    ";seg 1 2 3 4\n",
+                                    table, error));
+    EXPECT_EQ(table.tag, "Lab table 3");
+    ASSERT_EQ(table.segments.size(), 3u);
+    const SEGMENT& bare = table.segments[0];
+    EXPECT_EQ(bare.f_lo, 10.0);
+    EXPECT_EQ(bare.f_hi, 10000.0);
+    EXPECT_EQ(bare.fft_length, 1024);
+    EXPECT_EQ(bare.decimation, 1);
+    EXPECT_EQ(bare.lpf, "");
+    EXPECT_EQ(bare.hpf, "");
+    const SEGMENT& full = table.segments[1];
+    EXPECT_EQ(full.f_lo, 100.0);
+    EXPECT_EQ(full.f_hi, 9000.0);
+    EXPECT_EQ(full.fft_length, 2048);
+    EXPECT_EQ(full.decimation, 10);
+    EXPECT_EQ(full.lpf, "LP8/80%");
+    EXPECT_EQ(full.hpf, "hp2 / 0.6%");
+    EXPECT_EQ(table.segments[2].f_lo, 10.0);
+
+    ASSERT_TRUE(parse_segment_table("seg 1 2\n", table, error));
+    EXPECT_EQ(table.tag, "");
+}
+
+TEST(SegmentTable, BadLinesFailNamingTheLine)
+{
+    SEGMENT_TABLE table;
+    std::string error;
+    EXPECT_FALSE(parse_segment_table("tag t\nseg 1 10 1024 0\n", table, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(parse_segment_table("seg 1 10 1024 -3\n", table, error));
+    EXPECT_FALSE(parse_segment_table("\n\nseg 1 10 1024 1 " + std::string(1100, 'x') + "\n", table, error));
+    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+    EXPECT_FALSE(parse_segment_table(std::string(3000, 'x') + "\n", table, error));
+    EXPECT_FALSE(load_segment_table("/nonexistent/CURRENT.TXT", table, error));
+    EXPECT_EQ(error, "File '/nonexistent/CURRENT.TXT' not found");
+}
+
+namespace {
+
+CHAIN_SETTINGS settings_of(uint32_t flags, double rate = 240000.0)
+{
+    CHAIN_SETTINGS settings;
+    settings.flags = flags;
+    settings.sample_rate = rate;
+    return settings;
+}
+
+} // namespace
+
+TEST(SegmentTable, PmAndAmBuildEverySegmentTwice)
+{
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(parse_segment_table("seg 1000 100000 1024 1\nseg 100 10000 512 10\nseg 1 1 0 10\n", table, error));
+    RECORDING_HOST host;
+    NOISE_CHAIN chain(host, settings_of(MEASURE_PM | MEASURE_AM));
+    ASSERT_TRUE(chain.build(table));
+    EXPECT_EQ(host.flags, MEASURE_PM | MEASURE_AM);
+    EXPECT_EQ(host.raw_channels, 2);
+    EXPECT_EQ(host.stage_count, 3);
+    EXPECT_EQ(chain.total_bins(), 1024 + 512);   // a segment without an FFT adds no bins
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_NE(chain.pm_stage(s), nullptr);
+        ASSERT_NE(chain.am_stage(s), nullptr);
+        EXPECT_NE(chain.pm_stage(s), chain.am_stage(s));
+    }
+    EXPECT_EQ(chain.pm_stage(1)->output_rate(), 24000.0);
+    EXPECT_EQ(chain.spectrum_stage(0), nullptr);
+}
+
+TEST(SegmentTable, HostileTablesFailCleanly)
+{
+    const char* tables[] = {
+        "seg 1 100 -1024 1\nseg 1 10 1024 1 LP4/80%\n",   // negative N only filters
+        "seg 5000 9000 64 1\n",                               // f_lo beyond the bins
+        "seg 1 100 1024 1 LP4/80%",                           // no line end
+        "seg 1 100 16 1 LP4/1e308%\n",                        // text grows past its room
+        "seg 1 100 16 1 LQ/3\n",                              // unreadable filter
+    };
+    bool ready[] = {true, false, true, false, false};
+    for (size_t i = 0; i < std::size(tables); ++i) {
+        SEGMENT_TABLE table;
+        std::string error;
+        ASSERT_TRUE(parse_segment_table(tables[i], table, error)) << tables[i];
+        RECORDING_HOST host;
+        NOISE_CHAIN chain(host, settings_of(MEASURE_PM, 8000.0));
+        EXPECT_EQ(chain.build(table), ready[i]) << tables[i];
+        EXPECT_EQ(host.has_report(REPORT::FAILURE, ""), !ready[i]) << tables[i];
+    }
+}
+
+TEST(SegmentTable, ShippedTablesCoverTheDefaultRatesWithoutGaps)
+{
+    for (const char* name : {"DEFAULT_NORDANE_PN.TXT", "CURRENT_NORDANE_PN.TXT"}) {
+        SEGMENT_TABLE table;
+        std::string error;
+        ASSERT_TRUE(load_segment_table(std::string(VARNEX_SOURCE_DIR "/data/Segment tables/") + name, table, error)) << error;
+        EXPECT_FALSE(table.tag.empty());
+        ASSERT_GE(table.segments.size(), 5u);
+        EXPECT_EQ(table.segments[0].decimation, 1);
+        EXPECT_EQ(table.segments[0].lpf, "None");
+        for (size_t i = 1; i < table.segments.size(); ++i) {
+            EXPECT_EQ(table.segments[i].decimation, 10);
+            EXPECT_EQ(table.segments[i].f_hi, table.segments[i - 1].f_lo) << i;
+        }
+        EXPECT_LE(table.segments.back().f_lo, 1.0);
+        EXPECT_GE(table.segments[0].f_hi, 90000.0);
+
+        RECORDING_HOST host;
+        NOISE_CHAIN chain(host, settings_of(MEASURE_PM | MEASURE_AM | MEASURE_SPECTRUM, 78.05e6 / 330));
+        EXPECT_TRUE(chain.build(table)) << name;
+    }
+}
+
+namespace {
+
+// The response in dB of the Butterworth text "LPn/corner" or "HPn/corner" at the rate (bilinear
+// transform with the corner pre-warped), or 0 for no filter.
+double butterworth_db(const std::string& text, double rate, double f)
+{
+    if (text.empty() || text == "None")
+        return 0.0;
+    int order = 0;
+    double corner = 0;
+    EXPECT_EQ(sscanf(text.c_str() + 2, "%d/%lf", &order, &corner), 2) << text;
+    double ratio = std::tan(M_PI * f / rate) / std::tan(M_PI * corner / rate);
+    if (text[0] == 'H')
+        ratio = 1.0 / ratio;
+    return -10.0 * std::log10(1.0 + std::pow(ratio, 2 * order));
+}
+
+} // namespace
+
+TEST(SegmentTable, ShippedTableIsFlatOverEveryRangeWithAliasesFarDown)
+{
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(load_segment_table(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_NORDANE_PN.TXT", table, error));
+    const double packet_rate = 78.05e6 / 330;
+    std::vector<double> rates = segment_input_rates(table, packet_rate);
+    for (size_t i = 0; i < table.segments.size(); ++i) {
+        const SEGMENT& s = table.segments[i];
+        double out = rates[i] / s.decimation;
+        std::string lpf = resolve_filter_text(s.lpf, out).value();
+        std::string hpf = resolve_filter_text(s.hpf, out).value();
+        for (double f : {s.f_lo, s.f_hi}) {
+            double passband = butterworth_db(lpf, rates[i], f) + butterworth_db(hpf, out, f);
+            // The low-pass filters of the segments before this one.
+            for (size_t j = 0; j < i; ++j)
+                passband += butterworth_db(resolve_filter_text(table.segments[j].lpf, rates[j] / table.segments[j].decimation).value(),
+                                           rates[j], f);
+            EXPECT_GT(passband, -0.1) << "segment " << i << " at " << f << " Hz";
+        }
+        if (s.decimation > 1) {
+            // What folds onto the top of the visible range after decimation.
+            EXPECT_LT(butterworth_db(lpf, rates[i], out - s.f_hi), -40.0) << "segment " << i;
+        }
+        EXPECT_GE(s.f_hi / (out / s.fft_length), 10.0) << "segment " << i;   // bins enough in the range
+    }
+}
