@@ -44,6 +44,9 @@ public:
     virtual REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us) = 0;
     virtual bool select_alt_setting(uint8_t alt_setting) = 0;
     virtual void reset() = 0;
+    // True once after the device left the bus and came back with other descriptors (its
+    // firmware reloaded); asked after each control request.
+    virtual bool descriptors_changed() { return false; }
 };
 
 // Creates a model by its name in VARNEX_SIMULATE ("loopback", ...) for a serial number and a

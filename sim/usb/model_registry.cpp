@@ -1,6 +1,7 @@
 // The device models the simulator knows by name. An instrument's model adds its line here.
 #include "device_model.h"
 #include "loopback_model.h"
+#include "sim/nordane/nordane_model.h"
 
 #include <cstring>
 
@@ -15,6 +16,7 @@ struct MODEL_ENTRY {
 
 constexpr MODEL_ENTRY MODELS[] = {
     {"loopback", make_loopback},
+    {"nordane", make_nordane},
 };
 
 }  // namespace

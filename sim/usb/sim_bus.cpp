@@ -82,23 +82,38 @@ std::string BUS::plug_locked(const std::string& model_name, const std::string& s
         return std::string("The device table lists no IDs for '") + model->device_class() + "'";
     auto d = std::make_unique<SIM_DEVICE>();
     d->serial = serial;
-    d->descriptors = model->descriptors();
     d->model = std::move(model);
     d->vendor_id = ids->vendor_id;
     d->product_id = ids->product_id;
-    if (d->descriptors.device.size() >= 12) {
-        d->descriptors.device[8] = static_cast<uint8_t>(ids->vendor_id);
-        d->descriptors.device[9] = static_cast<uint8_t>(ids->vendor_id >> 8);
-        d->descriptors.device[10] = static_cast<uint8_t>(ids->product_id);
-        d->descriptors.device[11] = static_cast<uint8_t>(ids->product_id >> 8);
-    }
-    if (!d->descriptors.configurations.empty())
-        d->endpoints = endpoints_of(d->descriptors.configurations[0], 0);
+    take_descriptors(d.get());
     d->address = static_cast<uint8_t>(1 + device_numbers_ % 127);
     d->path = "sim-" + std::to_string(++device_numbers_);
     notices_.push_back({true, d->vendor_id, d->product_id, notice_count_++});
     devices_.push_back(std::move(d));
     return {};
+}
+
+void BUS::take_descriptors(SIM_DEVICE* d)
+{
+    d->descriptors = d->model->descriptors();
+    if (d->descriptors.device.size() >= 12) {
+        d->descriptors.device[8] = static_cast<uint8_t>(d->vendor_id);
+        d->descriptors.device[9] = static_cast<uint8_t>(d->vendor_id >> 8);
+        d->descriptors.device[10] = static_cast<uint8_t>(d->product_id);
+        d->descriptors.device[11] = static_cast<uint8_t>(d->product_id >> 8);
+    }
+    d->alt_setting = 0;
+    d->endpoints.clear();
+    if (!d->descriptors.configurations.empty())
+        d->endpoints = endpoints_of(d->descriptors.configurations[0], 0);
+}
+
+void BUS::reenumerate(SIM_DEVICE* d)
+{
+    take_descriptors(d);
+    notices_.push_back({false, d->vendor_id, d->product_id, notice_count_++});
+    notices_.push_back({true, d->vendor_id, d->product_id, notice_count_++});
+    wake_.notify_all();
 }
 
 SIM_DEVICE* BUS::find(const std::string& serial)

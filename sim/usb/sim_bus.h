@@ -78,6 +78,10 @@ private:
     int standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
     const std::vector<uint8_t>* descriptor_bytes(SIM_DEVICE* d, uint8_t type, uint8_t index);
     void unplug_locked(SIM_DEVICE* d);
+    // Takes the model's descriptors anew with the class's IDs written in.
+    void take_descriptors(SIM_DEVICE* d);
+    // The device leaves and comes back at the same port with its new descriptors.
+    void reenumerate(SIM_DEVICE* d);
     SIM_DEVICE* find(const std::string& serial);
     std::string plug_locked(const std::string& model, const std::string& serial, int descriptors);
 

@@ -113,6 +113,8 @@ int BUS::run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
             return standard_request(d, t, length);
         const REPLY r = d->model->control(t->setup, t->data, length, now);
         schedule(t, r.outcome, r.bytes, r.due_us);
+        if (d->model->descriptors_changed())
+            reenumerate(d);
         offer_waiting(d);
         return 0;
     }

@@ -1,0 +1,38 @@
+// The measurement engine of a run as the acquisition thread drives it, and its counters. The
+// engine is made for each run by the installed maker; until the signal path exists the maker
+// builds a placeholder that counts packets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class ACQ_CONTEXT;
+class NORDANE_IO_CONTEXT;
+
+class NORDANE_PROCESS {
+public:
+    virtual ~NORDANE_PROCESS() = default;
+    virtual bool ready() const = 0;
+    virtual bool start() = 0;
+    // Before the packets of a block; false: no room for the block.
+    virtual bool begin_transfer() = 0;
+    // One good packet: its four zero-crossing counters and its four I/Q pairs; false ends the
+    // block's scan.
+    virtual bool process_packet(const uint8_t* counters, const uint8_t* iq) = 0;
+    // Once per block; false ends the run.
+    virtual bool run_state_machine() = 0;
+
+    int errors = 0;
+    int timeouts = 0;
+    int failures = 0;
+    int64_t elapsed_us = 0;
+    int64_t packet_count = 0;
+    int64_t measurement_start_us = 0;
+};
+
+using NORDANE_ENGINE_MAKER = std::unique_ptr<NORDANE_PROCESS> (*)(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io);
+extern NORDANE_ENGINE_MAKER make_nordane_engine;
+
+// Ends the run with its finish code (8 failed, 7 errors with a transfer time-out, 6 errors, 5
+// complete with the transfer statistics); the host's answer.
+bool finish_run(const NORDANE_PROCESS& engine, void* request);

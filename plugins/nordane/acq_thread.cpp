@@ -1,0 +1,136 @@
+#include "nordane/acq_thread.h"
+
+#include "nordane/acq_context.h"
+#include "nordane/acq_engine.h"
+#include "nordane/host_binding.h"
+#include "nordane/io_context.h"
+#include "nordane/packet_scan.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int STOP_COMMAND = 4;
+constexpr int WAIT_MS = 2000;
+
+uint8_t efc_value(const NORDANE_SETTINGS& s)
+{
+    if (s.efc.value[0] == '\0')
+        return 127;
+    auto v = static_cast<uint8_t>(std::atoi(s.efc.value) % 256);
+    return std::strstr(s.options.value, "W76") ? static_cast<uint8_t>(255 - v) : v;
+}
+
+// The run's side of the packet checks: the token goes out as a command, the versions into the
+// options.
+class RUN_LINK : public SCAN_LINK {
+public:
+    RUN_LINK(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io) : context(context), io(io) {}
+    void send_token(uint8_t token) override { io.set_session_token(token); }
+    void synchronised(uint8_t major, uint8_t minor) override
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d.%.02d", major, minor);
+        context.option_store.put("FPGA Version", text);
+        std::snprintf(text, sizeof text, "%d.%.02d", io.controller_major, io.controller_minor);
+        context.option_store.put("USB Version", text);
+    }
+
+private:
+    ACQ_CONTEXT& context;
+    NORDANE_IO_CONTEXT& io;
+};
+
+void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engine)
+{
+    void* request = context.request;
+    PACKET_SCANNER scanner;
+    RUN_LINK link(context, io);
+    bool first_wait = true;
+    while (!nordane_run_host.acquisition_done(request)) {
+        if (nordane_run_host.thread_command(request) == STOP_COMMAND || engine.errors > 0)
+            return;
+        if (!io.wait_transfer(WAIT_MS, first_wait)) {
+            ++engine.errors;
+            ++engine.timeouts;
+            return;
+        }
+        first_wait = false;
+        if (scanner.synchronised() && !engine.begin_transfer()) {
+            ++engine.errors;
+            ++engine.timeouts;
+            return;
+        }
+        scanner.scan(io.current_buffer(), io.received_bytes(), engine, link);
+        if (scanner.synchronised() && !engine.run_state_machine())
+            return;
+        io.queue_transfer();
+    }
+}
+
+}  // namespace
+
+bool finish_run(const NORDANE_PROCESS& engine, void* request)
+{
+    if (engine.failures > 0)
+        return nordane_run_host.finish_acquisition(request, 8);
+    if (engine.errors > 0)
+        return nordane_run_host.finish_acquisition(request, engine.timeouts > 0 ? 7 : 6);
+    const bool result = nordane_run_host.finish_acquisition(request, 5);
+    if (result) {
+        // 128-bit products: bytes x 1,000,000 passes 2^63 within a week of streaming.
+        const __int128 bytes = static_cast<__int128>(engine.packet_count) * PACKET_SIZE;
+        const __int128 per_second = bytes * 1000000 / (engine.elapsed_us + 1);
+        const __int128 samples =
+            static_cast<__int128>(engine.packet_count) * 1000000 / (engine.elapsed_us - engine.measurement_start_us + 1);
+        nordane_host.status_printf("Acquisition complete: %lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec",
+                                   static_cast<long long>(bytes), static_cast<long long>(engine.elapsed_us),
+                                   static_cast<long long>(per_second), static_cast<long long>(samples));
+    }
+    return result;
+}
+
+int acquisition_thread_proc(void* context_pointer)
+{
+    ACQ_CONTEXT& context = *static_cast<ACQ_CONTEXT*>(context_pointer);
+    void* request = context.request;
+    nordane_run_host.set_thread_state(request, 1);
+    NORDANE_IO_CONTEXT io(*context.settings);
+    if (!io.connected) {
+        nordane_run_host.finish_acquisition(request, 8);
+        return 1;
+    }
+    if (nordane_run_host.thread_command(request) == STOP_COMMAND) {
+        nordane_run_host.finish_acquisition(request, 8);
+        nordane_host.failure_printf("Aborted");
+        return 1;
+    }
+    io.enable_stream(false);
+    io.send_start();
+    std::unique_ptr<NORDANE_PROCESS> engine = make_nordane_engine(context, io);
+    if (!engine || !engine->ready()) {
+        nordane_run_host.finish_acquisition(request, 8);
+        return 1;
+    }
+    nordane_host.status_printf("Preparing acquisition . . .");
+    io.set_efc_dac(efc_value(*context.settings));
+    io.set_attenuator_0(7);
+    io.set_attenuator_1(7);
+    io.set_attenuator_ref(7);
+    if (!io.start_transfers()) {
+        nordane_run_host.finish_acquisition(request, 8);
+        return 1;
+    }
+    io.enable_stream(true);
+    if (!engine->start()) {
+        io.stop_device();
+        nordane_run_host.finish_acquisition(request, 8);
+        return 1;
+    }
+    stream(context, io, *engine);
+    io.stop_device();
+    finish_run(*engine, request);
+    return 1;
+}

@@ -1,0 +1,274 @@
+// The acquisition thread on the simulated 6640A with a recording engine and a recording host:
+// the session-token handshake, the packet checks, the finish codes and the statistics.
+#include "nordane_sim_support.h"
+
+#include "nordane/acq_context.h"
+#include "nordane/acq_engine.h"
+#include "nordane/acq_thread.h"
+#include "nordane/host_binding.h"
+#include "nordane/io_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// The host's side of one run: stop after `stop_after` thread commands, record complete after
+// `done_after` done-questions (negative: never).
+struct RUN {
+    int stop_after = -1;
+    int done_after = -1;
+    int commands = 0;
+    int done_questions = 0;
+    std::vector<int> states;
+    int finish_code = 0;
+};
+RUN* run = nullptr;
+
+RUN done_after(int blocks)
+{
+    RUN r;
+    r.done_after = blocks;
+    return r;
+}
+
+RUN stop_after(int commands)
+{
+    RUN r;
+    r.stop_after = commands;
+    return r;
+}
+
+void set_state(void*, int s) { run->states.push_back(s); }
+int command(void*) { return run->stop_after >= 0 && run->commands++ >= run->stop_after ? 4 : 0; }
+bool done(void*) { return run->done_after >= 0 && run->done_questions++ >= run->done_after; }
+bool finish(void*, int code)
+{
+    run->finish_code = code;
+    return true;
+}
+
+// What the last run's engine saw, kept when the thread destroys it.
+struct RECORDED {
+    bool made = false;
+    int blocks = 0;
+    int64_t packets = 0;
+    int64_t elapsed_us = 0;
+};
+RECORDED recorded;
+
+struct RECORDING_ENGINE : NORDANE_PROCESS {
+    ~RECORDING_ENGINE() override { recorded = {true, blocks, packet_count, elapsed_us}; }
+    bool ready() const override { return true; }
+    bool start() override { return true; }
+    bool begin_transfer() override
+    {
+        elapsed_us += 4329;   // one block at 236515 packets/s
+        ++blocks;
+        return true;
+    }
+    bool process_packet(const uint8_t*, const uint8_t*) override
+    {
+        ++packet_count;
+        return true;
+    }
+    bool run_state_machine() override { return true; }
+    int blocks = 0;
+};
+
+std::unique_ptr<NORDANE_PROCESS> make_recording(ACQ_CONTEXT&, NORDANE_IO_CONTEXT&)
+{
+    return std::make_unique<RECORDING_ENGINE>();
+}
+
+struct THREAD_RUN {
+    THREAD_RUN(const std::string& unit_text, const std::string& scenario, RUN plan)
+        : transcript(write_temp_file("thread-transcript-" + unit_text, {})),
+          unit(unit_text, "transcript " + transcript + "\n" + scenario), context(0x1), r(plan)
+    {
+        const size_t plus = unit_text.find('+');
+        context.select_device(("Nordane 6640A (" + unit_text.substr(0, plus) +
+                               (plus == std::string::npos ? "" : " " + unit_text.substr(plus + 1)) + ")")
+                                  .c_str());
+        context.option_store.put("Sample Rate", "236515.1515151515");
+        saved = nordane_run_host;
+        nordane_run_host = {set_state, command, done, finish};
+        saved_maker = make_nordane_engine;
+        make_nordane_engine = make_recording;
+        run = &r;
+        recorded = {};
+    }
+    ~THREAD_RUN()
+    {
+        nordane_run_host = saved;
+        make_nordane_engine = saved_maker;
+        run = nullptr;
+    }
+    int go() { return acquisition_thread_proc(&context); }
+    std::vector<std::string> latches() const
+    {
+        std::vector<std::string> out;
+        std::ifstream in(transcript);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("LATCH EFC", 0) == 0 || l.rfind("OUT 07", 0) == 0)
+                out.push_back(l);
+        return out;
+    }
+
+    HOST_RECORDER host;
+    std::string transcript;
+    PLUGGED_UNIT unit;
+    ACQ_CONTEXT context;
+    RUN r;
+    NORDANE_RUN_HOST saved;
+    NORDANE_ENGINE_MAKER saved_maker;
+};
+
+TEST(NordaneThread, TokenHandshakeAndACompleteRun)
+{
+    THREAD_RUN t("60101.000600", "fpga_version 2 3\nusb_version 1 4\n", done_after(80));
+    EXPECT_EQ(t.go(), 1);
+    EXPECT_EQ(t.r.finish_code, 5) << t.host.dump();
+    EXPECT_EQ(t.r.states, std::vector<int>{1});
+    EXPECT_TRUE(t.host.has('D', "   Session token: 0x42\n"));
+    EXPECT_TRUE(t.host.has('D', "   FPGA version 2.03\n"));
+    EXPECT_STREQ(t.context.settings->fpga_version.value, "2.03");
+    EXPECT_STREQ(t.context.settings->usb_version.value, "1.04");
+    EXPECT_TRUE(t.host.has('S', "Preparing acquisition . . ."));
+    // The packets before the echo were dropped; the rest reached the engine.
+    ASSERT_TRUE(recorded.made);
+    EXPECT_GT(recorded.packets, 0);
+    EXPECT_LT(recorded.packets, 80 * 1024);
+    const long long bytes = recorded.packets * 64;
+    const long long usec = recorded.elapsed_us;
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "Acquisition complete: %lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec",
+                  bytes, usec, bytes * 1000000 / (usec + 1), recorded.packets * 1000000 / (usec + 1));
+    EXPECT_TRUE(t.host.has('S', expected)) << t.host.dump();
+    const std::vector<std::string> l = t.latches();
+    EXPECT_NE(std::find(l.begin(), l.end(), "OUT 07 42"), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "LATCH EFC 127"), l.end());
+}
+
+TEST(NordaneThread, AnEchoOfFFGivesTokenZero)
+{
+    THREAD_RUN t("60101.000601", "power_on_echo FF\n", done_after(40));
+    t.go();
+    EXPECT_TRUE(t.host.has('D', "   Session token: 0x00\n"));
+    EXPECT_EQ(t.r.finish_code, 5);
+}
+
+TEST(NordaneThread, FinishCodesOfFaults)
+{
+    struct CASE {
+        const char* scenario;
+        int code;
+        const char* message;
+    };
+    const CASE cases[] = {
+        {"fault sequence_gap 60000\n", 6, "Sync fail: expected EA60, received EA61 in packet 608/1024\n"},
+        {"fault bad_status 50000\n", 6, "Acquisition error: status 0x4 in packet 848/1024\n"},
+        {"fault stall 50000\n", 7, "Error: Timed out waiting for data transfer"},
+        {"fault unplug 50000\n", 7, "Error: USB connection lost"},
+        {"fault short 45\n", 6, "Acquisition error: short transfer (32768 of 65536 bytes)\n"},
+    };
+    int serial = 610;
+    for (const CASE& c : cases) {
+        THREAD_RUN t("60101.000" + std::to_string(serial++), c.scenario, done_after(200));
+        t.go();
+        EXPECT_EQ(t.r.finish_code, c.code) << c.scenario << t.host.dump();
+        EXPECT_TRUE(t.host.has('F', c.message)) << c.scenario << t.host.dump();
+        EXPECT_FALSE(t.host.has('S', "Acquisition complete")) << c.scenario;
+    }
+}
+
+TEST(NordaneThread, ALateFirstTransferRecoversOnce)
+{
+    THREAD_RUN t("60101.000620", "fault late_first\n", done_after(40));
+    t.go();
+    EXPECT_EQ(t.r.finish_code, 5) << t.host.dump();
+    EXPECT_TRUE(t.host.has('S', "Resetting FPGA . . . "));
+}
+
+TEST(NordaneThread, StopRequests)
+{
+    {
+        THREAD_RUN t("60101.000621", "", stop_after(0));
+        t.go();
+        EXPECT_EQ(t.r.finish_code, 8);
+        EXPECT_TRUE(t.host.has('F', "Aborted"));
+        EXPECT_FALSE(recorded.made);
+    }
+    {
+        THREAD_RUN t("60101.000622", "", stop_after(30));
+        t.go();
+        EXPECT_EQ(t.r.finish_code, 5);
+        EXPECT_TRUE(t.host.has('S', "Acquisition complete"));
+    }
+    {
+        THREAD_RUN t("60101.000623", "", done_after(0));
+        t.go();
+        EXPECT_EQ(t.r.finish_code, 5);
+        ASSERT_TRUE(recorded.made);
+        EXPECT_EQ(recorded.blocks, 0);
+    }
+}
+
+TEST(NordaneThread, TheEfcOptionLoadsTheTuningDac)
+{
+    for (const auto& [unit, efc, latch] : {std::tuple{"60101.000630", "300", "LATCH EFC 44"},
+                                           std::tuple{"60101.000631+W76", "300", "LATCH EFC 211"},
+                                           std::tuple{"60101.000632+W76", "", "LATCH EFC 127"}}) {
+        THREAD_RUN t(unit, "", done_after(0));
+        t.context.option_store.put("EFC", efc);
+        t.go();
+        const std::vector<std::string> l = t.latches();
+        EXPECT_NE(std::find(l.begin(), l.end(), latch), l.end()) << unit;
+    }
+}
+
+TEST(NordaneThread, AnAbsentUnitFailsTheRun)
+{
+    HOST_RECORDER host;
+    ACQ_CONTEXT context(0x1);
+    context.option_store.put("Device ID", "60101.999998");
+    RUN r;
+    run = &r;
+    const NORDANE_RUN_HOST saved = nordane_run_host;
+    nordane_run_host = {set_state, command, done, finish};
+    acquisition_thread_proc(&context);
+    nordane_run_host = saved;
+    run = nullptr;
+    EXPECT_EQ(r.finish_code, 8);
+    EXPECT_TRUE(host.has('F', "Couldn't connect to Nordane 60101.999998"));
+}
+
+TEST(NordaneThread, StatisticsDoNotOverflowInAWeek)
+{
+    struct ENGINE : NORDANE_PROCESS {
+        bool ready() const override { return true; }
+        bool start() override { return true; }
+        bool begin_transfer() override { return true; }
+        bool process_packet(const uint8_t*, const uint8_t*) override { return true; }
+        bool run_state_machine() override { return true; }
+    } e;
+    e.elapsed_us = 7LL * 86400 * 1000000;
+    e.packet_count = static_cast<int64_t>(236515.15 * 7 * 86400);
+    RUN r;
+    run = &r;
+    HOST_RECORDER host;
+    const NORDANE_RUN_HOST saved = nordane_run_host;
+    nordane_run_host = {set_state, command, done, finish};
+    EXPECT_TRUE(finish_run(e, nullptr));
+    nordane_run_host = saved;
+    run = nullptr;
+    const long long bytes = e.packet_count * 64;
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "%lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec", bytes,
+                  static_cast<long long>(e.elapsed_us), 15136969LL, 236515LL);
+    EXPECT_TRUE(host.has('S', expected)) << host.dump();
+}
+
+}  // namespace

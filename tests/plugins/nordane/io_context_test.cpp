@@ -1,0 +1,240 @@
+// The run's connection on the simulated 6640A: the commands as the unit receives and latches
+// them (its transcript), the unit corrections, the claim, and the transfer ring.
+#include "nordane_sim_support.h"
+
+#include "nordane/io_context.h"
+#include "nordane/nordane_settings.h"
+#include "platform/sys/device_claim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+struct CONNECTION {
+    CONNECTION(const std::string& unit_text, std::string extra = "")
+        : transcript(write_temp_file("transcript-" + unit_text, {})),
+          unit(unit_text, "transcript " + transcript + "\n" + extra), settings(store)
+    {
+        const std::string serial = unit_text.substr(0, unit_text.find('+'));
+        std::snprintf(settings.device_id.value, OPTION_TEXT_SIZE, "%s", serial.c_str());
+        const size_t plus = unit_text.find('+');
+        if (plus != std::string::npos)
+            std::snprintf(settings.options.value, OPTION_TEXT_SIZE, "%s", unit_text.substr(plus + 1).c_str());
+        io = std::make_unique<NORDANE_IO_CONTEXT>(settings);
+    }
+    // The transcript since the last call.
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> lines = read_lines(transcript);
+        std::ofstream(transcript, std::ios::trunc);
+        return lines;
+    }
+    std::vector<std::string> latches()
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : take()) {
+            if (l.rfind("LATCH", 0) == 0)
+                out.push_back(l);
+        }
+        return out;
+    }
+
+    HOST_RECORDER host;
+    std::string transcript;
+    PLUGGED_UNIT unit;
+    KVDLGSTORE store;
+    NORDANE_SETTINGS settings;
+    std::unique_ptr<NORDANE_IO_CONTEXT> io;
+};
+
+TEST(NordaneConnection, ConnectsAndReportsTheFirmwareState)
+{
+    CONNECTION c("60101.000500", "usb_version 1 4\n");
+    ASSERT_TRUE(c.io->connected) << c.host.dump();
+    EXPECT_TRUE(c.host.has('D', "   Connected to Nordane, serial #60101.000500\n"));
+    EXPECT_TRUE(c.host.has('D', "   USB controller version 1.04\n"));
+    EXPECT_TRUE(c.host.has('D', "   FPGA is preconfigured: INIT_B=0x1, DONE=0x1"));
+    EXPECT_EQ(c.io->controller_major, 1);
+    EXPECT_EQ(c.io->controller_minor, 4);
+}
+
+TEST(NordaneConnection, SerialLoadsAsTheUnitLatchesThem)
+{
+    CONNECTION c("60101.000501");
+    ASSERT_TRUE(c.io->connected);
+    c.take();
+    c.io->set_efc_dac(127);
+    std::vector<std::string> t = c.take();
+    ASSERT_EQ(t.size(), 2u + 8 * 3 + 1);
+    EXPECT_EQ(t.front(), "OUT 04 10");
+    EXPECT_EQ(t[1], "OUT 05 00");   // bit 7 of 127
+    EXPECT_EQ(t[4], "OUT 05 10");
+    EXPECT_EQ(t[t.size() - 2], "OUT 04 00");
+    EXPECT_EQ(t.back(), "LATCH EFC 127");
+
+    c.io->set_attenuator_0(7);
+    t = c.take();
+    std::vector<std::string> data;
+    for (const std::string& l : t) {
+        if (l.rfind("OUT 05", 0) == 0)
+            data.push_back(l);
+    }
+    EXPECT_EQ(data, (std::vector<std::string>{"OUT 05 00", "OUT 05 00", "OUT 05 04", "OUT 05 04", "OUT 05 04", "OUT 05 00"}));
+    EXPECT_EQ(t.back(), "OUT 04 00");
+    EXPECT_EQ(t[t.size() - 2], "LATCH AT0 14");
+
+    struct CASE {
+        double db;
+        const char* latch;
+    };
+    for (const CASE& k : {CASE{15.5, "LATCH AT1 31"}, CASE{20, "LATCH AT1 31"}, CASE{0.25, "LATCH AT1 1"}}) {
+        c.io->set_attenuator_1(k.db);
+        EXPECT_EQ(c.latches(), std::vector<std::string>{k.latch}) << k.db;
+    }
+    c.io->set_attenuator_ref(3);
+    EXPECT_EQ(c.latches(), std::vector<std::string>{"LATCH ATR 6"});
+}
+
+TEST(NordaneConnection, ChannelGains)
+{
+    CONNECTION c("60101.000502");
+    ASSERT_TRUE(c.io->connected);
+    c.take();
+    struct CASE {
+        int channel;
+        double gain, set;
+        const char* latch;
+    };
+    for (const CASE& k : {CASE{0, -0.4, -1, "LATCH AT0 2"}, CASE{2, 3, 0, "LATCH AT1 0"}, CASE{1, -20, -15.5, "LATCH ATR 31"},
+                          CASE{3, -6.5, -6.5, "LATCH ATR 13"}}) {
+        double g = k.gain;
+        EXPECT_TRUE(c.io->set_channel_gain(k.channel, g));
+        EXPECT_EQ(g, k.set);
+        EXPECT_EQ(c.latches(), std::vector<std::string>{k.latch}) << k.gain;
+    }
+    EXPECT_TRUE(c.host.has('D', "(AT0:1.00 dB) "));
+}
+
+TEST(NordaneConnection, JL1UnitsHaveNoAttenuatorRangeAndAnOffset)
+{
+    CONNECTION c("60101.000503+JL1");
+    ASSERT_TRUE(c.io->connected);
+    for (double gain : {-0.4, 3.0, -12.0}) {
+        double g = gain;
+        c.io->set_channel_gain(0, g);
+        EXPECT_EQ(g, 0) << gain;
+    }
+    EXPECT_NEAR(c.io->input_level_correction(0, 250e3), 15.60 - 2.0, 1e-9);
+}
+
+TEST(NordaneConnection, DdsWordsAndAchievedFrequency)
+{
+    CONNECTION c("60101.000504");
+    ASSERT_TRUE(c.io->connected);
+    c.take();
+    double a = 0, b = 0;
+    c.io->set_dds(78.05e6, 78.05e6, 10e6, 5e6, 0x0A, &a, &b);
+    const std::vector<std::string> t = c.take();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].substr(0, 18), "OUT 03 37 AB CC 20");
+    EXPECT_EQ(t[0].substr(t[0].size() - 2), "0A");
+    EXPECT_NEAR(a, 10000000.00707, 1e-5);
+    EXPECT_NEAR(b, 5e6, 0.01);
+    EXPECT_TRUE(c.host.has('D', "   DDS Ch A: 20CCAB37\n"));
+    c.io->set_dds(78.05e6, 78.05e6, 10e6, 5e6, 0, nullptr, nullptr);   // outputs are optional
+}
+
+TEST(NordaneConnection, InputLevelCorrection)
+{
+    CONNECTION plain("60101.000505");
+    EXPECT_NEAR(plain.io->input_level_correction(0, 250e3), 15.60, 1e-9);
+    EXPECT_NEAR(plain.io->input_level_correction(2, 32.0e6), 29.21, 1e-9);
+    EXPECT_NEAR(plain.io->input_level_correction(1, 0), 15.55, 1e-9);
+    CONNECTION offset("55908.304876");
+    ASSERT_TRUE(offset.io->connected);
+    EXPECT_NEAR(offset.io->input_level_correction(0, 250e3), 15.60 - 5.3, 1e-9);
+    EXPECT_NEAR(offset.io->input_level_correction(0, 32.0e6), 29.21 - 5.3, 1e-9);
+}
+
+TEST(NordaneConnection, AUnitInUseIsRefused)
+{
+    HOST_RECORDER host;
+    PLUGGED_UNIT unit("60101.000506");
+    KVDLGSTORE store;
+    NORDANE_SETTINGS settings(store);
+    std::strcpy(settings.device_id.value, "60101.000506");
+    NORDANE_IO_CONTEXT first(settings);
+    ASSERT_TRUE(first.connected);
+    EXPECT_TRUE(device_claimed("60101.000506"));
+    NORDANE_IO_CONTEXT second(settings);
+    EXPECT_FALSE(second.connected);
+    EXPECT_TRUE(host.has('F', "Nordane 60101.000506 is already in use"));
+
+    std::strcpy(settings.device_id.value, "60101.999999");
+    NORDANE_IO_CONTEXT absent(settings);
+    EXPECT_FALSE(absent.connected);
+    EXPECT_TRUE(host.has('F', "Couldn't connect to Nordane 60101.999999 -- check USB connection"));
+}
+
+TEST(NordaneConnection, TheRingDeliversConsecutivePackets)
+{
+    CONNECTION c("60101.000507");
+    ASSERT_TRUE(c.io->connected);
+    ASSERT_TRUE(c.io->start_transfers());
+    c.io->enable_stream(true);
+    uint32_t expected = 0;
+    for (int t = 0; t < 100; ++t) {
+        ASSERT_TRUE(c.io->wait_transfer(2000, t == 0)) << t << c.host.dump();
+        ASSERT_EQ(c.io->received_bytes(), TRANSFER_SIZE);
+        uint32_t sequence;
+        std::memcpy(&sequence, c.io->current_buffer() + 1023 * 64, 4);
+        EXPECT_EQ(sequence, expected + 1023);
+        expected += 1024;
+        c.io->queue_transfer();
+    }
+    c.io->stop_device();
+}
+
+TEST(NordaneConnection, OnlyTheFirstWaitRecovers)
+{
+    CONNECTION c("60101.000508", "fault late_first\n");
+    ASSERT_TRUE(c.io->connected);
+    ASSERT_TRUE(c.io->start_transfers());
+    c.io->enable_stream(true);
+    EXPECT_TRUE(c.io->wait_transfer(2000, true)) << c.host.dump();
+    EXPECT_TRUE(c.host.has('S', "Resetting FPGA . . . "));
+    c.io->queue_transfer();
+    nordane_sim().unplug(c.unit.text.c_str());
+    EXPECT_FALSE(c.io->wait_transfer(2000, false));
+    EXPECT_TRUE(c.host.has('F', "Error: USB connection lost")) << c.host.dump();
+}
+
+// The unit stalls, then leaves while the first wait resets it: the ring cannot restart and the
+// wait fails instead of waiting on a ring that is gone.
+TEST(NordaneConnection, AFailedRestartFailsTheFirstWait)
+{
+    CONNECTION c("60101.000509", "fault stall 0\n");
+    ASSERT_TRUE(c.io->connected);
+    ASSERT_TRUE(c.io->start_transfers());
+    c.io->enable_stream(true);
+    nordane_sim().unplug(c.unit.text.c_str());
+    EXPECT_FALSE(c.io->wait_transfer(2000, true));
+    EXPECT_TRUE(c.host.has('S', "Resetting FPGA . . . "));
+    EXPECT_EQ(c.host.count('F'), 1) << c.host.dump();
+    EXPECT_TRUE(c.host.has('F', "Error: USB connection lost"));
+    c.io->stop_transfers();
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The checks of a Nordane set-up and the option values they derive, with the units of the
+// simulated bus; boxes and questions answered through the dialog test hooks.
+#include "nordane_sim_support.h"
+
+#include "nordane/acq_context.h"
+#include "nordane/stability_expressions.h"
+#include "platform/sys/device_claim.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t NO_DIALOG = 0x1;
+
+class NordaneSetup : public UiTest {
+protected:
+    std::unique_ptr<ACQ_CONTEXT> context(uint32_t flags, std::vector<std::pair<const char*, const char*>> options)
+    {
+        auto c = std::make_unique<ACQ_CONTEXT>(flags);
+        for (const auto& [name, value] : options)
+            c->option_store.put(name, value);
+        return c;
+    }
+    static std::string value(ACQ_CONTEXT& c, const char* name)
+    {
+        for (KVDLGFIELD* e = c.option_store.first(); e; e = c.option_store.next(e))
+            if (std::string(e->name) == name)
+                return e->str();
+        return "(none)";
+    }
+    HOST_RECORDER host;
+};
+
+void answer(int button, std::string* text = nullptr)
+{
+    ui_test_expect_modal([=](ModalUnderTest& m) {
+        if (text)
+            *text = m.text();
+        EXPECT_TRUE(m.press(button));
+    });
+}
+
+TEST(NordaneStabilityExpressions, TheParserCountsAndRefuses)
+{
+    struct CASE {
+        const char* text;
+        int count;
+        const char* error;
+    };
+    const CASE cases[] = {
+        {"0-1, 2-1, 0-2", 3, ""},
+        {"1-3", 1, ""},
+        {"0-1,1-2,2-3,3-0", 4, ""},
+        {"0-1,1-2,2-3,3-0,0-2", 5, "More than 4 subexpressions"},
+        {"0-1-2", 0, "two ADC input channels"},
+        {"0", 0, "two ADC input channels"},
+        {"1-1", 0, "two different ADC input channels"},
+        {"0-4", 0, "channels 0 to 3"},
+        {"", 0, "at least one subexpression"},
+        {" , ", 0, "at least one subexpression"},
+    };
+    for (const CASE& c : cases) {
+        std::vector<ADC_PAIR> pairs;
+        std::string error;
+        const bool ok = parse_stability_expressions(c.text, pairs, error);
+        EXPECT_EQ(ok, c.error[0] == '\0') << c.text;
+        if (ok || c.count > 4) {
+            EXPECT_EQ(static_cast<int>(pairs.size()), c.count) << c.text;
+        }
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+TEST_F(NordaneSetup, TheFirstListedUnitIsTakenAndItsClockApplied)
+{
+    PLUGGED_UNIT unit("60101.000700+W76");
+    auto c = context(NO_DIALOG, {});
+    ASSERT_TRUE(c->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*c, "Instrument"), "Nordane 6640A");
+    EXPECT_EQ(value(*c, "Device ID"), "60101.000700");
+    EXPECT_EQ(value(*c, "Options"), "W76");
+    EXPECT_EQ(value(*c, "ADC Clock"), "76.050E6");
+    EXPECT_DOUBLE_EQ(c->settings->sample_rate.value, 76.05e6 / 330);
+}
+
+TEST_F(NordaneSetup, SelectDeviceTexts)
+{
+    auto c = context(NO_DIALOG, {});
+    c->select_device("Nordane 6640A (60101.000701 JL1)");
+    EXPECT_EQ(value(*c, "ADC Clock"), "78.050040E6");
+    c->option_store.put("ADC Clock", "78.050E6");
+    c->select_device("Nordane 6640A (60101.000702)");
+    EXPECT_EQ(value(*c, "Device ID"), "60101.000702");
+    EXPECT_EQ(value(*c, "Options"), "");
+    EXPECT_EQ(value(*c, "ADC Clock"), "78.050E6");
+    c->select_device("Nordane 6640A");
+    EXPECT_EQ(value(*c, "Device ID"), "60101.000702");
+}
+
+TEST_F(NordaneSetup, NoInstrumentIsARefusal)
+{
+    auto c = context(NO_DIALOG, {});
+    EXPECT_FALSE(c->validate_setup());
+    EXPECT_TRUE(host.has('F', "Error: No available instrument detected"));
+}
+
+TEST_F(NordaneSetup, SampleRateAndEstimation)
+{
+    auto c = context(NO_DIALOG, {{"Device ID", "60101.000703"}, {"Auto Input", "False"}, {"Auto Ref", "False"}});
+    ASSERT_TRUE(c->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*c, "Sample Rate"), "236515.1515151515");
+    EXPECT_EQ(value(*c, "Input Estimated"), "False");
+    c->option_store.put("Auto Ref", "True");
+    EXPECT_FALSE(c->validate_setup());
+    EXPECT_TRUE(host.has('F', "Error: When input frequency is specified explicitly, the reference frequency must also be specified"));
+}
+
+// Divisors below 1 and a clock of zero, however they were set, are refused with the entry's
+// range message instead of being divided by.
+TEST_F(NordaneSetup, DivisorsAndClockOutOfRangeAreRefused)
+{
+    struct CASE {
+        const char* name;
+        const char* value;
+        const char* message;
+    };
+    for (const CASE& k : {CASE{"Decimation", "0", "Decimation out of range (0): enter a value from 1 to 10000 (default = 330)"},
+                          CASE{"Output Decimation", "-3", "Output Decimation out of range (-3): enter a value from 1 to 1000000000 (default = 2)"},
+                          CASE{"ADC Clock", "0", "ADC Clock out of range (0): enter a value from 1E6 to 150E6 (default = 78.050E6)"}}) {
+        auto c = context(NO_DIALOG, {{"Device ID", "60101.000704"}, {k.name, k.value}});
+        host.lines.clear();
+        EXPECT_FALSE(c->validate_setup()) << k.name;
+        EXPECT_TRUE(host.has('F', std::string("Error: ") + k.message)) << host.dump();
+    }
+}
+
+TEST_F(NordaneSetup, StabilityRefusalsInBothWordings)
+{
+    struct CASE {
+        const char* stability;
+        const char* bw;
+        const char* line;
+        const char* box;
+    };
+    const CASE cases[] = {
+        {"", "2", "Error: No phase-difference expressions were found in the 'Stability' field",
+         "Stability measurement was requested, but no phase-difference expressions were found in the 'Stability' field on the Advanced tab"},
+        {"0-1,1-2,2-3,3-0,0-2", "2", "Error: 5 subexpressions were found in the 'Stability' field (max 4 supported)",
+         "5 subexpressions were found in the 'Stability' field on the Advanced tab (max 4 supported)"},
+        {"0-1,2-3", "3", "Error: 500 Hz BW not supported in multichannel mode.  Please choose a lower measurement bandwidth.",
+         "500 Hz BW not supported in multichannel mode.  Please choose a lower measurement bandwidth."},
+        {"0-1-2", "2", "Error: Stability measurement requires two ADC input channels in each 'Stability' subexpression",
+         "Stability measurement requires two ADC input channels in each 'Stability' subexpression"},
+    };
+    for (const CASE& k : cases) {
+        const std::vector<std::pair<const char*, const char*>> options = {
+            {"Device ID", "60101.000705"}, {"Measure Stability", "True"}, {"Stability Ch", k.stability}, {"BW Index", k.bw}};
+        host.lines.clear();
+        EXPECT_FALSE(context(NO_DIALOG, options)->validate_setup());
+        EXPECT_TRUE(host.has('F', k.line)) << k.stability << host.dump();
+        std::string text;
+        answer(id_ok, &text);
+        EXPECT_FALSE(context(0, options)->validate_setup());
+        EXPECT_EQ(text, k.box);
+    }
+}
+
+TEST_F(NordaneSetup, RecordSizeQuestionOncePerSize)
+{
+    const std::vector<std::pair<const char*, const char*>> small = {
+        {"Device ID", "60101.000706"}, {"Measure Stability", "True"}, {"Stability Ch", "0-1"}, {"BW Index", "2"},
+        {"Duration", "3"}, {"Duration Type", "2"}, {"Output Decimation", "2"}};
+    auto c = context(0, small);
+    ASSERT_TRUE(c->validate_setup());
+    EXPECT_EQ(value(*c, "$last_n_TIC_points"), "18000");
+    EXPECT_EQ(value(*c, "Stability Channel Count"), "1");
+
+    auto big = context(0, small);
+    big->option_store.put("Duration", "3");
+    big->option_store.put("Duration Type", "3");   // 3 hours: 1,080,000 points x 3 expressions
+    big->option_store.put("Stability Ch", "0-1,2-1,0-2");
+    std::string text;
+    answer(id_no, &text);
+    EXPECT_FALSE(big->validate_setup());
+    EXPECT_NE(text.find("approximately 3.2E+06 points (1.6E+08 bytes)"), std::string::npos) << text;
+    answer(id_yes);
+    EXPECT_TRUE(big->validate_setup());
+    EXPECT_EQ(value(*big, "$last_n_TIC_points"), "3240000");
+    EXPECT_TRUE(big->validate_setup());   // the same size is not asked again
+
+    big->option_store.put("Duration Type", "4");
+    big->option_store.put("Duration", "30");
+    answer(id_ok, &text);
+    EXPECT_FALSE(big->validate_setup());
+    EXPECT_NE(text.find("Supported record size is limited to 2.0E+08 points."), std::string::npos) << text;
+}
+
+TEST_F(NordaneSetup, FftWindowAndCrossId)
+{
+    auto c = context(0x20000000 | NO_DIALOG, {{"Device ID", "60101.000707"}, {"FFT Win #", "1"}, {"Overlapped", "True"},
+                                              {"Measure Stability", "True"}, {"Stability Ch", "0-1,2-3"},
+                                              {"Cross Stability Metrics", "True"}, {"Duration", "10"}});
+    ASSERT_TRUE(c->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*c, "FFT Window"), "Hann");
+    EXPECT_EQ(value(*c, "Overlap %"), "50");
+    const std::string id = value(*c, "Cross ID");
+    EXPECT_NE(id.find(".60101.000707"), std::string::npos) << id;
+    c->option_store.put("FFT Win #", "0");
+    c->option_store.put("Overlapped", "False");
+    c->option_store.put("Stability Ch", "0-1");
+    ASSERT_TRUE(c->validate_setup());
+    EXPECT_EQ(value(*c, "FFT Window"), "Flat top");
+    EXPECT_EQ(value(*c, "Overlap %"), "0");
+    EXPECT_EQ(value(*c, "Cross ID"), "");
+}
+
+TEST_F(NordaneSetup, TheDeviceListSkipsClaimedUnitsAndFollowsArrivals)
+{
+    PLUGGED_UNIT a("60101.000710");
+    PLUGGED_UNIT b("60101.000711+JL1");
+    CLAIM_RESULT result;
+    auto claim = claim_device("60101.000710", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    auto c = context(0, {});
+    c->enumerate_or_wait();
+    bool changed = false;
+    std::vector<std::string> list = c->device_list_copy(&changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(list[0], "Nordane 6640A (60101.000711 JL1)");
+    EXPECT_EQ(list[1], "");
+    claim.reset();
+    {
+        PLUGGED_UNIT later("60101.000712");
+        c->start_device_enum();
+        c->start_device_enum();   // during a pass: one more is queued
+        c->wait_for_enumeration();
+        list = c->device_list_copy(&changed);
+        EXPECT_TRUE(changed);
+        EXPECT_NE(std::find(list.begin(), list.end(), "Nordane 6640A (60101.000712)"), list.end());
+        EXPECT_NE(std::find(list.begin(), list.end(), "Nordane 6640A (60101.000710)"), list.end());
+    }
+    c->enumerate_or_wait();
+    list = c->device_list_copy();
+    EXPECT_EQ(std::find(list.begin(), list.end(), "Nordane 6640A (60101.000712)"), list.end());
+    EXPECT_TRUE(host.has('D', "   Removed Nordane 6640A (60101.000712) from device list\n"));
+}
+
+// Start racing an enumeration: validate_setup waits for the running pass instead of failing.
+TEST_F(NordaneSetup, ValidationWaitsForARunningEnumeration)
+{
+    PLUGGED_UNIT unit("60101.000713");
+    for (int i = 0; i < 20; ++i) {
+        auto c = context(NO_DIALOG, {});
+        c->start_device_enum();
+        EXPECT_TRUE(c->validate_setup()) << host.dump();
+        EXPECT_EQ(value(*c, "Device ID"), "60101.000713");
+    }
+}
+
+}  // namespace
