@@ -29,6 +29,8 @@ int rounded_int(double value)
     return static_cast<int>(whole);
 }
 
+SOURCE& run_head(SOURCE& plot) { return plot.primary != nullptr ? *plot.primary : plot; }
+
 v8::Local<v8::String> v8_text(v8::Isolate* isolate, std::string_view text)
 {
     v8::Local<v8::String> made;

@@ -74,6 +74,9 @@ public:
     v8::Local<v8::Context> context;
 };
 
+// The head of the plot's run (the plot itself when it heads one).
+SOURCE& run_head(SOURCE& plot);
+
 v8::Local<v8::String> v8_text(v8::Isolate* isolate, std::string_view text);
 
 inline constexpr char NO_MEASUREMENT[] = "No measurement is associated with this script instance";

@@ -54,8 +54,6 @@ void for_each_bound_plot(const SCRIPT_SLOT& slot, F&& f)
     }
 }
 
-SOURCE& run_head(SOURCE& plot) { return plot.primary != nullptr ? *plot.primary : plot; }
-
 int run_box(SCRIPT_BOX_TEXTS& box, bool with_text)
 {
     return script_host.script_box != nullptr ? script_host.script_box(box, with_text) : -1;

@@ -32,6 +32,17 @@ struct SCRIPT_HOST {
     // Runs the script box modally (with a text field when with_text is set); the index of the
     // pressed button's text, -1 when the box could not be shown.
     int (*script_box)(SCRIPT_BOX_TEXTS& texts, bool with_text) = nullptr;
+    // Recomputes the extents of every loaded plot.
+    void (*refresh_all_sources)() = nullptr;
+    // Keeps the spot and integration cursor settings inside their ranges (under app_lock).
+    void (*clamp_cursor_settings)() = nullptr;
+    // Draws one frame now with the renderer's flags.
+    void (*redraw_now)(int flags) = nullptr;
+    // Saves the window as an image, or the plot at the position as a measurement file, by the
+    // path's suffix; true when written.
+    bool (*save_image_or_vxm)(int position, const char* path) = nullptr;
+    // A view letter the main loop switches to on its next pass.
+    int* deferred_view = nullptr;
     // The main loop rebuilds the menu bar while this is set.
     int* menu_rebuild_request = nullptr;
     // The Scripts menu's recent list, saved with the settings.

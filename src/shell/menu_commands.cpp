@@ -19,6 +19,7 @@
 #include "shell/noise_region_edits.h"
 #include "shell/output_services.h"
 #include "shell/plot_management.h"
+#include "shell/acquisition_options_dialog.h"
 #include "shell/plugin_host_services.h"
 #include "shell/record_edits.h"
 #include "script/script_runtime.h"

@@ -13,5 +13,3 @@ void unload_drivers();
 
 // Restarts the acquisition of the plot at a display position; keep leaves the old plot.
 void retrigger_acquisition(int position, bool keep);
-// The acquisition options dialog over the main window.
-void acquisition_options_dialog();

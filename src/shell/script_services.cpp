@@ -6,8 +6,10 @@
 
 #include "script/script_events.h"
 #include "script/script_host.h"
+#include "shell/cursor_dialog.h"
 #include "shell/file_dialogs.h"
 #include "shell/menu_bar.h"
+#include "shell/output_commands.h"
 #include "shell/plot_management.h"
 #include "shell/script_box_dialog.h"
 #include "shell/shell_flags.h"
@@ -48,6 +50,11 @@ void install_script_services()
         quit_requested = 1;
     };
     script_host.script_box = show_script_box;
+    script_host.refresh_all_sources = refresh_all_sources;
+    script_host.clamp_cursor_settings = clamp_cursor_settings;
+    script_host.redraw_now = redraw_now;
+    script_host.save_image_or_vxm = save_image_or_vxm;
+    script_host.deferred_view = &deferred_view;
     script_host.menu_rebuild_request = &menu_rebuild_request;
     script_host.recent_scripts = &recent_scripts;
     script_event_dispatcher = dispatch_script_events;

@@ -8,6 +8,7 @@
 #include "core/microsecond_timer.h"
 #include "core/reporting.h"
 #include "core/time_text.h"
+#include "model/acquisition_options.h"
 #include "model/plot_table.h"
 #include "model/script_slot.h"
 #include "model/vxm_loader.h"
@@ -54,7 +55,6 @@
 namespace {
 
 std::unique_ptr<UCON> debug_console;
-ACQ_OPTS acquisition_options;
 bool run_shutdown_once = false;
 
 void WinExit()
@@ -128,7 +128,7 @@ void read_program_lists(bool settings_read)
 
 bool read_settings(std::string& error)
 {
-    acq_options_store = &acquisition_options;
+    reset_acquisition_options();
     const bool whole = load_settings(app_folders.LOCDATA);
     error = app_settings.last_error;
     // A file with lines the store refused was still read through.
@@ -256,7 +256,7 @@ int exit_application()
         kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
         if (!save_settings(app_folders.LOCDATA))
             report_settings_error(app_settings.last_error[0] ? app_settings.last_error
-                                                            : acquisition_options.last_error);
+                                                            : acquisition_options()->last_error);
         if (INI_delete_attrs &&
             confirm_yes_no(nullptr, "Exiting from Varnex",
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "

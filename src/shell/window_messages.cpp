@@ -2,6 +2,8 @@
 
 #include "core/message_boxes.h"
 #include "core/reporting.h"
+#include "model/aux_traces.h"
+#include "model/host/aux_sources.h"
 #include "platform/sys/clocks.h"
 #include "model/view_letters.h"
 #include "render/plot/plot_state.h"
@@ -59,6 +61,10 @@ void wheel(const KWL_MESSAGE& message)
         font_size_step(turn);
         return;
     }
+    if (hovered_aux_trace != nullptr) {
+        hovered_aux_trace->step_alpha_or_span(message.wheel_delta, (message.modifiers & ui::MOD_SHIFT) != 0);
+        return;
+    }
     const int view = INI_measurement;
     if (!in_current_family(plot_state.select_view) && !in_current_family(plot_state.zoom_view))
         return;
@@ -98,6 +104,8 @@ int main_window_proc(const KWL_MESSAGE& message)
             break;
         if (message.timer_id == FRAME_TIMER_ID)
             frame_timer_tick();
+        else if (message.timer_id == AUX_TIMER_ID)
+            poll_aux_sources();
         break;
     case KWL_MESSAGE_KIND::mouse_move:
         redraw_request = 1;

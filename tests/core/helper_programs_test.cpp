@@ -57,6 +57,15 @@ public:
         return seen;
     }
 
+    // The requests once at least `count` have come in, or after two seconds: a client that gave
+    // up waiting may have sent its request before this server took it from the queue.
+    std::vector<std::string> requests_when(size_t count)
+    {
+        for (int waited = 0; requests().size() < count && waited < 2000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return requests();
+    }
+
 private:
     void serve()
     {
@@ -242,7 +251,7 @@ TEST_F(HelperPrograms, AServerThatNeverAnswersFailsAfterFiftyTries)
     TestServer server(socket_path, [](const std::string&, int) -> const char* { return nullptr; });
     EXPECT_FALSE(call("COM3", "X"));
     EXPECT_STREQ(reply, "CallNamedPipe() failed (110): try disconnecting and reconnecting the SYNH hardware");
-    EXPECT_EQ(server.requests().size(), 50u);
+    EXPECT_EQ(server.requests_when(50).size(), 50u);
     EXPECT_EQ(pauses.size(), 49u);
     EXPECT_EQ(starts().size(), 1u);
 }

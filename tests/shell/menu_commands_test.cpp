@@ -105,7 +105,7 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {650, "No previous acquisition", nullptr},
         {651, "No previous acquisition", nullptr},
         {652, "No previous acquisition", nullptr},
-        {653, "The acquisition options dialog is not available in this version", nullptr},
+        {653, nullptr, "Acquisition options"},
         {655, "Triggered acquisition has not been armed (Acquire->Enable deferred acquisition)", nullptr},
         {701, nullptr, "Varnex V1.730 (x64) of Jan 24 2024 (Brisvale 77300A Edition)"},
         {710, nullptr, "Check for updates"},

@@ -3,6 +3,7 @@
 #include "model/view_letters.h"
 #include "render/plot/frame_renderer.h"
 #include "render/plot/plot_slots.h"
+#include "render/plot/aux_trace_columns.h"
 #include "render/plot/plot_state.h"
 #include "render/layout/main_layout.h"
 #include "settings/settings.h"
@@ -72,6 +73,8 @@ bool layout_frame(PLOT_STATE* ps, int view, int flags, int loaded)
   if (view == 'P' && INI_show_int_traces && ps->int_noise_any) {
     ps->int_noise_trace_count = static_cast<int>(std::count(ps->int_noise_shown, ps->int_noise_shown + N_INT_NOISE_FIELDS, true));
     x1 -= (9 * ps->int_noise_trace_count + 1) * small_font_px;
+  } else if ((ps->aux_trace_count = aux_trace_columns_wanted(view)) > 0) {
+    x1 -= (7 * ps->aux_trace_count + 1) * small_font_px;
   }
 
   ps->overlay_top = 0;

@@ -3,12 +3,14 @@
 #include "core/app_lock.h"
 #include "core/microsecond_timer.h"
 #include "core/reporting.h"
+#include "model/aux_traces.h"
 #include "model/script_slot.h"
 #include "model/view_letters.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/axis_ranges.h"
+#include "render/plot/aux_trace_columns.h"
 #include "render/plot/frame_layout.h"
 #include "render/plot/graph_composition.h"
 #include "render/plot/graph_interaction.h"
@@ -176,7 +178,7 @@ void read_int_noise_fields(PLOT_STATE* ps)
 void begin_frame_state(PLOT_STATE* ps)
 {
   hovered_row = -1;
-  hovered_aux_trace = -1;
+  hovered_aux_trace = nullptr;
   read_int_noise_fields(ps);
   refresh_plot_colors(ps);
 }
@@ -187,7 +189,9 @@ void draw_drag_frame(PLOT_STATE* ps, ARENA& arena, int flags)
 {
   pane_copy(*saved_frame_pane, *main_pane);
   draw_drag_rectangle(ps);
-  if (ps->int_noise_trace_count > 0) {
+  if (ps->aux_trace_count > 0) {
+    draw_aux_traces(ps, arena);
+  } else if (ps->int_noise_trace_count > 0) {
     draw_integrated_noise_table(ps, arena);
   }
   draw_overlay_lines(ps, ps->overlay_top, flags, plot_pointer_x, plot_pointer_y);

@@ -1,5 +1,6 @@
 #include "render/plot/graph_composition.h"
 
+#include "render/plot/aux_trace_columns.h"
 #include "render/plot/plot_slots.h"
 #include "model/view_letters.h"
 #include "platform/sys/clocks.h"
@@ -572,7 +573,9 @@ void draw_graph(PLOT_STATE* ps, ARENA& arena)
   }
   if (ps->graph_valid) {
     draw_grid(ps, view);
-    if (ps->int_noise_trace_count > 0) {
+    if (ps->aux_trace_count > 0) {
+      draw_aux_traces(ps, arena);
+    } else if (ps->int_noise_trace_count > 0) {
       draw_integrated_noise_table(ps, arena);
     }
     draw_mask_lines(ps);

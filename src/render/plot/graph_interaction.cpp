@@ -2,10 +2,12 @@
 #include "render/plot/graph_interaction.h"
 
 #include "render/plot/axis_ranges.h"
+#include "render/plot/aux_trace_columns.h"
 
 #include "core/app_lock.h"
 #include "core/message_boxes.h"
 #include "core/reporting.h"
+#include "model/aux_traces.h"
 #include "model/source.h"
 #include "model/view_letters.h"
 #include "platform/dsp/frequency_text.h"
@@ -189,8 +191,14 @@ bool plot_y_unlocked()
 
 bool plot_mouse_down(PLOT_STATE* ps, int x, int y)
 {
-    if (!inside_hit_rect(ps, x, y))
-        return false;
+    if (!inside_hit_rect(ps, x, y)) {
+        if (hovered_aux_trace == nullptr)
+            return false;
+        dragged_aux_trace = hovered_aux_trace;
+        dragged_aux_trace->flags &= ~AUX_HIDDEN;
+        dragged_aux_trace->start_drag(graph_row(y));
+        return true;
+    }
     if (ps->drag_mode != 0)
         return true;
     const int gx = graph_column(x);
@@ -205,9 +213,13 @@ bool plot_mouse_down(PLOT_STATE* ps, int x, int y)
 bool plot_mouse_move(PLOT_STATE* ps, int x, int y)
 {
     if (!inside_hit_rect(ps, x, y)) {
-        if (hovered_row == -1)
+        if (hovered_row != -1) {
+            INI_selected_source = std::clamp(hovered_row, 0, std::max(0, count_loaded_sources() - 1));
+            return true;
+        }
+        if (dragged_aux_trace == nullptr)
             return false;
-        INI_selected_source = std::clamp(hovered_row, 0, std::max(0, count_loaded_sources() - 1));
+        dragged_aux_trace->drag_center(graph_row(y), aux_pixel_scale());
         return true;
     }
     if (ps->drag_mode == 1) {
@@ -239,6 +251,7 @@ void update_drag(PLOT_STATE* ps, int x, int y)
 
 bool plot_click(PLOT_STATE* ps, int x, int y)
 {
+    dragged_aux_trace = nullptr;
     if (!ps->graph_valid) {
         if (ps->drag_mode == 4)
             ps->drag_mode = 0;
@@ -280,6 +293,10 @@ bool plot_click(PLOT_STATE* ps, int x, int y)
 
 bool plot_right_press(PLOT_STATE* ps, int x, int y)
 {
+    if (hovered_aux_trace != nullptr) {
+        hovered_aux_trace->flags ^= AUX_HIDDEN;
+        return true;
+    }
     if (ps->drag_mode == 4) {
         ps->drag_mode = 0;
         return true;

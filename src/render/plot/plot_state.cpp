@@ -18,7 +18,6 @@ PLOT_STATE plot_state;
 bool frame_arena_exhausted = false;
 int render_arena_limit = RENDER_ARENA_SIZE;
 int hovered_row = -1;
-int hovered_aux_trace = -1;
 bool debug_overlay = false;
 
 void PLOT_TRACES::clear()

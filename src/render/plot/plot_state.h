@@ -333,5 +333,4 @@ extern bool frame_arena_exhausted;
 
 // Frame-wide values shared by the drawers.
 extern int hovered_row;          // display position of the legend row under the pointer, -1
-extern int hovered_aux_trace;    // -1 when none
 extern bool debug_overlay;
