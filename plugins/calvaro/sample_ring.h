@@ -1,0 +1,47 @@
+// A circular buffer of value pairs between the acquisition thread (the one producer) and an
+// FFT worker (the one consumer). Every index read or update and every copy happens under the
+// ring's lock, so the lock is held only for a copy. The storage is made once and read as zero
+// until written; putting and taking allocate nothing.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+// One entry: the values of FFT input 0 and FFT input 1.
+struct RING_ENTRY {
+    double v0;
+    double v1;
+};
+
+// The largest finite double in an entry's first value marks a restart of the stream.
+inline constexpr double RING_RESTART_MARKER = 1.7976931348623157e308;
+
+inline constexpr int SAMPLE_RING_SIZE = 0x280000;
+
+class SAMPLE_RING {
+public:
+    // A ring of size entries (it holds at most size - 1). The storage may be missing when
+    // memory ran out: valid() tells.
+    explicit SAMPLE_RING(int size = SAMPLE_RING_SIZE);
+
+    bool valid() const { return entries_ != nullptr; }
+    int size() const { return size_; }
+    int available();
+    int free_space();
+    // The caller has made sure of the room (free_space) or of the entries (available).
+    void put(const RING_ENTRY* entries, int n);
+    void take(RING_ENTRY* destination, int n);
+    // Empties the ring.
+    void reset();
+
+private:
+    struct FREE {
+        void operator()(RING_ENTRY* p) const { std::free(p); }
+    };
+    std::mutex lock_;
+    std::unique_ptr<RING_ENTRY[], FREE> entries_;
+    int size_;
+    int read_ = 0;
+    int write_ = 0;
+};

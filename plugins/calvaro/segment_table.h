@@ -1,0 +1,73 @@
+// The segment table: the text file that defines the chains of spectrum segments and the
+// compensation filters of the instrument's decimators. One entry a line: a name (quoted with '
+// or " if need be) and the rest of the line as its value; empty lines and lines starting with ';'
+// are skipped; names repeat and keep their order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
+
+// The fields of a "nbcic" or "wbcic" line.
+struct CIC_FIELDS {
+    int stages = 0;
+    int delay = 0;
+    int order = 0;
+    int rate_change = 0;
+    double rate_hz = 0;
+    double cutoff_hz = 0;
+};
+
+// One "nbseg" or "wbseg" row; missing fields keep these defaults. Points 0 or less: a
+// decimation-only segment without FFT. Filter texts are empty for none.
+struct SEGMENT_ROW {
+    double lowest_hz = 10.0;
+    double highest_hz = 10000.0;
+    int points = 1024;
+    int decimation = 1;
+    std::string lowpass;
+    std::string highpass;
+};
+
+struct SEGMENT_TABLE {
+    std::string tag;
+    CIC_FIELDS nbcic;
+    CIC_FIELDS wbcic;
+    std::vector<SEGMENT_ROW> nb;
+    std::vector<SEGMENT_ROW> wb;   // empty unless wideband is allowed
+};
+
+// One entry of a key/value text: name and value.
+struct TABLE_LINE {
+    std::string name;
+    std::string value;
+};
+
+std::vector<TABLE_LINE> read_table_lines(const std::string& text);
+
+// Reads a table's text; wideband rows are ignored unless allowed (and "wbcic" is then not
+// needed). On failure the message says what is wrong. The first "tag", "nbcic" and "wbcic"
+// line counts.
+bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
+
+// Loads the table file; a file that cannot be read is "Couldn't load segment table (<name>)".
+bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
+                        SEGMENT_TABLE& table, std::string& error);
+
+// A filter text whose part after its last '/' holds a '%' has that part replaced by the number
+// before the '%' (50 when unreadable) as a percentage of the Nyquist frequency of output_hz,
+// printed with six decimals; other texts come back unchanged.
+std::string resolve_filter_percentage(const std::string& filter_text, double output_hz);
+
+// The offsets of a segment's bins after the shift that puts 0 Hz at bin points / 2: bin j is
+// (j - points / 2) bin widths from 0. The first visible bin is the first at or above both 0 and
+// the lowest offset, the last the highest at or above 0 and not above the highest offset; they
+// take exactly the lowest and highest offsets.
+struct BIN_AXIS {
+    std::vector<double> offsets;
+    int first_visible = 0;
+    int last_visible = -1;
+};
+
+BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz);

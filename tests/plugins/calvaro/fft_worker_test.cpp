@@ -1,0 +1,193 @@
+#include "calvaro/fft_worker.h"
+
+#include "platform/dsp/windows.h"
+#include "plugins/calvaro/recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SampleRing, WrapsAndCountsUnderOneProducerAndOneConsumer)
+{
+    SAMPLE_RING ring(8);
+    ASSERT_TRUE(ring.valid());
+    EXPECT_EQ(ring.free_space(), 7);
+    const RING_ENTRY five[5] = {{1, -1}, {2, -2}, {3, -3}, {4, -4}, {5, -5}};
+    ring.put(five, 5);
+    RING_ENTRY out[7] = {};
+    ring.take(out, 4);
+    ring.put(five, 5);   // wraps
+    EXPECT_EQ(ring.available(), 6);
+    EXPECT_EQ(ring.free_space(), 1);
+    ring.take(out, 6);
+    EXPECT_EQ(out[0].v0, 5);
+    EXPECT_EQ(out[5].v1, -5);
+    EXPECT_EQ(ring.available(), 0);
+
+    // Threads: every value arrives once, in order.
+    SAMPLE_RING shared(1000);
+    constexpr int TOTAL = 200000;
+    std::thread producer([&] {
+        int next = 0;
+        RING_ENTRY block[37];
+        while (next < TOTAL) {
+            const int n = std::min({37, TOTAL - next, shared.free_space()});
+            for (int k = 0; k < n; ++k) {
+                block[k] = {static_cast<double>(next + k), 0};
+            }
+            shared.put(block, n);
+            next += n;
+        }
+    });
+    int expected = 0;
+    bool in_order = true;
+    RING_ENTRY got[1000];
+    while (expected < TOTAL) {
+        const int n = shared.available();
+        shared.take(got, n);
+        for (int k = 0; k < n; ++k) {
+            in_order = in_order && got[k].v0 == expected++;
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(in_order);
+}
+
+struct WORKER_RIG {
+    RECORDING_HOST host;
+    SAMPLE_RING pm{SAMPLE_RING_SIZE};
+    SAMPLE_RING am{SAMPLE_RING_SIZE};
+    std::unique_ptr<SEGMENT> pm_segment, am_segment;
+    std::atomic<int> publications{0};
+
+    WORKER_SETUP setup(bool wideband, bool with_am)
+    {
+        SEGMENT_SETUP s;
+        s.stage = 0;
+        s.input_hz = 10240;
+        s.points = 1024;
+        s.window_code = DSP_WINDOW_HANN;
+        s.lowest_hz = 20;
+        s.highest_hz = 4000;
+        pm_segment = std::make_unique<SEGMENT>(host, s);
+        WORKER_SETUP w;
+        w.name = wideband ? "WB FFT thread" : "NB FFT thread";
+        w.wideband = wideband;
+        w.pm_measured = true;
+        w.pm_ring = &pm;
+        w.pm_chain = {pm_segment.get()};
+        if (with_am) {
+            am_segment = std::make_unique<SEGMENT>(host, s);
+            w.am_measured = true;
+            w.am_ring = &am;
+            w.am_chain = {am_segment.get()};
+        }
+        w.publish = [this] { ++publications; };
+        return w;
+    }
+
+    void put_tone(SAMPLE_RING& ring, int n, long start = 0)
+    {
+        std::vector<RING_ENTRY> block(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const double v = 1e-3 * std::sin(2 * std::numbers::pi * 1000 * (start + k) / 10240.0);
+            block[static_cast<size_t>(k)] = {v, v};
+        }
+        ring.put(block.data(), n);
+    }
+
+    // Waits (in short steps, at most a few seconds) until the worker finished that many blocks:
+    // it publishes after each.
+    void wait_blocks(int blocks)
+    {
+        for (int i = 0; i < 5000 && publications.load() < blocks; ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+};
+
+TEST(FftWorker, DrainsBlocksThroughTheChainAndPublishes)
+{
+    WORKER_RIG rig;
+    {
+        FFT_WORKER worker(rig.host, rig.setup(false, true));
+        ASSERT_TRUE(worker.start());
+        EXPECT_EQ(worker.state(), WORKER_RUNNING);
+        // Fewer than a block: nothing is taken.
+        rig.put_tone(rig.pm, WORKER_BLOCK - 1);
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(rig.pm.available(), WORKER_BLOCK - 1);
+        rig.put_tone(rig.pm, 1, WORKER_BLOCK - 1);
+        rig.wait_blocks(1);
+        rig.put_tone(rig.am, WORKER_BLOCK);
+        rig.wait_blocks(2);
+        worker.stop();
+        EXPECT_EQ(worker.state(), WORKER_EXITED);
+    }
+    // 32 frames of 1024: the first two discarded.
+    EXPECT_EQ(rig.pm_segment->averages(), 30);
+    EXPECT_EQ(rig.am_segment->averages(), 30);
+    EXPECT_EQ(rig.host.stages[0].averages, 30);   // the AM chain leaves the count to PM
+    EXPECT_NEAR(rig.host.stages[0].am[612] + rig.am_segment->noise_bandwidth_db(), 20 * std::log10(1e-3 / 2), 0.3);
+    EXPECT_EQ(rig.publications.load(), 2);
+}
+
+TEST(FftWorker, AStopMidBlockEndsWithinOneSegmentStep)
+{
+    WORKER_RIG rig;
+    FFT_WORKER worker(rig.host, rig.setup(false, false));
+    rig.put_tone(rig.pm, 2000000);
+    ASSERT_TRUE(worker.start());
+    while (rig.pm.available() > 0) {
+        std::this_thread::yield();
+    }
+    worker.stop();
+    EXPECT_EQ(worker.state(), WORKER_EXITED);
+    // Stopped long before the two million entries' 1950 frames.
+    EXPECT_LT(rig.pm_segment->averages(), 1900);
+}
+
+TEST(FftWorker, ARestartMarkerResetsTheSegmentsAndKeepsTheAverages)
+{
+    WORKER_RIG rig;
+    FFT_WORKER worker(rig.host, rig.setup(true, false));
+    ASSERT_TRUE(worker.start());
+    rig.put_tone(rig.pm, 5000);
+    const RING_ENTRY marker{RING_RESTART_MARKER, RING_RESTART_MARKER};
+    rig.pm.put(&marker, 1);
+    rig.put_tone(rig.pm, WORKER_BLOCK);
+    rig.wait_blocks(1);
+    worker.stop();
+    // 5000 entries: 4 frames (2 averaged) and 904 in the fifth, dropped by the restart; then
+    // the zero entry and 32768 more: 32 whole frames, all averaged.
+    EXPECT_EQ(rig.pm_segment->averages(), 2 + 32);
+}
+
+TEST(FftWorker, AWorkerHeldInTheHostLockIsWaitedFor)
+{
+    WORKER_RIG rig;
+    WORKER_SETUP setup = rig.setup(false, false);
+    setup.stop_wait = 20ms;
+    FFT_WORKER worker(rig.host, std::move(setup));
+    ASSERT_TRUE(worker.start());
+    rig.host.lock();
+    rig.put_tone(rig.pm, WORKER_BLOCK);
+    std::this_thread::sleep_for(50ms);   // the worker's first frame now waits for the lock
+    std::thread release([&] {
+        std::this_thread::sleep_for(100ms);
+        rig.host.unlock();
+    });
+    worker.stop();
+    release.join();
+    EXPECT_EQ(worker.state(), WORKER_EXITED);
+    ASSERT_FALSE(rig.host.debugs.empty());
+    EXPECT_EQ(rig.host.debugs.back(), "   NB FFT thread has not stopped; waiting for it\n");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// An engine host that keeps every stage's columns and every report, for the engine's tests.
+#pragma once
+
+#include "calvaro/engine_host.h"
+
+#include <map>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+class RECORDING_HOST : public ENGINE_HOST {
+public:
+    struct STAGE {
+        int bins = 0, first_visible = 0, last_visible = 0;
+        std::vector<double> offsets, pm, pm_floor, am, am_floor;
+        std::vector<double> raw[2][2];   // [am][channel]
+        uint8_t updated = 0;
+        int averages = 0;
+    };
+
+    void lock() override { gate.acquire(); }
+    void unlock() override { gate.release(); }
+    bool alloc_stage_records(int stage, int bins, int first_visible, int last_visible,
+                             const double* offsets) override
+    {
+        if (refuse_stages) {
+            return false;
+        }
+        STAGE& s = stages[stage];
+        s.bins = bins;
+        s.first_visible = first_visible;
+        s.last_visible = last_visible;
+        s.offsets.assign(offsets, offsets + bins);
+        for (auto* column : {&s.pm, &s.pm_floor, &s.am, &s.am_floor}) {
+            column->assign(static_cast<size_t>(bins), 0.0);
+        }
+        if (keep_raw) {
+            for (auto& kind : s.raw) {
+                for (auto& column : kind) {
+                    column.assign(static_cast<size_t>(bins), 0.0);
+                }
+            }
+        }
+        return true;
+    }
+    STAGE_RECORD stage_records(int stage) override
+    {
+        STAGE& s = stages[stage];
+        return {s.pm.data(), s.pm_floor.data(), s.am.data(), s.am_floor.data(), &s.updated, &s.averages};
+    }
+    double* raw_channel_records(int stage, bool am, int channel) override
+    {
+        std::vector<double>& column = stages[stage].raw[am ? 1 : 0][channel];
+        return column.empty() ? nullptr : column.data();
+    }
+    void failure(const std::string& text) override { failures.push_back(text); }
+    void debug(const std::string& text) override { debugs.push_back(text); }
+
+    // The host's lock; a test may take it on one thread and give it back on another.
+    std::binary_semaphore gate{1};
+    std::map<int, STAGE> stages;
+    std::vector<std::string> failures, debugs;
+    bool keep_raw = false;
+    bool refuse_stages = false;
+};

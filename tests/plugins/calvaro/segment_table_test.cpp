@@ -1,0 +1,207 @@
+#include "calvaro/segment_table.h"
+
+#include "platform/dsp/filter_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const std::string SHIPPED = std::string(VARNEX_SOURCE_DIR) + "/data/Segment tables/";
+
+SEGMENT_TABLE shipped_table(bool wideband)
+{
+    SEGMENT_TABLE table;
+    std::string error;
+    EXPECT_TRUE(load_segment_table(SHIPPED + "DEFAULT_77300A_PN.TXT", "DEFAULT_77300A_PN.TXT", wideband, table, error))
+        << error;
+    return table;
+}
+
+// A filter text as the segment builds it, accepted by the filter designer at the rate.
+bool filter_accepted(const std::string& description, double rate, double output_rate)
+{
+    if (description.empty()) {
+        return true;
+    }
+    std::string text = resolve_filter_percentage(description, output_rate);
+    char* cursor = text.data();
+    const char* error = nullptr;
+    DSP_FID* filter = DSP_FID_create(rate, &cursor, &error);
+    const bool ok = filter != nullptr && error == nullptr;
+    DSP_FID_destroy(filter);
+    return ok;
+}
+
+TEST(SegmentTable, TheShippedTableTilesTheOffsetsWithoutGaps)
+{
+    const SEGMENT_TABLE table = shipped_table(true);
+    EXPECT_EQ(table.nbcic.stages, 5);
+    EXPECT_EQ(table.nbcic.rate_change, 460);
+    EXPECT_EQ(table.nbcic.order, 48);
+    EXPECT_EQ(table.wbcic.rate_change, 46);
+    EXPECT_DOUBLE_EQ(table.wbcic.cutoff_hz, 1e6);
+    ASSERT_EQ(table.wb.size(), 1u);
+    ASSERT_EQ(table.nb.size(), 6u);
+    EXPECT_EQ(table.wb[0].points, 2048);
+    EXPECT_DOUBLE_EQ(table.wb[0].highest_hz, 1e6);
+    // Wideband down to 50 kHz, then a decade a row down to 0.05 Hz.
+    double top = table.wb[0].lowest_hz;
+    for (const SEGMENT_ROW& row : table.nb) {
+        EXPECT_DOUBLE_EQ(row.highest_hz, top);
+        EXPECT_NEAR(row.highest_hz / row.lowest_hz, 10, 1e-9);
+        EXPECT_EQ(row.points, 1024);
+        top = row.lowest_hz;
+    }
+    EXPECT_DOUBLE_EQ(top, 0.05);
+    EXPECT_EQ(table.nb[0].decimation, 1);
+    EXPECT_TRUE(table.nb[0].lowpass.empty());
+    for (size_t k = 1; k < table.nb.size(); ++k) {
+        EXPECT_EQ(table.nb[k].decimation, 10);
+        EXPECT_EQ(table.nb[k].lowpass, "LP8/80%");
+        EXPECT_EQ(table.nb[k].highpass, "HP2/1%");
+    }
+}
+
+// The loss in dB of a Butterworth filter of the text ("LP8/400.000000") at f: from the bilinear
+// transform with the corner pre-warped, |H|^2 = 1 / (1 + (tan(pi f / rate) / tan(pi fc / rate))^(2n)),
+// the ratio inverted for a high-pass.
+double butterworth_loss_db(const std::string& resolved, double rate, double f)
+{
+    int order = 0;
+    double corner = 0;
+    char kind[3] = {};
+    EXPECT_EQ(std::sscanf(resolved.c_str(), "%2s%d/%lf", kind, &order, &corner), 3) << resolved;
+    double ratio = std::tan(M_PI * f / rate) / std::tan(M_PI * corner / rate);
+    if (std::string(kind) == "HP") {
+        ratio = 1 / ratio;
+    }
+    return 10 * std::log10(1 + std::pow(ratio, 2 * order));
+}
+
+TEST(SegmentTable, EveryShippedRowFitsItsRatesAtEveryCandidateClock)
+{
+    const SEGMENT_TABLE table = shipped_table(true);
+    for (double clock : {97.023e6, 114.489725e6, 124.921e6}) {
+        const auto check = [&](const std::vector<SEGMENT_ROW>& rows, double base_rate, double top_share) {
+            double rate = base_rate;
+            for (const SEGMENT_ROW& row : rows) {
+                const double out = rate / row.decimation;
+                const double bin = out / row.points;
+                // The visible range lies below the Nyquist frequency and at least ten bins up.
+                EXPECT_LT(row.highest_hz, top_share * out) << clock << " " << row.lowest_hz;
+                EXPECT_GE(row.lowest_hz, 10 * bin) << clock << " " << row.lowest_hz;
+                EXPECT_TRUE(filter_accepted(row.lowpass, rate, out)) << row.lowpass;
+                EXPECT_TRUE(filter_accepted(row.highpass, out, out)) << row.highpass;
+                // Flat within 0.1 dB over the visible range; what folds onto it 40 dB down.
+                if (!row.lowpass.empty()) {
+                    const std::string lp = resolve_filter_percentage(row.lowpass, out);
+                    EXPECT_LT(butterworth_loss_db(lp, rate, row.highest_hz), 0.1) << lp;
+                    EXPECT_GT(butterworth_loss_db(lp, rate, out - row.highest_hz), 40) << lp;
+                }
+                if (!row.highpass.empty()) {
+                    const std::string hp = resolve_filter_percentage(row.highpass, out);
+                    EXPECT_LT(butterworth_loss_db(hp, out, row.lowest_hz), 0.1) << hp;
+                }
+                rate = out;
+            }
+        };
+        check(table.nb, clock / 460, 0.25);
+        // The wideband stream's droop is compensated up to its Nyquist frequency.
+        check(table.wb, clock / 46, 0.5);
+    }
+}
+
+TEST(SegmentTable, ErrorsOfATable)
+{
+    struct CASE {
+        const char* text;
+        bool wideband;
+        const char* error;
+    };
+    const CASE cases[] = {
+        {"nbcic 5 1 48 460 114489725 100000\n", true, "Segment table must contain at least one nbseg entry"},
+        {"nbseg 10 100\n", true, "Segment table must contain nbcic entry"},
+        {"nbcic 5 0 48 460 114489725 100000\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 460 0.5 100000\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 460\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 460 114489725 100000\nnbseg\nwbseg\n", true,
+         "Table with wideband segments must contain wbcic entry"},
+        {"nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 48 0 114489725 1e6\nnbseg\nwbseg\n", true,
+         "Invalid wbcic definition"},
+        {"nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 48 46 114489725 1e6\nnbseg\nwbseg 1 2 4096\n", true,
+         "Wideband segment cannot exceed 2048 points"},
+    };
+    for (const CASE& c : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        EXPECT_FALSE(parse_segment_table(c.text, c.wideband, table, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    SEGMENT_TABLE table;
+    std::string error;
+    EXPECT_FALSE(load_segment_table(SHIPPED + "NO_SUCH.TXT", "NO_SUCH.TXT", true, table, error));
+    EXPECT_EQ(error, "Couldn't load segment table (NO_SUCH.TXT)");
+}
+
+TEST(SegmentTable, WidebandRowsIgnoredWhenNotAllowedAndDefaultsFillMissingFields)
+{
+    const char* text =
+        "; a comment\n\n"
+        "'tag' first tag\n"
+        "tag second tag\n"
+        "nbcic 5 1 48 460 114489725 100000\n"
+        "nbcic 3 1 48 460 114489725 100000\n"
+        "wbseg 1 2 4096\n"
+        "nbseg 20\n"
+        "nbseg 1 2 512 4 None  HP2 / 1%  \n";
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(parse_segment_table(text, false, table, error)) << error;
+    EXPECT_EQ(table.tag, "first tag");
+    EXPECT_EQ(table.nbcic.stages, 5);
+    EXPECT_TRUE(table.wb.empty());
+    ASSERT_EQ(table.nb.size(), 2u);
+    EXPECT_DOUBLE_EQ(table.nb[0].lowest_hz, 20);
+    EXPECT_DOUBLE_EQ(table.nb[0].highest_hz, 10000);
+    EXPECT_EQ(table.nb[0].points, 1024);
+    EXPECT_EQ(table.nb[0].decimation, 1);
+    EXPECT_TRUE(table.nb[0].lowpass.empty());
+    EXPECT_EQ(table.nb[1].points, 512);
+    EXPECT_EQ(table.nb[1].decimation, 4);
+    EXPECT_TRUE(table.nb[1].lowpass.empty());
+    EXPECT_EQ(table.nb[1].highpass, "HP2 / 1%");
+}
+
+TEST(SegmentTable, PercentOfTheOutputNyquistFrequency)
+{
+    EXPECT_EQ(resolve_filter_percentage("LP8/80%", 1000), "LP8/400.000000");
+    EXPECT_EQ(resolve_filter_percentage("HP2/x%", 1000), "HP2/250.000000");
+    EXPECT_EQ(resolve_filter_percentage("LP4/800", 1000), "LP4/800");
+    EXPECT_EQ(resolve_filter_percentage("LP4", 1000), "LP4");
+}
+
+TEST(SegmentTable, BinOffsetsAreTheirFrequenciesAfterTheShift)
+{
+    // A 1 kHz tone in 10 Hz bins sits at exactly 1000 Hz, not half a bin higher.
+    const BIN_AXIS axis = segment_bin_axis(1024, 10240, 5, 4000);
+    EXPECT_DOUBLE_EQ(axis.offsets[512 + 100], 1000);
+    EXPECT_DOUBLE_EQ(axis.offsets[512], 0);
+    EXPECT_EQ(axis.first_visible, 513);
+    EXPECT_DOUBLE_EQ(axis.offsets[513], 5);
+    EXPECT_EQ(axis.last_visible, 512 + 400);
+    EXPECT_DOUBLE_EQ(axis.offsets[912], 4000);
+
+    // Odd counts: the zero bin is at points / 2 as the shift puts it.
+    const BIN_AXIS odd = segment_bin_axis(9, 90, 0, 30);
+    EXPECT_DOUBLE_EQ(odd.offsets[4], 0);
+    EXPECT_EQ(odd.first_visible, 4);
+    EXPECT_EQ(odd.last_visible, 7);
+
+    EXPECT_TRUE(segment_bin_axis(0, 100, 1, 10).offsets.empty());
+}
+
+}  // namespace

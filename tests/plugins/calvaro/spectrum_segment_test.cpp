@@ -1,0 +1,175 @@
+#include "calvaro/spectrum_segment.h"
+
+#include "platform/dsp/windows.h"
+#include "plugins/calvaro/recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+SEGMENT_SETUP setup_of(int window, int estimator = SYX_POWER)
+{
+    SEGMENT_SETUP s;
+    s.stage = 0;
+    s.input_hz = 10240;
+    s.points = 1024;
+    s.window_code = window;
+    s.estimator = estimator;
+    s.lowest_hz = 20;
+    s.highest_hz = 4000;
+    return s;
+}
+
+// Feeds samples from a source to a segment, publishing each frame as the workers do.
+template <class SOURCE>
+void run_frames(SEGMENT& segment, RECORDING_HOST& host, int frames, SOURCE source)
+{
+    int done = 0;
+    for (long n = 0; done < frames; ++n) {
+        const double v = source(n);
+        const double values[2] = {v, v};
+        segment.input(values);
+        if (segment.frame_ready()) {
+            segment.transform();
+            segment.accumulate();
+            const STAGE_RECORD record = host.stage_records(segment.stage());
+            segment.result_db(record.pm, record.pm_floor);
+            segment.report_count(record);
+            segment.mark_updated(record);
+            segment.reload_overlap();
+            ++done;
+        }
+    }
+}
+
+TEST(SpectrumSegment, APhaseToneReadsItsSidebandLevelAtItsOwnOffset)
+{
+    const double beta = 1e-3;
+    for (int window : {DSP_WINDOW_FLAT_TOP, DSP_WINDOW_HANN}) {
+        RECORDING_HOST host;
+        SEGMENT segment(host, setup_of(window));
+        ASSERT_TRUE(segment.ready());
+        run_frames(segment, host, 5, [&](long n) { return beta * std::sin(2 * PI * 1000 * n / 10240.0 + 0.4); });
+        const RECORDING_HOST::STAGE& stage = host.stages[0];
+        const int bin = 512 + 100;
+        EXPECT_DOUBLE_EQ(stage.offsets[bin], 1000);
+        // The trace is a density; the spur's level adds the noise bandwidth back.
+        EXPECT_NEAR(stage.pm[bin] + segment.noise_bandwidth_db(), 20 * std::log10(beta / 2), 0.3) << window;
+        EXPECT_EQ(stage.averages, 3);
+        EXPECT_EQ(stage.updated, 1);
+    }
+}
+
+TEST(SpectrumSegment, WhitePhaseNoiseReadsItsDensity)
+{
+    RECORDING_HOST host;
+    SEGMENT segment(host, setup_of(DSP_WINDOW_HANN));
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> gauss(0, 1e-4);
+    run_frames(segment, host, 40, [&](long) { return gauss(random); });
+    const RECORDING_HOST::STAGE& stage = host.stages[0];
+    double sum = 0;
+    int bins = 0;
+    for (int j = stage.first_visible; j <= stage.last_visible; ++j) {
+        sum += stage.pm[static_cast<size_t>(j)];
+        ++bins;
+    }
+    EXPECT_EQ(stage.averages, 38);
+    EXPECT_NEAR(sum / bins, 10 * std::log10(1e-8 / 10240), 0.5);
+}
+
+TEST(SpectrumSegment, HannNormalisationAndTheDiscardedFrames)
+{
+    RECORDING_HOST host;
+    SEGMENT segment(host, setup_of(DSP_WINDOW_HANN));
+    EXPECT_NEAR(segment.normalisation_db(), 10 * std::log10(1.5 * 10) - 6.0206, 1e-3);
+    run_frames(segment, host, 2, [](long n) { return std::sin(0.1 * n); });
+    EXPECT_EQ(segment.averages(), 0);
+    EXPECT_EQ(host.stages[0].updated, 0);
+    EXPECT_EQ(host.stages[0].pm[600], 0);
+    run_frames(segment, host, 1, [](long n) { return std::sin(0.1 * n); });
+    EXPECT_EQ(segment.averages(), 1);
+    EXPECT_EQ(host.stages[0].averages, 1);
+}
+
+TEST(SpectrumSegment, EstimatorsOfTheCrossSpectrum)
+{
+    // Opposite channels: the mean cross spectrum's real part is negative everywhere.
+    RECORDING_HOST host;
+    SEGMENT segment(host, setup_of(DSP_WINDOW_HANN, SYX_POSITIVE_REAL));
+    for (long n = 0; segment.averages() == 0; ++n) {
+        const double v = std::sin(2 * PI * 1000 * n / 10240.0);
+        const double values[2] = {v, -v};
+        segment.input(values);
+        if (segment.frame_ready()) {
+            segment.transform();
+            segment.accumulate();
+            segment.reload_overlap();
+        }
+    }
+    std::vector<double> result(1024), quadrature(1024);
+    segment.result_db(result.data(), quadrature.data());
+    EXPECT_NEAR(result[612], 10 * std::log10(1.1754943508222875e-38) - segment.normalisation_db(), 1e-9);
+}
+
+TEST(SpectrumSegment, DecimationOnlyAndBadFilters)
+{
+    RECORDING_HOST host;
+    SEGMENT_SETUP s = setup_of(DSP_WINDOW_HANN);
+    s.points = 0;
+    s.decimation = 10;
+    s.lowpass = "LP8/80%";
+    SEGMENT decimator(host, s);
+    ASSERT_TRUE(decimator.ready());
+    int outputs = 0;
+    for (int n = 0; n < 1000; ++n) {
+        const double values[2] = {1, 2};
+        outputs += decimator.input(values) ? 1 : 0;
+    }
+    EXPECT_EQ(outputs, 100);
+    EXPECT_NEAR(decimator.output()[1], 2, 1e-6);
+    EXPECT_TRUE(host.stages.empty());
+
+    s = setup_of(DSP_WINDOW_HANN);
+    s.highpass = "XX2/1";
+    SEGMENT broken(host, s);
+    EXPECT_FALSE(broken.ready());
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_EQ(host.failures[0].rfind("Error creating HPF: ", 0), 0u);
+
+    RECORDING_HOST refusing;
+    refusing.refuse_stages = true;
+    SEGMENT unregistered(refusing, setup_of(DSP_WINDOW_HANN));
+    EXPECT_FALSE(unregistered.ready());
+    EXPECT_EQ(refusing.failures, std::vector<std::string>{"SEGMENT 0: Out of memory"});
+}
+
+TEST(SpectrumSegment, OverlapStartsEachFrameWithTheLastPoints)
+{
+    RECORDING_HOST host;
+    SEGMENT_SETUP s = setup_of(DSP_WINDOW_HANN);
+    s.overlap = 512;
+    SEGMENT segment(host, s);
+    int frames = 0;
+    long n = 0;
+    for (; frames < 4; ++n) {
+        const double values[2] = {1, 1};
+        segment.input(values);
+        if (segment.frame_ready()) {
+            segment.transform();
+            segment.accumulate();
+            segment.reload_overlap();
+            ++frames;
+        }
+    }
+    // 1024 samples for the first frame, 512 for each after it.
+    EXPECT_EQ(n, 1024 + 3 * 512);
+}
+
+}  // namespace
