@@ -3,7 +3,7 @@
 // and without overlapped frames. Real time needs 271,739 narrowband and 2,717,391 wideband
 // entries a second per ring at a 125 MHz clock.
 #include "calvaro/segment_table.h"
-#include "calvaro/spectrum_segment.h"
+#include "calvaro/fft_segment.h"
 #include "platform/dsp/windows.h"
 
 #include <benchmark/benchmark.h>

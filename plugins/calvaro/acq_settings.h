@@ -9,11 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-using OPTION_BOOL = OPTION_MEMBER<bool>;
-using OPTION_INT = OPTION_MEMBER<int32_t>;
-using OPTION_DOUBLE = OPTION_MEMBER<double>;
-using OPTION_TEXT = OPTION_MEMBER<char[OPTION_TEXT_SIZE]>;
-
 inline constexpr int ACQ_OPTION_COUNT = 187;
 
 // The option table in registration order.

@@ -6,7 +6,7 @@
 
 #include "calvaro/engine_host.h"
 #include "calvaro/sample_ring.h"
-#include "calvaro/spectrum_segment.h"
+#include "calvaro/fft_segment.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,11 +7,6 @@
 
 #include <cstdint>
 
-using OPTION_BOOL = OPTION_MEMBER<bool>;
-using OPTION_INT = OPTION_MEMBER<int32_t>;
-using OPTION_DOUBLE = OPTION_MEMBER<double>;
-using OPTION_TEXT = OPTION_MEMBER<char[OPTION_TEXT_SIZE]>;
-
 inline constexpr int NORDANE_OPTION_COUNT = 76;
 
 // The option table in the option file's order.

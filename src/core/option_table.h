@@ -13,6 +13,12 @@
 
 #include "core/dialog_store.h"
 
+// The four member types of an option record.
+using OPTION_BOOL = OPTION_MEMBER<bool>;
+using OPTION_INT = OPTION_MEMBER<int32_t>;
+using OPTION_DOUBLE = OPTION_MEMBER<double>;
+using OPTION_TEXT = OPTION_MEMBER<char[OPTION_TEXT_SIZE]>;
+
 // One row: the entry type (KV_BLN, KV_S32, KV_DBL or KV_STR) and how the entry is described.
 struct OPTION_ROW {
     int type;

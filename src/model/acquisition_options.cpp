@@ -24,7 +24,7 @@ constexpr ROW_DEFAULTS row_defaults[AUX_CHANNEL_ROWS] = {
 
 constexpr const char* DEFAULT_SOURCE = "/dev/ttyUSB0:baud=115200 parity=N data=8 stop=1";
 
-// The member's specification: its name "aux<row+1>_<suffix>" is also its caption.
+// How the member shows in the store and dialog: its name "aux<row+1>_<suffix>" is also its caption.
 struct MEMBER_SPEC {
     std::string name;
     OPTION_SPEC spec;

@@ -1,4 +1,4 @@
-#include "calvaro/spectrum_segment.h"
+#include "calvaro/fft_segment.h"
 
 #include "calvaro/segment_table.h"
 #include "platform/dsp/fft.h"
