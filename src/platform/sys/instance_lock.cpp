@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+constexpr int PROBE_RETRIES = 10;
+constexpr useconds_t PROBE_RETRY_US = 1000;
+}  // namespace
+
 INSTANCE_LOCK::~INSTANCE_LOCK() { close(descriptor); }
 
 std::string INSTANCE_LOCK::path_of(const std::string& name)
@@ -40,7 +45,14 @@ std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name, O
         result = FAILED;
         return nullptr;
     }
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    // is_held probes with a shared lock it drops at once, so a refusal is tried again a few times
+    // over some milliseconds before the name counts as held: a real holder keeps it far longer.
+    int locked = flock(descriptor, LOCK_EX | LOCK_NB);
+    for (int retry = 0; locked != 0 && errno == EWOULDBLOCK && retry < PROBE_RETRIES; ++retry) {
+        usleep(PROBE_RETRY_US);
+        locked = flock(descriptor, LOCK_EX | LOCK_NB);
+    }
+    if (locked != 0) {
         result = errno == EWOULDBLOCK ? HELD_ELSEWHERE : FAILED;
         close(descriptor);
         return nullptr;

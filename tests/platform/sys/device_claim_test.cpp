@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,24 @@ TEST_F(DeviceClaim, AnotherProcessHoldsItUntilItIsKilled)
     EXPECT_EQ(result, CLAIM_RESULT::HELD);
     close(ready[0]);
     close(ready[1]);
+}
+
+// Device lists probe claims while a run takes one: a probe never makes the claim fail.
+TEST_F(DeviceClaim, ProbesNeverRefuseAClaim)
+{
+    std::atomic<bool> stop{false};
+    std::thread lists([&] {
+        while (!stop)
+            device_claimed("60101.000900");
+    });
+    int refused = 0;
+    for (int i = 0; i < 500; ++i) {
+        CLAIM_RESULT result = CLAIM_RESULT::FAILED;
+        refused += claim_device("60101.000900", result) == nullptr;
+    }
+    stop = true;
+    lists.join();
+    EXPECT_EQ(refused, 0);
 }
 
 }  // namespace
