@@ -1,6 +1,7 @@
 // Dialogs from control tables: Qt widgets placed in dialog units, addressed by control ID.
 #include "platform/ui/dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -18,10 +19,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
+#include "platform/sys/clocks.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
@@ -36,12 +40,22 @@ struct Control {
 
 class DialogWidget;
 
+// A timer run by ui_test_fire_due_timers: its period and when it is next due.
+struct ManualTimer {
+    int period_ms;
+    int64_t due_ms;
+};
+
+bool manual_timers = false;
+std::vector<UiDialog*> open_dialogs;   // GUI thread
+
 }  // namespace
 
 struct UiDialog {
     DialogWidget* widget = nullptr;
     std::vector<Control> controls;
     std::map<int, QTimer*> timers;
+    std::map<int, ManualTimer> manual;
     DialogProc proc = nullptr;
     void* user = nullptr;
     bool ended = false;
@@ -191,6 +205,13 @@ QWidget* make_control(UiDialog* d, const ControlSpec& spec, QButtonGroup*& radio
         auto* group = new QGroupBox(caption, parent);
         return group;
     }
+    case ControlKind::progress_bar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
+    }
     }
     return nullptr;
 }
@@ -300,8 +321,10 @@ intptr_t dialog_run(const DialogSpec& spec, UiWindow* owner, DialogProc proc, vo
     if (proc)
         proc(&d, DialogEvent::init, 0, 0, user);
     if (!d.ended) {
+        open_dialogs.push_back(&d);
         notify_modal_opening(d.widget, std::make_shared<DialogUnderTest>(&d));
         d.widget->exec();
+        std::erase(open_dialogs, &d);
     }
     d.ended = true;
     for (auto& [id, timer] : d.timers)
@@ -317,6 +340,7 @@ void dialog_end(UiDialog* dialog, intptr_t result)
     dialog->result = result;
     for (auto& [id, timer] : dialog->timers)
         timer->stop();
+    dialog->manual.clear();
     dialog->widget->done(QDialog::Accepted);
 }
 
@@ -332,6 +356,11 @@ void dialog_set_title(UiDialog* dialog, const char* title)
 
 void dialog_set_timer(UiDialog* dialog, int timer_id, int milliseconds)
 {
+    if (manual_timers) {
+        const int period = milliseconds < 0 ? 0 : milliseconds;
+        dialog->manual[timer_id] = {period, monotonic_ms() + period};
+        return;
+    }
     QTimer*& timer = dialog->timers[timer_id];
     if (!timer) {
         timer = new QTimer(dialog->widget);
@@ -348,6 +377,7 @@ void dialog_kill_timer(UiDialog* dialog, int timer_id)
     auto it = dialog->timers.find(timer_id);
     if (it != dialog->timers.end())
         it->second->stop();
+    dialog->manual.erase(timer_id);
 }
 
 bool dialog_has_control(UiDialog* dialog, int id)
@@ -568,4 +598,117 @@ void ui_test_activate(UiDialog* dialog)
 {
     dialog->widget->activateWindow();
     QApplication::setActiveWindow(dialog->widget);
+}
+
+bool dialog_set_progress(UiDialog* dialog, int id, int percent)
+{
+    auto* bar = qobject_cast<QProgressBar*>(dialog->widget_of(id));
+    if (bar)
+        bar->setValue(std::clamp(percent, 0, 100));
+    return bar != nullptr;
+}
+
+int dialog_progress(UiDialog* dialog, int id)
+{
+    auto* bar = qobject_cast<QProgressBar*>(dialog->widget_of(id));
+    return bar ? bar->value() : -1;
+}
+
+bool dialog_set_default_button(UiDialog* dialog, int id)
+{
+    auto* chosen = qobject_cast<QPushButton*>(dialog->widget_of(id));
+    if (!chosen)
+        return false;
+    for (const Control& c : dialog->controls)
+        if (auto* button = qobject_cast<QPushButton*>(c.widget))
+            button->setDefault(button == chosen);
+    return true;
+}
+
+int dialog_default_button(UiDialog* dialog)
+{
+    for (const Control& c : dialog->controls)
+        if (auto* button = qobject_cast<QPushButton*>(c.widget); button && button->isDefault())
+            return c.id;
+    return 0;
+}
+
+bool dialog_drop_down(UiDialog* dialog, int id, bool dropped)
+{
+    auto* combo = qobject_cast<QComboBox*>(dialog->widget_of(id));
+    if (!combo)
+        return false;
+    if (dropped)
+        combo->showPopup();
+    else
+        combo->hidePopup();
+    return true;
+}
+
+bool dialog_is_dropped_down(UiDialog* dialog, int id)
+{
+    auto* combo = qobject_cast<QComboBox*>(dialog->widget_of(id));
+    return combo && combo->view() && combo->view()->isVisible();
+}
+
+bool dialog_scroll_to_end(UiDialog* dialog, int id)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        edit->moveCursor(QTextCursor::End);
+        edit->ensureCursorVisible();
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+        return true;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->end(false);
+        return true;
+    }
+    return false;
+}
+
+bool ui_test_scrolled_to_end(UiDialog* dialog, int id)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+        return edit->verticalScrollBar()->value() == edit->verticalScrollBar()->maximum();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->cursorPosition() == edit->text().size();
+    return false;
+}
+
+void ui_test_manual_timers(bool on)
+{
+    manual_timers = on;
+}
+
+int ui_test_fire_due_timers()
+{
+    int fired = 0;
+    const std::vector<UiDialog*> dialogs = open_dialogs;
+    const auto still_open = [](UiDialog* d) {
+        return std::find(open_dialogs.begin(), open_dialogs.end(), d) != open_dialogs.end() && !d->ended;
+    };
+    for (UiDialog* d : dialogs) {
+        // A procedure may end its dialog or open another one: look the dialog up again each time.
+        if (!still_open(d))
+            continue;
+        std::vector<int> due;
+        const int64_t now = monotonic_ms();
+        for (const auto& [timer_id, timer] : d->manual)
+            if (timer.due_ms <= now)
+                due.push_back(timer_id);
+        for (int timer_id : due) {
+            if (!still_open(d))
+                break;
+            auto it = d->manual.find(timer_id);
+            if (it == d->manual.end())
+                continue;
+            it->second.due_ms = now + std::max(it->second.period_ms, 1);
+            ++fired;
+            if (d->proc)
+                d->proc(d, DialogEvent::timer, timer_id, 0, d->user);
+        }
+    }
+    return fired;
 }

@@ -67,3 +67,12 @@ void ui_test_set_cursor(int screen_x, int screen_y);
 void ui_test_clear_cursor();
 // Makes the dialog's window the active one, as a click on it would.
 void ui_test_activate(UiDialog* dialog);
+
+// Dialog timers on the program's clock (platform/sys/clocks.h): while manual timers are on, a
+// timer started with dialog_set_timer does not run on its own; ui_test_fire_due_timers calls
+// every open dialog's timers whose time on monotonic_ms() has come (each at most once a call,
+// then due again one period later) and returns how many it called.
+void ui_test_manual_timers(bool on);
+int ui_test_fire_due_timers();
+// Whether an edit shows the end of its text.
+bool ui_test_scrolled_to_end(UiDialog* dialog, int id);
