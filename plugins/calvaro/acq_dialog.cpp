@@ -8,14 +8,18 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_dialogs.h"
 #include "calvaro/options_dialog.h"
+#include "calvaro/usb_device.h"
+#include "core/usb/cy_device.h"
 #include "core/dialog_help.h"
 #include "core/dialog_items.h"
 #include "core/hover_help.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
 #include "platform/ui/top_window.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,6 +69,9 @@ std::string channel_option(int row, const char* suffix)
     return name;
 }
 
+// The acquisition dialog that device notices reach (one at a time: it is modal).
+std::atomic<ACQ_DIALOG*> watching{nullptr};
+
 bool acq_dialog_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 {
     auto* self = static_cast<ACQ_DIALOG*>(user);
@@ -84,9 +91,47 @@ bool acq_dialog_proc(UiDialog* d, DialogEvent event, int id, int code, void* use
 
 }  // namespace
 
+void acq_dialog_device_notice(void* window, uint32_t message)
+{
+    if (message != USB_DEVICE_ARRIVAL && message != USB_DEVICE_REMOVE_COMPLETE)
+        return;
+    post_to_gui_thread([window] {
+        auto* self = static_cast<ACQ_DIALOG*>(window);
+        if (watching.load() == self)
+            self->devices_changed();
+    });
+}
+
+ACQ_DIALOG::ACQ_DIALOG(ACQ_CONTEXT& owner) : context(owner) {}
+
+ACQ_DIALOG::~ACQ_DIALOG()
+{
+    stop_watching();
+}
+
+void ACQ_DIALOG::stop_watching()
+{
+    ACQ_DIALOG* self = this;
+    watching.compare_exchange_strong(self, nullptr);
+    device_watch.reset();
+    if (enumeration.joinable())
+        enumeration.join();
+}
+
+void ACQ_DIALOG::devices_changed()
+{
+    int idle = 0;
+    if (!context.live_thread_active.compare_exchange_strong(idle, 1))
+        return;
+    if (enumeration.joinable())
+        enumeration.join();
+    enumeration = std::thread([this] { context.enumerate_devices(); });
+}
+
 int ACQ_DIALOG::run(UiWindow* owner)
 {
     const intptr_t result = dialog_run(acq_dialog_layout(), owner, acq_dialog_proc, this);
+    stop_watching();
     context.acq_dialog = nullptr;
     dialog = nullptr;
     return result < 0 ? ACQ_DIALOG_CANCELLED : static_cast<int>(result);
@@ -98,6 +143,9 @@ void ACQ_DIALOG::init(UiDialog* d)
     context.acq_dialog = dialog_window(d);
     dialog_enable(d, IDC_DEBUG_BUTTON, (context.flags & DEBUG_MODE) != 0);
     context.enumerate_or_wait();
+    set_usb_notify_hook(acq_dialog_device_notice);
+    device_watch = std::make_unique<CCyDevice>(this, CALVARO_GUID, false);
+    watching = this;
     dialog_set_timer(d, ACQ_DIALOG_TIMER, ACQ_DIALOG_TICK_MS);
     reset_hover_help();
     place_dialog(d, ACQ_DIALOG_TITLE);
@@ -200,6 +248,7 @@ void ACQ_DIALOG::connect_module()
 
 void ACQ_DIALOG::end_dialog(int result)
 {
+    stop_watching();
     dialog_kill_timer(dialog, ACQ_DIALOG_TIMER);
     dialog_end(dialog, result);
 }

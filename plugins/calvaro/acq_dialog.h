@@ -7,9 +7,13 @@
 #include "vxl/vxl.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 
 class ACQ_CONTEXT;
+class CCyDevice;
 struct UiDialog;
 struct UiWindow;
 
@@ -27,7 +31,10 @@ extern int firmware_busy;
 
 class ACQ_DIALOG {
 public:
-    explicit ACQ_DIALOG(ACQ_CONTEXT& context) : context(context) {}
+    explicit ACQ_DIALOG(ACQ_CONTEXT& context);
+    ~ACQ_DIALOG();
+    ACQ_DIALOG(const ACQ_DIALOG&) = delete;
+    ACQ_DIALOG& operator=(const ACQ_DIALOG&) = delete;
 
     // Shows the dialog modally; 0 cancelled, 1 start, 2 open the module dialog of a running
     // measurement.
@@ -45,6 +52,10 @@ public:
     void apply_pending_states();
     void channel_controls_to_settings();
     void end_dialog(int result);
+
+    // An instrument arrived or left: an enumeration starts on its own thread, and the list is
+    // refilled on a later tick. GUI thread.
+    void devices_changed();
 
     // Called by the dialog procedure.
     void init(UiDialog* d);
@@ -66,9 +77,17 @@ private:
 
     std::array<signed char, 1319> pending_enable{};
     std::array<signed char, 1319> pending_show{};
+    void stop_watching();
+
     std::string selected_text;
     bool refill_devices = false;
+    std::unique_ptr<CCyDevice> device_watch;
+    std::thread enumeration;
 };
+
+// Where the USB layer reports an instrument's arrival or removal (any thread): the open
+// acquisition dialog, if any, is told on the GUI thread.
+void acq_dialog_device_notice(void* window, uint32_t message);
 
 // The acquire entry's dialog: dialog 51 over the host's window.
 int show_acquisition_dialog(ACQ_CONTEXT& context, VXL_WINDOW parent);

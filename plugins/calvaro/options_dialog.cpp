@@ -13,6 +13,7 @@
 #include "platform/sys/file_ops.h"
 #include "platform/sys/system_error.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/top_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -225,7 +226,9 @@ bool route_firmware_file(ACQ_CONTEXT& context, UiDialog* owner, const char* path
         return true;
     }
     firmware_busy++;
+    ui::show_wait_cursor(true);
     const bool result = update ? update(context, owner, path) : true;
+    ui::show_wait_cursor(false);
     firmware_busy--;
     return result;
 }

@@ -13,6 +13,7 @@
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 #include "platform/ui/virtual_keys.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +113,37 @@ TEST_F(AcqDialog, ModuleButtonOfAnInUseUnitAsksForTheRunningMeasurementsModule)
                   EXPECT_TRUE(m.press(IDC_INTREF));
               }),
               ACQ_DIALOG_MODULE_OF_RUN);
+}
+
+TEST_F(AcqDialog, AnArrivingInstrumentIsListedOnALaterTick)
+{
+    attached = {};
+    ACQ_DIALOG acquisition(*context);
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        UiDialog* d = m.dialog();
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "(Brisvale 77300A not detected)");
+        attached = {{FREE_UNIT, false}};
+        ACQ_DIALOG other(*context);
+        // Notices come from the USB layer's thread; only the open dialog's own count.
+        std::thread usb_thread([&] {
+            acq_dialog_device_notice(&other, 0x8000);
+            acq_dialog_device_notice(&acquisition, 0x1234);
+        });
+        usb_thread.join();
+        ui_run_pending_calls();
+        tick();
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "(Brisvale 77300A not detected)");
+        std::thread arrival([&] { acq_dialog_device_notice(&acquisition, 0x8000); });
+        arrival.join();
+        ui_run_pending_calls();
+        while (context->live_thread_active.load() > 0)
+            std::this_thread::yield();
+        tick();
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), FREE_UNIT);
+        EXPECT_TRUE(enabled(d, id_ok));
+        m.press(id_cancel);
+    });
+    EXPECT_EQ(acquisition.run(nullptr), ACQ_DIALOG_CANCELLED);
 }
 
 TEST_F(AcqDialog, AConfiguredUnitInUseIsNotPreselected)
