@@ -5,6 +5,7 @@
 #include "iq_synth.h"
 #include "psm_decoder.h"
 #include "spi_flash.h"
+#include "unit_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +15,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <sstream>
 
 namespace usbsim {
 
 namespace {
 
 constexpr uint8_t EP_DATA_IN = 0x86;
+constexpr const char* DEFAULT_SERIAL = "58660.000001";   // a unit plugged without a serial text
 constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
@@ -30,100 +31,6 @@ constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch chan
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
 uint16_t raw_of(double fraction) { return static_cast<uint16_t>(std::lround(fraction * 65536.0)); }
-
-struct SETTINGS {
-    int fpga_major = 1, fpga_minor = 14;
-    int usb_major = 2, usb_minor = 5;
-    uint16_t hram = 0x0D82;
-    uint32_t stale = 0;
-    bool blank_flash = false, stuck_flash = false, not_done = false, lost_done = false, oven_stuck = false, pll_unlocked = false;
-    bool paced = true;
-    bool payload = true;
-    bool preproduction_bands = false;
-    SIGNAL_SETTINGS signal;
-    int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
-    int bad_count = 0;
-};
-
-// The ADC index of a key made of a prefix and one digit 0..3, or -1.
-int indexed(const std::string& key, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    if (key.size() != n + 1 || key.compare(0, n, prefix) != 0 || key[n] < '0' || key[n] > '3')
-        return -1;
-    return key[n] - '0';
-}
-
-SETTINGS read_settings(const std::string& text)
-{
-    SETTINGS s;
-    std::istringstream items(text);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-        auto number = [&] { return std::stoll(value, nullptr, 0); };
-        if (key == "fpga")
-            std::sscanf(value.c_str(), "%d.%d", &s.fpga_major, &s.fpga_minor);
-        else if (key == "usb")
-            std::sscanf(value.c_str(), "%d.%d", &s.usb_major, &s.usb_minor);
-        else if (key == "hram")
-            s.hram = static_cast<uint16_t>(number());
-        else if (key == "stale")
-            s.stale = static_cast<uint32_t>(number());
-        else if (key == "flash")
-            (value == "blank" ? s.blank_flash : s.stuck_flash) = true;
-        else if (key == "notdone")
-            s.not_done = number() != 0;
-        else if (key == "lostdone")
-            s.lost_done = number() != 0;
-        else if (key == "oven")
-            s.oven_stuck = true;
-        else if (key == "pll")
-            s.pll_unlocked = true;
-        else if (key == "pace")
-            s.paced = number() != 0;
-        else if (key == "payload")
-            s.payload = value != "zero";
-        else if (key == "seed")
-            s.signal.seed = static_cast<uint32_t>(number());
-        else if (key == "bands")
-            s.preproduction_bands = value == "preproduction";
-        else if (key == "clock_ppm")
-            s.signal.clock_ppm = std::strtod(value.c_str(), nullptr);
-        else if (key == "droop")
-            s.signal.droop = number() != 0;
-        else if (key == "step") {
-            MODEL_STEP step;
-            if (std::sscanf(value.c_str(), "%lf:%d:%lf:%lf", &step.at_s, &step.source, &step.hz, &step.dbfs) == 4 &&
-                step.source >= 0 && step.source <= 3)
-                s.signal.steps.push_back(step);
-        } else if (const int k = indexed(key, "in"); k >= 0) {
-            MODEL_SOURCE& in = s.signal.sources[static_cast<size_t>(k)];
-            std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.wpm_dbc);
-        } else if (const int a = indexed(key, "am"); a >= 0) {
-            MODEL_SOURCE& in = s.signal.sources[static_cast<size_t>(a)];
-            std::sscanf(value.c_str(), "%lf:%lf", &in.am_hz, &in.am_depth);
-        } else if (const int j = indexed(key, "src"); j >= 0) {
-            const long long source = number();
-            if (source >= 0 && source <= 3)
-                s.signal.jack_source[static_cast<size_t>(j)] = static_cast<int>(source);
-        }
-        else if (key == "overrun")
-            s.overrun = number();
-        else if (key == "gap")
-            s.gap = number();
-        else if (key == "badtype")
-            s.bad_type = number();
-        else if (key == "flip")
-            s.flip = number();
-        else if (key == "count")
-            std::sscanf(value.c_str(), "%lld:%d", reinterpret_cast<long long*>(&s.bad_count_at), &s.bad_count);
-    }
-    return s;
-}
 
 std::vector<uint8_t> calvaro_configuration()
 {
@@ -148,7 +55,7 @@ class CALVARO_MODEL : public DEVICE_MODEL {
 public:
     explicit CALVARO_MODEL(const std::string& text)
         : descriptor_(text.substr(0, text.find('|'))),
-          settings_(read_settings(text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1))),
+          settings_(read_unit_settings(scenario_settings() + "\n" + (text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1)))),
           flash_(settings_.blank_flash),
           iq_(settings_.signal),
           psm_([this](int adc, int reg, int value) {
@@ -534,7 +441,7 @@ private:
     }
 
     std::string descriptor_;
-    SETTINGS settings_;
+    UNIT_SETTINGS settings_;
     SPI_FLASH flash_;
     IQ_SYNTH iq_;
     PSM_DECODER psm_;
@@ -558,7 +465,7 @@ private:
 
 std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int)
 {
-    return std::make_unique<CALVARO_MODEL>(serial);
+    return std::make_unique<CALVARO_MODEL>(serial.empty() ? DEFAULT_SERIAL : serial);
 }
 
 }  // namespace usbsim

@@ -30,6 +30,15 @@
 //   seed=N         seeds the noise
 //   bands=preproduction   the band filters of a preproduction unit (default production: 0-51,
 //                  50.5-110, 97.5-149.5, 149.4-205 MHz; a carrier outside its band is 60 dB down)
+// VARNEX_SIM_CALVARO may name a scenario file of further settings, read when a unit is plugged:
+// "key=value" items as above, one a line or separated by ',', '#' starting a comment; the serial
+// text's own settings come after the file's (a later setting of a key wins, steps add up). For
+// example, a split DUT 2 Hz high with white PM and a 1 kHz PM tone against two references:
+//   in0=10e6:-3:0:0:-150
+//   in1=10e6:-3:0:0:-150
+//   in2=10000002:-3:1000:0.001:-130
+//   src3=2
+// A unit plugged without a serial text ("VARNEX_SIMULATE=calvaro") is "58660.000001".
 // Attenuators (request 234, 0 dB at power-on) and band switches (request 235, band 0 at
 // power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
 // inputs at the current ADC clock. Signal time starts when the unit is plugged in, advances with

@@ -58,6 +58,10 @@ IQ_SYNTH::IQ_SYNTH(SIGNAL_SETTINGS settings) : settings_(std::move(settings))
 {
     std::stable_sort(settings_.steps.begin(), settings_.steps.end(),
                      [](const MODEL_STEP& a, const MODEL_STEP& b) { return a.at_s < b.at_s; });
+    for (int& source : settings_.jack_source) {
+        source = std::clamp(source, 0, 3);
+        used_[static_cast<size_t>(source)] = true;
+    }
     init_stream(narrowband_, NB_DECIMATION, 1);
     init_stream(wideband_, WB_DECIMATION, 2);
     for (uint32_t k = 0; k < 4; ++k) {
@@ -220,8 +224,8 @@ void IQ_SYNTH::update_lines(STREAM& stream, int adc, size_t segment)
 
 double IQ_SYNTH::shaped_noise(STREAM& stream, int source)
 {
-    const double level = settings_.sources[static_cast<size_t>(source)].wpm_dbc;
-    if (level <= NO_NOISE)
+    const double rms = stream.noise_rms[static_cast<size_t>(source)];
+    if (rms == 0)
         return 0;
     NOISE& noise = stream.noise[static_cast<size_t>(source)];
     std::copy_backward(noise.history.begin(), noise.history.end() - 1, noise.history.end());
@@ -229,43 +233,80 @@ double IQ_SYNTH::shaped_noise(STREAM& stream, int source)
     double sum = 0;
     for (size_t i = 0; i < CIC_STAGES; ++i)
         sum += stream.shape[i] * noise.history[i];
-    return sum * std::sqrt(std::pow(10.0, level / 10) * clock_hz_ / stream.ratio);
+    return sum * rms;
+}
+
+IQ_SYNTH::TONES IQ_SYNTH::tones(const SOURCE_STATE& source, uint64_t tick) const
+{
+    TONES t;
+    t.pm = std::polar(1.0, radians(source.pm_phase + source.pm_per_tick * (tick - epoch_tick_)));
+    t.am = std::polar(1.0, radians(source.am_phase + source.am_per_tick * (tick - epoch_tick_)));
+    return t;
+}
+
+std::complex<double> IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t tick, double noise, const TONES& tones)
+{
+    const size_t k = static_cast<size_t>(adc);
+    const SOURCE_STATE& source = sources_[static_cast<size_t>(settings_.jack_source[k])];
+    const size_t segment = segment_at(source, tick);
+    update_lines(stream, adc, segment);
+    const LINES& l = stream.lines[k];
+    const uint64_t baseband = carrier_phase(source, segment, tick) - dds_phase(front_end.dds[k], tick);
+    const std::complex<double> v = std::polar(l.amplitude, radians(baseband) + noise);
+    if (l.carrier.size() == 1 && l.upper.empty())
+        return v * l.carrier[0];
+    std::complex<double> order = 1, sum = 0;
+    for (int n = l.first; n < 0; ++n)
+        order *= std::conj(tones.pm);
+    for (size_t n = 0; n < l.carrier.size(); ++n) {
+        std::complex<double> line = l.carrier[n];
+        if (!l.upper.empty())
+            line += l.upper[n] * tones.am + l.lower[n] * std::conj(tones.am);
+        sum += line * order;
+        order *= tones.pm;
+    }
+    return v * sum;
 }
 
 void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
 {
     STREAM& stream = wideband ? wideband_ : narrowband_;
+    if (stream.clock_generation != clock_generation_) {
+        for (size_t k = 0; k < 4; ++k) {
+            const double level = settings_.sources[k].wpm_dbc;
+            stream.noise_rms[k] = level <= NO_NOISE ? 0 : std::sqrt(std::pow(10.0, level / 10) * clock_hz_ / stream.ratio);
+        }
+        stream.clock_generation = clock_generation_;
+    }
     for (int s = 0; s < samples; ++s) {
         stream.tick += static_cast<uint64_t>(stream.ratio);
         const uint64_t tick = stream.tick;
-        double noise[4];
-        for (int k = 0; k < 4; ++k)
-            noise[k] = shaped_noise(stream, k);
+        double noise[4] = {};
+        TONES tone[4] = {};
+        for (size_t k = 0; k < 4; ++k) {
+            if (!used_[k])
+                continue;
+            noise[k] = shaped_noise(stream, static_cast<int>(k));
+            const MODEL_SOURCE& source = settings_.sources[k];
+            if (source.pm_rad != 0 || source.am_depth != 0)
+                tone[k] = tones(sources_[k], tick);
+        }
         int32_t values[8];
-        for (int k = 0; k < 4; ++k) {
-            const int source_index = settings_.jack_source[static_cast<size_t>(k)];
-            const SOURCE_STATE& source = sources_[static_cast<size_t>(source_index)];
-            const size_t segment = segment_at(source, tick);
-            update_lines(stream, k, segment);
-            const LINES& l = stream.lines[static_cast<size_t>(k)];
-            const uint64_t baseband = carrier_phase(source, segment, tick) - dds_phase(front_end.dds[static_cast<size_t>(k)], tick);
-            std::complex<double> v = std::polar(l.amplitude, radians(baseband) + noise[source_index]);
-            if (l.carrier.size() == 1 && l.upper.empty()) {
-                v *= l.carrier[0];
-            } else {
-                const double pm_angle = radians(source.pm_phase + source.pm_per_tick * (tick - epoch_tick_));
-                const std::complex<double> pm = std::polar(1.0, pm_angle);
-                const std::complex<double> am = std::polar(1.0, radians(source.am_phase + source.am_per_tick * (tick - epoch_tick_)));
-                std::complex<double> order = std::polar(1.0, l.first * pm_angle), sum = 0;
-                for (size_t n = 0; n < l.carrier.size(); ++n) {
-                    std::complex<double> line = l.carrier[n];
-                    if (!l.upper.empty())
-                        line += l.upper[n] * am + l.lower[n] * std::conj(am);
-                    sum += line * order;
-                    order *= pm;
-                }
-                v *= sum;
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t source = static_cast<size_t>(settings_.jack_source[k]);
+            // A jack split from an earlier one with the same mixer and front end reads the same.
+            size_t twin = 0;
+            while (twin < k && !(settings_.jack_source[twin] == settings_.jack_source[k] &&
+                                 front_end.dds[twin] == front_end.dds[k] &&
+                                 front_end.attenuation_db[twin] == front_end.attenuation_db[k] &&
+                                 front_end.band[twin] == front_end.band[k]))
+                ++twin;
+            if (twin < k) {
+                values[2 * k] = values[2 * twin];
+                values[2 * k + 1] = values[2 * twin + 1];
+                continue;
             }
+            const std::complex<double> v = iq(stream, static_cast<int>(k), tick, noise[source], tone[source]);
             values[2 * k] = clipped<int32_t>(v.real(), IQ_FULL_SCALE);
             values[2 * k + 1] = clipped<int32_t>(v.imag(), IQ_FULL_SCALE);
         }
@@ -276,25 +317,25 @@ void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
 void IQ_SYNTH::capture_raw(uint8_t* records, uint32_t samples)
 {
     const uint64_t start = now_tick();
+    double noise_rms[4];
+    for (size_t k = 0; k < 4; ++k) {
+        const double level = settings_.sources[k].wpm_dbc;
+        noise_rms[k] = level <= NO_NOISE ? 0 : std::sqrt(std::pow(10.0, level / 10) * clock_hz_);
+    }
     for (uint32_t i = 0; i < samples; ++i) {
         const uint64_t tick = start + i + 1;
         double noise[4];
+        for (size_t k = 0; k < 4; ++k)
+            noise[k] = noise_rms[k] == 0 ? 0 : noise_rms[k] * raw_noise_[k].next();
         for (size_t k = 0; k < 4; ++k) {
-            const double level = settings_.sources[k].wpm_dbc;
-            noise[k] = level <= NO_NOISE ? 0 : std::sqrt(std::pow(10.0, level / 10) * clock_hz_) * raw_noise_[k].next();
-        }
-        for (int k = 0; k < 4; ++k) {
-            const int source_index = settings_.jack_source[static_cast<size_t>(k)];
-            const SOURCE_STATE& s = sources_[static_cast<size_t>(source_index)];
-            const MODEL_SOURCE& source = settings_.sources[static_cast<size_t>(source_index)];
+            const size_t source_index = static_cast<size_t>(settings_.jack_source[k]);
+            const SOURCE_STATE& s = sources_[source_index];
+            const MODEL_SOURCE& source = settings_.sources[source_index];
             const size_t segment = segment_at(s, tick);
-            double phase = radians(carrier_phase(s, segment, tick)) + noise[source_index];
-            double a = amplitude(k, s.segments[segment]);
-            if (source.pm_rad != 0)
-                phase += source.pm_rad * std::sin(radians(s.pm_phase + s.pm_per_tick * (tick - epoch_tick_)));
-            if (source.am_depth != 0)
-                a *= 1 + source.am_depth * std::sin(radians(s.am_phase + s.am_per_tick * (tick - epoch_tick_)));
-            put16(records + 8 * i + 2 * static_cast<uint32_t>(k),
+            const TONES t = tones(s, tick);
+            const double phase = radians(carrier_phase(s, segment, tick)) + noise[source_index] + source.pm_rad * t.pm.imag();
+            const double a = amplitude(static_cast<int>(k), s.segments[segment]) * (1 + source.am_depth * t.am.imag());
+            put16(records + 8 * i + 2 * k,
                   static_cast<uint16_t>(clipped<int16_t>(RAW_FULL_SCALE * a * std::cos(phase), RAW_FULL_SCALE - 1)));
         }
     }

@@ -125,7 +125,13 @@ private:
         uint64_t tick = 0;
         std::array<double, CIC_STAGES> shape{};
         std::array<NOISE, 4> noise;
+        std::array<double, 4> noise_rms{};   // sqrt(10^(L/10) f_s) per source, at clock_generation
+        uint64_t clock_generation = UINT64_MAX;
         std::array<LINES, 4> lines;
+    };
+    // A source's tone phasors at one tick.
+    struct TONES {
+        std::complex<double> pm, am;
     };
 
     // Re-anchors every source at a tick (phases kept) and switches to a new true clock.
@@ -138,6 +144,9 @@ private:
     void update_lines(STREAM& stream, int adc, size_t segment);
     void init_stream(STREAM& stream, int ratio, uint32_t stream_id);
     double shaped_noise(STREAM& stream, int source);
+    TONES tones(const SOURCE_STATE& source, uint64_t tick) const;
+    // The I/Q of ADC k at a tick, before rounding.
+    std::complex<double> iq(STREAM& stream, int adc, uint64_t tick, double noise, const TONES& tones);
 
     SIGNAL_SETTINGS settings_;
     double clock_hz_ = POWER_ON_CLOCK_HZ;
@@ -145,6 +154,7 @@ private:
     uint64_t epoch_tick_ = 0;
     long double epoch_s_ = 0;
     std::array<SOURCE_STATE, 4> sources_;
+    std::array<bool, 4> used_{};   // sources some jack carries
     STREAM narrowband_, wideband_;
     uint64_t raw_tick_ = 0;
     std::array<NOISE, 4> raw_noise_;

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -85,6 +88,28 @@ TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
     // 100 Hz off its DDS word, at the wideband rate.
     const auto d = samples(ctx, 3, 40, CVTYPE_WIDEBAND);
     EXPECT_NEAR(mean_step(d), TWO_PI * (100 + residual(40e6, words[3])) * 46 / ADC_HZ, 1e-9);
+    ctx.set_run(false);
+}
+
+TEST(InstrumentSamples, ScenarioFileSetsTheSignalsBeforeTheSerialText)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "varnex-calvaro-scenario.txt";
+    std::ofstream(path) << "# levels, then a split\n in0 = 10e6:-20 \nin1=10e6:-20  # overridden\nsrc3=0\n";
+    setenv("VARNEX_SIM_CALVARO", path.c_str(), 1);
+    UNIT unit("58960.000002|pace=0,in1=10e6:-30");
+    unsetenv("VARNEX_SIM_CALVARO");
+    std::filesystem::remove(path);
+    CV_IO_CONTEXT ctx("58960.000002", 32, 0x100000);
+    ASSERT_TRUE(ctx.connect());
+    ASSERT_TRUE(ctx.load_dds({word_for(10e6), word_for(10e6), word_for(10e6), word_for(10e6)}));
+    ASSERT_TRUE(ctx.select_streams(1));
+    ASSERT_TRUE(ctx.set_run(true));
+    const auto a = samples(ctx, 0, 4, CVTYPE_NARROWBAND);
+    const auto b = samples(ctx, 1, 4, CVTYPE_NARROWBAND);
+    const auto d = samples(ctx, 3, 4, CVTYPE_NARROWBAND);
+    EXPECT_NEAR(std::abs(a[0]), 2147483647.0 * std::pow(10.0, -20 / 20.0), 2);
+    EXPECT_NEAR(std::abs(b[0]), 2147483647.0 * std::pow(10.0, -30 / 20.0), 2);
+    EXPECT_NEAR(std::abs(d[0]), 2147483647.0 * std::pow(10.0, -20 / 20.0), 2);
     ctx.set_run(false);
 }
 
