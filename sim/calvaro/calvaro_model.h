@@ -17,9 +17,11 @@
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC
-//                  with its attenuator at 0 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz, so
-//                  sigma^2 = 10^(L/10) x f_s rad^2 per sample of each stream); default 10 MHz at
-//                  -6 dBFS, clean
+//                  with its attenuator at 0 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
+//                  default 10 MHz at -6 dBFS, clean. White PM is white over the ADC's band: each
+//                  stream's phase spectrum is L x the decimator's aliased droop, L at low offsets,
+//                  so a droop-compensated spectrum reads L; with droop=0 each stream's phase
+//                  has sigma^2 = 10^(L/10) x f_s rad^2 per sample, independent samples
 //   amK=HZ:DEPTH   an AM tone on source K: its amplitude times 1 + DEPTH sin(2 pi HZ t)
 //   srcK=J         ADC K (jack K + 1) carries source J (default K): jacks sharing a source see one
 //                  signal with one noise (a split DUT); every source's noise is seeded of its own

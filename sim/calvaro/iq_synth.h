@@ -34,6 +34,7 @@ struct MODEL_SOURCE {
     double am_hz = 0;            // AM tone: the amplitude is scaled by 1 + depth x sin(2 pi f t)
     double am_depth = 0;
     double wpm_dbc = NO_NOISE;   // white PM, L in dBc/Hz: sigma^2 = 10^(L/10) x f_s rad^2 per sample
+                                 // of a stream before the droop shapes it (L at low offsets)
 };
 
 // From `at_s` seconds of signal time on, a source has a new carrier frequency and level (the
