@@ -36,8 +36,6 @@ void finish(QueuedCall& call, bool ran)
     queue_changed.notify_all();
 }
 
-// Queues the call and wakes the event loop; a GUI thread waiting in ui_lock is woken by
-// queue_changed. False when calls are refused.
 bool enqueue(const std::shared_ptr<QueuedCall>& call)
 {
     std::lock_guard<std::mutex> hold(queue_mutex);
@@ -46,6 +44,7 @@ bool enqueue(const std::shared_ptr<QueuedCall>& call)
         return false;
     queue.push_back(call);
     queue_changed.notify_all();
+    // Wakes the event loop; a GUI thread waiting in ui_lock is woken by queue_changed.
     QMetaObject::invokeMethod(app, [] { ui_run_pending_calls(); }, Qt::QueuedConnection);
     return true;
 }
@@ -93,10 +92,10 @@ bool run_on_gui_thread(const std::function<void()>& fn)
     return call->ran;
 }
 
-bool post_to_gui_thread(std::function<void()> fn)
+bool post_to_gui_thread(const std::function<void()>& fn)
 {
     auto call = std::make_shared<QueuedCall>();
-    call->fn = std::move(fn);
+    call->fn = fn;
     return enqueue(call);
 }
 

@@ -29,10 +29,9 @@ bool ui_on_gui_thread();
 // the layer has been shut down.
 bool run_on_gui_thread(const std::function<void()>& fn);
 
-// Queues fn for the GUI thread and returns at once, also on the GUI thread itself (fn runs when
-// the event loop or ui_run_pending_calls next takes queued calls). False, without queueing, when
-// there is no GUI thread or the layer has been shut down. Calls run in the order queued.
-bool post_to_gui_thread(std::function<void()> fn);
+// Queues fn for the GUI thread and returns at once, from any thread (the GUI thread's own calls
+// run later too). Returns false when there is no GUI thread or the layer has been shut down.
+bool post_to_gui_thread(const std::function<void()>& fn);
 
 // GUI thread: runs every queued call now. Returns the number run.
 int ui_run_pending_calls();

@@ -9,10 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct UiDialog;
+namespace gfx {
+class Surface;
+}
 
 class ModalUnderTest {
 public:
@@ -68,11 +72,22 @@ void ui_test_clear_cursor();
 // Makes the dialog's window the active one, as a click on it would.
 void ui_test_activate(UiDialog* dialog);
 
-// Dialog timers on the program's clock (platform/sys/clocks.h): while manual timers are on, a
-// timer started with dialog_set_timer does not run on its own; ui_test_fire_due_timers calls
-// every open dialog's timers whose time on monotonic_ms() has come (each at most once a call,
-// then due again one period later) and returns how many it called.
-void ui_test_manual_timers(bool on);
+// Dialog timers on the program's clock: given a clock (such as monotonic_ms of
+// platform/sys/clocks.h, which a test injects), a timer started with dialog_set_timer does not run
+// on its own; ui_test_fire_due_timers calls every open dialog's and page's timers whose time on
+// that clock has come (each at most once a call, then due again one period later) and returns how
+// many it called. Null returns timers to the wall clock (for timers started afterwards).
+void ui_test_manual_timers(int64_t (*clock_ms)());
 int ui_test_fire_due_timers();
 // Whether an edit shows the end of its text.
 bool ui_test_scrolled_to_end(UiDialog* dialog, int id);
+// Clicks the button, check box or radio of a dialog or tab page as the user would; false when it
+// has no such enabled control.
+bool ui_test_press(UiDialog* dialog, int id);
+// Chooses the item of a combo box, list or tab control as the user would, with its notification;
+// false when there is no such control or item.
+bool ui_test_choose(UiDialog* dialog, int id, int index);
+// Escape in the dialog or tab page.
+void ui_test_escape(UiDialog* dialog);
+// The pixels of a control (id 0: the whole dialog or page) as they would be on screen.
+std::unique_ptr<gfx::Surface> ui_test_grab(UiDialog* dialog, int id);

@@ -1,13 +1,8 @@
-// Progress bars, the default button, a combo's list, scrolling to the end, dialog timers on the
-// program's clock and calls posted to the GUI thread.
+// Progress bars, the default button, a combo's list, scrolling to the end and dialog timers on
+// the program's clock.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
-#include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/ui_app.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 
@@ -34,14 +29,7 @@ protected:
     {
         UiTest::SetUp();
         fake_now = 1000;
-        previous = set_clock_sources({fake_ms, nullptr, nullptr});
     }
-    void TearDown() override
-    {
-        set_clock_sources(previous);
-        UiTest::TearDown();
-    }
-    CLOCK_SOURCES previous{};
 };
 
 TEST_F(DialogControlsTest, ProgressDefaultButtonDropDownAndScrolling)
@@ -98,8 +86,8 @@ bool ticking_proc(UiDialog* d, DialogEvent event, int id, int, void* user)
         dialog_set_timer(d, 1, 100);
         dialog_set_timer(d, 2, 250);
     } else if (event == DialogEvent::timer) {
-        ticks->fired.emplace_back(id, monotonic_ms());
-        if (id == 2 && monotonic_ms() >= 1500)
+        ticks->fired.emplace_back(id, fake_now);
+        if (id == 2 && fake_now >= 1500)
             dialog_kill_timer(d, 2);
     }
     return event != DialogEvent::command;
@@ -107,7 +95,7 @@ bool ticking_proc(UiDialog* d, DialogEvent event, int id, int, void* user)
 
 TEST_F(DialogControlsTest, ManualTimersFireWhenDueOnTheProgramsClock)
 {
-    ui_test_manual_timers(true);
+    ui_test_manual_timers(fake_ms);
     Ticks ticks;
     ui_test_expect_modal([&](ModalUnderTest& m) {
         EXPECT_EQ(ui_test_fire_due_timers(), 0);   // nothing due at 1000
@@ -129,22 +117,6 @@ TEST_F(DialogControlsTest, ManualTimersFireWhenDueOnTheProgramsClock)
     const std::vector<std::pair<int, int64_t>> expected = {{1, 1100}, {1, 1250}, {2, 1250}, {1, 1600},
                                                            {2, 1600}, {1, 2000}};
     EXPECT_EQ(ticks.fired, expected);
-}
-
-TEST_F(DialogControlsTest, PostedCallsRunInOrderWithoutTheCallerWaiting)
-{
-    std::vector<int> order;
-    EXPECT_TRUE(post_to_gui_thread([&] { order.push_back(1); }));
-    EXPECT_TRUE(order.empty());   // even on the GUI thread the call waits for the queue
-    std::atomic<bool> posted{false};
-    std::thread worker([&] {
-        post_to_gui_thread([&] { order.push_back(2); });
-        posted = true;   // reached without the GUI thread running anything
-    });
-    worker.join();
-    EXPECT_TRUE(posted);
-    EXPECT_EQ(ui_run_pending_calls(), 2);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

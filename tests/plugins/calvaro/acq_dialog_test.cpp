@@ -44,7 +44,7 @@ protected:
         prepare_acq_option_texts(false);
         fake_now = 1000;
         previous_clock = set_clock_sources({fake_ms, nullptr, nullptr});
-        ui_test_manual_timers(true);
+        ui_test_manual_timers(monotonic_ms);
         context = std::make_unique<ACQ_CONTEXT>(0x40000000);
     }
     void TearDown() override

@@ -100,7 +100,7 @@ protected:
         UiTest::SetUp();
         fake_now = 1000;
         previous_clock = set_clock_sources({fake_ms, nullptr, nullptr});
-        ui_test_manual_timers(true);
+        ui_test_manual_timers(monotonic_ms);
         prepare_acq_option_texts(false);
         calvaro_device_scan = module_unit;
         context = std::make_unique<ACQ_CONTEXT>(0x40000000);
