@@ -8,6 +8,7 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_dialogs.h"
 #include "calvaro/options_dialog.h"
+#include "calvaro/role_diagrams.h"
 #include "calvaro/usb_device.h"
 #include "core/usb/cy_device.h"
 #include "core/dialog_help.h"
@@ -71,6 +72,11 @@ std::string channel_option(int row, const char* suffix)
 
 // The acquisition dialog that device notices reach (one at a time: it is modal).
 std::atomic<ACQ_DIALOG*> watching{nullptr};
+
+void paint_diagram(UiDialog*, int id, gfx::Surface& surface, void*)
+{
+    paint_role_diagram(id, surface);
+}
 
 bool acq_dialog_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 {
@@ -142,6 +148,8 @@ void ACQ_DIALOG::init(UiDialog* d)
     dialog = d;
     context.acq_dialog = dialog_window(d);
     dialog_enable(d, IDC_DEBUG_BUTTON, (context.flags & DEBUG_MODE) != 0);
+    for (int id = IDC_DIAGRAM_FIRST; id <= IDC_DIAGRAM_LAST; ++id)
+        dialog_set_picture(d, id, paint_diagram, nullptr);
     context.enumerate_or_wait();
     set_usb_notify_hook(acq_dialog_device_notice);
     device_watch = std::make_unique<CCyDevice>(this, CALVARO_GUID, false);

@@ -60,9 +60,9 @@ std::vector<ControlSpec> acq_controls()
         c.push_back({IDC_CH_MHZ + n, K::static_text, "MHz", 499, y + 2, 16, 8});
     }
     c.push_back({IDC_DEBUG_BUTTON, K::button, "", 245, 108, 12, 12});
-    c.push_back({IDC_PICTURE_FRAME, K::static_text, "", 245, 124, 268, 180});
+    c.push_back({IDC_PICTURE_FRAME, K::picture, nullptr, 245, 124, 268, 180});
     for (int id = IDC_DIAGRAM_FIRST; id <= IDC_DIAGRAM_LAST; ++id)
-        c.push_back({id, K::static_text, "", 245, 124, 268, 180, cs_hidden});
+        c.push_back({id, K::picture, nullptr, 245, 124, 268, 180, cs_hidden});
     const ControlSpec buttons[] = {
         {id_ok, K::button, "Start measurement", 7, 310, 75, 14, cs_default},
         {id_cancel, K::button, "Cancel", 86, 310, 50, 14},

@@ -10,6 +10,9 @@
 #include "calvaro/dialog_ids.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/options_dialog.h"
+#include "calvaro/role_diagrams.h"
+#include "platform/gfx/image_surface.h"
+#include "platform/gfx/surface.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
@@ -353,6 +356,17 @@ TEST_F(AcqDialog, HelpTitlesAndTheRolePane)
         EXPECT_TRUE(dialog_is_visible(d, IDC_ROLE_TEXT_1));
         for (int diagram = IDC_DIAGRAM_FIRST; diagram <= IDC_DIAGRAM_LAST; ++diagram)
             EXPECT_EQ(dialog_is_visible(d, diagram), diagram == 201) << diagram;
+        // The picture shows the role's diagram at the control's size.
+        const auto shown = ui_test_grab(d, 201);
+        ControlRect rect;
+        if (shown && dialog_control_rect(d, 201, &rect)) {
+            auto expected = gfx::make_image_surface(rect.width, rect.height);
+            paint_role_diagram(201, *expected);
+            EXPECT_EQ(shown->width(), rect.width);
+            EXPECT_EQ(shown->pixel(rect.width / 2, rect.height / 2), expected->pixel(rect.width / 2, rect.height / 2));
+        } else {
+            ADD_FAILURE() << "diagram 201 not grabbed";
+        }
         dialog_drop_down(d, IDC_ROLE, false);
         for (int role = 0; role < 8; ++role) {
             dialog_set_selection(d, IDC_ROLE, role);
