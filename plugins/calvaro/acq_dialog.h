@@ -80,7 +80,7 @@ private:
     void stop_watching();
 
     std::string selected_text;
-    bool refill_devices = false;
+    bool refill_devices = true;   // a new dialog's list is empty
     std::unique_ptr<CCyDevice> device_watch;
     std::thread enumeration;
 };

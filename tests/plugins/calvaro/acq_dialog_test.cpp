@@ -489,3 +489,28 @@ TEST_F(AcqDialog, FirmwareFilesAreRoutedByName)
 }
 
 }  // namespace
+
+namespace {
+
+// Many openings and closings, with the options dialog and device notices in between, leave
+// nothing behind (run under AddressSanitizer by the test script).
+TEST_F(AcqDialog, DialogCyclesLeaveNothingBehind)
+{
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        ACQ_DIALOG acquisition(*context);
+        ui_test_expect_modal([&](ModalUnderTest& m) {
+            tick();
+            acq_dialog_device_notice(&acquisition, 0x8004);
+            ui_test_expect_modal([](ModalUnderTest& options) { options.press(id_cancel); });
+            EXPECT_EQ(dialog_text(m.dialog(), IDC_DEVICE), FREE_UNIT);   // listed again by every dialog
+            EXPECT_TRUE(m.press(IDC_MORE_OPTIONS)) << cycle;
+            m.press(cycle % 2 ? id_cancel : IDC_RESTORE_DEFAULTS);
+            if (cycle % 2 == 0)
+                m.press(id_cancel);
+        });
+        EXPECT_EQ(acquisition.run(nullptr), ACQ_DIALOG_CANCELLED);
+        ui_run_pending_calls();   // a notice posted for a dialog that has gone does nothing
+    }
+}
+
+}  // namespace

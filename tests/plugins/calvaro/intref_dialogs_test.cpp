@@ -441,3 +441,25 @@ TEST_F(IntrefDialogs, HelpTitles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IntrefDialogs, DialogCyclesLeaveNothingBehind)
+{
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        run([&](UiDialog*, ModalUnderTest& m) {
+            link.shared.take_line("reply " + std::to_string(cycle));
+            tick(250);
+            ui_test_expect_modal([](ModalUnderTest& cal) {
+                fake_now += 100;
+                ui_test_fire_due_timers();
+                cal.press(id_ok);
+            });
+            m.press(IDC_CALIBRATION);
+            m.press(id_cancel);
+        });
+    }
+    EXPECT_EQ(intref_dialog_open_count, 0);
+}
+
+}  // namespace
