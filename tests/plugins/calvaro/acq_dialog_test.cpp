@@ -21,11 +21,16 @@
 #include "platform/ui/ui_test.h"
 #include "platform/ui/virtual_keys.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -511,6 +516,66 @@ TEST_F(AcqDialog, DialogCyclesLeaveNothingBehind)
         EXPECT_EQ(acquisition.run(nullptr), ACQ_DIALOG_CANCELLED);
         ui_run_pending_calls();   // a notice posted for a dialog that has gone does nothing
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "Select table..." copies the chosen table over the current one after asking, refuses the
+// current table itself (by canonical path), and "Edit segments" opens the current table.
+TEST_F(AcqDialog, SegmentTableIsChosenAndCopiedSafely)
+{
+    const std::filesystem::path docs =
+        std::filesystem::temp_directory_path() / ("calvaro-docs-" + std::to_string(getpid()));
+    std::filesystem::create_directories(docs / "Segment tables");
+    std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << "current\n";
+    std::ofstream(docs / "Segment tables" / "DEFAULT_77300A_PN.TXT") << "default\n";
+    set_documents_folder((docs.string() + "/").c_str());
+    const std::string current = current_segment_table_path();
+    EXPECT_EQ(current, (docs / "Segment tables" / "CURRENT_77300A_PN.TXT").string());
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    run([&](UiDialog*, ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& options) {
+            // The current table named another way is still the current table.
+            ui_test_expect_modal([&](ModalUnderTest& chooser) {
+                EXPECT_EQ(chooser.title(), "Select segment table");
+                chooser.choose((docs / "Segment tables" / ".." / "Segment tables" / "CURRENT_77300A_PN.TXT").string());
+            });
+            std::string text;
+            ui_test_expect_modal([&](ModalUnderTest& box) {
+                text = box.text();
+                box.press(id_ok);
+            });
+            options.press(IDC_SELECT_TABLE);
+            EXPECT_NE(text.find("is the current segment table"), std::string::npos) << text;
+            // Another table: asked, then copied.
+            ui_test_expect_modal([&](ModalUnderTest& chooser) {
+                chooser.choose((docs / "Segment tables" / "DEFAULT_77300A_PN.TXT").string());
+            });
+            ui_test_expect_modal([&](ModalUnderTest& box) {
+                EXPECT_EQ(box.title(), "Confirm");
+                EXPECT_EQ(box.text(), "Overwrite " + current + "?");
+                box.press(id_no);
+            });
+            options.press(IDC_SELECT_TABLE);
+            EXPECT_EQ(read(current), "current\n");
+            ui_test_expect_modal([&](ModalUnderTest& chooser) {
+                chooser.choose((docs / "Segment tables" / "DEFAULT_77300A_PN.TXT").string());
+            });
+            ui_test_expect_modal([&](ModalUnderTest& box) { box.press(id_yes); });
+            options.press(IDC_SELECT_TABLE);
+            EXPECT_EQ(read(current), "default\n");
+            options.press(id_cancel);
+        });
+        m.press(IDC_MORE_OPTIONS);
+        m.press(id_cancel);
+    });
+    set_documents_folder("");
+    std::filesystem::remove_all(docs);
 }
 
 }  // namespace
