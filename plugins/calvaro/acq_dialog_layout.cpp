@@ -25,8 +25,8 @@ std::vector<ControlSpec> acq_controls()
         {IDC_MEASURE_STABILITY, K::check_box, "Measure stability", 7, 72, 110, 10},
         {IDC_MEASURE_PM, K::check_box, "Measure phase noise", 7, 84, 110, 10},
         {IDC_MEASURE_AM, K::check_box, "Measure AM noise", 7, 96, 110, 10},
-        {IDC_RATE_LABEL, K::static_text, "Measurement BW", 7, 112, 60, 8},
-        {IDC_RATE, K::combo_box, nullptr, 70, 110, 165, 80},
+        {IDC_RATE_LABEL, K::static_text, "Measurement BW", 7, 112, 68, 8},
+        {IDC_RATE, K::combo_box, nullptr, 77, 110, 158, 80},
         {id_static, K::group_box, " External frequency conversion ", 7, 127, 228, 48},
         {IDC_EXT_USING, K::static_text, "Using", 14, 141, 30, 8},
         {IDC_EXT_CONVERTER, K::combo_box, nullptr, 48, 139, 180, 60},
@@ -42,11 +42,11 @@ std::vector<ControlSpec> acq_controls()
         {IDC_ROLE_TEXT_1, K::static_text, "", 7, 221, 110, 82, cs_hidden | cs_disabled},
         {IDC_ROLE_TEXT_2, K::static_text, "", 125, 221, 110, 82, cs_hidden | cs_disabled},
         {id_static, K::static_text, "Instrument", 245, 9, 40, 8},
-        {IDC_DEVICE, K::combo_box, nullptr, 290, 7, 223, 80},
+        {IDC_DEVICE, K::combo_box, nullptr, 290, 7, 238, 80},
         {IDC_HEAD_LABEL, K::static_text, "Label", 278, 23, 45, 14},
         {IDC_HEAD_SREF, K::static_text, "Stability reference", 327, 23, 32, 14},
         {IDC_HEAD_NREF, K::static_text, "Noise reference", 361, 23, 32, 14},
-        {IDC_HEAD_FREQ, K::static_text, "Frequency", 395, 23, 70, 14},
+        {IDC_HEAD_FREQ, K::static_text, "Frequency", 395, 23, 78, 14},
     };
     for (int n = 0; n < 4; ++n) {
         const int y = 40 + 16 * n;
@@ -54,15 +54,15 @@ std::vector<ControlSpec> acq_controls()
         c.push_back({IDC_CH_LABEL + n, K::edit, "", 278, y, 45, 12});
         c.push_back({IDC_CH_SREF + n, K::combo_box, nullptr, 327, y, 32, 60});
         c.push_back({IDC_CH_NREF + n, K::combo_box, nullptr, 361, y, 32, 60});
-        c.push_back({IDC_CH_MODE + n, K::combo_box, nullptr, 395, y, 70, 60});
-        c.push_back({IDC_CH_ROUNDING + n, K::edit, "", 469, y, 28, 12, cs_right});
-        c.push_back({IDC_CH_FSPEC + n, K::edit, "", 469, y, 28, 12, cs_right | cs_hidden});
-        c.push_back({IDC_CH_MHZ + n, K::static_text, "MHz", 499, y + 2, 16, 8});
+        c.push_back({IDC_CH_MODE + n, K::combo_box, nullptr, 395, y, 80, 60});
+        c.push_back({IDC_CH_ROUNDING + n, K::edit, "", 478, y, 32, 12, cs_right});
+        c.push_back({IDC_CH_FSPEC + n, K::edit, "", 478, y, 32, 12, cs_right | cs_hidden});
+        c.push_back({IDC_CH_MHZ + n, K::static_text, "MHz", 512, y + 2, 16, 8});
     }
     c.push_back({IDC_DEBUG_BUTTON, K::button, "", 245, 108, 12, 12});
-    c.push_back({IDC_PICTURE_FRAME, K::picture, nullptr, 245, 124, 268, 180});
+    c.push_back({IDC_PICTURE_FRAME, K::picture, nullptr, 245, 124, 283, 180});
     for (int id = IDC_DIAGRAM_FIRST; id <= IDC_DIAGRAM_LAST; ++id)
-        c.push_back({id, K::picture, nullptr, 245, 124, 268, 180, cs_hidden});
+        c.push_back({id, K::picture, nullptr, 245, 124, 283, 180, cs_hidden});
     const ControlSpec buttons[] = {
         {id_ok, K::button, "Start measurement", 7, 310, 75, 14, cs_default},
         {id_cancel, K::button, "Cancel", 86, 310, 50, 14},
@@ -75,11 +75,11 @@ std::vector<ControlSpec> acq_controls()
     return c;
 }
 
-// A labelled field of the options dialogs: label at x, control 90 units to its right.
+// A labelled field of the options dialogs: label at x, control 96 units to its right.
 void field(std::vector<ControlSpec>& c, const char* label, int id, ControlKind kind, int x, int y, int width = 60)
 {
-    c.push_back({id_static, K::static_text, label, x, y + 2, 88, 8});
-    c.push_back({id, kind, kind == K::combo_box ? nullptr : "", x + 90, y, width, kind == K::combo_box ? 80 : 12,
+    c.push_back({id_static, K::static_text, label, x, y + 2, 94, 8});
+    c.push_back({id, kind, kind == K::combo_box ? nullptr : "", x + 96, y, width, kind == K::combo_box ? 80 : 12,
                  kind == K::edit ? cs_right : cs_none});
 }
 
@@ -175,7 +175,7 @@ DialogSpec spec_of(const char* title, int width, int height, const std::vector<C
 const DialogSpec& acq_dialog_layout()
 {
     static const std::vector<ControlSpec> controls = acq_controls();
-    static const DialogSpec spec = spec_of(ACQ_DIALOG_TITLE, 520, 330, controls);
+    static const DialogSpec spec = spec_of(ACQ_DIALOG_TITLE, 535, 330, controls);
     return spec;
 }
 

@@ -365,7 +365,11 @@ void build_controls(UiDialog& d, const DialogSpec& spec)
     for (size_t i = 0; i < spec.control_count; ++i) {
         const ControlSpec& c = spec.controls[i];
         QWidget* w = make_control(&d, c, radio_group);
-        w->setGeometry(units.x(c.x), units.y(c.y), units.x(c.width), units.y(c.height));
+        // A combo box's height is that of its dropped-down list, as the system's is: the box itself
+        // is one line high.
+        const int height = c.kind == ControlKind::combo_box ? std::min(units.y(c.height), w->sizeHint().height())
+                                                            : units.y(c.height);
+        w->setGeometry(units.x(c.x), units.y(c.y), units.x(c.width), height);
         if (c.kind == ControlKind::group_box)
             w->lower();
         if (c.style & cs_disabled)

@@ -53,6 +53,12 @@ TEST_F(DialogControlsTest, ProgressDefaultButtonDropDownAndScrolling)
         dialog_set_default_button(d, id_ok);
         EXPECT_EQ(dialog_default_button(d), id_ok);
 
+        // A combo box's table height is its list's: the box itself is one line high.
+        ControlRect combo;
+        ControlRect log;
+        EXPECT_TRUE(dialog_control_rect(d, ID_LIST, &combo));
+        EXPECT_TRUE(dialog_control_rect(d, ID_LOG, &log));
+        EXPECT_LT(combo.height, log.height / 2);   // 60 units asked for, 40 for the edit
         dialog_add_item(d, ID_LIST, "one");
         dialog_add_item(d, ID_LIST, "two");
         EXPECT_FALSE(dialog_is_dropped_down(d, ID_LIST));
