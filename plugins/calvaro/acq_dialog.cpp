@@ -249,7 +249,7 @@ void ACQ_DIALOG::connect_module()
 {
     dialog_busy_count++;
     ui::show_wait_cursor(true);
-    intref_dialog_session(context, dialog);
+    open_intref_dialogs(context, dialog);
     ui::show_wait_cursor(false);
     dialog_busy_count--;
 }

@@ -1,4 +1,4 @@
-#include "calvaro/intref_session.h"
+#include "calvaro/intref_dialog_state.h"
 
 #include "calvaro/acq_context.h"
 #include "calvaro/acq_dialog.h"
@@ -45,7 +45,7 @@ constexpr CAL_GROUP_NAMES CAL_GROUPS[3] = {
 };
 
 // "Store user cal": the typed voltage, clamped to 0-5 V, becomes the channel's user calibration.
-void store_calibration(INTREF_SESSION& s, int group)
+void store_calibration(INTREF_DIALOG_STATE& s, int group)
 {
     UiDialog* d = s.calibration;
     const CAL_GROUP_NAMES& names = CAL_GROUPS[group];
@@ -81,7 +81,7 @@ void store_calibration(INTREF_SESSION& s, int group)
     calvaro_host.status_printf("%s", names.saved);
 }
 
-void recall_calibration(INTREF_SESSION& s, int group, bool factory)
+void recall_calibration(INTREF_DIALOG_STATE& s, int group, bool factory)
 {
     const CAL_GROUP_NAMES& names = CAL_GROUPS[group];
     ui::show_wait_cursor(true);
@@ -96,9 +96,9 @@ void recall_calibration(INTREF_SESSION& s, int group, bool factory)
 }
 
 // The calibration state machine's view of the module: the link and the shared status.
-class SESSION_CAL_MODULE : public INTREF_CAL_MODULE {
+class DIALOG_CAL_MODULE : public INTREF_CAL_MODULE {
 public:
-    explicit SESSION_CAL_MODULE(INTREF_SESSION& s) : s_(s) {}
+    explicit DIALOG_CAL_MODULE(INTREF_DIALOG_STATE& s) : s_(s) {}
     void send(const std::string& command) override { s_.link.send(command); }
     std::optional<int> ch1_status() override
     {
@@ -120,13 +120,13 @@ public:
     }
 
 private:
-    INTREF_SESSION& s_;
+    INTREF_DIALOG_STATE& s_;
 };
 
 struct AUTOCAL {
-    AUTOCAL(INTREF_SESSION& s, bool external_10mhz) : session(s), module(s), calibration(module, external_10mhz) {}
-    INTREF_SESSION& session;
-    SESSION_CAL_MODULE module;
+    AUTOCAL(INTREF_DIALOG_STATE& s, bool external_10mhz) : dialogs(s), module(s), calibration(module, external_10mhz) {}
+    INTREF_DIALOG_STATE& dialogs;
+    DIALOG_CAL_MODULE module;
     INTREF_CALIBRATION calibration;
     std::string failure;
     std::string shown_message;
@@ -156,8 +156,8 @@ bool autocal_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     }
     if (dialog_busy_count > 0 || id != AUTOCAL_TIMER)
         return true;
-    if (!intref_link_still_there(a->session)) {
-        a->session.context.calibration_interrupted = true;
+    if (!intref_link_still_there(a->dialogs)) {
+        a->dialogs.context.calibration_interrupted = true;
         dialog_end(d, 0);
         return true;
     }
@@ -180,7 +180,7 @@ bool autocal_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     return true;
 }
 
-void auto_calibration(INTREF_SESSION& s)
+void auto_calibration(INTREF_DIALOG_STATE& s)
 {
     const auto snap = s.link.status().snapshot();
     const int status = intref_field_int(snap.ch1, 3, -1);
@@ -205,7 +205,7 @@ void auto_calibration(INTREF_SESSION& s)
 
 void calibration_help(void* user, UiDialog* d, int id)
 {
-    auto* s = static_cast<INTREF_SESSION*>(user);
+    auto* s = static_cast<INTREF_DIALOG_STATE*>(user);
     const auto snap = s->link.status().snapshot();
     const double hz_per_volt[3] = {snap.cal[0].sensitivity * 10.0, snap.cal[1].sensitivity * 10.0,
                                    snap.cal[2].sensitivity * 10.0};
@@ -214,7 +214,7 @@ void calibration_help(void* user, UiDialog* d, int id)
 
 bool calibration_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 {
-    auto* s = static_cast<INTREF_SESSION*>(user);
+    auto* s = static_cast<INTREF_DIALOG_STATE*>(user);
     switch (event) {
     case DialogEvent::init: {
         s->calibration = d;
@@ -268,7 +268,7 @@ bool calibration_proc(UiDialog* d, DialogEvent event, int id, int code, void* us
 
 }  // namespace
 
-void intref_refresh_calibration(INTREF_SESSION& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap)
+void intref_refresh_calibration(INTREF_DIALOG_STATE& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap)
 {
     UiDialog* d = s.calibration;
     const std::optional<double> volts[3] = {intref_field_volts(snap.ch1, 22), intref_field_volts(snap.ch2, 9), intref_field_volts(snap.ch1, 23)};
@@ -304,7 +304,7 @@ void intref_refresh_calibration(INTREF_SESSION& s, const INTREF_SHARED_STATUS::S
 }
 
 
-void run_intref_calibration_dialog(INTREF_SESSION& s)
+void run_intref_calibration_dialog(INTREF_DIALOG_STATE& s)
 {
     dialog_run(intref_calibration_layout(), dialog_window(s.config), calibration_proc, &s);
     s.calibration = nullptr;

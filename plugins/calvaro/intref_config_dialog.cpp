@@ -1,4 +1,4 @@
-#include "calvaro/intref_session.h"
+#include "calvaro/intref_dialog_state.h"
 
 #include "calvaro/acq_context.h"
 #include "calvaro/acq_dialog.h"
@@ -72,7 +72,7 @@ constexpr FIELD_PLACE CH2_PLACES[] = {
     {4, IDC_IR2_ERROR, SHOW::text},    {5, IDC_IR1_TIME, SHOW::text},           {6, IDC_IR1_DAMPING, SHOW::text},
 };
 
-void set_title(INTREF_SESSION& s)
+void set_title(INTREF_DIALOG_STATE& s)
 {
     const std::string version = s.link.firmware_version();
     const std::string option = s.link.option_text();
@@ -87,7 +87,7 @@ void set_title(INTREF_SESSION& s)
     dialog_set_title(s.config, title);
 }
 
-void terminal_show(INTREF_SESSION& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap)
+void terminal_show(INTREF_DIALOG_STATE& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap)
 {
     dialog_set_text(s.config, IDC_TERMINAL_IN, snap.terminal.c_str());
     dialog_scroll_to_end(s.config, IDC_TERMINAL_IN);
@@ -95,7 +95,7 @@ void terminal_show(INTREF_SESSION& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap
 }
 
 // The "SCPI terminal" box switches between the configuration panel and the terminal.
-void terminal_mode(INTREF_SESSION& s)
+void terminal_mode(INTREF_DIALOG_STATE& s)
 {
     UiDialog* d = s.config;
     const bool on = dialog_check(d, IDC_TERMINAL_MODE) != 0;
@@ -112,7 +112,7 @@ void terminal_mode(INTREF_SESSION& s)
         dialog_enable(d, id, atomic);
 }
 
-bool apply_settings(INTREF_SESSION& s)
+bool apply_settings(INTREF_DIALOG_STATE& s)
 {
     ui::show_wait_cursor(true);
     if (!s.context.option_store.from_dialog(s.config, nullptr, false)) {
@@ -176,12 +176,12 @@ void refresh_channel(UiDialog* d, const FIELD_PLACE (&places)[N], const std::vec
     }
 }
 
-bool confirm(INTREF_SESSION& s, const char* text)
+bool confirm(INTREF_DIALOG_STATE& s, const char* text)
 {
     return ask_yes_no(dialog_window(s.config), s.context.yes_default, "Warning", "%s", text);
 }
 
-void reidentify(INTREF_SESSION& s)
+void reidentify(INTREF_DIALOG_STATE& s)
 {
     if (s.link.identify()) {
         set_title(s);
@@ -189,7 +189,7 @@ void reidentify(INTREF_SESSION& s)
     }
 }
 
-void restore_pll_defaults(INTREF_SESSION& s)
+void restore_pll_defaults(INTREF_DIALOG_STATE& s)
 {
     const bool everything = ui::key_held(vk::shift);
     if (!confirm(s, everything ? RESTORE_ALL_TEXT : RESTORE_TEXT) || !s.link.usable())
@@ -212,7 +212,7 @@ void restore_pll_defaults(INTREF_SESSION& s)
     ui::show_wait_cursor(false);
 }
 
-void config_tick(INTREF_SESSION& s, int timer)
+void config_tick(INTREF_DIALOG_STATE& s, int timer)
 {
     if (!s.link.usable()) {
         dialog_end(s.config, 0);
@@ -242,7 +242,7 @@ void config_tick(INTREF_SESSION& s, int timer)
 
 bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 {
-    auto* s = static_cast<INTREF_SESSION*>(user);
+    auto* s = static_cast<INTREF_DIALOG_STATE*>(user);
     switch (event) {
     case DialogEvent::init:
         s->config = d;
@@ -365,7 +365,7 @@ std::optional<double> intref_field_volts(const std::vector<std::string>& fields,
     return v;
 }
 
-void intref_send_logged(INTREF_SESSION& s, const std::string& command)
+void intref_send_logged(INTREF_DIALOG_STATE& s, const std::string& command)
 {
     std::string shown = command;
     while (!shown.empty() && shown.back() == '\r')
@@ -374,14 +374,14 @@ void intref_send_logged(INTREF_SESSION& s, const std::string& command)
     s.link.send(command);
 }
 
-void intref_finish_cal_command(INTREF_SESSION& s)
+void intref_finish_cal_command(INTREF_DIALOG_STATE& s)
 {
     s.link.send("*OPC?\r");
     s.link.flush_until("", true, 750, 5);
     s.link.send("cal:info:cur 0.3\r");
 }
 
-void intref_refresh_dialogs(INTREF_SESSION& s)
+void intref_refresh_dialogs(INTREF_DIALOG_STATE& s)
 {
     const INTREF_SHARED_STATUS::SNAPSHOT snap = s.link.status().snapshot();
     refresh_channel(s.config, CH1_PLACES, snap.ch1, s.shown_ch1);
@@ -392,7 +392,7 @@ void intref_refresh_dialogs(INTREF_SESSION& s)
         intref_refresh_calibration(s, snap);
 }
 
-void intref_send_loop_settings(INTREF_SESSION& s)
+void intref_send_loop_settings(INTREF_DIALOG_STATE& s)
 {
     for (const std::string& command : intref_set_commands(s.context)) {
         calvaro_host.debug_printf("INTREF: %s\n", command.c_str());
@@ -401,22 +401,22 @@ void intref_send_loop_settings(INTREF_SESSION& s)
     }
 }
 
-bool intref_link_still_there(INTREF_SESSION& s)
+bool intref_link_still_there(INTREF_DIALOG_STATE& s)
 {
     return s.link.usable() && !s.communication_lost;
 }
 
 int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiDialog* owner)
 {
-    INTREF_SESSION session(context, link);
+    INTREF_DIALOG_STATE state(context, link);
     intref_dialog_open_count++;
     const intptr_t result = dialog_run(intref_config_layout(), owner ? dialog_window(owner) : nullptr, config_proc,
-                                       &session);
+                                       &state);
     intref_dialog_open_count--;
     return result == 1 ? 1 : 0;
 }
 
-void intref_dialog_session(ACQ_CONTEXT& context, UiDialog* acquisition_dialog)
+void open_intref_dialogs(ACQ_CONTEXT& context, UiDialog* acquisition_dialog)
 {
     const ACQ_SETTINGS& s = *context.settings;
     std::unique_ptr<INTREF_DIALOG_LINK> link =

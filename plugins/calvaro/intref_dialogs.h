@@ -86,7 +86,7 @@ extern int intref_dialog_open_count;
 // "Internal reference..." of the acquisition dialog: connects, sets 115200 baud, identifies and
 // runs the configuration dialog, then sends "syst:tty 1" and drops the link. Failures are
 // reported in message boxes over the acquisition dialog.
-void intref_dialog_session(ACQ_CONTEXT& context, UiDialog* acquisition_dialog);
+void open_intref_dialogs(ACQ_CONTEXT& context, UiDialog* acquisition_dialog);
 
 // The configuration dialog over a link: 1 OK, 0 cancelled or closed.
 int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiDialog* owner);

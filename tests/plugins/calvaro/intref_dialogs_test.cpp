@@ -148,11 +148,11 @@ protected:
 
 TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
 {
-    // The session runs from an acquisition dialog, as "Internal reference..." does.
+    // The module dialogs open from an acquisition dialog, as "Internal reference..." does.
     const auto from_acquisition_dialog = [&](const std::function<void()>& inner) {
         ui_test_expect_modal([&](ModalUnderTest& m) {
             inner();
-            intref_dialog_session(*context, m.dialog());
+            open_intref_dialogs(*context, m.dialog());
             m.press(id_cancel);
         });
         show_acquisition_dialog(*context, nullptr);

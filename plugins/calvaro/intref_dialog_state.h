@@ -1,5 +1,5 @@
 // What the internal reference module's configuration and calibration dialogs share: the open
-// session (its link, dialogs and what they last showed) and the steps both dialogs take.
+// dialogs (their link, windows and what they last showed) and the steps both dialogs take.
 #pragma once
 
 #include "calvaro/intref_dialogs.h"
@@ -13,8 +13,8 @@
 inline constexpr int INTREF_HELP_TICK_MS = 100;
 
 // One open configuration dialog and what it last showed.
-struct INTREF_SESSION {
-    INTREF_SESSION(ACQ_CONTEXT& c, INTREF_DIALOG_LINK& l) : context(c), link(l) {}
+struct INTREF_DIALOG_STATE {
+    INTREF_DIALOG_STATE(ACQ_CONTEXT& c, INTREF_DIALOG_LINK& l) : context(c), link(l) {}
     ACQ_CONTEXT& context;
     INTREF_DIALOG_LINK& link;
     UiDialog* config = nullptr;
@@ -34,17 +34,17 @@ int intref_field_int(const std::vector<std::string>& fields, size_t i, int fallb
 std::optional<double> intref_field_volts(const std::vector<std::string>& fields, size_t i);
 
 // Sends the command and shows it in the terminal log.
-void intref_send_logged(INTREF_SESSION& s, const std::string& command);
+void intref_send_logged(INTREF_DIALOG_STATE& s, const std::string& command);
 // After a calibration command: completion, and a fresh report of the current calibration.
-void intref_finish_cal_command(INTREF_SESSION& s);
+void intref_finish_cal_command(INTREF_DIALOG_STATE& s);
 // Sends CH1:SET and CH2:SET of the current options, each awaiting its "OK".
-void intref_send_loop_settings(INTREF_SESSION& s);
+void intref_send_loop_settings(INTREF_DIALOG_STATE& s);
 // The display part of a timer tick: what the module reported since the last one.
-void intref_refresh_dialogs(INTREF_SESSION& s);
+void intref_refresh_dialogs(INTREF_DIALOG_STATE& s);
 // The calibration dialog's fields from a snapshot.
-void intref_refresh_calibration(INTREF_SESSION& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap);
+void intref_refresh_calibration(INTREF_DIALOG_STATE& s, const INTREF_SHARED_STATUS::SNAPSHOT& snap);
 // The own link, or the running acquisition's, can still be used and communication holds.
-bool intref_link_still_there(INTREF_SESSION& s);
+bool intref_link_still_there(INTREF_DIALOG_STATE& s);
 
-// The calibration options dialog over the session (from the configuration dialog).
-void run_intref_calibration_dialog(INTREF_SESSION& s);
+// The calibration options dialog (from the configuration dialog).
+void run_intref_calibration_dialog(INTREF_DIALOG_STATE& s);
