@@ -108,7 +108,7 @@ void draw_circle(gfx::Surface& s, int cx, int cy, int r, const gfx::Pen& pen, Ar
     s.draw_round_rect(box, 2 * r, pen);
 }
 
-void draw_panel(gfx::Surface& s, const GEOMETRY& g, const DIAGRAM& d, const gfx::Font& font)
+void draw_panel(gfx::Surface& s, const GEOMETRY& g, const DIAGRAM& d)
 {
     const gfx::Rect panel = {2, g.panel_top, s.width() - 5, g.panel_height};
     s.fill_gradient(panel, 8, PANEL, PANEL);
@@ -173,7 +173,7 @@ void paint_role_diagram(int diagram, gfx::Surface& s)
     const DIAGRAM& d = diagram_of(diagram);
     const GEOMETRY g = geometry_of(s);
     const gfx::Font font{"Arial", std::clamp(s.width() / 75.0f, 5.0f, 8.0f), false};
-    draw_panel(s, g, d, font);
+    draw_panel(s, g, d);
     for (size_t i = 0; i < d.jumpers.size(); ++i)
         draw_jumper(s, g, d.jumpers[i], static_cast<int>(i));
     draw_jack_labels(s, g, d, font);
