@@ -10,6 +10,7 @@
 #include "core/file_choosers.h"
 #include "core/message_boxes.h"
 #include "core/safe_file.h"
+#include "platform/ui/top_window.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -78,8 +79,12 @@ void update_firmware(ACQ_CONTEXT& context)
     char chosen[CHOOSER_PATH_SIZE] = "";
     if (open_file_dialog(context.dialog, chosen, "Update firmware",
                          "FPGA firmware (*.BIT)\0*.BIT\0Controller firmware (*.FX2)\0*.FX2\0All files (*.*)\0*.*\0",
-                         nullptr, nullptr))
+                         nullptr, nullptr)) {
+        // The wait cursor over the dialogs while the update holds them busy.
+        ui::show_wait_cursor(true);
         update_firmware_from_file(context, chosen);
+        ui::show_wait_cursor(false);
+    }
 }
 
 void save_measurement_script(ACQ_DIALOG& state, UiDialog* page)
