@@ -5,6 +5,7 @@
 namespace {
 
 using K = ControlKind;
+// Combo boxes are placed at the height given, which is their closed height; the list drops below.
 constexpr int S = id_static;
 
 const ControlSpec MAIN_CONTROLS[] = {
@@ -14,9 +15,9 @@ const ControlSpec MAIN_CONTROLS[] = {
     {IDC_NOTES, K::edit, "", 68, 21, 180, 12},
     {S, K::static_text, "Duration", 7, 38, 58, 8},
     {IDC_DURATION, K::edit, "", 68, 36, 60, 12, cs_right},
-    {IDC_DURATION_TYPE, K::combo_box, nullptr, 132, 36, 60, 60},
+    {IDC_DURATION_TYPE, K::combo_box, nullptr, 132, 36, 60, 13},
     {S, K::static_text, "Run Until", 7, 53, 58, 8},
-    {IDC_RUN_UNTIL, K::combo_box, nullptr, 68, 51, 180, 60},
+    {IDC_RUN_UNTIL, K::combo_box, nullptr, 68, 51, 180, 13},
     {S, K::static_text, "Reference Freq", 7, 68, 58, 8},
     {IDC_REF_FREQ, K::edit, "", 68, 66, 80, 12, cs_right},
     {S, K::static_text, "Hz", 151, 68, 12, 8},
@@ -29,20 +30,20 @@ const ControlSpec MAIN_CONTROLS[] = {
     {IDC_DUT_FREQ, K::edit, "", 68, 96, 80, 12, cs_right},
     {S, K::static_text, "Hz", 151, 98, 12, 8},
     {IDC_AUTO_DUT, K::check_box, "Use Input Freq", 168, 97, 80, 10},
-    {S, K::group_box, " Available Measurements ", 7, 113, 376, 26},
-    {IDC_MEASURE_STABILITY, K::check_box, "Frequency Stability", 14, 124, 84, 10},
-    {IDC_MEASURE_PM, K::check_box, "Phase Noise and Jitter", 102, 124, 96, 10},
-    {IDC_MEASURE_AM, K::check_box, "AM Noise", 202, 124, 60, 10},
-    {IDC_MEASURE_SPECTRUM, K::check_box, "Frequency Spectrum", 266, 124, 84, 10},
-    {IDC_INSTRUMENT_PICTURE, K::picture, nullptr, 258, 6, 125, 48},
+    {S, K::group_box, " Available Measurements ", 7, 119, 406, 24},
+    {IDC_MEASURE_STABILITY, K::check_box, "Frequency Stability", 24, 129, 84, 10},
+    {IDC_MEASURE_PM, K::check_box, "Phase Noise and Jitter", 112, 129, 96, 10},
+    {IDC_MEASURE_AM, K::check_box, "AM Noise", 212, 129, 60, 10},
+    {IDC_MEASURE_SPECTRUM, K::check_box, "Frequency Spectrum", 276, 129, 84, 10},
+    {IDC_INSTRUMENT_PICTURE, K::picture, nullptr, 258, 6, 155, 48},
     {S, K::static_text, "Instrument", 258, 58, 60, 8},
-    {IDC_DEVICES, K::combo_box, nullptr, 258, 68, 125, 80},
-    {id_ok, K::button, "Start Measurement", 258, 84, 125, 14, cs_default},
-    {id_cancel, K::button, "Cancel", 258, 100, 60, 14},
-    {IDC_RESTORE_DEFAULTS, K::button, "Restore Defaults", 323, 100, 60, 14},
-    {IDC_TABS, K::tab_control, nullptr, 7, 143, 376, 132},
-    {IDC_HELP_TITLE, K::static_text, "", 7, 280, 376, 9},
-    {IDC_HELP_TEXT, K::static_text, "", 7, 290, 376, 40},
+    {IDC_DEVICES, K::combo_box, nullptr, 258, 68, 155, 13},
+    {id_ok, K::button, "Start Measurement", 258, 84, 155, 14, cs_default},
+    {id_cancel, K::button, "Cancel", 258, 100, 75, 14},
+    {IDC_RESTORE_DEFAULTS, K::button, "Restore Defaults", 338, 100, 75, 14},
+    {IDC_TABS, K::tab_control, nullptr, 7, 148, 406, 132},
+    {IDC_HELP_TITLE, K::static_text, "", 7, 285, 406, 9},
+    {IDC_HELP_TEXT, K::static_text, "", 7, 295, 406, 32},
 };
 
 const ControlSpec STABILITY_PAGE[] = {
@@ -56,35 +57,35 @@ const ControlSpec STABILITY_PAGE[] = {
     {IDC_OUTPUT_DECIMATION, K::edit, "", 82, 56, 50, 12, cs_right},
     {S, K::static_text, ":1", 135, 58, 12, 8},
     {S, K::static_text, "Measurement BW", 180, 10, 70, 8},
-    {IDC_MEASUREMENT_BW, K::combo_box, nullptr, 180, 22, 170, 80},
+    {IDC_MEASUREMENT_BW, K::combo_box, nullptr, 180, 22, 170, 13},
 };
 
 const ControlSpec NOISE_PAGE[] = {
-    {S, K::static_text, "Graph Top", 8, 10, 50, 8},
-    {IDC_GRAPH_TOP, K::edit, "", 60, 8, 50, 12, cs_right},
-    {S, K::static_text, "dBc/Hz", 113, 10, 30, 8},
-    {S, K::static_text, "Graph Bottom", 8, 26, 50, 8},
-    {IDC_GRAPH_BOTTOM, K::edit, "", 60, 24, 50, 12, cs_right},
-    {S, K::static_text, "dBc/Hz", 113, 26, 30, 8},
-    {S, K::static_text, "Graph Left", 8, 42, 50, 8},
-    {IDC_GRAPH_LEFT, K::edit, "", 60, 40, 50, 12, cs_right},
-    {S, K::static_text, "Hz", 113, 42, 30, 8},
-    {S, K::static_text, "Graph Right", 8, 58, 50, 8},
-    {IDC_GRAPH_RIGHT, K::edit, "", 60, 56, 50, 12, cs_right},
-    {S, K::static_text, "Hz", 113, 58, 30, 8},
-    {IDC_AUTOSCALE_NOISE, K::check_box, "Expand Graph Limits Automatically", 8, 74, 140, 10},
-    {S, K::static_text, "PN Gain", 8, 92, 50, 8},
-    {IDC_PN_GAIN, K::edit, "", 60, 90, 50, 12, cs_right},
-    {S, K::static_text, "dB", 113, 92, 20, 8},
-    {S, K::static_text, "AM Gain", 8, 106, 50, 8},
-    {IDC_AM_GAIN, K::edit, "", 60, 104, 50, 12, cs_right},
-    {S, K::static_text, "dB", 113, 106, 20, 8},
+    {S, K::static_text, "Graph Top", 8, 8, 50, 8},
+    {IDC_GRAPH_TOP, K::edit, "", 60, 6, 50, 12, cs_right},
+    {S, K::static_text, "dBc/Hz", 113, 8, 30, 8},
+    {S, K::static_text, "Graph Bottom", 8, 22, 50, 8},
+    {IDC_GRAPH_BOTTOM, K::edit, "", 60, 20, 50, 12, cs_right},
+    {S, K::static_text, "dBc/Hz", 113, 22, 30, 8},
+    {S, K::static_text, "Graph Left", 8, 36, 50, 8},
+    {IDC_GRAPH_LEFT, K::edit, "", 60, 34, 50, 12, cs_right},
+    {S, K::static_text, "Hz", 113, 36, 30, 8},
+    {S, K::static_text, "Graph Right", 8, 50, 50, 8},
+    {IDC_GRAPH_RIGHT, K::edit, "", 60, 48, 50, 12, cs_right},
+    {S, K::static_text, "Hz", 113, 50, 30, 8},
+    {IDC_AUTOSCALE_NOISE, K::check_box, "Expand Graph Limits Automatically", 8, 64, 140, 10},
+    {S, K::static_text, "PN Gain", 8, 80, 50, 8},
+    {IDC_PN_GAIN, K::edit, "", 60, 78, 50, 12, cs_right},
+    {S, K::static_text, "dB", 113, 80, 20, 8},
+    {S, K::static_text, "AM Gain", 8, 94, 50, 8},
+    {IDC_AM_GAIN, K::edit, "", 60, 92, 50, 12, cs_right},
+    {S, K::static_text, "dB", 113, 94, 20, 8},
     {IDC_SCALE_PN, K::check_box, "Scale PN by DUT:Input Frequency Ratio", 160, 8, 200, 10},
     {IDC_SCALE_JITTER, K::check_box, "Scale Jitter to DUT Frequency", 160, 22, 200, 10},
     {IDC_OVERLAPPED, K::check_box, "Overlapped Acquisition", 160, 36, 200, 10},
     {IDC_ATTENUATE_SPURS, K::check_box, "Attenuate Instrument Spurs", 160, 50, 200, 10},
     {S, K::static_text, "FFT Window", 160, 68, 60, 8},
-    {IDC_FFT_WINDOW, K::combo_box, nullptr, 224, 66, 70, 60},
+    {IDC_FFT_WINDOW, K::combo_box, nullptr, 224, 66, 70, 13},
     {S, K::static_text, "Spur Threshold", 160, 84, 60, 8},
     {IDC_SPUR_THRESHOLD, K::edit, "", 224, 82, 50, 12, cs_right},
     {S, K::static_text, "dB", 277, 84, 20, 8},
@@ -129,14 +130,14 @@ const ControlSpec UTILITY_PAGE[] = {
 
 }  // namespace
 
-const DialogSpec ACQ_DIALOG_SPEC = {"Acquire data from Corvane Design Nordane", 390, 334, MAIN_CONTROLS,
+const DialogSpec ACQ_DIALOG_SPEC = {"Acquire data from Corvane Design Nordane", 420, 332, MAIN_CONTROLS,
                                     std::size(MAIN_CONTROLS)};
 
 const DialogSpec TAB_PAGE_SPECS[4] = {
-    {"", 364, 112, STABILITY_PAGE, std::size(STABILITY_PAGE)},
-    {"", 364, 112, NOISE_PAGE, std::size(NOISE_PAGE)},
-    {"", 364, 112, ADVANCED_PAGE, std::size(ADVANCED_PAGE)},
-    {"", 364, 112, UTILITY_PAGE, std::size(UTILITY_PAGE)},
+    {"", 394, 112, STABILITY_PAGE, std::size(STABILITY_PAGE)},
+    {"", 394, 112, NOISE_PAGE, std::size(NOISE_PAGE)},
+    {"", 394, 112, ADVANCED_PAGE, std::size(ADVANCED_PAGE)},
+    {"", 394, 112, UTILITY_PAGE, std::size(UTILITY_PAGE)},
 };
 
 const char* const TAB_CAPTIONS[4] = {"Frequency Stability", "Noise and Jitter", "Advanced", "Utility"};
