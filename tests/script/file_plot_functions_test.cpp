@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,21 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
+// A small measurement file: 200 points of phase at 1 s.
+void write_small_measurement(const std::string& path)
+{
+    auto plot = std::make_unique<SOURCE>();
+    plot->attributes.adddbl("Sample Interval", nullptr, "1", 0x32200040, 0);
+    plot->attributes.addnum("Trace History", nullptr, "1", 0x50000000, 0);
+    plot->apply_attributes(false);
+    plot->n_records = 1;
+    plot->record_length = 200;
+    ASSERT_TRUE(plot->create_phase_records());
+    for (int i = 0; i < 200; ++i)
+        plot->P[0]->add_sample(1e-9 * std::sin(i), FullMode::refuse, false);
+    ASSERT_TRUE(plot->save_vxm(path.c_str(), true));
+}
+
 class FilePlotFunctions : public ScriptTest {
 protected:
     void SetUp() override
@@ -48,7 +64,7 @@ protected:
         script_timing.sleep_ms = [](int64_t ms) {
             slept_ms += ms;
             now_us += ms * 1000;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
     }
     std::string js_folder() const { return "'" + folder.folder.string() + "'"; }
@@ -57,7 +73,7 @@ protected:
 TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
 {
     SCRIPT_SLOT& slot = live_script();
-    fs::copy_file(SAMPLE, folder.path("good.vxm"));
+    write_small_measurement(folder.path("good.vxm"));
     write_bytes(folder.path("damaged.vxm"), "not a measurement file\n");
     ASSERT_EQ(::mkfifo(folder.path("slow.vxm").c_str(), 0600), 0);
     const struct {
@@ -84,7 +100,7 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
     ASSERT_NE(slot.bound_plot, nullptr);
     EXPECT_EQ(slot.bound_plot->script, &slot);
     EXPECT_EQ(slot.bound_plot->bind_time_us, now_us);
-    EXPECT_EQ(eval(slot, "AcqNumAcquiredPoints() > 1000"), "true");
+    EXPECT_EQ(eval(slot, "AcqNumAcquiredPoints()"), "200");
     EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), "throw: Script is already bound to a plot");
 }
 
