@@ -1,10 +1,12 @@
 // The CV* functions on two simulated Brisvale units shared by two processes: each process gets
 // its own unit, a unit held elsewhere counts as contended, a released unit is passed over until
-// its entry is cleared, a killed process frees its unit, and the alarm reaches every unit.
+// its entry is cleared, a killed process frees its unit, and the alarm reaches every unit that
+// no run holds.
 #include "script_test_support.h"
 
 #include "core/usb/cy_device.h"
 #include "core/usb/usb_bus.h"
+#include "platform/sys/device_claim.h"
 #include "platform/usb/usb_backend_select.h"
 #include "script/device_locks.h"
 #include "sim/calvaro/calvaro_model.h"
@@ -162,6 +164,17 @@ TEST_F(DeviceLockFunctions, TheAlarmReachesTheNamedUnitOrEveryUnit)
     EXPECT_EQ(eval(slot, "CVAlarm('" + std::string(UNIT_B) + "', 0)"), "0");
     EXPECT_EQ(commands_of(UNIT_A), "");
     EXPECT_EQ(commands_of(UNIT_B), "C 02 00\n");
+    {
+        // A run holds its unit under the unit's claim: the alarm passes over it.
+        CLAIM_RESULT result = CLAIM_RESULT::FAILED;
+        const auto run = claim_device(UNIT_B, result);
+        ASSERT_EQ(result, CLAIM_RESULT::HELD);
+        ConsoleCapture console;
+        EXPECT_EQ(eval(slot, "CVAlarm('', 1)"), "0");
+        EXPECT_NE(console.take().find(std::string(UNIT_B) + " in use, alarm not set"), std::string::npos);
+    }
+    EXPECT_EQ(commands_of(UNIT_A), "C 02 01\n");
+    EXPECT_EQ(commands_of(UNIT_B), "");
     EXPECT_EQ(eval(slot, "CVAlarm('x')"), "throw: Usage: CVAlarm(device_ID, value)");
 }
 
