@@ -169,6 +169,16 @@ TEST_F(FilePlotFunctions, TheWindowAsPngText)
     frame_drawer = previous;
     EXPECT_EQ(text.rfind("iVBORw0KGgo", 0), 0u) << text.substr(0, 40);
     EXPECT_EQ(text.size() % 4, 0u);
+
+    // A picture larger than 4,000,000 bytes is refused whole, never returned cut.
+    auto* saved = script_host.save_image_or_vxm;
+    script_host.save_image_or_vxm = [](int, const char* path) {
+        write_bytes(path, std::string(4'000'001, 'p'));
+        return true;
+    };
+    const std::string refused = eval(slot, "FileImageURI()");
+    script_host.save_image_or_vxm = saved;
+    EXPECT_EQ(refused.rfind("throw: FileImageURI: Can't read ", 0), 0u) << refused.substr(0, 80);
 }
 
 TEST_F(FilePlotFunctions, ExecuteWaitPassesThePathAndTheSplitParameters)
