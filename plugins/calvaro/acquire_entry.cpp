@@ -1,6 +1,7 @@
 #include "calvaro/acquire_entry.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/acq_dialog.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/io_context.h"
 #include "core/message_boxes.h"
@@ -28,11 +29,6 @@ constexpr uint32_t BIST_CONTEXT_GIVEN = 0x2;
 constexpr unsigned OVERRUN_BOX_STYLE = 0x252000;   // task-modal, foreground, topmost
 
 std::string option_folder;
-
-int validating_dialog(ACQ_CONTEXT& context, VXL_WINDOW)
-{
-    return context.validate_setup(false) ? 1 : 0;
-}
 
 // The option store seen through the plug-in interface.
 class OPTION_VIEW : public VXL_STORE {
@@ -63,7 +59,7 @@ private:
 
 }  // namespace
 
-CALVARO_DIALOG calvaro_acquisition_dialog = validating_dialog;
+CALVARO_DIALOG calvaro_acquisition_dialog = show_acquisition_dialog;
 
 void set_option_folder(const char* folder)
 {
@@ -187,4 +183,12 @@ void calvaro_destroy_context(void* user)
             o.packet_index, o.packet_count, o.packet_start[0], o.packet_start[5], o.status_text);
         set_message_box_style(previous);
     }
+}
+
+bool save_acquisition_script(ACQ_CONTEXT& context, VXL_WINDOW owner)
+{
+    if (!calvaro_host.save_acquisition_parameters)
+        return false;
+    const OPTION_VIEW options(context.option_store);
+    return calvaro_host.save_acquisition_parameters(owner, CALVARO_DRIVER_NAME, &options);
 }

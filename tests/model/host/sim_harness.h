@@ -69,7 +69,9 @@ class SimHost : public ::testing::Test {
     load_drivers_from(list, 1, &folders, &host_timer);
     driver = find_driver(SIM_DRIVER_NAME);
     ASSERT_NE(driver, nullptr);
-    // A sanitizer starts its own helper thread with the first thread of the process.
+    // A sanitizer starts its own helper thread with the first thread of the process. A thread
+    // just joined may still be listed for a moment, so the run's threads have left once the
+    // count is back at or below this one.
     std::thread([] {}).join();
     threads_before = thread_count();
   }
