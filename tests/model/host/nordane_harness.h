@@ -53,7 +53,7 @@ class NordaneHost : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));
+    close_plots();
     if (bus != nullptr && !unit.empty()) bus->unplug(unit.c_str());
     unload_plugin_modules();
     host_clock = saved_clock;
@@ -65,9 +65,15 @@ class NordaneHost : public ::testing::Test {
     std::ofstream(folder / "data" / "Segment tables" / "CURRENT_NORDANE_PN.TXT") << text;
   }
 
-  // Plugs a unit with this scenario; its serial number is fresh for every run of the process.
+  void close_plots() {
+    for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));
+  }
+
+  // Plugs a unit with this scenario in place of the last one; its serial number is fresh for
+  // every run of the process.
   void plug(const std::string& scenario) {
     static int count = 0;
+    if (bus != nullptr && !unit.empty()) bus->unplug(unit.c_str());
     unit = "60101." + std::to_string(100200 + count++);
     const std::filesystem::path path = folder / ("scenario-" + unit);
     std::ofstream(path) << scenario;
@@ -92,6 +98,26 @@ class NordaneHost : public ::testing::Test {
   }
 
   SOURCE* first_plot() { return source_at_display_position(0); }
+
+  // A noise run of the plugged unit over the table, stability off, until every segment has
+  // `averages`; the stopped run's plot, null (with the console shown) when it did not get there.
+  SOURCE* noise_run(const char* table, int averages, std::map<std::string, std::string> options = {}) {
+    write_table(table);
+    ConsoleCapture console;
+    options.insert({{"Decimation", "3300"}, {"Measure Stability", "False"}});
+    if (!start(options)) return nullptr;
+    SOURCE& s = *first_plot();
+    const bool reached = wait_for([&] {
+      SOURCE_LOCK hold(s);
+      if (s.FPN.n_stages < 1) return false;
+      for (int stage = 0; stage < s.FPN.n_stages; stage++)
+        if (s.FPN.averages[stage] < averages) return false;
+      return true;
+    });
+    EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
+    EXPECT_TRUE(reached) << console.take();
+    return reached ? &s : nullptr;
+  }
 
   // Waits (at most `seconds` of wall time) until the test is satisfied.
   template <class P>
