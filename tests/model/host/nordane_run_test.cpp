@@ -211,3 +211,51 @@ TEST_F(NordaneHost, ModulationTonesBecomeSpursOfTheirLevels) {
   EXPECT_EQ(s.AM_spurs.offset_Hz[0], bin_offset(am_hz));
   EXPECT_STREQ(s.AM_spurs.label[0], "530.0");   // 531.24 Hz
 }
+
+namespace {
+
+// One undecimated segment, 200 Hz to 2 kHz.
+constexpr const char* ONE_SEGMENT = "tag One segment\nseg 200 2000 1024 1 None HP2/0.6%\n";
+
+// The segment's mean PM level read from a running noise run, with the averages it had then.
+struct READING {
+  int averages = 0;
+  double level = 0;
+};
+
+}  // namespace
+
+// Each ADC's own white PM is uncorrelated between the two FFT channels: with suppression off the
+// cross spectrum falls 5 dB per decade of averages (its magnitude as 1/sqrt(n)), from 10 to
+// 1000; a common DUT noise above it reads its level within 0.5 dB after 1000.
+TEST_F(NordaneHost, OwnNoiseOfTheAdcsAveragesAwayUnderCommonNoise) {
+  for (const bool common : {false, true}) {
+    SCOPED_TRACE(common ? "common DUT noise" : "ADC noise alone");
+    plug(std::string("decimation 3300\nsource 0 10e6 0\nsource 1 10e6 0\nadc_pm -100\nseed 11\n") +
+         (common ? "white_pm 0 -100\n" : ""));
+    write_table(ONE_SEGMENT);
+    ConsoleCapture console;
+    ASSERT_TRUE(start({{"Decimation", "3300"}, {"Measure Stability", "False"}, {"Attenuate Instrument Spurs", "False"}}));
+    SOURCE& s = *first_plot();
+    std::vector<READING> readings;
+    for (const int wanted : {10, 1000}) {
+      READING r;
+      ASSERT_TRUE(wait_for([&] {
+        SOURCE_LOCK hold(s);
+        if (s.FPN.n_stages < 1 || s.FPN.averages[0] < wanted) return false;
+        r = {s.FPN.averages[0], visible_mean(s.FPN, 0, VXL_FPN_PN)};
+        return true;
+      })) << console.take();
+      readings.push_back(r);
+    }
+    EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
+    if (common) {
+      EXPECT_NEAR(readings[1].level, -100.0, 0.5);
+    } else {
+      const double per_decade = (readings[1].level - readings[0].level) /
+                                std::log10(static_cast<double>(readings[1].averages) / readings[0].averages);
+      EXPECT_NEAR(per_decade, -5.0, 1.0) << readings[0].averages << " to " << readings[1].averages;
+    }
+    close_plots();
+  }
+}
