@@ -143,13 +143,12 @@ TEST_F(NordaneHost, WhitePmGivesTheAllanDeviationOfItsLevel) {
 
 namespace {
 
-// A table for 23,651.5 packets a second: the undecimated segment from 200 Hz to 2 kHz, then one
-// decimated by 10 from 20 Hz to 200 Hz, each 2.6 times above its high-pass corner. The first
-// stays below 2 kHz, where the simulated unit's noise, which its decimator does not droop, is
-// raised by the instrument's droop compensation by less than 0.5 dB.
+// A table for 23,651.5 packets a second: the undecimated segment from 200 Hz to 7 kHz, then one
+// decimated by 10 from 20 Hz to 200 Hz, each below 0.66 of its output Nyquist frequency and 2.6
+// times above its high-pass corner.
 constexpr const char* TEST_TABLE =
     "tag Test table\n"
-    "seg 200 2000 1024 1 None HP2/0.6%\n"
+    "seg 200 7000 1024 1 None HP2/0.6%\n"
     "seg 20 200 1024 10 LP10/80% HP2/0.6%\n";
 constexpr double PACKET_RATE = 78.05e6 / 3300;
 
