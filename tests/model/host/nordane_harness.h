@@ -119,9 +119,10 @@ class NordaneHost : public ::testing::Test {
     return reached ? &s : nullptr;
   }
 
-  // Waits (at most `seconds` of wall time) until the test is satisfied.
+  // Waits (at most `seconds` of wall time, for a sanitized build on a loaded machine) until the
+  // test is satisfied.
   template <class P>
-  bool wait_for(P done, double seconds = 25) {
+  bool wait_for(P done, double seconds = 60) {
     for (int i = 0; i < seconds * 10000; i++) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::microseconds(100));
