@@ -7,7 +7,15 @@
 #include <memory>
 #include <new>
 
-NORDANE_ACQUIRE_HOST nordane_acquire_host = {};
+namespace {
+
+// Until the acquisition dialog is plugged in, the entry checks the set-up as a request without
+// dialog does and starts the run with the saved options.
+int validating_dialog(UiWindow*, ACQ_CONTEXT& context) { return context.validate_setup() ? 1 : 0; }
+
+}  // namespace
+
+NORDANE_ACQUIRE_HOST nordane_acquire_host = {nullptr, nullptr, nullptr, nullptr, nullptr, validating_dialog, ""};
 
 void destroy_thread_context(void* context) { delete static_cast<ACQ_CONTEXT*>(context); }
 
