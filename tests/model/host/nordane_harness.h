@@ -69,12 +69,15 @@ class NordaneHost : public ::testing::Test {
     for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));
   }
 
-  // Plugs a unit with this scenario in place of the last one; its serial number is fresh for
-  // every run of the process.
+  // Plugs a unit with this scenario in place of the last one. Its serial number is fresh for
+  // every run, and differs between test processes running at once: a unit's claim holds
+  // across processes.
   void plug(const std::string& scenario) {
     static int count = 0;
     if (bus != nullptr && !unit.empty()) bus->unplug(unit.c_str());
-    unit = "60101." + std::to_string(100200 + count++);
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "%05d.%06d", static_cast<int>(::getpid() % 100000), 100200 + count++);
+    unit = serial;
     const std::filesystem::path path = folder / ("scenario-" + unit);
     std::ofstream(path) << scenario;
     setenv("VARNEX_SIM_NORDANE", path.c_str(), 1);
@@ -107,8 +110,7 @@ class NordaneHost : public ::testing::Test {
     options.insert({{"Decimation", "3300"}, {"Measure Stability", "False"}});
     if (!start(options)) return nullptr;
     SOURCE& s = *first_plot();
-    const bool reached = wait_for([&] {
-      SOURCE_LOCK hold(s);
+    const bool reached = wait_run(s, [&] {
       if (s.FPN.n_stages < 1) return false;
       for (int stage = 0; stage < s.FPN.n_stages; stage++)
         if (s.FPN.averages[stage] < averages) return false;
@@ -128,6 +130,17 @@ class NordaneHost : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return false;
+  }
+
+  // Waits until the test is satisfied (true), or the run ended without it (false).
+  template <class P>
+  bool wait_run(SOURCE& s, P done) {
+    wait_for([&] {
+      SOURCE_LOCK hold(s);
+      return done() || (s.state >= STATE_COMPLETE && s.state <= STATE_FAILED);
+    });
+    SOURCE_LOCK hold(s);
+    return done();
   }
 
   double bus_seconds() const { return bus != nullptr ? static_cast<double>(bus->now_us()) * 1e-6 : 0; }

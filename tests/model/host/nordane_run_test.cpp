@@ -79,7 +79,7 @@ TEST_F(NordaneHost, SpecifiedFrequenciesGiveThePhaseSlopeOfTheDut) {
                        {"Auto Input", "False"}, {"Auto Ref", "False"}, {"Specified Input Frequency", "10e6"},
                        {"Specified Reference Frequency", "10e6"}}));
     SOURCE& s = *first_plot();
-    ASSERT_TRUE(wait_for([&] { SOURCE_LOCK hold(s); return s.P[0] != nullptr && s.P[0]->count >= 2000; }))
+    ASSERT_TRUE(wait_run(s, [&] { return s.P[0] != nullptr && s.P[0]->count >= 2000; }))
         << console.take();
     EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
     {
@@ -101,7 +101,7 @@ TEST_F(NordaneHost, AStepAfterTheGateShowsAsTheSlopeAfterIt) {
   ConsoleCapture console;
   ASSERT_TRUE(start({{"Decimation", "3300"}, {"Measure PM Noise", "False"}, {"Measure AM Noise", "False"}}));
   SOURCE& s = *first_plot();
-  ASSERT_TRUE(wait_for([&] { SOURCE_LOCK hold(s); return s.P[0] != nullptr && s.P[0]->count >= 3000; }))
+  ASSERT_TRUE(wait_run(s, [&] { return s.P[0] != nullptr && s.P[0]->count >= 3000; }))
       << console.take();
   EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
   SOURCE_LOCK hold(s);
@@ -129,7 +129,7 @@ TEST_F(NordaneHost, WhitePmGivesTheAllanDeviationOfItsLevel) {
   ConsoleCapture console;
   ASSERT_TRUE(start({{"Decimation", "3300"}, {"Measure PM Noise", "False"}, {"Measure AM Noise", "False"}}));
   SOURCE& s = *first_plot();
-  ASSERT_TRUE(wait_for([&] { SOURCE_LOCK hold(s); return s.P[0] != nullptr && s.P[0]->count >= POINTS; }))
+  ASSERT_TRUE(wait_run(s, [&] { return s.P[0] != nullptr && s.P[0]->count >= POINTS; }))
       << console.take();
   EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
   SOURCE_LOCK hold(s);
@@ -239,8 +239,7 @@ TEST_F(NordaneHost, OwnNoiseOfTheAdcsAveragesAwayUnderCommonNoise) {
     std::vector<READING> readings;
     for (const int wanted : {10, 1000}) {
       READING r;
-      ASSERT_TRUE(wait_for([&] {
-        SOURCE_LOCK hold(s);
+      ASSERT_TRUE(wait_run(s, [&] {
         if (s.FPN.n_stages < 1 || s.FPN.averages[0] < wanted) return false;
         r = {s.FPN.averages[0], visible_mean(s.FPN, 0, VXL_FPN_PN)};
         return true;
