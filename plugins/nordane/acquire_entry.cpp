@@ -1,21 +1,14 @@
 #include "nordane/acquire_entry.h"
 
 #include "nordane/acq_context.h"
+#include "nordane/acq_dialog.h"
 #include "nordane/acq_thread.h"
 #include "nordane/host_binding.h"
 
 #include <memory>
 #include <new>
 
-namespace {
-
-// Until the acquisition dialog is plugged in, the entry checks the set-up as a request without
-// dialog does and starts the run with the saved options.
-int validating_dialog(UiWindow*, ACQ_CONTEXT& context) { return context.validate_setup() ? 1 : 0; }
-
-}  // namespace
-
-NORDANE_ACQUIRE_HOST nordane_acquire_host = {nullptr, nullptr, nullptr, nullptr, nullptr, validating_dialog, ""};
+NORDANE_ACQUIRE_HOST nordane_acquire_host = {nullptr, nullptr, nullptr, nullptr, nullptr, show_acquisition_dialog, nullptr};
 
 void destroy_thread_context(void* context) { delete static_cast<ACQ_CONTEXT*>(context); }
 

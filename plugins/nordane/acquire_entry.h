@@ -30,8 +30,7 @@ struct NORDANE_ACQUIRE_HOST {
     void (*start_acquisition)(void* request);
     // Gives up a run the host had accepted; the host then calls the destroy callback.
     void (*cancel_acquisition)(void* request);
-    // The acquisition dialog over the parent: 1 start, 0 cancelled. By default the set-up is
-    // checked as without dialog.
+    // The acquisition dialog over the parent: 1 start, 0 cancelled.
     int (*show_dialog)(UiWindow* parent, ACQ_CONTEXT& context);
     // The folder of the option file.
     const char* option_folder;
