@@ -3,6 +3,7 @@
 #include "core/dialog_store.h"
 #include "core/reporting.h"
 #include "core/store_view.h"
+#include "nordane/acq_dialog.h"
 #include "nordane/acquire_entry.h"
 #include "platform/sys/clocks.h"
 
@@ -58,6 +59,11 @@ bool host_update(void* request, KVBASE& options)
     const STORE_VIEW view(options);
     return vx().update_acquisition_parameters(acq(request), &view);
 }
+bool host_save_script(UiWindow* owner, const char* driver, KVBASE& options)
+{
+    const STORE_VIEW view(options);
+    return vx().save_acquisition_parameters(reinterpret_cast<VXL_WINDOW>(owner), driver, &view);
+}
 void host_start(void* request) { vx().start_acquisition(acq(request)); }
 void host_cancel(void* request) { vx().cancel_acquisition(acq(request)); }
 
@@ -91,6 +97,8 @@ bool bind_nordane_host(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VX
     nordane_acquire_host.start_acquisition = host_start;
     nordane_acquire_host.cancel_acquisition = host_cancel;
     nordane_acquire_host.option_folder = nordane_binding.local_data;
+    nordane_dialog_host.common_folder = nordane_binding.common_data;
+    nordane_dialog_host.save_acquisition_parameters = host_save_script;
     return true;
 }
 
