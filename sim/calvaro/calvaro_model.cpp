@@ -5,6 +5,7 @@
 #include "iq_synth.h"
 #include "psm_decoder.h"
 #include "spi_flash.h"
+#include "sim/intref/module_sim.h"
 
 #include <algorithm>
 #include <array>
@@ -38,6 +39,8 @@ struct SETTINGS {
     bool paced = true;
     bool payload = true;
     uint32_t seed = 1;
+    bool atomic_standard = false;
+    int64_t uart_error = 0;
     std::array<MODEL_INPUT, 4> inputs{};
     int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
     int bad_count = 0;
@@ -78,6 +81,10 @@ SETTINGS read_settings(const std::string& text)
             s.payload = value != "zero";
         else if (key == "seed")
             s.seed = static_cast<uint32_t>(number());
+        else if (key == "ktq")
+            s.atomic_standard = number() != 0;
+        else if (key == "uarterr")
+            s.uart_error = number();
         else if (key.size() == 3 && key.compare(0, 2, "in") == 0 && key[2] >= '0' && key[2] <= '3') {
             MODEL_INPUT& in = s.inputs[static_cast<size_t>(key[2] - '0')];
             std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.noise_rad);
@@ -135,6 +142,9 @@ public:
         iq_.inputs = settings_.inputs;
         oven_[3] = 60.0f;
         oven_[4] = 0.0f;
+        const std::string options = " " + descriptor_.substr(std::min(descriptor_.size(), descriptor_.find(' '))) + " ";
+        if (options.find(" intref ") != std::string::npos || options.find(" ir ") != std::string::npos)
+            intref_ = std::make_unique<INTREF_MODULE_SIM>(settings_.atomic_standard);
     }
 
     const char* device_class() const override { return CALVARO_CLASS; }
@@ -409,8 +419,27 @@ private:
                 raw_count_ = static_cast<uint32_t>(c[1] | c[2] << 8 | c[3] << 16 | c[4] << 24);
             break;
         case 130: queue_raw(); break;
+        case 146:
+            if (intref_ && length >= 2)
+                intref_->receive(std::string(reinterpret_cast<const char*>(c + 2), std::min<uint32_t>(c[1], length - 2)));
+            break;
         default: break;
         }
+    }
+
+    // The module's replies enter the 256-byte receive ring of the status packets.
+    void fill_uart(uint8_t* s)
+    {
+        if (intref_) {
+            for (char byte : intref_->take_output())
+                uart_ring_[uart_head_++] = static_cast<uint8_t>(byte);
+        }
+        if (++status_count_ == settings_.uart_error)
+            ++uart_start_errors_;
+        s[48] = uart_head_;
+        s[49] = uart_start_errors_;
+        s[50] = uart_stop_errors_;
+        std::copy(uart_ring_.begin(), uart_ring_.end(), s + 248);
     }
 
     void loader_command(const uint8_t* c, uint32_t length, int64_t now_us)
@@ -457,6 +486,7 @@ private:
         put32(s + 60, 0x12300);
         put32(s + 64, 0x40);
         put32(s + 68, 0x100);
+        fill_uart(s);
         pending_.insert(pending_.end(), s, s + PACKET);
         sync_ = 0;
     }
@@ -515,6 +545,11 @@ private:
     uint32_t raw_count_ = 0;
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
+    // The internal reference module behind the option UART (units with the "intref" option).
+    std::unique_ptr<INTREF_MODULE_SIM> intref_;
+    std::array<uint8_t, 256> uart_ring_{};
+    uint8_t uart_head_ = 0, uart_start_errors_ = 0, uart_stop_errors_ = 0;
+    int64_t status_count_ = 0;
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(0x4000, 0xFF);
