@@ -121,8 +121,9 @@ public:
     std::atomic<int> lock_alerts{1};
     std::atomic<unsigned> aux_logs{0};   // INTREF_AUX bits
 
-    // The own link's connection (null without one); use under intref_lock.
+    // The own link's connection and port (null without one); use under intref_lock.
     QRUSB2_IO_CONTEXT* own_link() { return own_link_.get(); }
+    INTREF_PORT* own_port() { return own_port_.get(); }
 
     std::recursive_mutex intref_lock;
     INTREF_READ_UNTIL request;

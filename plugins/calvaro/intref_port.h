@@ -35,6 +35,8 @@ public:
     bool select(const char* setting);
     const std::string& port_name() const { return name_; }
     bool uses_serial() const { return !name_.empty(); }
+    bool serial_open() const { return com_.is_open(); }
+    void close_serial() { com_.close(); }
 
     bool set_baud(int baud);
     // Drops whatever the module sent so far.

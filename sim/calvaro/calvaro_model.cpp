@@ -41,6 +41,7 @@ struct SETTINGS {
     uint32_t seed = 1;
     bool atomic_standard = false;
     int64_t uart_error = 0;
+    int64_t eeprom_flip = -1;
     std::array<MODEL_INPUT, 4> inputs{};
     int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
     int bad_count = 0;
@@ -85,6 +86,8 @@ SETTINGS read_settings(const std::string& text)
             s.atomic_standard = number() != 0;
         else if (key == "uarterr")
             s.uart_error = number();
+        else if (key == "eepromflip")
+            s.eeprom_flip = number();
         else if (key.size() == 3 && key.compare(0, 2, "in") == 0 && key[2] >= '0' && key[2] <= '3') {
             MODEL_INPUT& in = s.inputs[static_cast<size_t>(key[2] - '0')];
             std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.noise_rad);
@@ -203,8 +206,12 @@ public:
             break;
         case 212: reload_from_flash(); break;
         case 217:
-            for (uint32_t i = 0; i < length && value + i < eeprom_.size(); ++i)
-                eeprom_[value + i] = data[i];
+            for (uint32_t i = 0; i < length && value + i < eeprom_.size(); ++i) {
+                if (!in)
+                    eeprom_[value + i] = data[i];
+                else
+                    data[i] = static_cast<uint8_t>(eeprom_[value + i] ^ (value + i == settings_.eeprom_flip ? 0xFF : 0));
+            }
             break;
         case 218:
             image_.clear();
@@ -216,6 +223,7 @@ public:
             loader_ = done_;
             stop_stream();
             break;
+        case 211:   // re-enumeration: the unit is back at once under its serial number
         case 220: break;
         case 234: attenuation_[index & 3] = value & 0xFF; break;
         case 235: band_[index & 3] = value; break;
@@ -419,6 +427,10 @@ private:
                 raw_count_ = static_cast<uint32_t>(c[1] | c[2] << 8 | c[3] << 16 | c[4] << 24);
             break;
         case 130: queue_raw(); break;
+        case 144:
+            if (intref_ && length >= 2)
+                intref_->set_lines(c[1]);
+            break;
         case 146:
             if (intref_ && length >= 2)
                 intref_->receive(std::string(reinterpret_cast<const char*>(c + 2), std::min<uint32_t>(c[1], length - 2)));
@@ -427,12 +439,16 @@ private:
         }
     }
 
-    // The module's replies enter the 256-byte receive ring of the status packets.
+    // The module's replies enter the 256-byte receive ring of the status packets, at most half a
+    // ring between two packets, as the UART's rate allows.
     void fill_uart(uint8_t* s)
     {
         if (intref_) {
-            for (char byte : intref_->take_output())
-                uart_ring_[uart_head_++] = static_cast<uint8_t>(byte);
+            uart_pending_ += intref_->take_output();
+            const size_t n = std::min<size_t>(uart_pending_.size(), 128);
+            for (size_t i = 0; i < n; ++i)
+                uart_ring_[uart_head_++] = static_cast<uint8_t>(uart_pending_[i]);
+            uart_pending_.erase(0, n);
         }
         if (++status_count_ == settings_.uart_error)
             ++uart_start_errors_;
@@ -548,6 +564,7 @@ private:
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};
+    std::string uart_pending_;
     uint8_t uart_head_ = 0, uart_start_errors_ = 0, uart_stop_errors_ = 0;
     int64_t status_count_ = 0;
     std::vector<uint8_t> image_;

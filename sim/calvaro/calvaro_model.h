@@ -17,6 +17,11 @@
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD:NOISE_RAD]   input K (0..3): carrier, level, PM tone, white phase
 //                  noise (default 10 MHz at -6 dBFS, clean); seed=N seeds the noise
 //   payload=zero   data packets without samples (the packet headers only)
+//   eepromflip=N   byte N of the controller's EEPROM reads back inverted
+// A descriptor with the option word "intref" (or "ir") carries the simulated internal reference
+// module behind the option UART (commands 144-146, status bytes 48-50 and 248-503):
+//   ktq=1          the module has the atomic standard      uarterr=N   the N-th status packet
+//                                                          counts a UART start-bit error
 #pragma once
 
 #include "sim/usb/device_model.h"
