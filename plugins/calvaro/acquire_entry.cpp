@@ -1,6 +1,7 @@
 #include "calvaro/acquire_entry.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/connection_self_test.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/io_context.h"
 #include "core/message_boxes.h"
@@ -95,10 +96,17 @@ uint32_t calvaro_self_test(void* target, uint32_t flags)
     if (!instrument)
         return SELF_TEST_COULD_NOT_RUN;
     ++instrument->quiet;
-    if (instrument->status == CV_CLOSED && instrument->connect_with_reload())
+    uint32_t mask;
+    if (instrument->status != CV_CLOSED) {
+        mask = connection_self_test(*instrument, nullptr, nullptr, nullptr, 115e6);
+    } else if (instrument->connect_with_reload()) {
+        mask = connection_self_test(*instrument, nullptr, nullptr, nullptr, 115e6);
         instrument->disconnect();
+    } else {
+        mask = SELF_TEST_COULD_NOT_RUN;
+    }
     --instrument->quiet;
-    return SELF_TEST_COULD_NOT_RUN;
+    return mask;
 }
 
 bool calvaro_acquire(VXL_ACQ* request, VXL_WINDOW parent, const VXL_STORE* preset, unsigned flags)

@@ -42,6 +42,8 @@ struct SETTINGS {
     bool atomic_standard = false;
     int64_t uart_error = 0;
     int64_t eeprom_flip = -1;
+    double vin = 12.0, amps = 1.0;      // input supply and the current of each rail
+    bool main_board = true, stuck_lsbs = false, short_capture = false;
     std::array<MODEL_INPUT, 4> inputs{};
     int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
     int bad_count = 0;
@@ -88,6 +90,16 @@ SETTINGS read_settings(const std::string& text)
             s.uart_error = number();
         else if (key == "eepromflip")
             s.eeprom_flip = number();
+        else if (key == "vin")
+            s.vin = std::stod(value);
+        else if (key == "amps")
+            s.amps = std::stod(value);
+        else if (key == "mainboard")
+            s.main_board = number() != 0;
+        else if (key == "lsbs")
+            s.stuck_lsbs = value == "stuck";
+        else if (key == "capture")
+            s.short_capture = value == "short";
         else if (key.size() == 3 && key.compare(0, 2, "in") == 0 && key[2] >= '0' && key[2] <= '3') {
             MODEL_INPUT& in = s.inputs[static_cast<size_t>(key[2] - '0')];
             std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.noise_rad);
@@ -116,6 +128,17 @@ std::vector<uint8_t> calvaro_configuration()
         w.endpoint(0x02, 2, 512, 0);
     }
     return w.close(1);
+}
+
+// The ADCs' test pattern: PRBS9 (x^9 + x^5 + 1) in a 16-bit register, four steps a word, the
+// word's top bit inverted.
+uint16_t prbs9_word(uint16_t& reg)
+{
+    for (int step = 0; step < 4; ++step) {
+        const int bit = ((reg >> 8) ^ (reg >> 4)) & 1;
+        reg = static_cast<uint16_t>(reg << 1 | bit);
+    }
+    return static_cast<uint16_t>(reg ^ 0x8000);
 }
 
 uint8_t reversed(uint8_t b)
@@ -493,10 +516,10 @@ private:
         put16(s + 26, raw_of(1.0 / 3.0));
         put16(s + 28, raw_of(1.8 / 3.0));
         put16(s + 30, raw_of(1.0 / 3.0));
-        put16(s + 32, raw_of(0.05 / 0.1605));
-        put16(s + 34, raw_of(0.05 / 0.1605));
-        put16(s + 36, raw_of(12.0 / 29.7));
-        put16(s + 40, raw_of(0.5));
+        put16(s + 32, raw_of(settings_.amps / 20 / 0.1605));
+        put16(s + 34, raw_of(settings_.amps / 20 / 0.1605));
+        put16(s + 36, raw_of(settings_.vin / 29.7));
+        put16(s + 40, settings_.main_board ? raw_of(0.5) : 0xFFFF);
         put16(s + 42, raw_of(0.5));
         put32(s + 56, 0x12340);
         put32(s + 60, 0x12300);
@@ -510,11 +533,19 @@ private:
     void queue_raw()
     {
         const bool later_design = settings_.fpga_major > 0 || settings_.fpga_minor > 2;
-        const uint32_t samples = later_design && raw_count_ ? raw_count_ - 1 : raw_count_;
+        uint32_t samples = later_design && raw_count_ ? raw_count_ - 1 : raw_count_;
+        if (settings_.short_capture)
+            samples /= 2;
+        std::array<uint16_t, 4> pattern{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
         for (uint32_t i = 0; i < samples; ++i) {
             uint8_t record[8];
-            for (int k = 0; k < 4; ++k)
-                put16(record + 2 * k, static_cast<uint16_t>(std::lround(8000.0 * std::sin(0.01 * i * (k + 1)))));
+            for (int k = 0; k < 4; ++k) {
+                uint16_t word = static_cast<uint16_t>(std::lround(8000.0 * std::sin(0.01 * i * (k + 1))));
+                if (adc_registers_[static_cast<size_t>(k)][13] == 6)   // the ADC's test pattern
+                    word = static_cast<uint16_t>(prbs9_word(pattern[static_cast<size_t>(k)]) &
+                                                 (settings_.stuck_lsbs ? 0xFFFC : 0xFFFF));
+                put16(record + 2 * k, word);
+            }
             pending_.insert(pending_.end(), record, record + 8);
         }
     }

@@ -18,6 +18,11 @@
 //                  noise (default 10 MHz at -6 dBFS, clean); seed=N seeds the noise
 //   payload=zero   data packets without samples (the packet headers only)
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
+//   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
+//   mainboard=0    no main board (its ID resistor reads open)
+//   lsbs=stuck     the two lowest bits of the ADCs' test pattern stay 0
+//   capture=short  a raw capture returns half the samples asked for
+// ADCs whose register 13 holds 6 send the test pattern (PRBS9) in raw captures.
 // A descriptor with the option word "intref" (or "ir") carries the simulated internal reference
 // module behind the option UART (commands 144-146, status bytes 48-50 and 248-503):
 //   ktq=1          the module has the atomic standard      uarterr=N   the N-th status packet
