@@ -3,6 +3,7 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/connection_self_test.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_link.h"
 #include "calvaro/io_context.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
@@ -195,4 +196,6 @@ void calvaro_destroy_context(void* user)
             o.packet_index, o.packet_count, o.packet_start[0], o.packet_start[5], o.status_text);
         set_message_box_style(previous);
     }
+    // A configuration dialog still open on the run's link keeps the context until it closes.
+    intref_link_retire(context.release(), [](ACQ_CONTEXT* c) { delete c; });
 }
