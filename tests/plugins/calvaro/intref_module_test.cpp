@@ -1,8 +1,10 @@
 // Received lines acted on by the module's context: run warnings read the copy of "Lock alerts"
-// taken when the settings were applied, not the live option the dialog edits.
+// taken when the settings were applied, not the live option the dialog edits; typed calibration
+// voltages are clamped to the tuning range.
 #include "instrument_sim.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/intref_cal_link.h"
 #include "calvaro/intref_module.h"
 #include "calvaro/intref_protocol.h"
 
@@ -47,4 +49,23 @@ TEST(IntrefModule, RunWarningsFollowTheAppliedAlerts)
     m.dispatch(bad, true, false);
     EXPECT_TRUE(m.status().ch1.empty());
     EXPECT_NE(host_output().find("INTREF checksum bad"), std::string::npos);
+}
+
+TEST(IntrefModule, TypedTuningVoltagesAreClamped)
+{
+    struct ROW {
+        const char* typed;
+        const char* stored;
+        const char* notice;
+    } rows[] = {{"7", "5.0", "Clamping out-of-range tuning voltage to 5.0V"},
+                {"abc", "0.0", "Clamping out-of-range tuning voltage to 0.0V"},
+                {"-0.1", "0.0", "Clamping out-of-range tuning voltage to 0.0V"},
+                {" 2.345 ", "2.345", ""},
+                {"5", "5", ""},
+                {"0", "0", ""}};
+    for (const ROW& row : rows) {
+        std::string notice = "?";
+        EXPECT_EQ(intref_clamp_voltage(row.typed, &notice), row.stored) << row.typed;
+        EXPECT_EQ(notice, row.notice) << row.typed;
+    }
 }

@@ -5,6 +5,7 @@
 #include "instrument_sim.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/intref_cal_link.h"
 #include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
 
@@ -165,4 +166,37 @@ TEST(InstrumentIntref, RunLendsItsLinkToADialog)
     intref_run_end(context);
     EXPECT_FALSE(intref_link_running(&context));
     EXPECT_EQ(intref_link_join("58710.300004"), nullptr);
+}
+
+// The automatic calibration against the simulated module's linear standard: the stored user
+// voltage lands within 5e-11/g of V0 - y0/g, here 2.3 V.
+TEST(InstrumentIntref, AutomaticCalibrationOnTheLinearModel)
+{
+    FAKE_CLOCK clock;
+    UNIT unit("58710.300006 intref|ktq=1");
+    ACQ_CONTEXT context(0);
+    INTREF_MODULE& m = *context.intref;
+    ASSERT_TRUE(m.connect("58710.300006", ""));
+    ASSERT_TRUE(m.set_baud(115200));
+    ASSERT_TRUE(m.identify());
+    DIALOG_OPEN open;
+    m.printf("cal:info:cur 0.3\r");
+    m.dialog_poll();
+    ASSERT_NEAR(m.status().cal[0][0].sensitivity, 0.5, 1e-6);
+    INTREF_MODULE_CAL module(m);
+    INTREF_CALIBRATION cal(module, true);
+    int result = -1;
+    for (int second = 0; second < 2000 && result < 0; ++second) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            m.info_poll(false, false);
+            m.dialog_poll();
+        }
+        result = cal.tick();
+    }
+    EXPECT_EQ(result, 1) << cal.failure();
+    EXPECT_LE(cal.iterations(), 3);
+    // The module's report after the store names the user voltage of the standard.
+    m.dialog_poll();
+    EXPECT_NEAR(m.status().cal[0][2].voltage, cal.standard_volts(), 1e-6);
+    EXPECT_NEAR(cal.standard_volts(), 2.3, 5e-11 / 1e-9);
 }
