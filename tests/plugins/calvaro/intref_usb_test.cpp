@@ -159,6 +159,9 @@ TEST(InstrumentIntref, RunLendsItsLinkToADialog)
             break;
     }
     EXPECT_NE(identity.find("2X10"), std::string::npos) << identity;
+    // The run's periodic polls fill the status (within a few of them).
+    for (int wait = 0; wait < 1000 && context.intref->status().ch1.size() != 25u; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
     run.join();
     EXPECT_FALSE(context.intref->communication_lost());
