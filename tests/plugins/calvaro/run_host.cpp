@@ -1,0 +1,127 @@
+#include "run_host.h"
+
+#include "calvaro/acq_thread.h"
+#include "calvaro/engine_binding.h"
+#include "calvaro/host_binding.h"
+#include "instrument_sim.h"
+#include "platform/sys/clocks.h"
+
+#include <cstring>
+
+namespace {
+
+RUN_RECORD* current = nullptr;
+std::mutex host_lock;
+
+int64_t virtual_us() { return sim().now_us(); }
+int64_t virtual_ms() { return sim().now_us() / 1000; }
+
+int set_thread_state(VXL_ACQ*, int state)
+{
+    current->states.push_back(state);
+    return state;
+}
+int thread_command(VXL_ACQ*) { return current->stop_when(*current) ? VXL_CMD_STOP : VXL_CMD_RUN; }
+bool acquisition_done(VXL_ACQ*) { return current->done_when(*current); }
+bool finish_acquisition(VXL_ACQ*, int code)
+{
+    current->finish_codes.push_back(code);
+    return true;
+}
+bool acquisition_gate(VXL_ACQ*) { return current->gate_questions++ >= current->gate_opens_after; }
+bool alloc_timing_records(VXL_ACQ*) { return true; }
+bool timing_acquisition_done(VXL_ACQ*) { return false; }
+void phase_sample(VXL_ACQ*, int channel, double seconds) { current->phases[static_cast<size_t>(channel)].push_back(seconds); }
+bool update_parameters(VXL_ACQ*, const VXL_STORE* view)
+{
+    for (int n = 0; n < view->count(view); ++n)
+        current->options[view->name(view, n)] = view->value(view, n);
+    return true;
+}
+bool setup_in_progress(VXL_ACQ*, SETUP_MAILBOX* box)
+{
+    if (box->reply_ready && box->command != 0) {
+        current->setup_answers.push_back(*box);
+        box->command = 0;
+    }
+    if (current->setup_queue.empty())
+        return false;
+    if (box->command == 0) {
+        const SETUP_MAILBOX next = current->setup_queue.front();
+        current->setup_queue.erase(current->setup_queue.begin());
+        box->command = next.command;
+        box->argument = next.argument;
+        box->value = next.value;
+        box->name = next.name;
+        box->reply = next.reply;
+        box->reply_ready = 0;
+    }
+    return true;
+}
+void lock(VXL_ACQ*) { host_lock.lock(); }
+void unlock(VXL_ACQ*) { host_lock.unlock(); }
+void no_sleep(int, VXL_CURSOR) {}
+bool no_records(VXL_ACQ*, int, int, int) { return true; }
+
+int random_value() { return 12345; }
+
+}  // namespace
+
+RUN_HOST::RUN_HOST()
+{
+    current = &record;
+    calvaro_host.set_thread_state = set_thread_state;
+    calvaro_host.thread_command = thread_command;
+    calvaro_host.acquisition_done = acquisition_done;
+    calvaro_host.finish_acquisition = finish_acquisition;
+    calvaro_host.acquisition_gate = acquisition_gate;
+    calvaro_host.alloc_timing_records = alloc_timing_records;
+    calvaro_host.timing_acquisition_done = timing_acquisition_done;
+    calvaro_host.process_acquired_phase_diff_sample = phase_sample;
+    calvaro_host.update_acquisition_parameters = update_parameters;
+    calvaro_host.setup_in_progress = setup_in_progress;
+    calvaro_host.lock = lock;
+    calvaro_host.unlock = unlock;
+    calvaro_host.sleep = no_sleep;
+    calvaro_host.alloc_FPN_records = no_records;
+    calvaro_engine_clocks = {virtual_us, virtual_ms, random_value};
+    set_clock_sources({virtual_ms, virtual_us, nullptr});
+    set_engine_environment(nullptr, VARNEX_SOURCE_DIR "/data/");
+}
+
+RUN_HOST::~RUN_HOST()
+{
+    set_clock_sources({});
+    calvaro_engine_clocks = {};
+    calvaro_power_plan = [](int) { return POWER_PLAN_HOLD{}; };
+    current = nullptr;
+}
+
+std::unique_ptr<ACQ_CONTEXT> RUN_HOST::context(const std::string& device, const std::map<std::string, std::string>& options)
+{
+    auto c = std::make_unique<ACQ_CONTEXT>(VXL_NO_DIALOG);
+    c->option_store.put("Device ID", device.c_str());
+    for (const auto& [name, value] : options)
+        c->option_store.put(name.c_str(), value.c_str());
+    c->device_combo_ready = true;
+    c->request = reinterpret_cast<VXL_ACQ*>(c.get());
+    if (!c->validate_setup(false))
+        return nullptr;
+    return c;
+}
+
+unsigned RUN_HOST::run(ACQ_CONTEXT& context)
+{
+    return calvaro_acquisition_thread(&context);
+}
+
+std::map<std::string, std::string> split_dut_options(double mhz)
+{
+    std::map<std::string, std::string> o;
+    for (int jack = 1; jack <= 4; ++jack) {
+        const std::string ch = "Ch " + std::to_string(jack) + " ";
+        o[ch + "Freq Mode"] = "2";
+        o[ch + "Specified Frequency"] = std::to_string(mhz);
+    }
+    return o;
+}

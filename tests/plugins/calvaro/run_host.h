@@ -1,0 +1,51 @@
+// A fake host for whole Calvaro runs on the simulated instrument: the run services record what
+// the thread and engine hand over (states, finish codes, stability samples, options), stop the run
+// when the test says, and run on the simulator's virtual clock.
+#pragma once
+
+#include "calvaro/acq_context.h"
+#include "vxl/vxl.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct RUN_RECORD {
+    std::vector<int> states;
+    std::vector<int> finish_codes;
+    std::vector<std::vector<double>> phases = std::vector<std::vector<double>>(6);
+    std::map<std::string, std::string> options;   // as the last update saw them
+    std::vector<SETUP_MAILBOX> setup_queue;         // commands the setup phase receives
+    std::vector<SETUP_MAILBOX> setup_answers;
+    int power_releases = 0;
+    // The run stops (command 4) once this says so; it is asked at each thread-command call.
+    std::function<bool(const RUN_RECORD&)> stop_when = [](const RUN_RECORD&) { return false; };
+    // The host marks the run complete once this says so.
+    std::function<bool(const RUN_RECORD&)> done_when = [](const RUN_RECORD&) { return false; };
+    int gate_opens_after = 0;   // gate questions answered false before it opens
+    int gate_questions = 0;
+};
+
+// Binds the run services of the plug-in's host table to the record and the virtual clock; the
+// previous binding and clocks return with the object.
+class RUN_HOST {
+public:
+    RUN_HOST();
+    ~RUN_HOST();
+    RUN_HOST(const RUN_HOST&) = delete;
+    RUN_HOST& operator=(const RUN_HOST&) = delete;
+
+    // A context whose options make a run of the simulated unit `device`: the options given over
+    // the defaults, checked by the set-up validation like a request without dialog.
+    std::unique_ptr<ACQ_CONTEXT> context(const std::string& device, const std::map<std::string, std::string>& options);
+    // Runs the thread on the calling thread; what the host saw is in `record`.
+    unsigned run(ACQ_CONTEXT& context);
+
+    RUN_RECORD record;
+};
+
+// The options of a run with all four jacks carrying `mhz` specified: the DUT split to jacks 3
+// and 4, references on 1 and 2.
+std::map<std::string, std::string> split_dut_options(double mhz);
