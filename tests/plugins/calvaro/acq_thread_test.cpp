@@ -39,3 +39,89 @@ TEST(AcqThread, AStabilityRunStreamsUntilStoppedAndFinishesComplete)
 }
 
 }  // namespace
+
+namespace {
+
+std::map<std::string, std::string> stability_only(double mhz)
+{
+    auto options = split_dut_options(mhz);
+    options["Measure PM Noise"] = "False";
+    options["Measure AM Noise"] = "False";
+    options["Measure Stability"] = "True";
+    return options;
+}
+
+// Packet faults the unit puts in its stream after the input measurement, and how the run ends.
+struct STREAM_CASE {
+    const char* settings;
+    std::vector<int> finish;
+    const char* failure;
+};
+
+TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
+{
+    const STREAM_CASE cases[] = {
+        {"overrun=20000", {6}, "Acquisition error: status 0x01 in packet"},
+        {"gap=20000", {6}, "Expected sync word 0x"},
+        {"badtype=20000", {6}, "Unrecognized packet type 0x05"},
+    };
+    int serial = 200;
+    for (const STREAM_CASE& c : cases) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        UNIT unit(name + "|" + c.settings);
+        RUN_HOST host;
+        auto context = host.context(name, stability_only(10));
+        ASSERT_TRUE(context);
+        host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 300; };
+        host_output();
+        EXPECT_EQ(host.run(*context), 1u);
+        EXPECT_EQ(host.record.finish_codes, c.finish) << c.settings;
+        EXPECT_NE(host_output().find(c.failure), std::string::npos) << c.settings;
+    }
+}
+
+TEST(AcqThread, StatusPacketsInTheStreamRestartTheSyncWord)
+{
+    UNIT unit("58970.000301");
+    RUN_HOST host;
+    auto options = stability_only(10);
+    options["$status diags"] = "True";
+    auto context = host.context("58970.000301", options);
+    ASSERT_TRUE(context);
+    host.record.stop_when = enough_samples;
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+}
+
+TEST(AcqThread, AStopBeforeTheSetUpAbortsTheRun)
+{
+    UNIT unit("58970.000302");
+    RUN_HOST host;
+    auto context = host.context("58970.000302", stability_only(10));
+    ASSERT_TRUE(context);
+    host.record.stop_when = [](const RUN_RECORD&) { return true; };
+    host_output();
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+    EXPECT_EQ(host.record.states, std::vector<int>{1});
+    EXPECT_NE(host_output().find("Aborted"), std::string::npos);
+}
+
+TEST(AcqThread, ATransferTimeOutEndsTheRunWithCode7)
+{
+    UNIT unit("58970.000303");
+    RUN_HOST host;
+    auto context = host.context("58970.000303", stability_only(10));
+    ASSERT_TRUE(context);
+    host.record.stop_when = [](const RUN_RECORD& r) {
+        if (r.phases[0].size() == 10)
+            sim().arm_fault("58970.000303", 0x86, USB_SIM_NEVER_COMPLETES, 1000);
+        return false;
+    };
+    const int64_t before = sim().now_us();
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{7}) << host_output();
+    EXPECT_LT(sim().now_us() - before, 60000000);
+}
+
+}  // namespace

@@ -117,7 +117,8 @@ unsigned RUN_HOST::run(ACQ_CONTEXT& context)
 
 std::map<std::string, std::string> split_dut_options(double mhz)
 {
-    std::map<std::string, std::string> o;
+    // Small transfers, so stream faults placed after the input measurement land in the run.
+    std::map<std::string, std::string> o = {{"I/O Blocks", "4"}, {"I/O Block Size", "65536"}};
     for (int jack = 1; jack <= 4; ++jack) {
         const std::string ch = "Ch " + std::to_string(jack) + " ";
         o[ch + "Freq Mode"] = "2";
