@@ -111,6 +111,8 @@ private:
     bool construct();
     bool read_channels();
     bool search_and_plan();
+    // The frequency at a DUT jack of a DUT frequency, through the external converter.
+    double jack_frequency(double dut_hz) const;
     bool convert_frequencies();
     bool write_input_options();
     bool load_segment_table();

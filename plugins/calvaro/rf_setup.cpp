@@ -342,6 +342,16 @@ bool RF_PROCESS::read_channels()
     return true;
 }
 
+double RF_PROCESS::jack_frequency(double dut_hz) const
+{
+    switch (converter_) {
+    case 1: return dut_hz - ext_lo_hz_;
+    case 2: return ext_lo_hz_ - dut_hz;
+    case 3: return ext_n_ != 0 ? dut_hz / ext_n_ : dut_hz;
+    default: return dut_hz;
+    }
+}
+
 bool RF_PROCESS::search_and_plan()
 {
     const ACQ_SETTINGS& s = settings_;
@@ -354,8 +364,10 @@ bool RF_PROCESS::search_and_plan()
         const ADC& a = adc_[static_cast<size_t>(k)];
         if (a.used)
             used |= 1u << k;
+        // A specified frequency names the DUT in front of any converter; the search looks for
+        // what reaches the jack.
         if (a.used && a.mode == 2)
-            specified[k] = a.value_hz;
+            specified[k] = (all_refs_ & (1u << k)) ? a.value_hz : jack_frequency(a.value_hz);
     }
     SEARCH_RESULT found;
     bool read_error = false;

@@ -125,3 +125,68 @@ TEST(AcqThread, ATransferTimeOutEndsTheRunWithCode7)
 }
 
 }  // namespace
+
+namespace {
+
+// The least-squares slope of a phase record (s per sample interval) from sample `skip` on,
+// past the chain's start-up.
+double record_slope(const std::vector<double>& x, double interval_s, size_t skip)
+{
+    double st = 0, sx = 0, stt = 0, stx = 0;
+    const double n = static_cast<double>(x.size() - skip);
+    for (size_t k = skip; k < x.size(); ++k) {
+        const double t = static_cast<double>(k) * interval_s;
+        st += t;
+        sx += x[k];
+        stt += t * t;
+        stx += t * x[k];
+    }
+    return (n * stx - st * sx) / (n * stt - st * st);
+}
+
+// A DUT offset by y, split to jacks 3 and 4 (ADCs 0 and 2), against clean 10 MHz references on
+// jacks 1 and 2, through an external converter in front of the DUT's jacks.
+struct SLOPE_CASE {
+    double dut_mhz;          // at the instrument's jacks
+    double specified_mhz;    // the DUT's nominal frequency in front of the converter
+    int converter;
+    double lo_mhz, n;
+    double expected_y;       // the DUT's own fractional frequency
+};
+
+TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
+{
+    constexpr double Y = 1e-9;
+    const SLOPE_CASE cases[] = {
+        {10, 10, 0, 0, 1, Y},
+        {5, 5, 0, 0, 1, Y},
+        {10, 110, 1, 100, 1, Y * 10 / 110},
+        {10, 100, 2, 110, 1, -Y * 10 / 100},
+        {10, 40, 3, 0, 4, Y},
+    };
+    int serial = 400;
+    for (const SLOPE_CASE& c : cases) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        const double dut_hz = c.dut_mhz * 1e6 * (1 + Y);
+        char settings[256];
+        std::snprintf(settings, sizeof settings, "|in0=%.6f:-6,in2=%.6f:-6,in1=10000000:-6,in3=10000000:-6", dut_hz,
+                      dut_hz);
+        UNIT unit(name + settings);
+        RUN_HOST host;
+        auto options = stability_only(10);
+        for (const char* jack : {"Ch 3 ", "Ch 4 "})
+            options[std::string(jack) + "Specified Frequency"] = std::to_string(c.specified_mhz);
+        options["Ext Converter"] = std::to_string(c.converter);
+        options["Ext LO"] = std::to_string(c.lo_mhz);
+        options["Ext N"] = std::to_string(c.n);
+        auto context = host.context(name, options);
+        ASSERT_TRUE(context);
+        host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 400; };
+        host.run(*context);
+        ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+        EXPECT_NEAR(record_slope(host.record.phases[0], 0.01, 100), c.expected_y, 1e-13)
+            << c.dut_mhz << " MHz, converter " << c.converter;
+    }
+}
+
+}  // namespace
