@@ -61,7 +61,77 @@ bool setup_in_progress(VXL_ACQ*, SETUP_MAILBOX* box)
 void lock(VXL_ACQ*) { host_lock.lock(); }
 void unlock(VXL_ACQ*) { host_lock.unlock(); }
 void no_sleep(int, VXL_CURSOR) {}
-bool no_records(VXL_ACQ*, int, int, int) { return true; }
+bool alloc_records(VXL_ACQ*, int flags, int, int)
+{
+    NOISE_RECORD& n = current->noise;
+    n.flags = flags;
+    for (int k = 0; k < 2; ++k) {
+        n.floor_levels[k].assign(VXL_FLOOR_CAPACITY, 0.0);
+        n.floor_offsets[k].assign(VXL_FLOOR_CAPACITY, 0.0);
+        n.spurs[k].labels.clear();
+        for (auto& text : n.spurs[k].label_text)
+            n.spurs[k].labels.push_back(text.data());
+    }
+    return true;
+}
+bool alloc_stage(VXL_ACQ*, int stage, int bins, int first, int last, const double* offsets)
+{
+    NOISE_RECORD::STAGE& s = current->noise.stages[stage];
+    s.first_visible = first;
+    s.last_visible = last;
+    s.offsets.assign(offsets, offsets + bins);
+    for (auto* column : {&s.pm, &s.pm_floor, &s.am, &s.am_floor})
+        column->assign(static_cast<size_t>(bins), 0.0);
+    return true;
+}
+void stage_records(VXL_ACQ*, int stage, uint8_t** updated, int** averages, double** pn, double** pn_floor, double** am,
+                   double** am_floor, double** offsets)
+{
+    NOISE_RECORD::STAGE& s = current->noise.stages[stage];
+    *updated = &s.updated;
+    *averages = &s.averages;
+    *pn = s.pm.data();
+    *pn_floor = s.pm_floor.data();
+    *am = s.am.data();
+    *am_floor = s.am_floor.data();
+    *offsets = s.offsets.data();
+}
+void raw_records(VXL_ACQ*, int, int, double** frq, double** pn, double** am)
+{
+    *frq = *pn = *am = nullptr;
+}
+bool visible_range(VXL_ACQ*, int stage, int* first, int* bins, int* half)
+{
+    const NOISE_RECORD::STAGE& s = current->noise.stages[stage];
+    *first = s.first_visible;
+    *bins = s.last_visible - s.first_visible + 1;
+    *half = static_cast<int>(s.offsets.size() / 2);
+    return *bins > 0;
+}
+int floor_records(VXL_ACQ*, double** pm_levels, double** pm_offsets, int** pm_count, double** am_levels,
+                  double** am_offsets, int** am_count)
+{
+    NOISE_RECORD& n = current->noise;
+    *pm_levels = n.floor_levels[0].data();
+    *pm_offsets = n.floor_offsets[0].data();
+    *pm_count = &n.floor_count[0];
+    *am_levels = n.floor_levels[1].data();
+    *am_offsets = n.floor_offsets[1].data();
+    *am_count = &n.floor_count[1];
+    return VXL_FLOOR_CAPACITY;
+}
+int spur_records(VXL_ACQ*, double** pl, double** po, double** puw, double** plw, double** pun, double** pln,
+                 char*** plabels, int** pc, double** al, double** ao, double** auw, double** alw, double** aun,
+                 double** aln, char*** alabels, int** ac)
+{
+    NOISE_RECORD::SPURS& p = current->noise.spurs[0];
+    NOISE_RECORD::SPURS& a = current->noise.spurs[1];
+    *pl = p.levels.data(), *po = p.offsets.data(), *puw = p.upper_widths.data(), *plw = p.lower_widths.data();
+    *pun = p.upper_noise.data(), *pln = p.lower_noise.data(), *plabels = p.labels.data(), *pc = &p.count;
+    *al = a.levels.data(), *ao = a.offsets.data(), *auw = a.upper_widths.data(), *alw = a.lower_widths.data();
+    *aun = a.upper_noise.data(), *aln = a.lower_noise.data(), *alabels = a.labels.data(), *ac = &a.count;
+    return VXL_SPUR_CAPACITY;
+}
 
 int random_value() { return 12345; }
 
@@ -83,7 +153,13 @@ RUN_HOST::RUN_HOST()
     calvaro_host.lock = lock;
     calvaro_host.unlock = unlock;
     calvaro_host.sleep = no_sleep;
-    calvaro_host.alloc_FPN_records = no_records;
+    calvaro_host.alloc_FPN_records = alloc_records;
+    calvaro_host.alloc_FPN_stage_records = alloc_stage;
+    calvaro_host.FPN_stage_records = stage_records;
+    calvaro_host.FPN_stage_raw_channel_records_ex = raw_records;
+    calvaro_host.FPN_stage_visible_range = visible_range;
+    calvaro_host.FPN_floor_records = floor_records;
+    calvaro_host.FPN_spur_records = spur_records;
     calvaro_engine_clocks = {virtual_us, virtual_ms, random_value};
     set_clock_sources({virtual_ms, virtual_us, nullptr});
     set_engine_environment(nullptr, VARNEX_SOURCE_DIR "/data/");

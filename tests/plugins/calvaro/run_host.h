@@ -6,13 +6,41 @@
 #include "calvaro/acq_context.h"
 #include "vxl/vxl.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+// The noise record a run fills: per stage its axis and columns, the floor and spur tables.
+struct NOISE_RECORD {
+    struct STAGE {
+        int first_visible = 0, last_visible = -1;
+        std::vector<double> offsets, pm, pm_floor, am, am_floor;
+        uint8_t updated = 0;
+        int averages = 0;
+    };
+    struct SPURS {
+        std::vector<double> levels = std::vector<double>(VXL_SPUR_CAPACITY),
+                            offsets = std::vector<double>(VXL_SPUR_CAPACITY),
+                            upper_widths = std::vector<double>(VXL_SPUR_CAPACITY),
+                            lower_widths = std::vector<double>(VXL_SPUR_CAPACITY),
+                            upper_noise = std::vector<double>(VXL_SPUR_CAPACITY),
+                            lower_noise = std::vector<double>(VXL_SPUR_CAPACITY);
+        std::vector<std::array<char, 32>> label_text = std::vector<std::array<char, 32>>(VXL_SPUR_CAPACITY);
+        std::vector<char*> labels;
+        int count = 0;
+    };
+    int flags = 0;
+    std::map<int, STAGE> stages;
+    std::vector<double> floor_levels[2], floor_offsets[2];   // PM, AM
+    int floor_count[2] = {};
+    SPURS spurs[2];
+};
+
 struct RUN_RECORD {
+    NOISE_RECORD noise;
     std::vector<int> states;
     std::vector<int> finish_codes;
     std::vector<std::vector<double>> phases = std::vector<std::vector<double>>(6);
