@@ -5,6 +5,7 @@
 #include "iq_synth.h"
 #include "psm_decoder.h"
 #include "spi_flash.h"
+#include "unit_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -14,87 +15,22 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <sstream>
 
 namespace usbsim {
 
 namespace {
 
 constexpr uint8_t EP_DATA_IN = 0x86;
+constexpr const char* DEFAULT_SERIAL = "58660.000001";   // a unit plugged without a serial text
 constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
+constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
+constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
 uint16_t raw_of(double fraction) { return static_cast<uint16_t>(std::lround(fraction * 65536.0)); }
-
-struct SETTINGS {
-    int fpga_major = 1, fpga_minor = 14;
-    int usb_major = 2, usb_minor = 5;
-    uint16_t hram = 0x0D82;
-    uint32_t stale = 0;
-    bool blank_flash = false, stuck_flash = false, not_done = false, lost_done = false, oven_stuck = false, pll_unlocked = false;
-    bool paced = true;
-    bool payload = true;
-    uint32_t seed = 1;
-    std::array<MODEL_INPUT, 4> inputs{};
-    int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
-    int bad_count = 0;
-};
-
-SETTINGS read_settings(const std::string& text)
-{
-    SETTINGS s;
-    std::istringstream items(text);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-        auto number = [&] { return std::stoll(value, nullptr, 0); };
-        if (key == "fpga")
-            std::sscanf(value.c_str(), "%d.%d", &s.fpga_major, &s.fpga_minor);
-        else if (key == "usb")
-            std::sscanf(value.c_str(), "%d.%d", &s.usb_major, &s.usb_minor);
-        else if (key == "hram")
-            s.hram = static_cast<uint16_t>(number());
-        else if (key == "stale")
-            s.stale = static_cast<uint32_t>(number());
-        else if (key == "flash")
-            (value == "blank" ? s.blank_flash : s.stuck_flash) = true;
-        else if (key == "notdone")
-            s.not_done = number() != 0;
-        else if (key == "lostdone")
-            s.lost_done = number() != 0;
-        else if (key == "oven")
-            s.oven_stuck = true;
-        else if (key == "pll")
-            s.pll_unlocked = true;
-        else if (key == "pace")
-            s.paced = number() != 0;
-        else if (key == "payload")
-            s.payload = value != "zero";
-        else if (key == "seed")
-            s.seed = static_cast<uint32_t>(number());
-        else if (key.size() == 3 && key.compare(0, 2, "in") == 0 && key[2] >= '0' && key[2] <= '3') {
-            MODEL_INPUT& in = s.inputs[static_cast<size_t>(key[2] - '0')];
-            std::sscanf(value.c_str(), "%lf:%lf:%lf:%lf:%lf", &in.hz, &in.dbfs, &in.pm_hz, &in.pm_rad, &in.noise_rad);
-        }
-        else if (key == "overrun")
-            s.overrun = number();
-        else if (key == "gap")
-            s.gap = number();
-        else if (key == "badtype")
-            s.bad_type = number();
-        else if (key == "flip")
-            s.flip = number();
-        else if (key == "count")
-            std::sscanf(value.c_str(), "%lld:%d", reinterpret_cast<long long*>(&s.bad_count_at), &s.bad_count);
-    }
-    return s;
-}
 
 std::vector<uint8_t> calvaro_configuration()
 {
@@ -119,9 +55,9 @@ class CALVARO_MODEL : public DEVICE_MODEL {
 public:
     explicit CALVARO_MODEL(const std::string& text)
         : descriptor_(text.substr(0, text.find('|'))),
-          settings_(read_settings(text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1))),
+          settings_(read_unit_settings(scenario_settings() + "\n" + (text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1)))),
           flash_(settings_.blank_flash),
-          iq_(settings_.seed),
+          iq_(settings_.signal),
           psm_([this](int adc, int reg, int value) {
               adc_registers_[adc][reg] = static_cast<uint8_t>(value);
               note("A %d %02X %02X", adc, reg, value);
@@ -132,7 +68,10 @@ public:
             flash_.memory[static_cast<size_t>(settings_.flip) % SPI_FLASH::SIZE] ^= 0xFF;
         done_ = !settings_.not_done;
         pending_.assign(settings_.stale, 0xA5);
-        iq_.inputs = settings_.inputs;
+        if (settings_.preproduction_bands) {
+            iq_.front_end.band_low_hz = {0, 51e6, 94e6, 140e6};
+            iq_.front_end.band_high_hz = {51e6, 120e6, 168e6, 205e6};
+        }
         oven_[3] = 60.0f;
         oven_[4] = 0.0f;
     }
@@ -207,8 +146,8 @@ public:
             stop_stream();
             break;
         case 220: break;
-        case 234: attenuation_[index & 3] = value & 0xFF; break;
-        case 235: band_[index & 3] = value; break;
+        case 234: iq_.front_end.attenuation_db[index & 3] = (value & 0xFF) / 4.0; break;
+        case 235: iq_.front_end.band[ADC_OF_BAND_SWITCH[index & 3]] = value & 3; break;
         case 236: break;
         case 245:
             r.bytes = std::min<uint32_t>(length, 1);
@@ -253,7 +192,7 @@ public:
         if (loader_)
             loader_command(data, length, now_us);
         else
-            command(data, length);
+            command(data, length, now_us);
         return r;
     }
 
@@ -366,21 +305,23 @@ private:
         const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * 100.0;
         note("CLK D=%d I=%d N=%u/%u VCO=%.3f OUT=%.6f", d, integer, num, den, vco, d ? vco / d : 0.0);
         if (d)
-            iq_.adc_hz = vco / d * 1e6;
+            iq_.set_clock(vco / d * 1e6);
     }
 
-    void command(const uint8_t* c, uint32_t length)
+    void command(const uint8_t* c, uint32_t length, int64_t now_us)
     {
         const uint8_t arg = length > 1 ? c[1] : 0;
         switch (c[0]) {
         case 1:
+            if (arg != 0 && !streaming_)
+                iq_.start_stream(static_cast<double>(now_us) * 1e-6);
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
             break;
         case 3:
             for (size_t k = 0; k < 4 && 1 + 4 * k + 3 < length; ++k)
-                iq_.dds[k] = static_cast<uint32_t>(c[1 + 4 * k] | c[2 + 4 * k] << 8 | c[3 + 4 * k] << 16 |
+                iq_.front_end.dds[k] = static_cast<uint32_t>(c[1 + 4 * k] | c[2 + 4 * k] << 8 | c[3 + 4 * k] << 16 |
                                                    static_cast<uint32_t>(c[4 + 4 * k]) << 24);
             break;
         case 7: token_ = arg; break;
@@ -467,13 +408,10 @@ private:
     void queue_raw()
     {
         const bool later_design = settings_.fpga_major > 0 || settings_.fpga_minor > 2;
-        const uint32_t samples = later_design && raw_count_ ? raw_count_ - 1 : raw_count_;
-        for (uint32_t i = 0; i < samples; ++i) {
-            uint8_t record[8];
-            for (int k = 0; k < 4; ++k)
-                put16(record + 2 * k, static_cast<uint16_t>(std::lround(8000.0 * std::sin(0.01 * i * (k + 1)))));
-            pending_.insert(pending_.end(), record, record + 8);
-        }
+        const uint32_t samples = std::min(later_design && raw_count_ ? raw_count_ - 1 : raw_count_, RAW_CAPTURE_LIMIT);
+        std::vector<uint8_t> records(8 * static_cast<size_t>(samples));
+        iq_.capture_raw(records.data(), samples);
+        pending_.insert(pending_.end(), records.begin(), records.end());
     }
 
     void next_packet(uint8_t* p)
@@ -510,7 +448,7 @@ private:
     }
 
     std::string descriptor_;
-    SETTINGS settings_;
+    UNIT_SETTINGS settings_;
     SPI_FLASH flash_;
     IQ_SYNTH iq_;
     PSM_DECODER psm_;
@@ -529,14 +467,13 @@ private:
     std::map<int, float> oven_;
     std::array<uint8_t, 128> synth_{};
     std::array<std::array<uint8_t, 256>, 4> adc_registers_{};
-    std::array<int, 4> attenuation_{}, band_{};
 };
 
 }  // namespace
 
 std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int)
 {
-    return std::make_unique<CALVARO_MODEL>(serial);
+    return std::make_unique<CALVARO_MODEL>(serial.empty() ? DEFAULT_SERIAL : serial);
 }
 
 }  // namespace usbsim

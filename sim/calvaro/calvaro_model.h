@@ -14,9 +14,37 @@
 //   overrun=N, gap=N, badtype=N, count=N:C   the N-th data packet (from 1) carries the error bit,
 //                  skips a sync word, has type 0x05, or counts C samples
 //   flip=N         byte N of the flash reads back inverted
-//   inK=HZ:DBFS[:PM_HZ:PM_RAD:NOISE_RAD]   input K (0..3): carrier, level, PM tone, white phase
-//                  noise (default 10 MHz at -6 dBFS, clean); seed=N seeds the noise
 //   payload=zero   data packets without samples (the packet headers only)
+// The signals (iq_synth.h has the model):
+//   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC
+//                  with its attenuator at 0 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
+//                  default 10 MHz at -6 dBFS, clean. White PM is white over the ADC's band: each
+//                  stream's phase spectrum is L x the decimator's aliased droop, L at low offsets,
+//                  so a droop-compensated spectrum reads L; with droop=0 each stream's phase
+//                  has sigma^2 = 10^(L/10) x f_s rad^2 per sample, independent samples
+//   amK=HZ:DEPTH   an AM tone on source K: its amplitude times 1 + DEPTH sin(2 pi HZ t)
+//   srcK=J         ADC K (jack K + 1) carries source J (default K): jacks sharing a source see one
+//                  signal with one noise (a split DUT); every source's noise is seeded of its own
+//   step=T:K:HZ:DBFS   from T seconds of signal time on, source K has this carrier and level
+//                  (repeatable; the phase stays continuous)
+//   clock_ppm=P    the true ADC clock is the programmed one times 1 + P 1e-6
+//   droop=0        decimators flat (default: CIC, 5 stages, delay 1, R 460 and 46)
+//   seed=N         seeds the noise
+//   bands=preproduction   the band filters of a preproduction unit (default production: 0-51,
+//                  50.5-110, 97.5-149.5, 149.4-205 MHz; a carrier outside its band is 60 dB down)
+// VARNEX_SIM_CALVARO may name a scenario file of further settings, read when a unit is plugged:
+// "key=value" items as above, one a line or separated by ',', '#' starting a comment; the serial
+// text's own settings come after the file's (a later setting of a key wins, steps add up). For
+// example, a split DUT 2 Hz high with white PM and a 1 kHz PM tone against two references:
+//   in0=10e6:-3:0:0:-150
+//   in1=10e6:-3:0:0:-150
+//   in2=10000002:-3:1000:0.001:-130
+//   src3=2
+// A unit plugged without a serial text ("VARNEX_SIMULATE=calvaro") is "58660.000001".
+// Attenuators (request 234, 0 dB at power-on) and band switches (request 235, band 0 at
+// power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
+// inputs at the current ADC clock. Signal time starts when the unit is plugged in, advances with
+// the samples delivered and captured, and catches up with the bus time at each stream start.
 #pragma once
 
 #include "sim/usb/device_model.h"

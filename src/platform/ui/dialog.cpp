@@ -1,8 +1,10 @@
 // Dialogs from control tables: Qt widgets placed in dialog units, addressed by control ID.
 #include "platform/ui/dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QApplication>
@@ -16,12 +18,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFrame>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTimer>
 
+#include "platform/gfx/image_surface_qt.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
@@ -40,6 +46,8 @@ class DialogWidget;
 
 struct UiDialog {
     DialogWidget* widget = nullptr;
+    UiDialog* parent = nullptr;                    // the dialog of a tab page
+    std::vector<std::unique_ptr<UiDialog>> pages;
     std::vector<Control> controls;
     std::map<int, QTimer*> timers;
     DialogProc proc = nullptr;
@@ -81,8 +89,12 @@ public:
     DialogWidget(UiDialog* owner_dialog, QWidget* parent) : QDialog(parent), dialog_(owner_dialog) {}
 
     // Escape and the close button: the command id_cancel, which ends the dialog unless the
-    // procedure handles it.
-    void reject() override { dialog_->command(id_cancel, notify_clicked); }
+    // procedure handles it. Escape in a tab page is its dialog's.
+    void reject() override
+    {
+        UiDialog* top = dialog_->parent ? dialog_->parent : dialog_;
+        top->command(id_cancel, notify_clicked);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -96,6 +108,67 @@ public:
 
 private:
     UiDialog* dialog_;
+};
+
+// A strip of tabs over a framed display area that the tab pages cover.
+class TabControl : public QWidget {
+public:
+    explicit TabControl(QWidget* parent) : QWidget(parent), bar(new QTabBar(this)), panel(new QFrame(this))
+    {
+        bar->setDrawBase(false);
+        panel->setFrameShape(QFrame::StyledPanel);
+    }
+
+    // The part of the control that the pages cover, in its own coordinates; known as soon as
+    // the control has its size, before it is first shown.
+    QRect display_area() const { return panel_area().adjusted(2, 2, -2, -2); }
+
+    QTabBar* bar;
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+        panel->setGeometry(panel_area());
+    }
+
+private:
+    QRect panel_area() const
+    {
+        const int tabs = bar->sizeHint().height();
+        return {0, tabs - 1, width(), height() - tabs + 1};
+    }
+
+    QFrame* panel;
+};
+
+// A control painted by the program's callback.
+class PictureControl : public QWidget {
+public:
+    PictureControl(UiDialog* owner_dialog, int control_id, QWidget* parent)
+        : QWidget(parent), dialog(owner_dialog), id(control_id)
+    {
+    }
+
+    PicturePaint paint = nullptr;
+    void* user = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!paint || width() < 1 || height() < 1)
+            return;
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        gfx::ImageSurface surface(image);
+        paint(dialog, id, surface, user);
+        QPainter painter(this);
+        painter.drawImage(0, 0, surface.qimage());
+    }
+
+private:
+    UiDialog* dialog;
+    int id;
 };
 
 // Horizontal and vertical dialog base units of the dialog's font.
@@ -191,6 +264,16 @@ QWidget* make_control(UiDialog* d, const ControlSpec& spec, QButtonGroup*& radio
         auto* group = new QGroupBox(caption, parent);
         return group;
     }
+    case ControlKind::tab_control: {
+        auto* tabs = new TabControl(parent);
+        QObject::connect(tabs->bar, &QTabBar::currentChanged, [d, id] {
+            if (d->quiet == 0)
+                d->command(id, notify_selection_changed);
+        });
+        return tabs;
+    }
+    case ControlKind::picture:
+        return new PictureControl(d, id, parent);
     }
     return nullptr;
 }
@@ -212,6 +295,8 @@ QString control_text(QWidget* w)
         return group->title();
     if (auto* list = qobject_cast<QListWidget*>(w))
         return list->currentItem() ? list->currentItem()->text() : QString();
+    if (auto* tabs = dynamic_cast<TabControl*>(w))
+        return tabs->bar->tabText(tabs->bar->currentIndex());
     return {};
 }
 
@@ -244,20 +329,33 @@ public:
     unsigned style() const override { return 0; }
     int default_button() const override { return 0; }
     UiDialog* dialog() override { return d_; }
-    bool press(int id) override
-    {
-        auto* button = qobject_cast<QAbstractButton*>(d_->widget_of(id));
-        if (!button || !button->isEnabled())
-            return false;
-        button->click();
-        return true;
-    }
+    bool press(int id) override { return ui_test_press(d_, id); }
     bool choose(const std::string&) override { return false; }
     void cancel() override { d_->widget->reject(); }
 
 private:
     UiDialog* d_;
 };
+
+// Places the dialog's controls from its table.
+void build_controls(UiDialog& d, const DialogSpec& spec)
+{
+    const DialogUnits units = dialog_units(d.widget);
+    d.widget->setFixedSize(units.x(spec.width), units.y(spec.height));
+    QButtonGroup* radio_group = nullptr;
+    for (size_t i = 0; i < spec.control_count; ++i) {
+        const ControlSpec& c = spec.controls[i];
+        QWidget* w = make_control(&d, c, radio_group);
+        w->setGeometry(units.x(c.x), units.y(c.y), units.x(c.width), units.y(c.height));
+        if (c.kind == ControlKind::group_box)
+            w->lower();
+        if (c.style & cs_disabled)
+            w->setEnabled(false);
+        if (c.style & cs_hidden)
+            w->hide();
+        d.controls.push_back({c.id, c.kind, w});
+    }
+}
 
 }  // namespace
 
@@ -280,22 +378,7 @@ intptr_t dialog_run(const DialogSpec& spec, UiWindow* owner, DialogProc proc, vo
     d.widget = new DialogWidget(&d, to_widget(owner));
     std::unique_ptr<DialogWidget> owned(d.widget);
     d.widget->setWindowTitle(from_utf8(spec.title));
-    const DialogUnits units = dialog_units(d.widget);
-    d.widget->setFixedSize(units.x(spec.width), units.y(spec.height));
-
-    QButtonGroup* radio_group = nullptr;
-    for (size_t i = 0; i < spec.control_count; ++i) {
-        const ControlSpec& c = spec.controls[i];
-        QWidget* w = make_control(&d, c, radio_group);
-        w->setGeometry(units.x(c.x), units.y(c.y), units.x(c.width), units.y(c.height));
-        if (c.kind == ControlKind::group_box)
-            w->lower();
-        if (c.style & cs_disabled)
-            w->setEnabled(false);
-        if (c.style & cs_hidden)
-            w->hide();
-        d.controls.push_back({c.id, c.kind, w});
-    }
+    build_controls(d, spec);
 
     if (proc)
         proc(&d, DialogEvent::init, 0, 0, user);
@@ -306,6 +389,8 @@ intptr_t dialog_run(const DialogSpec& spec, UiWindow* owner, DialogProc proc, vo
     d.ended = true;
     for (auto& [id, timer] : d.timers)
         timer->stop();
+    for (auto& page : d.pages)
+        page->ended = true;
     return d.result;
 }
 
@@ -427,6 +512,9 @@ bool dialog_clear_items(UiDialog* dialog, int id)
         combo->clear();
     else if (auto* list = qobject_cast<QListWidget*>(w))
         list->clear();
+    else if (auto* tabs = dynamic_cast<TabControl*>(w))
+        while (tabs->bar->count() > 0)
+            tabs->bar->removeTab(0);
     else
         done = false;
     --dialog->quiet;
@@ -447,6 +535,8 @@ int dialog_add_item(UiDialog* dialog, int id, const char* text)
     } else if (auto* list = qobject_cast<QListWidget*>(w)) {
         list->addItem(from_utf8(text));
         index = list->count() - 1;
+    } else if (auto* tabs = dynamic_cast<TabControl*>(w)) {
+        index = tabs->bar->addTab(from_utf8(text));
     }
     --dialog->quiet;
     return index;
@@ -459,6 +549,8 @@ int dialog_item_count(UiDialog* dialog, int id)
         return combo->count();
     if (auto* list = qobject_cast<QListWidget*>(w))
         return list->count();
+    if (auto* tabs = dynamic_cast<TabControl*>(w))
+        return tabs->bar->count();
     return 0;
 }
 
@@ -469,6 +561,8 @@ std::string dialog_item_text(UiDialog* dialog, int id, int index)
         return combo->itemText(index).toStdString();
     if (auto* list = qobject_cast<QListWidget*>(w); list && index >= 0 && index < list->count())
         return list->item(index)->text().toStdString();
+    if (auto* tabs = dynamic_cast<TabControl*>(w); tabs && index >= 0 && index < tabs->bar->count())
+        return tabs->bar->tabText(index).toStdString();
     return {};
 }
 
@@ -485,6 +579,10 @@ bool dialog_set_selection(UiDialog* dialog, int id, int index)
         done = index >= -1 && index < list->count();
         if (done)
             list->setCurrentRow(index);
+    } else if (auto* tabs = dynamic_cast<TabControl*>(w)) {
+        done = index >= 0 && index < tabs->bar->count();
+        if (done)
+            tabs->bar->setCurrentIndex(index);
     }
     --dialog->quiet;
     return done;
@@ -497,6 +595,8 @@ int dialog_selection(UiDialog* dialog, int id)
         return combo->currentIndex();
     if (auto* list = qobject_cast<QListWidget*>(w))
         return list->currentRow();
+    if (auto* tabs = dynamic_cast<TabControl*>(w))
+        return tabs->bar->currentIndex();
     return -1;
 }
 
@@ -510,8 +610,9 @@ bool dialog_enable(UiDialog* dialog, int id, bool enabled)
 
 bool dialog_is_enabled(UiDialog* dialog, int id)
 {
+    // The control's own state, as a page that is disabled leaves its controls' states alone.
     QWidget* w = dialog->widget_of(id);
-    return w && w->isEnabled();
+    return w && w->isEnabledTo(dialog->widget);
 }
 
 bool dialog_show(UiDialog* dialog, int id, bool visible)
@@ -543,7 +644,7 @@ int dialog_focus_id(UiDialog* dialog)
 
 bool dialog_is_foreground(UiDialog* dialog)
 {
-    return QApplication::activeWindow() == dialog->widget;
+    return QApplication::activeWindow() == dialog->widget->window();
 }
 
 int dialog_control_at(UiDialog* dialog, int screen_x, int screen_y)
@@ -568,4 +669,137 @@ void ui_test_activate(UiDialog* dialog)
 {
     dialog->widget->activateWindow();
     QApplication::setActiveWindow(dialog->widget);
+}
+
+bool dialog_control_rect(UiDialog* dialog, int id, ControlRect* rect)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (!w)
+        return false;
+    const QRect r = w->geometry();
+    *rect = {r.x(), r.y(), r.width(), r.height()};
+    return true;
+}
+
+bool dialog_move_control(UiDialog* dialog, int id, const ControlRect& rect)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (w)
+        w->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    return w != nullptr;
+}
+
+UiDialog* dialog_create_page(UiDialog* dialog, int tab_id, const DialogSpec& spec, DialogProc proc, void* user)
+{
+    auto* tabs = dynamic_cast<TabControl*>(dialog->widget_of(tab_id));
+    if (!tabs)
+        return nullptr;
+    auto page = std::make_unique<UiDialog>();
+    UiDialog* p = page.get();
+    p->parent = dialog;
+    p->proc = proc;
+    p->user = user;
+    p->widget = new DialogWidget(p, tabs);
+    p->widget->setWindowFlags(Qt::Widget);
+    p->widget->hide();
+    build_controls(*p, spec);
+    const QRect area = tabs->display_area();
+    p->widget->move(area.x() + (area.width() - p->widget->width()) / 2,
+                    area.y() + (area.height() - p->widget->height()) / 2);
+    dialog->pages.push_back(std::move(page));
+    if (proc)
+        proc(p, DialogEvent::init, 0, 0, user);
+    return p;
+}
+
+void dialog_destroy_page(UiDialog* page)
+{
+    UiDialog* dialog = page ? page->parent : nullptr;
+    if (!dialog)
+        return;
+    page->ended = true;
+    delete page->widget;
+    std::erase_if(dialog->pages, [page](const std::unique_ptr<UiDialog>& p) { return p.get() == page; });
+}
+
+UiDialog* dialog_parent(UiDialog* page)
+{
+    return page->parent;
+}
+
+void dialog_show_page(UiDialog* page, bool visible)
+{
+    page->widget->setVisible(visible);
+    if (visible)
+        page->widget->raise();
+}
+
+bool dialog_page_is_visible(UiDialog* page)
+{
+    return !page->widget->isHidden();
+}
+
+void dialog_enable_page(UiDialog* page, bool enabled)
+{
+    page->widget->setEnabled(enabled);
+}
+
+bool dialog_set_picture(UiDialog* dialog, int id, PicturePaint paint, void* user)
+{
+    auto* picture = dynamic_cast<PictureControl*>(dialog->widget_of(id));
+    if (!picture)
+        return false;
+    picture->paint = paint;
+    picture->user = user;
+    picture->update();
+    return true;
+}
+
+bool dialog_redraw(UiDialog* dialog, int id)
+{
+    auto* picture = dynamic_cast<PictureControl*>(dialog->widget_of(id));
+    if (picture)
+        picture->update();
+    return picture != nullptr;
+}
+
+bool ui_test_press(UiDialog* dialog, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(dialog->widget_of(id));
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+bool ui_test_choose(UiDialog* dialog, int id, int index)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && index >= 0 && index < combo->count()) {
+        combo->setCurrentIndex(index);
+        dialog->command(id, notify_selection_changed);
+        return true;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(w); list && index >= 0 && index < list->count()) {
+        list->setCurrentRow(index);
+        return true;
+    }
+    if (auto* tabs = dynamic_cast<TabControl*>(w); tabs && index >= 0 && index < tabs->bar->count()) {
+        tabs->bar->setCurrentIndex(index);
+        return true;
+    }
+    return false;
+}
+
+void ui_test_escape(UiDialog* dialog)
+{
+    dialog->widget->reject();
+}
+
+std::unique_ptr<gfx::Surface> ui_test_grab(UiDialog* dialog, int id)
+{
+    QWidget* w = id == 0 ? dialog->widget : dialog->widget_of(id);
+    if (!w)
+        return nullptr;
+    return std::make_unique<gfx::ImageSurface>(w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }

@@ -8,6 +8,10 @@
 // tick of a dialog timer. The procedure ends the dialog with dialog_end; a command of id_ok or
 // id_cancel that the procedure does not handle ends it with that ID. Escape and the window's
 // close button send the command id_cancel.
+//
+// A tab control holds tabs as items; its pages are child dialogs made from control tables of
+// their own, each with its own procedure, placed over the tab control's display area. A picture
+// control is painted by the program through a callback.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +20,9 @@
 
 struct UiWindow;
 struct UiDialog;
+namespace gfx {
+class Surface;
+}
 
 // Control IDs of the standard buttons, also the answers of message boxes.
 inline constexpr int id_ok = 1;
@@ -25,7 +32,7 @@ inline constexpr int id_no = 7;
 // ID of decorative controls that are never addressed.
 inline constexpr int id_static = -1;
 
-enum class ControlKind { static_text, edit, check_box, radio, button, combo_box, list, group_box };
+enum class ControlKind { static_text, edit, check_box, radio, button, combo_box, list, group_box, tab_control, picture };
 
 // Style bits of a control.
 enum ControlStyle : unsigned {
@@ -61,7 +68,7 @@ enum class DialogEvent { init, command, timer };
 enum DialogNotify : int {
     notify_clicked = 0,           // button pressed, check box or radio clicked
     notify_edit_changed = 1,      // edit text changed (also when set by code, as the system does)
-    notify_selection_changed = 2, // combo box or list selection changed by the user
+    notify_selection_changed = 2, // combo box, list or tab selection changed by the user
     notify_double_clicked = 3,    // list item double-clicked
     notify_focus_lost = 4,        // edit lost the keyboard focus
 };
@@ -99,7 +106,7 @@ int dialog_int(UiDialog* dialog, int id, bool* ok = nullptr);
 bool dialog_set_check(UiDialog* dialog, int id, int state);
 int dialog_check(UiDialog* dialog, int id);
 
-// Combo boxes and lists. A selection of -1 means none.
+// Combo boxes, lists and the tabs of tab controls. A selection of -1 means none.
 bool dialog_clear_items(UiDialog* dialog, int id);
 int dialog_add_item(UiDialog* dialog, int id, const char* text);   // index, or -1
 int dialog_item_count(UiDialog* dialog, int id);
@@ -120,3 +127,33 @@ int dialog_focus_id(UiDialog* dialog);   // 0 when no control of the dialog has 
 bool dialog_is_foreground(UiDialog* dialog);
 int dialog_control_at(UiDialog* dialog, int screen_x, int screen_y);
 void ui_cursor_position(int* x, int* y);
+
+// Position and size of a control in pixels of its dialog's client area.
+struct ControlRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+bool dialog_control_rect(UiDialog* dialog, int id, ControlRect* rect);
+bool dialog_move_control(UiDialog* dialog, int id, const ControlRect& rect);
+
+// Tab pages. dialog_create_page builds a page from its control table as a child dialog of the
+// dialog, hidden, centred over the display area of the tab control tab_id, and calls its
+// procedure with init; null when the dialog has no such tab control. Commands of the page's
+// controls go to the page's procedure; Escape in a page is the dialog's id_cancel. Pages are
+// destroyed with their dialog or by dialog_destroy_page.
+UiDialog* dialog_create_page(UiDialog* dialog, int tab_id, const DialogSpec& spec, DialogProc proc, void* user);
+void dialog_destroy_page(UiDialog* page);
+// The dialog a page belongs to; null for a dialog that is no page.
+UiDialog* dialog_parent(UiDialog* page);
+void dialog_show_page(UiDialog* page, bool visible);
+bool dialog_page_is_visible(UiDialog* page);
+void dialog_enable_page(UiDialog* page, bool enabled);
+
+// Picture controls: paint draws the control's whole area on a surface of its size in pixels
+// whenever the control is painted. Without a callback the picture shows its background.
+using PicturePaint = void (*)(UiDialog* dialog, int id, gfx::Surface& surface, void* user);
+bool dialog_set_picture(UiDialog* dialog, int id, PicturePaint paint, void* user);
+// Paints the picture again.
+bool dialog_redraw(UiDialog* dialog, int id);

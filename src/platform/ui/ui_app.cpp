@@ -36,6 +36,19 @@ void finish(QueuedCall& call, bool ran)
     queue_changed.notify_all();
 }
 
+bool enqueue(const std::shared_ptr<QueuedCall>& call)
+{
+    std::lock_guard<std::mutex> hold(queue_mutex);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (refusing_calls || !app)
+        return false;
+    queue.push_back(call);
+    queue_changed.notify_all();
+    // Wakes the event loop; a GUI thread waiting in ui_lock is woken by queue_changed.
+    QMetaObject::invokeMethod(app, [] { ui_run_pending_calls(); }, Qt::QueuedConnection);
+    return true;
+}
+
 }  // namespace
 
 bool ui_startup()
@@ -72,19 +85,18 @@ bool run_on_gui_thread(const std::function<void()>& fn)
     }
     auto call = std::make_shared<QueuedCall>();
     call->fn = fn;
-    {
-        std::lock_guard<std::mutex> hold(queue_mutex);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (refusing_calls || !app)
-            return false;
-        queue.push_back(call);
-        queue_changed.notify_all();
-        // Wakes the event loop; a GUI thread waiting in ui_lock is woken by queue_changed.
-        QMetaObject::invokeMethod(app, [] { ui_run_pending_calls(); }, Qt::QueuedConnection);
-    }
+    if (!enqueue(call))
+        return false;
     std::unique_lock<std::mutex> wait(queue_mutex);
     queue_changed.wait(wait, [&] { return call->finished; });
     return call->ran;
+}
+
+bool post_to_gui_thread(const std::function<void()>& fn)
+{
+    auto call = std::make_shared<QueuedCall>();
+    call->fn = fn;
+    return enqueue(call);
 }
 
 int ui_run_pending_calls()

@@ -29,6 +29,10 @@ bool ui_on_gui_thread();
 // the layer has been shut down.
 bool run_on_gui_thread(const std::function<void()>& fn);
 
+// Queues fn for the GUI thread and returns at once, from any thread (the GUI thread's own calls
+// run later too). Returns false when there is no GUI thread or the layer has been shut down.
+bool post_to_gui_thread(const std::function<void()>& fn);
+
 // GUI thread: runs every queued call now. Returns the number run.
 int ui_run_pending_calls();
 

@@ -9,10 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct UiDialog;
+namespace gfx {
+class Surface;
+}
 
 class ModalUnderTest {
 public:
@@ -67,3 +71,14 @@ void ui_test_set_cursor(int screen_x, int screen_y);
 void ui_test_clear_cursor();
 // Makes the dialog's window the active one, as a click on it would.
 void ui_test_activate(UiDialog* dialog);
+
+// Clicks the button, check box or radio of a dialog or tab page as the user would; false when it
+// has no such enabled control.
+bool ui_test_press(UiDialog* dialog, int id);
+// Chooses the item of a combo box, list or tab control as the user would, with its notification;
+// false when there is no such control or item.
+bool ui_test_choose(UiDialog* dialog, int id, int index);
+// Escape in the dialog or tab page.
+void ui_test_escape(UiDialog* dialog);
+// The pixels of a control (id 0: the whole dialog or page) as they would be on screen.
+std::unique_ptr<gfx::Surface> ui_test_grab(UiDialog* dialog, int id);

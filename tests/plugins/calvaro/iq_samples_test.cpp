@@ -1,5 +1,6 @@
-// The simulated instrument's samples: the modelled inputs mixed down by the exact DDS words,
-// folded from the upper half of the Nyquist zone, at the narrowband and wideband rates.
+// The simulated instrument's samples through the USB path: the modelled inputs mixed down by
+// the exact DDS words, folded from the upper half of the Nyquist zone, at the narrowband and
+// wideband rates, through the band switches and attenuators the requests set.
 #include "instrument_sim.h"
 
 #include "calvaro/stream_checker.h"
@@ -8,6 +9,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -57,11 +61,15 @@ double mean_step(const std::vector<std::complex<double>>& x)
 
 TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
 {
-    UNIT unit("58960.000001|pace=0,in0=10e6:-6,in1=114.35e6:-20,in2=30e6:-6:0:0:0.01,in3=40.0001e6:-6");
+    UNIT unit("58960.000001|pace=0,in0=10e6:-6,in1=114.35e6:-20,in2=30e6:-6,in3=40.0001e6:-6");
     CV_IO_CONTEXT ctx("58960.000001", 32, 0x100000);
     ASSERT_TRUE(ctx.connect());
     const std::array<uint32_t, 4> words = {word_for(10e6), 0u - word_for(5e6), word_for(30e6), word_for(40e6)};
     ASSERT_TRUE(ctx.load_dds(words));
+    // ADC 1's band switch is channel 0: band 2 (97.5-149.5 MHz) passes 114.35 MHz. ADC 2 at 5 dB.
+    ctx.select_band(1, 2);
+    double attenuation = 5;
+    ASSERT_TRUE(ctx.set_attenuator(2, attenuation));
     ASSERT_TRUE(ctx.select_streams(3));
     ASSERT_TRUE(ctx.set_run(true));
 
@@ -74,16 +82,34 @@ TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
     EXPECT_NEAR(std::abs(b[3]), 2147483647.0 * std::pow(10.0, -20 / 20.0), 2);
     EXPECT_NEAR(mean_step(b), -TWO_PI * residual(5e6, word_for(5e6)) * 460 / ADC_HZ, 1e-9);
 
-    // White phase noise of 0.01 rad per sample: the steps scatter by 0.01 x sqrt(2).
-    const auto c = samples(ctx, 2, 200, CVTYPE_NARROWBAND);
-    double sum2 = 0;
-    for (size_t i = 1; i < c.size(); ++i)
-        sum2 += std::pow(std::arg(c[i] * std::conj(c[i - 1])), 2);
-    EXPECT_NEAR(std::sqrt(sum2 / static_cast<double>(c.size() - 1)), 0.01 * std::sqrt(2.0), 0.002);
+    const auto c = samples(ctx, 2, 40, CVTYPE_NARROWBAND);
+    EXPECT_NEAR(std::abs(c[5]), 2147483647.0 * std::pow(10.0, -11 / 20.0), 2);
 
     // 100 Hz off its DDS word, at the wideband rate.
     const auto d = samples(ctx, 3, 40, CVTYPE_WIDEBAND);
     EXPECT_NEAR(mean_step(d), TWO_PI * (100 + residual(40e6, words[3])) * 46 / ADC_HZ, 1e-9);
+    ctx.set_run(false);
+}
+
+TEST(InstrumentSamples, ScenarioFileSetsTheSignalsBeforeTheSerialText)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "varnex-calvaro-scenario.txt";
+    std::ofstream(path) << "# levels, then a split\n in0 = 10e6:-20 \nin1=10e6:-20  # overridden\nsrc3=0\n";
+    setenv("VARNEX_SIM_CALVARO", path.c_str(), 1);
+    UNIT unit("58960.000002|pace=0,in1=10e6:-30");
+    unsetenv("VARNEX_SIM_CALVARO");
+    std::filesystem::remove(path);
+    CV_IO_CONTEXT ctx("58960.000002", 32, 0x100000);
+    ASSERT_TRUE(ctx.connect());
+    ASSERT_TRUE(ctx.load_dds({word_for(10e6), word_for(10e6), word_for(10e6), word_for(10e6)}));
+    ASSERT_TRUE(ctx.select_streams(1));
+    ASSERT_TRUE(ctx.set_run(true));
+    const auto a = samples(ctx, 0, 4, CVTYPE_NARROWBAND);
+    const auto b = samples(ctx, 1, 4, CVTYPE_NARROWBAND);
+    const auto d = samples(ctx, 3, 4, CVTYPE_NARROWBAND);
+    EXPECT_NEAR(std::abs(a[0]), 2147483647.0 * std::pow(10.0, -20 / 20.0), 2);
+    EXPECT_NEAR(std::abs(b[0]), 2147483647.0 * std::pow(10.0, -30 / 20.0), 2);
+    EXPECT_NEAR(std::abs(d[0]), 2147483647.0 * std::pow(10.0, -20 / 20.0), 2);
     ctx.set_run(false);
 }
 

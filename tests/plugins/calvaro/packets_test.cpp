@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -101,7 +103,11 @@ TEST(InstrumentCommands, RawCapturesAskForOneMoreFromVersion003)
         std::vector<int16_t> samples(4 * 4096);
         EXPECT_EQ(c.ctx.read_raw_samples(samples.data(), 4096, 1000), 4096);
         EXPECT_EQ(lines_with(journal(c.ctx), "C 81"), row.asked);
-        EXPECT_EQ(samples[4 * 100 + 1], static_cast<int16_t>(std::lround(8000 * std::sin(0.01 * 100 * 2))));
+        // ADC 1's record: its input (10 MHz at -6 dBFS) sampled at the ADC clock.
+        int peak = 0;
+        for (int i = 0; i < 4096; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[4 * i + 1])));
+        EXPECT_NEAR(peak, 32768 * std::pow(10.0, -6 / 20.0), 80);
     }
 }
 
