@@ -1,0 +1,106 @@
+// Noise spectra of whole runs on the simulated unit against closed forms: a DUT split to jacks 3
+// and 4 against clean references on jacks 1 and 2; a PM tone of index beta reads
+// 20 log10(beta / 2) dBc at its offset, white PM of level L reads L in each stage's mean.
+#include "instrument_sim.h"
+#include "run_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// References far quieter than anything measured.
+constexpr const char* QUIET_REFERENCES = "in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170";
+
+// Runs the unit for `seconds` of the simulator's time after its set-up began.
+RUN_RECORD run_for(const std::string& name, const std::string& signals, std::map<std::string, std::string> options,
+                   double seconds)
+{
+    UNIT unit(name + "|" + signals);
+    RUN_HOST host;
+    options["Measure Stability"] = "False";
+    auto context = host.context(name, options);
+    EXPECT_TRUE(context);
+    if (!context)
+        return {};
+    const int64_t start = sim().now_us();
+    host.record.stop_when = [start, seconds](const RUN_RECORD&) { return sim().now_us() - start > seconds * 1e6; };
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    return std::move(host.record);
+}
+
+// The narrowband rate a unit's run measures with (its ADC clock as the references read it / 460).
+double narrowband_rate(const std::string& name, const std::string& signals)
+{
+    UNIT unit(name + "|" + signals);
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure PM Noise"] = "False";
+    options["Measure AM Noise"] = "False";
+    auto context = host.context(name, options);
+    EXPECT_TRUE(context);
+    host.record.stop_when = [](const RUN_RECORD& r) { return !r.phases[0].empty(); };
+    host.run(*context);
+    return std::stod(host.record.options["Sample Rate"]);
+}
+
+TEST(NoiseTruth, APmToneReadsHalfItsIndexInDbc)
+{
+    constexpr double BETA = 1e-3;
+    const double expected = 20 * std::log10(BETA / 2);   // -66.02 dBc
+    // The Hann window's tone sits on a bin of the first narrowband stage (1024 points); the flat
+    // top reads a tone anywhere.
+    const double hann_tone = 80 * narrowband_rate("58970.000600", "") / 1024;
+    struct CASE {
+        const char* window;
+        double tone_hz;
+        double bin_hz;
+    };
+    int serial = 601;
+    for (const CASE& c : {CASE{"0", 20000, 250}, CASE{"1", hann_tone, 250}, CASE{"0", 200000, 1300}}) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        char signals[256];
+        std::snprintf(signals, sizeof signals, "in0=10e6:-6:%.6f:%g:-150,src2=0,%s", c.tone_hz, BETA, QUIET_REFERENCES);
+        auto options = split_dut_options(10);
+        options["FFT Win #"] = c.window;
+        const RUN_RECORD r = run_for(name, signals, options, 5);
+        const NOISE_RECORD::SPURS& spurs = r.noise.spurs[0];
+        bool seen = false;
+        for (int k = 0; k < spurs.count; ++k) {
+            if (std::fabs(std::fabs(spurs.offsets[static_cast<size_t>(k)]) - c.tone_hz) > c.bin_hz)
+                continue;
+            seen = true;
+            EXPECT_NEAR(spurs.levels[static_cast<size_t>(k)], expected, 0.3) << c.tone_hz << " Hz, window " << c.window;
+        }
+        EXPECT_TRUE(seen) << c.tone_hz << " Hz among " << spurs.count << " spurs";
+    }
+}
+
+// The mean of a stage's visible PM column (dB).
+double stage_mean(const NOISE_RECORD::STAGE& s)
+{
+    double sum = 0;
+    for (int b = s.first_visible; b <= s.last_visible; ++b)
+        sum += s.pm[static_cast<size_t>(b)];
+    return sum / (s.last_visible - s.first_visible + 1);
+}
+
+TEST(NoiseTruth, WhitePmReadsItsLevelInEveryAveragedStage)
+{
+    constexpr double L = -130;
+    auto options = split_dut_options(10);
+    const RUN_RECORD r =
+        run_for("58970.000610", std::string("in0=10e6:-6:0:0:-130,src2=0,") + QUIET_REFERENCES, options, 5);
+    int checked = 0;
+    for (const auto& [stage, s] : r.noise.stages) {
+        if (s.averages < 30)
+            continue;
+        EXPECT_NEAR(stage_mean(s), L, 0.5) << "stage " << stage << ", " << s.averages << " averages";
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+}  // namespace
