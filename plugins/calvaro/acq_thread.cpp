@@ -25,11 +25,6 @@ constexpr int FAILED = 8;
 constexpr uint32_t TRANSFER_WAIT_MS = 2000;
 constexpr int64_t STATUS_INTERVAL_US = 100000;
 
-POWER_PLAN_HOLD no_power_plan(int)
-{
-    return {};
-}
-
 void host_sleep(int ms)
 {
     if (calvaro_host.sleep)
@@ -93,7 +88,6 @@ void answer_setup(SETUP_MAILBOX& box, CV_IO_CONTEXT& io, const ACQ_SETTINGS& s)
 
 }  // namespace
 
-CALVARO_POWER_PLAN calvaro_power_plan = no_power_plan;
 ENGINE_CLOCKS calvaro_engine_clocks;
 
 unsigned calvaro_acquisition_thread(void* user)
@@ -104,7 +98,7 @@ unsigned calvaro_acquisition_thread(void* user)
     calvaro_host.set_thread_state(request, 1);
     calvaro_host.debug_printf("\x1b[01m\x1b[32m--------------------------- AcqThreadProc ------------------------------\x1b[0m");
     // The hold ends with this function on every way out.
-    const POWER_PLAN_HOLD power = calvaro_power_plan(s.power_plan.value);
+    const POWER_PLAN_HOLD power = system_power_plan(s.power_plan.value);
     if (power.active_profile >= 0)
         write_option(s.os_power_scheme, std::to_string(power.active_profile).c_str());
 

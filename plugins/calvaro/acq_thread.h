@@ -15,8 +15,7 @@ struct POWER_PLAN_HOLD {
 
 // Reads the active profile and, for "Power plan" 1 or 3, holds the performance or power-saver
 // profile; 0 and 2 hold nothing.
-using CALVARO_POWER_PLAN = POWER_PLAN_HOLD (*)(int plan);
-extern CALVARO_POWER_PLAN calvaro_power_plan;
+POWER_PLAN_HOLD system_power_plan(int plan);
 
 // The clocks and random source of the runs' engines (empty members: the system's).
 extern ENGINE_CLOCKS calvaro_engine_clocks;

@@ -190,3 +190,61 @@ TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
 }
 
 }  // namespace
+
+namespace {
+
+// Ways out of a run, each with "Power plan" 1: the hold taken is released on every one.
+TEST(AcqThread, ThePowerHoldIsReleasedOnEveryWayOut)
+{
+    struct CASE {
+        const char* unit_settings;
+        std::map<std::string, std::string> options;
+        bool stop_at_once;
+        int finish;
+    };
+    const CASE cases[] = {
+        {"", {}, false, 5},
+        {"", {}, true, 8},
+        {"", {{"Rate Index", "11"}}, false, 8},
+        {"gap=20000", {}, false, 6},
+    };
+    int serial = 700;
+    for (const CASE& c : cases) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        UNIT unit(name + "|" + c.unit_settings);
+        RUN_HOST host;
+        host.power_bus.daemon = true;
+        host.power_bus.active_profile = "power-saver";
+        auto options = stability_only(10);
+        options["Power plan"] = "1";
+        for (const auto& [key, value] : c.options)
+            options[key] = value;
+        auto context = host.context(name, options);
+        ASSERT_TRUE(context);
+        const bool at_once = c.stop_at_once;
+        host.record.stop_when = [at_once](const RUN_RECORD& r) { return at_once || r.phases[0].size() >= 300; };
+        host.run(*context);
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{c.finish}) << c.unit_settings;
+        EXPECT_EQ(host.power_bus.held, std::vector<std::string>{"performance"});
+        EXPECT_EQ(host.power_bus.released, 1) << "finish " << c.finish;
+        EXPECT_STREQ(context->option_store.find("$OS_power_scheme")->str(), "3");
+    }
+}
+
+TEST(AcqThread, WithoutTheDaemonAndWithPlan2NothingIsHeld)
+{
+    for (const bool daemon : {false, true}) {
+        UNIT unit("58970.000710");
+        RUN_HOST host;
+        host.power_bus.daemon = daemon;
+        auto options = stability_only(10);
+        options["Power plan"] = daemon ? "2" : "1";
+        auto context = host.context("58970.000710", options);
+        ASSERT_TRUE(context);
+        host.record.stop_when = [](const RUN_RECORD&) { return true; };
+        host.run(*context);
+        EXPECT_TRUE(host.power_bus.held.empty());
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "calvaro/host_binding.h"
 #include "instrument_sim.h"
 #include "platform/sys/clocks.h"
+#include "platform/power/power_profile.h"
 
 #include <cstring>
 
@@ -137,6 +138,30 @@ int random_value() { return 12345; }
 
 }  // namespace
 
+bool FAKE_POWER_BUS::active(std::string& profile)
+{
+    if (!daemon)
+        return false;
+    profile = active_profile;
+    return true;
+}
+
+bool FAKE_POWER_BUS::hold(const std::string& profile, uint32_t& cookie)
+{
+    held.push_back(profile);
+    cookie = static_cast<uint32_t>(held.size());
+    return true;
+}
+
+void FAKE_POWER_BUS::release(uint32_t)
+{
+    ++released;
+}
+
+namespace {
+
+}  // namespace
+
 RUN_HOST::RUN_HOST()
 {
     current = &record;
@@ -163,13 +188,14 @@ RUN_HOST::RUN_HOST()
     calvaro_engine_clocks = {virtual_us, virtual_ms, random_value};
     set_clock_sources({virtual_ms, virtual_us, nullptr});
     set_engine_environment(nullptr, VARNEX_SOURCE_DIR "/data/");
+    set_power_profile_bus(&power_bus);
 }
 
 RUN_HOST::~RUN_HOST()
 {
     set_clock_sources({});
     calvaro_engine_clocks = {};
-    calvaro_power_plan = [](int) { return POWER_PLAN_HOLD{}; };
+    set_power_profile_bus(nullptr);
     current = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calvaro/acq_context.h"
+#include "platform/power/power_profile.h"
 #include "vxl/vxl.h"
 
 #include <array>
@@ -47,13 +48,24 @@ struct RUN_RECORD {
     std::map<std::string, std::string> options;   // as the last update saw them
     std::vector<SETUP_MAILBOX> setup_queue;         // commands the setup phase receives
     std::vector<SETUP_MAILBOX> setup_answers;
-    int power_releases = 0;
     // The run stops (command 4) once this says so; it is asked at each thread-command call.
     std::function<bool(const RUN_RECORD&)> stop_when = [](const RUN_RECORD&) { return false; };
     // The host marks the run complete once this says so.
     std::function<bool(const RUN_RECORD&)> done_when = [](const RUN_RECORD&) { return false; };
     int gate_opens_after = 0;   // gate questions answered false before it opens
     int gate_questions = 0;
+};
+
+// The power profile daemon as a run sees it: absent unless asked for.
+class FAKE_POWER_BUS : public POWER_PROFILE_BUS {
+public:
+    bool active(std::string& profile) override;
+    bool hold(const std::string& profile, uint32_t& cookie) override;
+    void release(uint32_t cookie) override;
+    bool daemon = false;
+    std::string active_profile = "balanced";
+    std::vector<std::string> held;
+    int released = 0;
 };
 
 // Binds the run services of the plug-in's host table to the record and the virtual clock; the
@@ -72,6 +84,7 @@ public:
     unsigned run(ACQ_CONTEXT& context);
 
     RUN_RECORD record;
+    FAKE_POWER_BUS power_bus;
 };
 
 // The options of a run with all four jacks carrying `mhz` specified: the DUT split to jacks 3
