@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "calvaro/stability_chain.h"
+
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -101,6 +104,57 @@ TEST(NoiseTruth, WhitePmReadsItsLevelInEveryAveragedStage)
         ++checked;
     }
     EXPECT_GE(checked, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The overlapping Allan deviation of phase samples x (s) at tau = m tau0.
+double overlapping_adev(const std::vector<double>& x, size_t first, size_t m, double tau0)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = first; i + 2 * m < x.size(); ++i, ++n) {
+        const double d = x[i + 2 * m] - 2 * x[i + m] + x[i];
+        sum += d * d;
+    }
+    const double tau = static_cast<double>(m) * tau0;
+    return std::sqrt(sum / (2.0 * static_cast<double>(n) * tau * tau));
+}
+
+TEST(NoiseTruth, WhitePmGivesTheAllanDeviationOfItsPhaseJitter)
+{
+    constexpr double L = -120;          // dBc/Hz, white, on the DUT split to jacks 3 and 4
+    constexpr double F0 = 10e6;
+    constexpr double TAU0 = 0.01;       // "Rate Index" 6, "Output Decimation" 2
+    constexpr size_t SAMPLES = 4000;
+    UNIT unit(std::string("58970.000620|in0=10e6:-6:0:0:-120,src2=0,") + QUIET_REFERENCES);
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure PM Noise"] = "False";
+    options["Measure AM Noise"] = "False";
+    auto context = host.context("58970.000620", options);
+    ASSERT_TRUE(context);
+    host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= SAMPLES; };
+    host.run(*context);
+    ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+
+    // sigma_x from L: the one-sided phase spectrum of white PM is S_phi = 2 x 10^(L/10) rad^2/Hz;
+    // stability channel "3-1" sees the DUT's phase on jack 3 (jack 1's reference is 50 dB
+    // quieter); the chain's COMB is flat below its output rate and its VAR passes a noise
+    // bandwidth B (one-sided, from its kernel), so sigma_phi^2 = S_phi B, and the phase record
+    // holds x = phi / (2 pi f0).
+    const double narrowband_hz = std::stod(host.record.options["Sample Rate"]);
+    VAR chain;
+    ASSERT_TRUE(chain.init(4, narrowband_hz / 64, 200, 0.285, 0.215, 0, 5));
+    const double sigma_phi = std::sqrt(2 * std::pow(10.0, L / 10) * chain.enbw_hz());
+    const double sigma_x = sigma_phi / (2 * std::numbers::pi * F0);
+    const std::vector<double>& x = host.record.phases[0];
+    for (size_t m : {size_t{20}, size_t{50}, size_t{100}, SAMPLES / 20}) {
+        const double expected = std::sqrt(3.0) * sigma_x / (static_cast<double>(m) * TAU0);
+        EXPECT_NEAR(overlapping_adev(x, 50, m, TAU0) / expected, 1.0, 0.05) << "m = " << m;
+    }
 }
 
 }  // namespace
