@@ -158,3 +158,55 @@ TEST(NoiseTruth, WhitePmGivesTheAllanDeviationOfItsPhaseJitter)
 }
 
 }  // namespace
+
+namespace {
+
+// The mean (dB) of a column over a stage's visible bins.
+double column_mean(const NOISE_RECORD::STAGE& s, const std::vector<double>& column)
+{
+    double sum = 0;
+    for (int b = s.first_visible; b <= s.last_visible; ++b)
+        sum += column[static_cast<size_t>(b)];
+    return sum / (s.last_visible - s.first_visible + 1);
+}
+
+TEST(NoiseTruth, TheFloorFallsWithAveragesUnderACommonDut)
+{
+    // Independent reference noise on jacks 1 and 2 (-125 dBc/Hz each) leaves the cross spectrum
+    // of the split DUT (-120 dBc/Hz on jacks 3 and 4); what remains of the references falls as
+    // the square root of the averages: 5 dB per decade.
+    UNIT unit("58970.000630|in0=10e6:-6:0:0:-120,src2=0,in1=10e6:-6:0:0:-125,in3=10e6:-6:0:0:-125");
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure Stability"] = "False";
+    options["Measure AM Noise"] = "False";
+    auto context = host.context("58970.000630", options);
+    ASSERT_TRUE(context);
+    // The first narrowband stage: its floor at 10, 100 and 1000 averages, read as the run goes.
+    constexpr int STAGE = 1;
+    std::vector<double> floors;
+    std::vector<int> at;
+    host.record.stop_when = [&](const RUN_RECORD& r) {
+        const auto s = r.noise.stages.find(STAGE);
+        if (s == r.noise.stages.end())
+            return false;
+        const int averages = s->second.averages;
+        const int next = 10 * static_cast<int>(std::pow(10.0, static_cast<double>(floors.size())));
+        if (floors.size() < 3 && averages >= next && averages < next + next / 2) {
+            floors.push_back(column_mean(s->second, s->second.pm_floor));
+            at.push_back(averages);
+        }
+        return floors.size() == 3;
+    };
+    host.run(*context);
+    ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    ASSERT_EQ(floors.size(), 3u);
+    for (size_t k = 1; k < floors.size(); ++k) {
+        const double per_decade = (floors[k - 1] - floors[k]) / std::log10(static_cast<double>(at[k]) / at[k - 1]);
+        EXPECT_NEAR(per_decade, 5, 1) << at[k - 1] << " to " << at[k] << " averages";
+    }
+    const NOISE_RECORD::STAGE& s = host.record.noise.stages[STAGE];
+    EXPECT_NEAR(column_mean(s, s.pm), -120, 0.5);
+}
+
+}  // namespace
