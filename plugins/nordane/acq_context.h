@@ -61,6 +61,9 @@ public:
     void wait_for_enumeration();
     // "Instrument", "Device ID" and "Options" from a list text; the ADC clock of a JL1 or W76 unit.
     void select_device(const char* text);
+    // The list text select_device last applied; forgotten, the next one is applied again.
+    const char* selected_device_text() const { return selected_device; }
+    void forget_selected_device() { selected_device[0] = '\0'; }
     // A copy of the list, and its changed flag (cleared by taking it).
     std::vector<std::string> device_list_copy(bool* changed = nullptr);
     bool enumeration_running();

@@ -1,13 +1,14 @@
 #include "nordane/acquire_entry.h"
 
 #include "nordane/acq_context.h"
+#include "nordane/acq_dialog.h"
 #include "nordane/acq_thread.h"
 #include "nordane/host_binding.h"
 
 #include <memory>
 #include <new>
 
-NORDANE_ACQUIRE_HOST nordane_acquire_host = {};
+NORDANE_ACQUIRE_HOST nordane_acquire_host = {nullptr, nullptr, nullptr, nullptr, nullptr, show_acquisition_dialog, nullptr};
 
 void destroy_thread_context(void* context) { delete static_cast<ACQ_CONTEXT*>(context); }
 

@@ -33,6 +33,8 @@ const SIM_OPTION DEFAULTS[] = {
     {"Spur Level", DOUBLE, PARAM, "-80"},
     {"Spur Offset", DOUBLE, PARAM, "5000"},
     {"Setup Phase", FLAG, PARAM, "False"},
+    {"Setup Delays", TEXT, PARAM, ""},
+    {"Setup Failures", TEXT, PARAM, ""},
     {"Finish Code", INTEGER, PARAM, "5"},
     {"Deaf", FLAG, 0, "False"},
 };
@@ -65,6 +67,11 @@ const SIM_OPTION* SIM_OPTIONS::find(const char* name) const { return const_cast<
 double SIM_OPTIONS::number(const char* name) const {
   const SIM_OPTION* o = find(name);
   return o != nullptr ? std::atof(o->value.c_str()) : 0;
+}
+
+const char* SIM_OPTIONS::text(const char* name) const {
+  const SIM_OPTION* o = find(name);
+  return o != nullptr ? o->value.c_str() : nullptr;
 }
 
 bool SIM_OPTIONS::flag(const char* name) const {

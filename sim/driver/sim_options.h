@@ -19,6 +19,8 @@ class SIM_OPTIONS {
   double number(const char* name) const;
   int integer(const char* name) const { return static_cast<int>(number(name)); }
   bool flag(const char* name) const;
+  // The option's text; null when the table has no such name.
+  const char* text(const char* name) const;
   void set(const char* name, const char* value);
   // Takes every entry of a preset whose name the table holds.
   void merge(const VXL_STORE& preset);

@@ -4,8 +4,12 @@
 // with a floor and a spur. It answers setup requests from its options, waits at the trigger
 // gate and ends with the finish code its options name.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+
+#include "platform/dsp/frequency_text.h"
 
 #include "sim_options.h"
 #include "sim_signal.h"
@@ -18,6 +22,8 @@ namespace {
 constexpr const char* DRIVER_NAME = "Simulated phase source ...";
 constexpr const char* OPTION_FILE = "simulated_driver.ini";
 constexpr int INTERFACE_VERSION = 0x80;
+// The room of each spur label the host hands out (its labels hold at least this much).
+constexpr int SPUR_LABEL_SIZE = 32;
 
 struct HOST {
   VX_register_driver_fn VX_register_driver;
@@ -103,27 +109,63 @@ std::string option_path() { return std::string(folders != nullptr ? folders->LOC
 
 bool stop_or_abort(VXL_ACQ* r) { return host.VX_thread_command(r) >= VXL_CMD_STOP; }
 
-// Answers the requests a bound script posts while the setup phase lasts.
+// Whether the ';'-separated list holds the key (an entry "key" or "key=value"); the value, 0
+// when the entry has none.
+bool list_entry(const char* list, const std::string& key, int* value) {
+  const std::string text = list != nullptr ? list : "";
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(start, end - start);
+    const size_t equals = entry.find('=');
+    if (strcasecmp(entry.substr(0, equals).c_str(), key.c_str()) == 0) {
+      *value = equals != std::string::npos ? std::atoi(entry.c_str() + equals + 1) : 0;
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// A request's entry in one of the setup lists: by its parameter name, else by its command number.
+bool setup_entry(const RUN& run, const char* list, const SETUP_MAILBOX& box, int* value) {
+  const char* entries = run.options.text(list);
+  return (box.name != nullptr && box.name[0] != '\0' && list_entry(entries, box.name, value)) ||
+         list_entry(entries, std::to_string(box.command), value);
+}
+
+// Answers one request: a query with the option's text, a write into the options, the readings
+// from the input frequency. Failures and delays come from "Setup Failures" and "Setup Delays".
+void answer_request(RUN& run, SETUP_MAILBOX& box) {
+  int delay_ms = 0;
+  int unused = 0;
+  if (setup_entry(run, "Setup Delays", box, &delay_ms)) host.VX_sleep(delay_ms, nullptr);
+  box.failure = setup_entry(run, "Setup Failures", box, &unused) ? 1 : 0;
+  if (box.command == 1 && box.reply != nullptr && box.name != nullptr) {
+    const char* text = run.options.text(box.name);
+    if (text == nullptr) box.failure = 1;
+    if (!box.failure) std::snprintf(box.reply, static_cast<size_t>(box.argument > 0 ? box.argument : 1), "%s", text);
+  } else if (box.command == 10 && box.name != nullptr) {
+    if (run.options.text(box.name) == nullptr) box.failure = 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.16g", box.value);
+    if (!box.failure) run.options.set(box.name, text);
+  } else if (box.command == 3) {
+    box.argument = box.argument >= 0 && box.argument < run.channels;
+  } else if (box.command >= 4 && box.command <= 8) {
+    box.value = box.command == 4 || box.command == 7 ? run.options.number("Input Freq") : -10.0;
+  }
+  box.reply_ready = 1;
+  box.request_pending = 0;
+}
+
+// Answers the requests a bound script posts while the setup phase lasts. A reply that comes
+// after the script stopped waiting is passed over by the host when a newer request waits.
 void answer_setup(RUN& run) {
   SETUP_MAILBOX box{};
   while (host.VX_setup_in_progress(run.request, &box)) {
-    if (box.command != 0 && !box.reply_ready) {
-      box.failure = 0;
-      if (box.command == 1 && box.reply != nullptr && box.name != nullptr) {
-        std::snprintf(box.reply, static_cast<size_t>(box.argument > 0 ? box.argument : 1), "%.16g",
-                      run.options.number(box.name));
-      } else if (box.command == 10 && box.name != nullptr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.16g", box.value);
-        run.options.set(box.name, text);
-      } else if (box.command == 3) {
-        box.argument = box.argument >= 0 && box.argument < run.channels;
-      } else if (box.command >= 4 && box.command <= 8) {
-        box.value = box.command == 4 || box.command == 7 ? run.options.number("Input Freq") : -10.0;
-      }
-      box.reply_ready = 1;
-      box.request_pending = 0;
-    }
+    if (box.command != 0 && !box.reply_ready) answer_request(run, box);
     host.VX_sleep(10, nullptr);
   }
 }
@@ -142,11 +184,12 @@ void deliver_noise(RUN& run) {
   double* pn = nullptr;
   double* floor = nullptr;
   double *floor_levels = nullptr, *floor_offsets = nullptr, *spur_levels = nullptr, *spur_offsets = nullptr;
+  char** spur_labels = nullptr;
   int *floor_count = nullptr, *spur_count = nullptr;
   host.VX_lock(run.request);
   host.VX_FPN_stage_records(run.request, 0, &updated, &averages, &pn, &floor, nullptr, nullptr, nullptr);
   host.VX_FPN_floor_records(run.request, &floor_levels, &floor_offsets, &floor_count, nullptr, nullptr, nullptr);
-  host.VX_FPN_spur_records(run.request, &spur_levels, &spur_offsets, nullptr, nullptr, nullptr, nullptr, nullptr,
+  host.VX_FPN_spur_records(run.request, &spur_levels, &spur_offsets, nullptr, nullptr, nullptr, nullptr, &spur_labels,
                            &spur_count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   const double level = run.options.number("Noise Level");
   const double floor_level = run.options.number("Noise Floor");
@@ -166,6 +209,8 @@ void deliver_noise(RUN& run) {
   if (spur_levels != nullptr && spur_count != nullptr) {
     spur_levels[0] = run.options.number("Spur Level");
     spur_offsets[0] = run.options.number("Spur Offset");
+    // Labelled as an instrument labels its spurs: the offset with its unit, "1.5kHz".
+    if (spur_labels != nullptr && spur_labels[0] != nullptr) fine_freq_printf(spur_offsets[0], 0, spur_labels[0], SPUR_LABEL_SIZE);
     *spur_count = 1;
   }
   if (updated != nullptr) *updated = 1;

@@ -3,11 +3,10 @@
 #include "core/safe_file.h"
 #include "model/limit_masks.h"
 #include "model/plot_table.h"
-#include "platform/sys/file_ops.h"
-#include "platform/sys/xdg_folders.h"
 #include "script/script_calls.h"
 #include "script/script_function_handlers.h"
 #include "script/script_host.h"
+#include "script/script_paths.h"
 #include "settings/settings.h"
 
 #include <cstdio>
@@ -16,46 +15,11 @@
 
 namespace {
 
-// The longest path a join makes; a longer one is refused, never cut.
-constexpr size_t JOINED_PATH_MAX = 4095;
 constexpr size_t MASK_NAME_MAX = 1022;
 constexpr int MASK_SLOT_LIMIT = 4;
 
 char* const mask_slots[MASK_SLOTS] = {INI_selected_mask, INI_selected_mask_1, INI_selected_mask_2,
                                      INI_selected_mask_3, INI_selected_mask_4};
-
-// The folder, the subfolder (made when missing) and the file name joined with '/'. An empty
-// folder is the working folder. Empty when the result would be too long.
-std::string join_path(const std::string& folder, const std::string* subfolder, const std::string& name)
-{
-    std::string path = folder.empty() ? current_folder() : folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    if (subfolder != nullptr && !subfolder->empty()) {
-        path += *subfolder;
-        if (path.size() > JOINED_PATH_MAX)
-            return "";
-        make_folders(path);
-        path += '/';
-    }
-    path += name;
-    return path.size() > JOINED_PATH_MAX ? "" : path;
-}
-
-// The joined path of the arguments from first: (path, [subdir,] filename) with the file name
-// at last.
-std::string joined_arguments(SCRIPT_CALL& call, int first, int last, const char* failure)
-{
-    const std::string folder = call.text(first);
-    const std::string name = call.text(last);
-    std::string subfolder;
-    if (last - first == 2)
-        subfolder = call.text(first + 1);
-    const std::string path = join_path(folder, last - first == 2 ? &subfolder : nullptr, name);
-    if (path.empty())
-        call.fail(failure);
-    return path;
-}
 
 // A selected-mask slot from an optional argument: 0..limit, else the usage text; the slot index
 // itself is limited to 4.
@@ -139,6 +103,13 @@ void mask_select(SCRIPT_CALL& call)
     call.result(previous);
 }
 
+void mask_load_file(SCRIPT_CALL& call)
+{
+    const std::string name = call.has(0) ? call.text(0) : std::string();
+    if (script_host.load_mask_file == nullptr || !script_host.load_mask_file(name))
+        call.fail("Mask file not found");
+}
+
 void mask_result_margin(SCRIPT_CALL& call)
 {
     const int slot = mask_slot(call, 0, MASK_SLOT_LIMIT);
@@ -206,10 +177,9 @@ void file_save(SCRIPT_CALL& call)
     const std::string failed = "FileSave() failed -- disk full, file locked, or path not found";
     const std::string path = joined_arguments(call, 0, call.count() - 1, failed.c_str());
     VX_debug_printf("   FileSave [%s]\n", path.c_str());
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+    const std::string suffix = path_suffix(path);
+    if (suffix.empty())
         call.fail(failed);
-    const std::string suffix = path.substr(dot);
     static const char* const images[] = {".tga", ".gif", ".bmp", ".pcx", ".png"};
     bool known = strcasecmp(suffix.c_str(), ".vxm") == 0;
     for (const char* image : images)

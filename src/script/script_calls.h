@@ -23,7 +23,7 @@ struct SCRIPT_FUNCTION {
     int min_args;
     int max_args;        // NO_MAXIMUM: any number
     const char* usage;   // thrown when the count is outside the range
-    SCRIPT_HANDLER handler;   // null: not available in this version
+    SCRIPT_HANDLER handler;
 };
 
 // What a script function throws: the text becomes the script's exception.

@@ -47,6 +47,15 @@ void file_num_unsaved_plots(SCRIPT_CALL& call);
 void file_save_text(SCRIPT_CALL& call);
 void file_exists(SCRIPT_CALL& call);
 void file_save(SCRIPT_CALL& call);
+void file_load(SCRIPT_CALL& call);
+void file_export_ascii_data(SCRIPT_CALL& call);
+void file_execute(SCRIPT_CALL& call);
+void file_execute_wait(SCRIPT_CALL& call);
+void file_image_uri(SCRIPT_CALL& call);
+void file_close_plot(SCRIPT_CALL& call);
+void file_close_all_plots(SCRIPT_CALL& call);
+void file_close_all_channels(SCRIPT_CALL& call);
+void mask_load_file(SCRIPT_CALL& call);
 
 // The Acq* functions.
 void acq_clear_params(SCRIPT_CALL& call);
@@ -131,3 +140,12 @@ void synth_write(SCRIPT_CALL& call);
 void synth_query(SCRIPT_CALL& call);
 void switch_write(SCRIPT_CALL& call);
 void switch_query(SCRIPT_CALL& call);
+
+// The instrument locks and serial devices.
+void cv_lock_device(SCRIPT_CALL& call);
+void cv_release_device_lock(SCRIPT_CALL& call);
+void cv_clear_device_list(SCRIPT_CALL& call);
+void cv_contended_locks(SCRIPT_CALL& call);
+void cv_alarm(SCRIPT_CALL& call);
+void device_find_by_id(SCRIPT_CALL& call);
+void device_tx(SCRIPT_CALL& call);

@@ -60,24 +60,24 @@ constexpr SCRIPT_FUNCTION script_functions[] = {
     {"MeasurementSelectView", 1, 1, "Usage: MeasurementSelectView(hotkey)", measurement_select_view},
     {"MeasurementDeferSelectView", 1, 1, "Usage: MeasurementDeferSelectView(hotkey)", measurement_defer_select_view},
     {"MeasurementView", 0, 0, "Usage: MeasurementView()", measurement_view},
-    {"MaskLoadFile", 0, 2, "Usage: MaskLoadFile(mask_filename)", nullptr},
+    {"MaskLoadFile", 0, 2, "Usage: MaskLoadFile(mask_filename)", mask_load_file},
     {"MaskSelect", 0, 2, "Usage: MaskSelect([mask_name [, mask_num]])", mask_select},
     {"MaskResultMargin", 0, 1, "Usage: MaskResultMargin([mask_num])", mask_result_margin},
     {"MaskResultValid", 0, 1, "Usage: MaskResultValid([mask_num])", mask_result_valid},
     {"FileExitApplication", 0, 1, "Usage: FileExitApplication([result])", file_exit_application},
-    {"FileClosePlot", 0, 1, "Usage: FileClosePlot([selection])", nullptr},
-    {"FileCloseAllPlots", 0, 0, "Usage: FileCloseAllPlots()", nullptr},
-    {"FileCloseAllChannels", 0, 0, "Usage: FileCloseAllChannels()", nullptr},
+    {"FileClosePlot", 0, 1, "Usage: FileClosePlot([selection])", file_close_plot},
+    {"FileCloseAllPlots", 0, 0, "Usage: FileCloseAllPlots()", file_close_all_plots},
+    {"FileCloseAllChannels", 0, 0, "Usage: FileCloseAllChannels()", file_close_all_channels},
     {"FileNumLoadedPlots", 0, 0, "Usage: FileNumLoadedPlots()", file_num_loaded_plots},
     {"FileNumUnsavedPlots", 0, 0, "Usage: FileNumUnsavedPlots()", file_num_unsaved_plots},
     {"FileSaveText", 3, 4, "Usage: FileSaveText(path, [subdir,] filename, contents)", file_save_text},
     {"FileSave", 2, 3, "Usage: FileSave(path, [subdir,] filename)", file_save},
-    {"FileLoad", 2, 3, "Usage: FileLoad(path, [subdir,] filename)", nullptr},
+    {"FileLoad", 2, 3, "Usage: FileLoad(path, [subdir,] filename)", file_load},
     {"FileExists", 1, 3, "Usage: FileExists(path [, [subdir,] filename)", file_exists},
-    {"FileExportASCIIData", 3, 4, "Usage: FileExportASCIIData(descriptor, path, [subdir,] filename)", nullptr},
-    {"FileExecute", 1, NO_MAXIMUM, "Usage: FileExecute(path_to_file [,params])", nullptr},
-    {"FileExecuteWait", 1, NO_MAXIMUM, "Usage: FileExecuteWait(path_to_file [,params])", nullptr},
-    {"FileImageURI", 0, 0, "Usage: FileImageURI()", nullptr},
+    {"FileExportASCIIData", 3, 4, "Usage: FileExportASCIIData(descriptor, path, [subdir,] filename)", file_export_ascii_data},
+    {"FileExecute", 1, NO_MAXIMUM, "Usage: FileExecute(path_to_file [,params])", file_execute},
+    {"FileExecuteWait", 1, NO_MAXIMUM, "Usage: FileExecuteWait(path_to_file [,params])", file_execute_wait},
+    {"FileImageURI", 0, 0, "Usage: FileImageURI()", file_image_uri},
     {"LegendSelect", 1, 2, "Usage: LegendSelect(field_name and/or status)", legend_select},
     {"TraceMarkSpurs", 0, 1, "Usage: TraceMarkSpurs([boolean])", trace_mark_spurs},
     {"TraceSuppressSpurs", 0, 1, "Usage: TraceSuppressSpurs([boolean])", trace_suppress_spurs},
@@ -134,13 +134,13 @@ constexpr SCRIPT_FUNCTION script_functions[] = {
     {"SetupStrQuery", 1, 1, "Usage: SetupStrQuery(parameter name)", setup_str_query},
     {"SetupNumQuery", 1, 1, "Usage: SetupNumQuery(parameter name)", setup_num_query},
     {"SetupNumWrite", 2, 2, "Usage: SetupNumWrite(parameter_name, value)", setup_num_write},
-    {"CVLockDevice", 0, 0, "Usage: CVLockDevice()", nullptr},
-    {"CVReleaseDeviceLock", 1, 1, "Usage: CVReleaseDeviceLock(device_ID)", nullptr},
-    {"CVClearDeviceList", 0, 1, "Usage: CVClearDeviceList([device_ID])", nullptr},
-    {"CVContendedLocks", 0, 0, "Usage: CVContendedLocks()", nullptr},
-    {"CVAlarm", 2, 2, "Usage: CVAlarm(device_ID, value)", nullptr},
-    {"DeviceFindByID", 2, 2, "Usage: DeviceFindByID(VID, PID)", nullptr},
-    {"DeviceTx", 2, 2, "Usage: DeviceTx(port, text)", nullptr},
+    {"CVLockDevice", 0, 0, "Usage: CVLockDevice()", cv_lock_device},
+    {"CVReleaseDeviceLock", 1, 1, "Usage: CVReleaseDeviceLock(device_ID)", cv_release_device_lock},
+    {"CVClearDeviceList", 0, 1, "Usage: CVClearDeviceList([device_ID])", cv_clear_device_list},
+    {"CVContendedLocks", 0, 0, "Usage: CVContendedLocks()", cv_contended_locks},
+    {"CVAlarm", 2, 2, "Usage: CVAlarm(device_ID, value)", cv_alarm},
+    {"DeviceFindByID", 2, 2, "Usage: DeviceFindByID(VID, PID)", device_find_by_id},
+    {"DeviceTx", 2, 2, "Usage: DeviceTx(port, text)", device_tx},
 };
 static_assert(std::size(script_functions) == SCRIPT_FUNCTION_COUNT);
 
@@ -158,8 +158,6 @@ void dispatch(const SCRIPT_FUNCTION& function, const v8::FunctionCallbackInfo<v8
         const int count = info.Length();
         if (count < function.min_args || (function.max_args != NO_MAXIMUM && count > function.max_args))
             call.usage();
-        if (function.handler == nullptr)
-            call.fail_named("not available in this version");
         function.handler(call);
     } catch (const SCRIPT_ERROR& error) {
         isolate->ThrowException(v8_text(isolate, error.text));

@@ -8,6 +8,10 @@
 #include "settings/settings_lists.h"
 
 struct SCRIPT_SLOT;
+class SOURCE;
+
+// The frame flags that draw everything.
+inline constexpr int REDRAW_EVERYTHING = 63;
 
 // The texts of a script box: the message with one to five buttons, and for the box with a text
 // field the field's text, which holds the typed text afterwards.
@@ -41,6 +45,10 @@ struct SCRIPT_HOST {
     // Saves the window as an image, or the plot at the position as a measurement file, by the
     // path's suffix; true when written.
     bool (*save_image_or_vxm)(int position, const char* path) = nullptr;
+    // Closes the plot without asking; false when it could not be closed.
+    bool (*close_plot)(SOURCE* plot) = nullptr;
+    // Reloads the masks and loads the named mask file beside them; false when it did not load.
+    bool (*load_mask_file)(const std::string& name) = nullptr;
     // A view letter the main loop switches to on its next pass.
     int* deferred_view = nullptr;
     // The main loop rebuilds the menu bar while this is set.

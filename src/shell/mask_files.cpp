@@ -51,3 +51,24 @@ bool reload_masks(const MASK_FILES& files, bool stop_on_failure)
         validate_selected_masks(mask_table, selected);
     return standard && user;
 }
+
+bool load_extra_mask_file(const std::string& name)
+{
+    const MASK_FILES files = mask_files_of(app_folders);
+    std::lock_guard hold(app_lock);
+    reload_masks(files, false);
+    std::string path = std::string(app_folders.LOCDATA) + name;
+    if (FILE* file = std::fopen(path.c_str(), "r"))
+        std::fclose(file);
+    else
+        path = std::string(app_folders.COMDOCS) + name;
+    // A mask remembers its file's path; a path that would not fit there is refused, never cut.
+    if (name.empty() || path.size() >= MASK_PATH_SIZE || !load_masks(path.c_str(), true))
+        return false;
+    char* const selected[MASK_SLOTS] = {INI_selected_mask, INI_selected_mask_1, INI_selected_mask_2,
+                                        INI_selected_mask_3, INI_selected_mask_4};
+    validate_selected_masks(mask_table, selected);
+    menu_rebuild_request = 1;
+    redraw_request = 1;
+    return true;
+}

@@ -67,7 +67,9 @@ std::string default_file_name(const SOURCE& plot)
 bool save_image_or_vxm(int position, const char* path)
 {
     SOURCE* plot = source_at_display_position(position);
-    if (plot == nullptr) {
+    // A picture of the window needs no plot; a measurement file and the proposed name do.
+    const bool picture = path != nullptr && strcasecmp(last_suffix(path).c_str(), ".vxm") != 0;
+    if (plot == nullptr && !picture) {
         VX_user_error_printf("No trace selected");
         return false;
     }

@@ -8,12 +8,15 @@
 #include "script/script_host.h"
 #include "shell/cursor_dialog.h"
 #include "shell/file_dialogs.h"
+#include "shell/mask_files.h"
 #include "shell/menu_bar.h"
 #include "shell/output_commands.h"
 #include "shell/plot_management.h"
 #include "shell/script_box_dialog.h"
 #include "shell/shell_flags.h"
 #include "shell/startup_lists.h"
+
+static_assert(REDRAW_EVERYTHING == FULL_FRAME);
 
 namespace {
 
@@ -54,6 +57,8 @@ void install_script_services()
     script_host.clamp_cursor_settings = clamp_cursor_settings;
     script_host.redraw_now = redraw_now;
     script_host.save_image_or_vxm = save_image_or_vxm;
+    script_host.close_plot = [](SOURCE* plot) { return close_source(plot, nullptr); };
+    script_host.load_mask_file = load_extra_mask_file;
     script_host.deferred_view = &deferred_view;
     script_host.menu_rebuild_request = &menu_rebuild_request;
     script_host.recent_scripts = &recent_scripts;

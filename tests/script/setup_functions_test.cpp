@@ -4,7 +4,10 @@
 
 #include "model/host/setup_requests.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -127,6 +130,48 @@ TEST_F(SetupFunctions, RequestNotTakenIsWithdrawnAndNamesLiveInThePlot)
     EXPECT_EQ(owner->mailbox.name, owner->mailbox_name);
     EXPECT_EQ(owner->mailbox.reply, owner->mailbox_reply);
     EXPECT_STREQ(owner->mailbox_name, "Frequency");
+}
+
+// The driver's own thread answers a query after the script stopped waiting, once the next
+// request is posted: the late text lands in the plot's storage and the next query gets its own
+// answer. Under AddressSanitizer this shows that no reply is written into a finished call's frame.
+TEST_F(SetupFunctions, ALateReplyFromTheDriversThreadLandsInThePlotOnly)
+{
+    SCRIPT_SLOT& slot = bound_script();
+    script_timing.sleep_ms = [](int64_t ms) {
+        now_us += ms * 1000;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    };
+    std::atomic<bool> done{false};
+    // Takes the next request posted; its copy of the mailbox.
+    auto take = [&](SETUP_MAILBOX& request) {
+        while (!done) {
+            {
+                std::lock_guard mail(owner->mailbox_lock);
+                if (owner->mailbox.request_pending && !owner->mailbox.reply_ready) {
+                    owner->mailbox.request_pending = 0;
+                    request = owner->mailbox;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return false;
+    };
+    std::thread driver([&] {
+        SETUP_MAILBOX slow{};
+        SETUP_MAILBOX next{};
+        if (!take(slow) || !take(next))
+            return;
+        std::snprintf(slow.reply, SETUP_REPLY_SIZE, "late answer");
+        std::snprintf(next.reply, SETUP_REPLY_SIZE, "its own answer");
+        std::lock_guard mail(owner->mailbox_lock);
+        owner->mailbox.reply_ready = 1;
+    });
+    EXPECT_EQ(eval(slot, "SetupStrQuery('Slow')"), "throw: SetupStrQuery() timed out");
+    EXPECT_EQ(eval(slot, "SetupStrQuery('Next')"), "its own answer");
+    done = true;
+    driver.join();
 }
 
 TEST_F(SetupFunctions, UnboundAndClosedPhases)

@@ -99,8 +99,9 @@ TEST_F(OutputCommands, SavesByTheNamesLastSuffixInAnyCase)
 
 TEST_F(OutputCommands, RefusalsAndFailuresAreReported)
 {
-    EXPECT_FALSE(save_image_or_vxm(3, dir.path("a.png").c_str()));
+    EXPECT_FALSE(save_image_or_vxm(3, dir.path("a.vxm").c_str()));
     EXPECT_STREQ(alert_text, "No trace selected");
+    EXPECT_TRUE(save_image_or_vxm(3, dir.path("a.png").c_str())) << "a picture of the window needs no plot";
 
     EXPECT_FALSE(save_image_or_vxm(0, dir.path("frame.jpg").c_str()));
     EXPECT_STREQ(alert_text, "Unsupported file suffix '.jpg'");

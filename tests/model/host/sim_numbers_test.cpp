@@ -108,7 +108,7 @@ TEST_F(SimHost, SavedRunReopensWithTheSameDeviations) {
 
 TEST_F(SimHost, NoiseRunLandsItsStageFloorAndSpur) {
   ASSERT_TRUE(start({{"Noise Run", "True"}, {"Noise Level", "-100"}, {"Noise Floor", "-150"},
-                     {"Spur Level", "-80"}, {"Spur Offset", "5000"}}));
+                     {"Spur Level", "-80"}, {"Spur Offset", "1500"}}));
   SOURCE& s = *first_plot();
   ASSERT_TRUE(wait_final(s));
   // A noise run delivers no phase sample: it has no phase record, so it completes.
@@ -128,5 +128,6 @@ TEST_F(SimHost, NoiseRunLandsItsStageFloorAndSpur) {
   EXPECT_EQ(s.PN_floor.level_dBc[0], -150);
   EXPECT_EQ(s.PN_spurs.count, 1);
   EXPECT_EQ(s.PN_spurs.level_dBc[0], -80);
-  EXPECT_EQ(s.PN_spurs.offset_Hz[0], 5000);
+  EXPECT_EQ(s.PN_spurs.offset_Hz[0], 1500);
+  EXPECT_STREQ(s.PN_spurs.label[0], "1.5kHz") << "labelled with its unit, as an instrument labels its spurs";
 }

@@ -101,13 +101,15 @@ TEST_F(SimHost, DeafThreadKeepsItsRunUntilItReturns) {
   if (owner.worker_lingering()) {
     EXPECT_EQ(slots, MAX_SOURCES - 2);
   }
-  EXPECT_NE(console.take().find("Forced thread termination"), std::string::npos);
+  // The thread may have returned already: its release lines may come before or after this.
+  std::string text = console.take();
+  EXPECT_NE(text.find("Forced thread termination"), std::string::npos);
   // The detached thread's slots stay taken until it returns.
   worker_wait = worker_wait_real;
   ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
   EXPECT_FALSE(child.worker_lingering());
   EXPECT_EQ(VX_available_slots(), MAX_SOURCES);
-  const std::string text = console.take();
+  text += console.take();
   EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
   EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
   EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));

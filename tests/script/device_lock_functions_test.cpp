@@ -1,0 +1,181 @@
+// The CV* functions on two simulated Brisvale units shared by two processes: each process gets
+// its own unit, a unit held elsewhere counts as contended, a released unit is passed over until
+// its entry is cleared, a killed process frees its unit, and the alarm reaches every unit that
+// no run holds.
+#include "script_test_support.h"
+
+#include "core/usb/cy_device.h"
+#include "core/usb/usb_bus.h"
+#include "platform/sys/device_claim.h"
+#include "platform/usb/usb_backend_select.h"
+#include "script/device_locks.h"
+#include "sim/calvaro/calvaro_model.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* UNIT_A = "58000.000001";
+constexpr const char* UNIT_B = "58000.000002";
+
+const bool simulator_ready = [] {
+    setenv("VARNEX_SIMULATE", "calvaro:58000.000001 calvaro:58000.000002", 1);
+    setenv("VARNEX_SIM_CLOCK", "virtual", 1);
+    set_usb_simulator_path(VARNEX_USBSIM_PATH);
+    return true;
+}();
+
+// The commands the unit's model received since the last call ("C ..." lines of its journal).
+std::string commands_of(const std::string& serial)
+{
+    CCyDevice device(nullptr, "{FDEA26FE-D03E-488F-B832-FCB9D7ABFC1F}", false);
+    std::string journal;
+    const int count = device.device_count();
+    for (int i = 0; i < count; ++i) {
+        if (!device.open(static_cast<uint8_t>(i)))
+            continue;
+        std::string id;
+        for (const char16_t* c = device.serial_number; *c; ++c)
+            id += static_cast<char>(*c);
+        if (id != serial)
+            continue;
+        CCyControlEndPoint* control = device.control_endpoint.get();
+        for (;;) {
+            uint8_t block[4096];
+            int32_t length = sizeof block;
+            control->request = usbsim::SIM_JOURNAL_REQUEST;
+            control->value = 0;
+            control->index = 0;
+            if (!control->read(block, length) || length == 0)
+                break;
+            journal.append(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
+        }
+    }
+    std::string commands;
+    std::istringstream lines(journal);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("C ", 0) == 0)
+            commands += line + "\n";
+    }
+    return commands;
+}
+
+// A second copy of the program: locks one unit, reports it through a pipe and holds it until
+// killed.
+class OTHER_PROCESS {
+public:
+    OTHER_PROCESS()
+    {
+        int pipe_fds[2];
+        EXPECT_EQ(::pipe(pipe_fds), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(pipe_fds[0]);
+            const std::string id = lock_next_device() + "\n";
+            if (::write(pipe_fds[1], id.data(), id.size()) < 0)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipe_fds[1]);
+        char buffer[128] = {};
+        size_t got = 0;
+        while (got < sizeof buffer - 1) {
+            const ssize_t n = ::read(pipe_fds[0], buffer + got, 1);
+            if (n <= 0 || buffer[got] == '\n')
+                break;
+            got += static_cast<size_t>(n);
+        }
+        ::close(pipe_fds[0]);
+        locked = std::string(buffer, got);
+    }
+    ~OTHER_PROCESS() { kill(); }
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    pid_t pid = -1;
+    std::string locked;
+};
+
+class DeviceLockFunctions : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        ASSERT_TRUE(simulator_ready);
+        runtime = folder.path("run");
+        std::filesystem::create_directories(runtime);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ASSERT_NE(usb_bus(), nullptr);
+    }
+    void TearDown() override
+    {
+        clear_device_locks(nullptr);
+        ScriptTest::TearDown();
+    }
+    std::string runtime;
+};
+
+TEST_F(DeviceLockFunctions, TwoProcessesShareTwoUnitsOneEach)
+{
+    SCRIPT_SLOT& slot = live_script();
+    ConsoleCapture console;
+    // The other copy starts first (a forked copy would inherit the locks held here).
+    OTHER_PROCESS other;
+    EXPECT_EQ(other.locked, UNIT_A);
+    EXPECT_EQ(eval(slot, "CVLockDevice()"), UNIT_B) << "the unit held by the other process is passed over";
+    EXPECT_EQ(eval(slot, "CVLockDevice()"), "");
+    EXPECT_EQ(eval(slot, "CVContendedLocks()"), "1");
+    std::string log = console.take();
+    EXPECT_NE(log.find(std::string("1/2: ") + UNIT_A + " locked externally, try again later"), std::string::npos) << log;
+
+    const std::string b = std::string("'") + UNIT_B + "'";
+    EXPECT_EQ(eval(slot, "CVReleaseDeviceLock(" + b + "); CVLockDevice()"), "");
+    log = console.take();
+    EXPECT_NE(log.find(std::string("2/2: ") + UNIT_B + " previously checked"), std::string::npos) << log;
+    EXPECT_EQ(eval(slot, "CVClearDeviceList(" + b + "); CVLockDevice()"), UNIT_B);
+
+    other.kill();
+    EXPECT_EQ(eval(slot, "CVLockDevice()"), UNIT_A) << "a unit is free once its holder died";
+    EXPECT_EQ(eval(slot, "CVContendedLocks()"), "0");
+    EXPECT_EQ(eval(slot, "CVClearDeviceList(); CVLockDevice()"), UNIT_A);
+    EXPECT_EQ(eval(slot, "CVLockDevice(1)"), "throw: Usage: CVLockDevice()");
+    EXPECT_EQ(eval(slot, "CVClearDeviceList(1, 2)"), "throw: Usage: CVClearDeviceList([device_ID])");
+}
+
+TEST_F(DeviceLockFunctions, TheAlarmReachesTheNamedUnitOrEveryUnit)
+{
+    SCRIPT_SLOT& slot = live_script();
+    commands_of(UNIT_A);
+    commands_of(UNIT_B);
+    EXPECT_EQ(eval(slot, "CVAlarm('', true)"), "0");
+    EXPECT_EQ(commands_of(UNIT_A), "C 02 01\n");
+    EXPECT_EQ(commands_of(UNIT_B), "C 02 01\n");
+    EXPECT_EQ(eval(slot, "CVAlarm('" + std::string(UNIT_B) + "', 0)"), "0");
+    EXPECT_EQ(commands_of(UNIT_A), "");
+    EXPECT_EQ(commands_of(UNIT_B), "C 02 00\n");
+    {
+        // A run holds its unit under the unit's claim: the alarm passes over it.
+        CLAIM_RESULT result = CLAIM_RESULT::FAILED;
+        const auto run = claim_device(UNIT_B, result);
+        ASSERT_EQ(result, CLAIM_RESULT::HELD);
+        ConsoleCapture console;
+        EXPECT_EQ(eval(slot, "CVAlarm('', 1)"), "0");
+        EXPECT_NE(console.take().find(std::string(UNIT_B) + " in use, alarm not set"), std::string::npos);
+    }
+    EXPECT_EQ(commands_of(UNIT_A), "C 02 01\n");
+    EXPECT_EQ(commands_of(UNIT_B), "");
+    EXPECT_EQ(eval(slot, "CVAlarm('x')"), "throw: Usage: CVAlarm(device_ID, value)");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// FileLoad, FileExportASCIIData, FileImageURI, FileExecuteWait, the FileClose* functions and
+// MaskLoadFile on the sample measurement and small fixtures.
+#include "script_test_support.h"
+
+#include "core/app_lock.h"
+#include "model/limit_masks.h"
+#include "render/layout/main_layout.h"
+#include "render/plot/frame_renderer.h"
+#include "render/plot/plot_state.h"
+#include "settings/settings.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SAMPLE = std::string(VARNEX_SOURCE_DIR) + "/data/samples/tic_noise_floor.vxm";
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(contents(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A small measurement file: 200 points of phase at 1 s.
+void write_small_measurement(const std::string& path)
+{
+    auto plot = std::make_unique<SOURCE>();
+    plot->attributes.adddbl("Sample Interval", nullptr, "1", 0x32200040, 0);
+    plot->attributes.addnum("Trace History", nullptr, "1", 0x50000000, 0);
+    plot->apply_attributes(false);
+    plot->n_records = 1;
+    plot->record_length = 200;
+    ASSERT_TRUE(plot->create_phase_records());
+    for (int i = 0; i < 200; ++i)
+        plot->P[0]->add_sample(1e-9 * std::sin(i), FullMode::refuse, false);
+    ASSERT_TRUE(plot->save_vxm(path.c_str(), true));
+}
+
+class FilePlotFunctions : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        // Each poll of a wait moves the script clock by its length and lets real threads run.
+        script_timing.sleep_ms = [](int64_t ms) {
+            slept_ms += ms;
+            now_us += ms * 1000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    std::string js_folder() const { return "'" + folder.folder.string() + "'"; }
+};
+
+TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
+{
+    SCRIPT_SLOT& slot = live_script();
+    write_small_measurement(folder.path("good.vxm"));
+    write_bytes(folder.path("damaged.vxm"), "not a measurement file\n");
+    ASSERT_EQ(::mkfifo(folder.path("slow.vxm").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* expected;   // null: the full path
+    } cases[] = {
+        {"plain", "throw: FileLoad() failed"},
+        {"a.txt", "throw: FileLoad() failed -- unsupported file suffix"},
+        {"damaged.vxm", "throw: FileLoad() failed"},
+        {"slow.vxm", "throw: FileLoad() failed"},
+    };
+    for (const auto& c : cases) {
+        slept_ms = 0;
+        EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", '" + c.name + "')"), c.expected) << c.name;
+        EXPECT_EQ(slot.bound_plot, nullptr) << c.name << ": nothing is bound";
+    }
+    EXPECT_GE(slept_ms, 10000) << "the slow load was waited for 10 s of host time";
+    // The slow load still waits for its file; give it an end and let its thread finish.
+    std::ofstream(folder.path("slow.vxm")).close();
+    for (SOURCE& s : sources)
+        EXPECT_TRUE(wait_for_worker(s));
+
+    EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), folder.path("good.vxm"));
+    ASSERT_NE(slot.bound_plot, nullptr);
+    EXPECT_EQ(slot.bound_plot->script, &slot);
+    EXPECT_EQ(slot.bound_plot->bind_time_us, now_us);
+    EXPECT_EQ(eval(slot, "AcqNumAcquiredPoints()"), "200");
+    EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), "throw: Script is already bound to a plot");
+}
+
+TEST_F(FilePlotFunctions, ExportsFollowTheViewAndTheDescriptor)
+{
+    SCRIPT_SLOT& slot = live_script();
+    ASSERT_EQ(load_now(sources[0], SAMPLE, false), STATE_COMPLETE);
+    place_new_plot(sources[0]);
+    sources[0].in_use = 1;
+    slot.bound_plot = &sources[0];
+    const int points = sources[0].P[0]->count;
+    const bool headers = INI_QY_headers;
+    INI_QY_headers = false;
+    const struct {
+        int view;
+        const char* descriptor;
+        const char* first_line_has;   // a text the first line holds
+        char separator;               // between the first line's columns; 0: one column
+    } cases[] = {
+        {'p', "", "", 0},
+        {'p', "T,", "0.", ','},
+        {'p', "M", "", ' '},
+        {'f', "T", "", ' '},
+        {'a', "#", "", ' '},
+        {'a', "#,", "", ','},
+    };
+    for (const auto& c : cases) {
+        const std::string trace = std::string(1, static_cast<char>(c.view)) + " '" + c.descriptor + "'";
+        INI_measurement = c.view;
+        const std::string path = folder.path("export.txt");
+        fs::remove(path);
+        EXPECT_EQ(eval(slot, std::string("FileExportASCIIData('") + c.descriptor + "', " + js_folder() + ", 'export.txt')"), path) << trace;
+        const std::vector<std::string> lines = lines_of(path);
+        ASSERT_FALSE(lines.empty()) << trace;
+        if (c.view != 'a')
+            EXPECT_EQ(static_cast<int>(lines.size()), c.view == 'f' ? points - 1 : points) << trace;
+        if (c.separator == 0)
+            EXPECT_EQ(lines[0].find_first_of(" ,"), std::string::npos) << trace << ": " << lines[0];
+        else
+            EXPECT_NE(lines[0].find(c.separator), std::string::npos) << trace << ": " << lines[0];
+    }
+    INI_measurement = 'a';
+    EXPECT_EQ(eval(slot, "var t = [], s = []; AcqGetXDEVBins('a', t, s); t.length"),
+              std::to_string(lines_of(folder.path("export.txt")).size())) << "one row per bin";
+
+    INI_measurement = 'P';
+    EXPECT_EQ(eval(slot, "FileExportASCIIData('', " + js_folder() + ", 'n.txt')").rfind("throw: FileExportASCIIData() failed: ", 0), 0u);
+    EXPECT_FALSE(fs::exists(folder.path("n.txt")));
+    INI_measurement = 'Z';
+    EXPECT_EQ(eval(slot, "FileExportASCIIData('', " + js_folder() + ", 'n.txt')"),
+              "throw: FileExportASCIIData() failed -- unsupported measurement type");
+    slot.bound_plot = nullptr;
+    EXPECT_EQ(eval(slot, "FileExportASCIIData('', " + js_folder() + ", 'n.txt')"),
+              "throw: No measurement is associated with this script instance");
+    INI_QY_headers = headers;
+    INI_measurement = 'a';
+}
+
+TEST_F(FilePlotFunctions, TheWindowAsPngText)
+{
+    layout_main_window_for_client(641, 400);
+    void (*previous)(int) = frame_drawer;
+    frame_drawer = [](int flags) { render_frame(&plot_state, flags); };
+    SCRIPT_SLOT& slot = live_script();
+    const std::string text = eval(slot, "FileImageURI()");
+    frame_drawer = previous;
+    EXPECT_EQ(text.rfind("iVBORw0KGgo", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.size() % 4, 0u);
+
+    // A picture larger than 4,000,000 bytes is refused whole, never returned cut.
+    auto* saved = script_host.save_image_or_vxm;
+    script_host.save_image_or_vxm = [](int, const char* path) {
+        write_bytes(path, std::string(4'000'001, 'p'));
+        return true;
+    };
+    const std::string refused = eval(slot, "FileImageURI()");
+    script_host.save_image_or_vxm = saved;
+    EXPECT_EQ(refused.rfind("throw: FileImageURI: Can't read ", 0), 0u) << refused.substr(0, 80);
+}
+
+TEST_F(FilePlotFunctions, ExecuteWaitPassesThePathAndTheSplitParameters)
+{
+    SCRIPT_SLOT& slot = live_script();
+    const std::string stub = folder.path("stub tool.sh");
+    const std::string record = folder.path("argv.txt");
+    write_bytes(stub, "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record + "'\n");
+    ::chmod(stub.c_str(), 0700);
+    EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "', 'one \"two words\"', 'three')"), "true");
+    EXPECT_EQ(contents(record), "[" + stub + "]\n[one]\n[two words]\n[three]\n");
+    EXPECT_STREQ(status_text, ("Executed " + stub + " one \"two words\" three, result = true").c_str());
+    EXPECT_EQ(eval(slot, "FileExecuteWait('" + folder.path("missing") + "')"), "false");
+    EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "', '" + std::string(4100, 'p') + "')"), "false")
+        << "a command line that does not fit is refused, not cut";
+}
+
+TEST_F(FilePlotFunctions, ClosingPlotsOfTheRunTheSlotAndAll)
+{
+    SCRIPT_SLOT& slot = live_script();
+    EXPECT_EQ(eval(slot, "FileClosePlot()"), "throw: FileClosePlot(): No measurement is associated with this script instance");
+    SOURCE& first = add_plot(0, "", true);
+    SOURCE& second = add_plot(1);
+    SOURCE& other_run = add_plot(2);
+    add_plot(3);
+    for (SOURCE* s : {&first, &second, &other_run}) {
+        s->script = &slot;
+        s->bind_time_us = 7;
+    }
+    other_run.bind_time_us = 8;
+    slot.bound_plot = &second;
+    EXPECT_EQ(eval(slot, "FileCloseAllChannels()"), "undefined");
+    EXPECT_EQ(order(), (std::vector<int>{2, 3})) << "the plots of the bound plot's run, unsaved or not";
+    slot.bound_plot = &sources[3];
+    EXPECT_EQ(eval(slot, "FileCloseAllChannels()"),
+              "throw: FileCloseAllChannels(): Currently-bound plot was not acquired in this session");
+    EXPECT_EQ(eval(slot, "FileClosePlot(5)"), "undefined");
+    EXPECT_STREQ(alert_text, "No trace selected");
+    EXPECT_EQ(eval(slot, "FileClosePlot(1)"), "undefined");
+    EXPECT_EQ(order(), (std::vector<int>{2}));
+    add_plot(4);
+    EXPECT_EQ(eval(slot, "FileCloseAllPlots(); FileNumLoadedPlots()"), "0");
+}
+
+TEST_F(FilePlotFunctions, MaskFilesLoadBesideTheUsersMasks)
+{
+    SCRIPT_SLOT& slot = live_script();
+    const std::string saved_locdata = app_folders.LOCDATA;
+    const std::string saved_comdocs = app_folders.COMDOCS;
+    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", folder.path("user").c_str());
+    std::snprintf(app_folders.COMDOCS, sizeof app_folders.COMDOCS, "%s/data/", VARNEX_SOURCE_DIR);
+    fs::create_directories(folder.path("user"));
+    write_bytes(folder.path("user/extra.txt"), "mask Script test mask\na [1, 100, 2, 1e-9]\n");
+    EXPECT_EQ(eval(slot, "MaskLoadFile('extra.txt')"), "undefined") << alert_text;
+    {
+        std::lock_guard hold(app_lock);
+        EXPECT_NE(mask_table.find("Script test mask"), nullptr);
+    }
+    EXPECT_EQ(eval(slot, "MaskLoadFile('no such masks.txt')"), "throw: Mask file not found");
+    EXPECT_EQ(eval(slot, "MaskLoadFile('" + std::string(300, 'm') + "')"), "throw: Mask file not found");
+    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s", saved_locdata.c_str());
+    std::snprintf(app_folders.COMDOCS, sizeof app_folders.COMDOCS, "%s", saved_comdocs.c_str());
+}
+
+}  // namespace
