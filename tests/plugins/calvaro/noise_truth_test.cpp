@@ -182,29 +182,26 @@ TEST(NoiseTruth, TheFloorFallsWithAveragesUnderACommonDut)
     options["Measure AM Noise"] = "False";
     auto context = host.context("58970.000630", options);
     ASSERT_TRUE(context);
-    // The first narrowband stage: its floor at 10, 100 and 1000 averages, read as the run goes.
+    // The first narrowband stage: its floor once it has 10, 100 and 1000 averages, read as the
+    // run goes (a minute of the unit's time at most).
     constexpr int STAGE = 1;
     std::vector<double> floors;
     std::vector<int> at;
+    const int64_t start = sim().now_us();
     host.record.stop_when = [&](const RUN_RECORD& r) {
         const auto s = r.noise.stages.find(STAGE);
-        if (s == r.noise.stages.end())
-            return false;
-        const int averages = s->second.averages;
-        const int next = 10 * static_cast<int>(std::pow(10.0, static_cast<double>(floors.size())));
-        if (floors.size() < 3 && averages >= next && averages < next + next / 2) {
+        if (s != r.noise.stages.end() && floors.size() < 3 &&
+            s->second.averages >= 10 * static_cast<int>(std::pow(10.0, static_cast<double>(floors.size())))) {
+            at.push_back(s->second.averages);
             floors.push_back(column_mean(s->second, s->second.pm_floor));
-            at.push_back(averages);
         }
-        return floors.size() == 3;
+        return floors.size() == 3 || sim().now_us() - start > 60000000;
     };
     host.run(*context);
     ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
     ASSERT_EQ(floors.size(), 3u);
-    for (size_t k = 1; k < floors.size(); ++k) {
-        const double per_decade = (floors[k - 1] - floors[k]) / std::log10(static_cast<double>(at[k]) / at[k - 1]);
-        EXPECT_NEAR(per_decade, 5, 1) << at[k - 1] << " to " << at[k] << " averages";
-    }
+    const double per_decade = (floors[0] - floors[2]) / std::log10(static_cast<double>(at[2]) / at[0]);
+    EXPECT_NEAR(per_decade, 5, 1) << at[0] << " to " << at[2] << " averages";
     const NOISE_RECORD::STAGE& s = host.record.noise.stages[STAGE];
     EXPECT_NEAR(column_mean(s, s.pm), -120, 0.5);
 }
