@@ -8,8 +8,9 @@
 #include "calvaro/io_context.h"
 #include "calvaro/isp_progress.h"
 #include "calvaro/lpc_isp.h"
-#include "platform/sys/device_claim.h"
+#include "core/dialog_help.h"
 #include "core/text_helpers.h"
+#include "platform/sys/device_claim.h"
 
 #include <cstdio>
 #include <fstream>
@@ -17,9 +18,6 @@
 #include <vector>
 
 #include <strings.h>
-
-std::atomic<int> dialog_busy{0};
-std::atomic<int> firmware_busy{0};
 
 namespace {
 
@@ -93,8 +91,8 @@ std::string descriptor_name(const USBDEVICE& device)
 }
 
 struct BUSY {
-    BUSY() { ++dialog_busy, ++firmware_busy; }
-    ~BUSY() { --dialog_busy, --firmware_busy; }
+    BUSY() { ++dialog_busy_count; }
+    ~BUSY() { --dialog_busy_count; }
 };
 
 }  // namespace

@@ -5,16 +5,12 @@
 // Progress and status lines go to the host's status line.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 class ACQ_CONTEXT;
 class USBDEVICE;
 
-// Raised while an update runs: the module's dialogs ignore commands and timers (dialog_busy) and
-// show the wait cursor (firmware_busy).
-extern std::atomic<int> dialog_busy;
-extern std::atomic<int> firmware_busy;
+// While an update runs the dialogs ignore commands and timers (dialog_busy_count is raised).
 
 struct FIRMWARE_OUTCOME {
     bool ok = false;

@@ -343,7 +343,6 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 }  // namespace
 
 INTREF_DIALOG_CONNECT intref_dialog_connect = nullptr;
-int intref_dialog_open_count = 0;
 
 int intref_field_int(const std::vector<std::string>& fields, size_t i, int fallback)
 {
