@@ -5,6 +5,7 @@
 #include "calvaro/dialog_ids.h"
 #include "calvaro/dialog_layouts.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_dialog_link.h"
 #include "calvaro/intref_dialog_help.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
@@ -342,7 +343,7 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 
 }  // namespace
 
-INTREF_DIALOG_CONNECT intref_dialog_connect = nullptr;
+INTREF_DIALOG_CONNECT intref_dialog_connect = intref_connect_dialog_link;
 
 int intref_field_int(const std::vector<std::string>& fields, size_t i, int fallback)
 {
@@ -405,12 +406,11 @@ bool intref_link_still_there(INTREF_DIALOG_STATE& s)
     return s.link.usable() && !s.communication_lost;
 }
 
-int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiDialog* owner)
+int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiWindow* owner)
 {
     INTREF_DIALOG_STATE state(context, link);
     intref_dialog_open_count++;
-    const intptr_t result = dialog_run(intref_config_layout(), owner ? dialog_window(owner) : nullptr, config_proc,
-                                       &state);
+    const intptr_t result = dialog_run(intref_config_layout(), owner, config_proc, &state);
     intref_dialog_open_count--;
     return result == 1 ? 1 : 0;
 }
@@ -430,7 +430,7 @@ void open_intref_dialogs(ACQ_CONTEXT& context, UiDialog* acquisition_dialog)
         return;
     }
     if (link->identify()) {
-        run_intref_config_dialog(context, *link, acquisition_dialog);
+        run_intref_config_dialog(context, *link, owner);
         link->send("syst:tty 1\r");
     }
 }

@@ -1,7 +1,9 @@
-// The internal reference module's dialogs over a fake link: connecting, the title, Apply and its
-// refusal, the status fields refreshed from reported lines, the terminal, restore defaults with
+// The internal reference module's dialogs over a fake link and, once, over the simulated module
+// through the bound connection: connecting, the title, Apply and its refusal, the status fields refreshed from reported lines, the terminal, restore defaults with
 // and without Shift, warm and cold start, storing clamped calibration voltages, the automatic
 // calibration's precondition and restored options, a lost link, and the help titles.
+#include "instrument_sim.h"
+
 #include <gtest/gtest.h>
 
 #include "calvaro/acq_context.h"
@@ -9,6 +11,8 @@
 #include "calvaro/dialog_ids.h"
 #include "calvaro/intref_dialog_help.h"
 #include "calvaro/intref_dialogs.h"
+#include "calvaro/intref_module.h"
+#include "calvaro/intref_port.h"
 #include "calvaro/intref_protocol.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
@@ -115,7 +119,7 @@ protected:
     void TearDown() override
     {
         ui::set_key_state_source(nullptr);
-        intref_dialog_connect = nullptr;
+        intref_dialog_connect = bound_connect;
         set_clock_sources(previous_clock);
         UiTest::TearDown();
     }
@@ -144,10 +148,14 @@ protected:
     FAKE_LINK link;
     std::unique_ptr<ACQ_CONTEXT> context;
     CLOCK_SOURCES previous_clock{};
+    INTREF_DIALOG_CONNECT bound_connect = intref_dialog_connect;
 };
 
 TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
 {
+    intref_dialog_connect = [](ACQ_CONTEXT&, const std::string&, const std::string&) {
+        return std::unique_ptr<INTREF_DIALOG_LINK>();
+    };
     // The module dialogs open from an acquisition dialog, as "Internal reference..." does.
     const auto from_acquisition_dialog = [&](const std::function<void()>& inner) {
         ui_test_expect_modal([&](ModalUnderTest& m) {
@@ -180,6 +188,31 @@ TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
     });
     EXPECT_EQ(title, "Connected to Brisvale 77300A internal reference module, firmware version 2.07, option CSAC");
     EXPECT_EQ(intref_dialog_open_count, 0);
+}
+
+// The bound connection is the module's own link: "Internal reference..." reaches the simulated
+// module through the unit's USB pass-through, the title shows what it reported, and the link is
+// dropped when the dialog closes.
+TEST_F(IntrefDialogs, TheBoundConnectionReachesTheSimulatedModule)
+{
+    const INTREF_CLOCK saved = intref_clock;
+    intref_clock = {[] { return static_cast<uint32_t>(fake_now); }, [](int ms) { fake_now += ms; }};
+    UNIT unit("58710.300002 intref|ktq=1");
+    std::string title;
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        context->option_store.put("Device ID", "58710.300002");
+        ui_test_expect_modal([&](ModalUnderTest& config) {
+            title = config.title();
+            config.press(id_cancel);
+        });
+        open_intref_dialogs(*context, m.dialog());
+        m.press(id_cancel);
+    });
+    show_acquisition_dialog(*context, nullptr);
+    intref_clock = saved;
+    EXPECT_EQ(title.rfind("Connected to Brisvale 77300A internal reference module, firmware version ", 0), 0u) << title;
+    EXPECT_NE(title.find(", option STD"), std::string::npos) << title;
+    EXPECT_FALSE(context->intref->has_link());
 }
 
 TEST_F(IntrefDialogs, ApplySendsTheLoopSettingsUnlessTheStandardIsMissing)
