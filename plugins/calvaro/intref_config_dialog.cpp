@@ -40,18 +40,6 @@ constexpr char RESTORE_TEXT[] =
     "values, with the exception of user and factory frequency calibration data.  Any changes to the parameters "
     "in this dialog box will be lost.\n\nAre you sure you would like to proceed?";
 
-// INT REF 1's lock-mode code as the "Mode" list's index.
-int ch1_mode_index(int code)
-{
-    switch (code) {
-    case 2: return 3;   // "External 10 MHz (front panel)"
-    case 3: return 2;   // "Internal atomic standard"
-    case 5: return 4;   // "External 1PPS (rear panel)"
-    case 6: return 1;   // "Auto"
-    default: return 0;  // "Free run"
-    }
-}
-
 // Where each INFO field of a channel is shown in the configuration dialog.
 enum class SHOW { none, text, reference, status, check, ch1_mode, ch2_mode };
 struct FIELD_PLACE {
@@ -151,7 +139,7 @@ void show_field(UiDialog* d, const FIELD_PLACE& place, const std::vector<std::st
         dialog_set_check(d, place.id, text != "0");
         break;
     case SHOW::ch1_mode:
-        dialog_set_selection(d, place.id, ch1_mode_index(intref_field_int(fields, 0, 4)));
+        dialog_set_selection(d, place.id, intref_ch1_mode_index(intref_field_int(fields, 0, 4)));
         break;
     case SHOW::ch2_mode:
         dialog_set_selection(d, place.id, intref_field_int(fields, 0, 4) == 0 ? 1 : 0);
@@ -344,6 +332,17 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 }  // namespace
 
 INTREF_DIALOG_CONNECT intref_dialog_connect = intref_connect_dialog_link;
+
+int intref_ch1_mode_index(int code)
+{
+    switch (code) {
+    case 2: return 3;   // "External 10 MHz (front panel)"
+    case 3: return 2;   // "Internal atomic standard"
+    case 5: return 4;   // "External 1PPS (rear panel)"
+    case 6: return 1;   // "Auto"
+    default: return 0;  // "Free run"
+    }
+}
 
 int intref_field_int(const std::vector<std::string>& fields, size_t i, int fallback)
 {

@@ -1,7 +1,9 @@
 // The internal reference module's dialogs over a fake link and, once, over the simulated module
-// through the bound connection: connecting, the title, Apply and its refusal, the status fields refreshed from reported lines, the terminal, restore defaults with
-// and without Shift, warm and cold start, storing clamped calibration voltages, the automatic
-// calibration's precondition and restored options, a lost link, and the help titles.
+// through the bound connection: connecting, the title, Apply and its refusal, the status fields
+// refreshed from reported lines, the terminal, restore defaults with and without Shift, warm and
+// cold start, the calibration's DAC voltages read-only by lock mode, storing clamped calibration
+// voltages, the automatic calibration's precondition and restored options, a lost link, and the
+// help titles.
 #include "instrument_sim.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +83,17 @@ std::string value_line(const std::string& keyword, const std::string& payload)
     return keyword + payload + crc;
 }
 
-std::string ch1_info(const std::vector<std::string>& fields)
+std::string info_line(const char* keyword, const std::vector<std::string>& fields)
 {
     std::string payload;
     for (const std::string& f : fields)
         payload += (payload.empty() ? "" : ",") + f;
-    return value_line("CH1:INFO ", payload);
+    return value_line(keyword, payload);
+}
+
+std::string ch1_info(const std::vector<std::string>& fields)
+{
+    return info_line("CH1:INFO ", fields);
 }
 
 bool has(const std::vector<std::string>& lines, const std::string& text)
@@ -397,6 +404,39 @@ TEST_F(IntrefDialogs, StoredCalibrationVoltagesAreClamped)
             link.sent.clear();
             cal.press(IDC_CAL_STD + CAL_RECALL_FACT);
             EXPECT_EQ(link.sent.front(), "STD:CAL:SEL FACT\r");
+            cal.press(id_ok);
+        });
+        m.press(IDC_CALIBRATION);
+        m.press(id_cancel);
+    });
+}
+
+// A channel locked to a reference tunes itself: its "DAC voltage" turns read-only with the lock
+// mode the module reports, and editable again in free run; the atomic standard's stays editable.
+TEST_F(IntrefDialogs, CalibrationDacVoltagesFollowTheLockModes)
+{
+    struct ROW {
+        const char* ch1_mode;
+        const char* ch2_mode;
+        bool ch1_read_only, ch2_read_only;
+    };
+    const ROW rows[] = {{"2", "0", true, true},  {"3", "1", true, false},   {"5", "0", true, true},
+                        {"6", "4", true, false}, {"4", "4", false, false}, {"0", "0", false, true}};
+    std::vector<std::string> ch1(25, "0"), ch2(10, "0");
+    run([&](UiDialog*, ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& cal) {
+            UiDialog* c = cal.dialog();
+            for (const ROW& row : rows) {
+                SCOPED_TRACE(std::string(row.ch1_mode) + "/" + row.ch2_mode);
+                ch1[0] = row.ch1_mode;
+                ch2[0] = row.ch2_mode;
+                link.shared.take_line(ch1_info(ch1));
+                link.shared.take_line(info_line("CH2:INFO ", ch2));
+                tick(100);
+                EXPECT_EQ(dialog_is_read_only(c, IDC_CAL_IR1 + CAL_DAC), row.ch1_read_only);
+                EXPECT_EQ(dialog_is_read_only(c, IDC_CAL_IR2 + CAL_DAC), row.ch2_read_only);
+                EXPECT_FALSE(dialog_is_read_only(c, IDC_CAL_STD + CAL_DAC));
+            }
             cal.press(id_ok);
         });
         m.press(IDC_CALIBRATION);
