@@ -1,6 +1,7 @@
 #include "calvaro/acquire_entry.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/acq_dialog.h"
 #include "calvaro/connection_self_test.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_link.h"
@@ -31,11 +32,6 @@ constexpr unsigned OVERRUN_BOX_STYLE = 0x252000;   // task-modal, foreground, to
 
 std::string option_folder;
 
-int validating_dialog(ACQ_CONTEXT& context, VXL_WINDOW)
-{
-    return context.validate_setup(false) ? 1 : 0;
-}
-
 // The option store seen through the plug-in interface.
 class OPTION_VIEW : public VXL_STORE {
 public:
@@ -65,7 +61,7 @@ private:
 
 }  // namespace
 
-CALVARO_DIALOG calvaro_acquisition_dialog = validating_dialog;
+CALVARO_DIALOG calvaro_acquisition_dialog = show_acquisition_dialog;
 
 void set_option_folder(const char* folder)
 {
@@ -198,4 +194,12 @@ void calvaro_destroy_context(void* user)
     }
     // A configuration dialog still open on the run's link keeps the context until it closes.
     intref_link_retire(context.release(), [](ACQ_CONTEXT* c) { delete c; });
+}
+
+bool save_acquisition_script(ACQ_CONTEXT& context, VXL_WINDOW owner)
+{
+    if (!calvaro_host.save_acquisition_parameters)
+        return false;
+    const OPTION_VIEW options(context.option_store);
+    return calvaro_host.save_acquisition_parameters(owner, CALVARO_DRIVER_NAME, &options);
 }

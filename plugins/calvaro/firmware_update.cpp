@@ -1,6 +1,7 @@
 #include "calvaro/firmware_update.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/acq_dialog.h"
 #include "calvaro/flash_util_image.h"
 #include "calvaro/fx2_image.h"
 #include "calvaro/host_binding.h"
@@ -9,6 +10,7 @@
 #include "calvaro/isp_progress.h"
 #include "calvaro/lpc_isp.h"
 #include "platform/sys/device_claim.h"
+#include "core/dialog_help.h"
 #include "core/text_helpers.h"
 
 #include <cstdio>
@@ -17,9 +19,6 @@
 #include <vector>
 
 #include <strings.h>
-
-std::atomic<int> dialog_busy{0};
-std::atomic<int> firmware_busy{0};
 
 namespace {
 
@@ -93,8 +92,8 @@ std::string descriptor_name(const USBDEVICE& device)
 }
 
 struct BUSY {
-    BUSY() { ++dialog_busy, ++firmware_busy; }
-    ~BUSY() { --dialog_busy, --firmware_busy; }
+    BUSY() { ++dialog_busy_count, ++firmware_busy; }
+    ~BUSY() { --dialog_busy_count, --firmware_busy; }
 };
 
 }  // namespace

@@ -2,19 +2,14 @@
 // from the options dialog: the FPGA's configuration flash (".bit"), the USB controller's RAM and
 // EEPROM (".fx2"), and the module's microcontroller (a "77300A_option_IR" HEX file). Each returns
 // the box the caller shows; the caller asks the confirmation first (a No is success untouched).
-// Progress and status lines go to the host's status line.
+// Progress and status lines go to the host's status line. While an update runs the dialogs'
+// busy counters (dialog_busy_count, firmware_busy) are raised.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 class ACQ_CONTEXT;
 class USBDEVICE;
-
-// Raised while an update runs: the module's dialogs ignore commands and timers (dialog_busy) and
-// show the wait cursor (firmware_busy).
-extern std::atomic<int> dialog_busy;
-extern std::atomic<int> firmware_busy;
 
 struct FIRMWARE_OUTCOME {
     bool ok = false;

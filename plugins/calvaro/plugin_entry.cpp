@@ -3,6 +3,7 @@
 // self-test entry checks an instrument.
 #include "calvaro/acquire_entry.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/options_dialog.h"
 #include "platform/dsp/startup.h"
 
 #define VXL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -37,6 +38,7 @@ VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders
     if (!bind_host_services(lookup))
         return 0;
     set_option_folder(folders ? folders->LOCDATA : "");
+    set_documents_folder(folders ? folders->COMDOCS : "");
     driver = calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
                                              VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST));
     if (!driver)
