@@ -1,6 +1,7 @@
 #include "calvaro/firmware_update.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/acq_dialog.h"
 #include "calvaro/flash_util_image.h"
 #include "calvaro/fx2_image.h"
 #include "calvaro/host_binding.h"
@@ -96,8 +97,8 @@ std::string descriptor_name(const USBDEVICE& device)
 }
 
 struct BUSY {
-    BUSY() { ++dialog_busy_count; }
-    ~BUSY() { --dialog_busy_count; }
+    BUSY() { ++dialog_busy_count, ++firmware_busy; }
+    ~BUSY() { --dialog_busy_count, --firmware_busy; }
 };
 
 }  // namespace

@@ -2,15 +2,14 @@
 // from the options dialog: the FPGA's configuration flash (".bit"), the USB controller's RAM and
 // EEPROM (".fx2"), and the module's microcontroller (a "77300A_option_IR" HEX file). Each returns
 // the box the caller shows; the caller asks the confirmation first (a No is success untouched).
-// Progress and status lines go to the host's status line.
+// Progress and status lines go to the host's status line. While an update runs the dialogs'
+// busy counters (dialog_busy_count, firmware_busy) are raised.
 #pragma once
 
 #include <string>
 
 class ACQ_CONTEXT;
 class USBDEVICE;
-
-// While an update runs the dialogs ignore commands and timers (dialog_busy_count is raised).
 
 struct FIRMWARE_OUTCOME {
     bool ok = false;

@@ -332,6 +332,7 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 }  // namespace
 
 INTREF_DIALOG_CONNECT intref_dialog_connect = intref_connect_dialog_link;
+int intref_dialog_open_count = 0;
 
 int intref_ch1_mode_index(int code)
 {

@@ -6,7 +6,6 @@
 // receives the lines fills and the dialogs read on their timer.
 #pragma once
 
-#include "calvaro/intref_module.h"
 #include "calvaro/intref_status.h"
 
 #include <array>
@@ -82,6 +81,9 @@ using INTREF_DIALOG_CONNECT = std::unique_ptr<INTREF_DIALOG_LINK> (*)(ACQ_CONTEX
                                                                      const std::string& device_id,
                                                                      const std::string& port);
 extern INTREF_DIALOG_CONNECT intref_dialog_connect;
+
+// Plug-in-wide, main thread: the number of open configuration dialogs.
+extern int intref_dialog_open_count;
 
 // "Internal reference..." of the acquisition dialog: connects, sets 115200 baud, identifies and
 // runs the configuration dialog, then sends "syst:tty 1" and drops the link. Failures are

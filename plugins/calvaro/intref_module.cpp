@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-std::atomic<int> intref_dialog_open_count{0};
 std::atomic<bool> intref_quiet{false};
 
 namespace {

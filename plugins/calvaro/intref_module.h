@@ -26,8 +26,8 @@
 class ACQ_CONTEXT;
 class QRUSB2_IO_CONTEXT;
 
-// Open configuration dialogs in the process (UI thread).
-extern std::atomic<int> intref_dialog_open_count;
+// Open configuration dialogs in the process (UI thread; defined with the dialog).
+extern int intref_dialog_open_count;
 // Set while the module programmer runs: the link prints no "Sent" lines.
 extern std::atomic<bool> intref_quiet;
 

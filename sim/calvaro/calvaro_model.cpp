@@ -528,13 +528,13 @@ private:
     bool sync_restart_ = false;
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
-    int64_t origin_us_ = -1;   // bus time of the first request
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};
     std::string uart_pending_;
     uint8_t uart_head_ = 0, uart_start_errors_ = 0, uart_stop_errors_ = 0;
     int64_t status_count_ = 0;
+    int64_t origin_us_ = -1;   // bus time of the first request
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(0x4000, 0xFF);
