@@ -1,6 +1,7 @@
 #include "calvaro/acquire_entry.h"
 
 #include "calvaro/acq_context.h"
+#include "calvaro/acq_dialog.h"
 #include "calvaro/acq_thread.h"
 #include "calvaro/option_view.h"
 #include "calvaro/host_binding.h"
@@ -30,14 +31,10 @@ constexpr unsigned OVERRUN_BOX_STYLE = 0x252000;   // task-modal, foreground, to
 
 std::string option_folder;
 
-int validating_dialog(ACQ_CONTEXT& context, VXL_WINDOW)
-{
-    return context.validate_setup(false) ? 1 : 0;
-}
 
 }  // namespace
 
-CALVARO_DIALOG calvaro_acquisition_dialog = validating_dialog;
+CALVARO_DIALOG calvaro_acquisition_dialog = show_acquisition_dialog;
 
 void set_option_folder(const char* folder)
 {
@@ -150,4 +147,12 @@ void calvaro_destroy_context(void* user)
             o.packet_index, o.packet_count, o.packet_start[0], o.packet_start[5], o.status_text);
         set_message_box_style(previous);
     }
+}
+
+bool save_acquisition_script(ACQ_CONTEXT& context, VXL_WINDOW owner)
+{
+    if (!calvaro_host.save_acquisition_parameters)
+        return false;
+    const OPTION_VIEW options(context.option_store);
+    return calvaro_host.save_acquisition_parameters(owner, CALVARO_DRIVER_NAME, &options);
 }

@@ -4,6 +4,7 @@
 #include "calvaro/acquire_entry.h"
 #include "calvaro/engine_binding.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/options_dialog.h"
 #include "platform/dsp/startup.h"
 
 #define VXL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -38,7 +39,8 @@ VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders
     if (!bind_host_services(lookup))
         return 0;
     set_option_folder(folders ? folders->LOCDATA : "");
-    set_engine_environment(timer, folders ? folders->COMDOCS : "");
+    set_documents_folder(folders ? folders->COMDOCS : "");
+    set_engine_timer(timer);
     driver = calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
                                              VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST));
     if (!driver)

@@ -3,6 +3,7 @@
 // values a run is measured with.
 #pragma once
 
+#include "nordane/input_limits.h"
 #include "nordane/nordane_settings.h"
 
 #include <condition_variable>
@@ -28,14 +29,6 @@ inline constexpr double WARN_RECORD_POINTS = 2e6;
 // "Nordane 6640A (serial)" for a unit without option codes; at most 16.
 std::vector<std::string> scan_nordane_units(const char* guid, const char* model);
 
-// The channel limits a run's state machine holds its inputs to. Each request keeps its own, so
-// a later request cannot change those of a run already going.
-struct INPUT_LIMITS {
-    double min_input_dbm = -10.0;
-    double max_level_change_db = 3.0;
-    double min_input_hz = 400000.0;
-    double max_input_hz = 33000000.0;
-};
 
 class ACQ_CONTEXT {
 public:

@@ -1,6 +1,6 @@
 // The measurement engine of a run as the acquisition thread drives it, and its counters. The
-// engine is made for each run by the installed maker; until the signal path exists the maker
-// builds a placeholder that counts packets.
+// engine is made for each run by the installed maker: the measurement engine over the host's
+// services, or what a test installs.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,7 @@ bool finish_run(const NORDANE_PROCESS& engine, void* request)
     return result;
 }
 
-int acquisition_thread_proc(void* context_pointer)
+unsigned acquisition_thread_proc(void* context_pointer)
 {
     ACQ_CONTEXT& context = *static_cast<ACQ_CONTEXT*>(context_pointer);
     void* request = context.request;

@@ -5,4 +5,4 @@
 
 // The thread procedure the host runs for a request; the context is the request's ACQ_CONTEXT.
 // Always 1.
-int acquisition_thread_proc(void* context);
+unsigned acquisition_thread_proc(void* context);

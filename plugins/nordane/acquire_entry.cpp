@@ -12,7 +12,7 @@ NORDANE_ACQUIRE_HOST nordane_acquire_host = {nullptr, nullptr, nullptr, nullptr,
 
 void destroy_thread_context(void* context) { delete static_cast<ACQ_CONTEXT*>(context); }
 
-bool nordane_acquire(void* request, UiWindow* parent, KVBASE* preset, uint32_t flags)
+bool nordane_acquire(void* request, UiWindow* parent, const VXL_STORE* preset, uint32_t flags)
 {
     const NORDANE_ACQUIRE_HOST& host = nordane_acquire_host;
     if (host.available_slots() < 1) {
@@ -25,8 +25,10 @@ bool nordane_acquire(void* request, UiWindow* parent, KVBASE* preset, uint32_t f
     context->request = request;
     if (!(flags & ACQ_NO_LOAD))
         context->option_store.load_file(host.option_folder, NORDANE_OPTION_FILE, 0);
-    if (preset)
-        preset->merge_into(context->option_store, false, false);
+    if (preset) {
+        for (int n = 0; n < preset->count(preset); ++n)
+            context->option_store.put(preset->name(preset, n), preset->value(preset, n));
+    }
     if (flags & ACQ_NO_DIALOG) {
         if (!context->validate_setup())
             return false;

@@ -4,6 +4,8 @@
 // with the acquisition thread.
 #pragma once
 
+#include "vxl/vxl.h"
+
 #include <cstdint>
 
 class ACQ_CONTEXT;
@@ -22,8 +24,8 @@ inline constexpr uint32_t ACQ_YES_DEFAULT = 0x10;     // questions default to Ye
 // The host's services the entry uses, bound when the plug-in starts.
 struct NORDANE_ACQUIRE_HOST {
     int (*available_slots)();
-    bool (*init_acquisition)(void* request, const char* driver, int channels, int (*thread_proc)(void*), void* context,
-                             void (*destroy)(void*), uint32_t flags);
+    bool (*init_acquisition)(void* request, const char* driver, int channels, VXL_THREAD_PROC thread_proc, void* context,
+                             VXL_DESTROY_CALLBACK destroy, uint32_t flags);
     bool (*update_acquisition_parameters)(void* request, KVBASE& options);
     void (*start_acquisition)(void* request);
     // Gives up a run the host had accepted; the host then calls the destroy callback.
@@ -36,6 +38,7 @@ struct NORDANE_ACQUIRE_HOST {
 
 extern NORDANE_ACQUIRE_HOST nordane_acquire_host;
 
-bool nordane_acquire(void* request, UiWindow* parent, KVBASE* preset, uint32_t flags);
+// preset: option texts that replace those of the same name (the host's view of a preset store).
+bool nordane_acquire(void* request, UiWindow* parent, const VXL_STORE* preset, uint32_t flags);
 // The destroy callback of a run: deletes its context (nothing for null).
 void destroy_thread_context(void* context);

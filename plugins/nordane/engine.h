@@ -20,6 +20,7 @@
 #include "nordane/engine_host.h"
 #include "nordane/fft_ring.h"
 #include "nordane/fft_worker.h"
+#include "nordane/input_limits.h"
 #include "nordane/noise_chain.h"
 #include "nordane/stability_path.h"
 
@@ -46,13 +47,6 @@ public:
                          double& achieved_input, double& achieved_reference) = 0;
 };
 
-// The input limits of a run.
-struct INPUT_LIMITS {
-    double min_input_dbm = -10.0;
-    double max_level_change_db = 3.0;
-    double min_input_hz = 400e3;
-    double max_input_hz = 33e6;
-};
 
 struct ENGINE_SETTINGS {
     CHAIN_SETTINGS chain;          // flags, packet rate, window, overlap, spur threshold
@@ -106,6 +100,11 @@ public:
     const DSP_FIR* cic_compensator() const { return cic.get(); }
     int error_count() const { return errors; }
     int failure_count() const { return failures; }
+    // The run's statistics: packets and microseconds since the state machine last started
+    // looking for the inputs, and the elapsed time at that start.
+    int64_t packet_count() const { return packets; }
+    int64_t elapsed() const { return elapsed_us; }
+    int64_t statistics_start() const { return statistics_start_us; }
 
     // Per-ADC readings of the packet path (for the state machine and tests).
     int64_t zero_crossings(int adc) const { return crossing_total[adc]; }
@@ -170,7 +169,7 @@ private:
     double* am_write = nullptr;
     double* spectrum_write = nullptr;
 
-    int64_t start_us = 0, elapsed_us = 0, packets = 0;
+    int64_t start_us = 0, elapsed_us = 0, packets = 0, statistics_start_us = 0;
     uint32_t last_counter[ADC_COUNT] = {};
     int64_t crossing_total[ADC_COUNT] = {-1, -1, -1, -1};
     int64_t crossing_count[ADC_COUNT] = {};

@@ -154,7 +154,10 @@ bool FILTER_STAGE::build()
     offsets.assign(n, 0.0);
     if (!place_bins())
         return false;
-    if (!host.alloc_fpn_stage_records(spec.index, n, first_bin, last_bin, offsets.data())) {
+    host.lock();
+    const bool allocated = host.alloc_fpn_stage_records(spec.index, n, first_bin, last_bin, offsets.data());
+    host.unlock();
+    if (!allocated) {
         host_printf(host, REPORT::FAILURE, "FILTER_STAGE %d: Out of memory", spec.index);
         return false;
     }

@@ -1,10 +1,17 @@
 #include "nordane/host_binding.h"
 
+#include "core/dialog_store.h"
 #include "core/reporting.h"
+#include "core/store_view.h"
+#include "nordane/acq_dialog.h"
+#include "nordane/acquire_entry.h"
 #include "platform/sys/clocks.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -20,12 +27,80 @@ int no_command(void*) { return 0; }
 bool not_done(void*) { return false; }
 bool finished(void*, int) { return true; }
 
+// The bound host's side of each seam.
+const NORDANE_SERVICES& vx() { return nordane_binding.services; }
+VXL_ACQ* acq(void* request) { return static_cast<VXL_ACQ*>(request); }
+
+int host_debug(const char* fmt, ...)
+{
+    char text[DEBUG_TEXT_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    vx().debug_printf("%s", text);
+    return 0;
+}
+void host_serve(int ms, bool) { vx().serve(ms, nullptr); }
+int64_t host_ms() { return nordane_binding.timer->ops->elapsed_ms(nordane_binding.timer); }
+
+void host_state(void* request, int state) { vx().set_thread_state(acq(request), state); }
+int host_command(void* request) { return vx().thread_command(acq(request)); }
+bool host_done(void* request) { return vx().acquisition_done(acq(request)); }
+bool host_finish(void* request, int code) { return vx().finish_acquisition(acq(request), code); }
+
+bool host_init(void* request, const char* driver, int channels, VXL_THREAD_PROC proc, void* context,
+               VXL_DESTROY_CALLBACK destroy, uint32_t flags)
+{
+    return vx().init_acquisition(acq(request), driver, channels, proc, context, destroy, static_cast<int>(flags));
+}
+bool host_update(void* request, KVBASE& options)
+{
+    const STORE_VIEW view(options);
+    return vx().update_acquisition_parameters(acq(request), &view);
+}
+bool host_save_script(UiWindow* owner, const char* driver, KVBASE& options)
+{
+    const STORE_VIEW view(options);
+    return vx().save_acquisition_parameters(reinterpret_cast<VXL_WINDOW>(owner), driver, &view);
+}
+void host_start(void* request) { vx().start_acquisition(acq(request)); }
+void host_cancel(void* request) { vx().cancel_acquisition(acq(request)); }
+
 }  // namespace
 
 NORDANE_RUN_HOST nordane_run_host = {no_state, no_command, not_done, finished};
 
 NORDANE_HOST nordane_host = {VX_failure_printf, VX_warning_printf, VX_status_printf, VX_debug_printf,
                              no_serve,          platform_ms,       platform_sleep};
+
+NORDANE_BINDING nordane_binding;
+
+bool bind_nordane_host(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VXL_USTIMER* timer)
+{
+    NORDANE_SERVICES services;
+    const char* missing = nullptr;
+    if (!resolve_nordane_services(lookup, services, &missing)) {
+        nordane_host.failure_printf("%s != NULL", missing);
+        return false;
+    }
+    nordane_binding.services = services;
+    nordane_binding.timer = timer;
+    std::snprintf(nordane_binding.common_data, sizeof nordane_binding.common_data, "%s", folders ? folders->COMDATA : "");
+    std::snprintf(nordane_binding.local_data, sizeof nordane_binding.local_data, "%s", folders ? folders->LOCDATA : "");
+    nordane_host = {services.failure_printf, services.warning_printf, services.status_printf, host_debug,
+                    host_serve,              timer ? host_ms : platform_ms, platform_sleep};
+    nordane_run_host = {host_state, host_command, host_done, host_finish};
+    nordane_acquire_host.available_slots = services.available_slots;
+    nordane_acquire_host.init_acquisition = host_init;
+    nordane_acquire_host.update_acquisition_parameters = host_update;
+    nordane_acquire_host.start_acquisition = host_start;
+    nordane_acquire_host.cancel_acquisition = host_cancel;
+    nordane_acquire_host.option_folder = nordane_binding.local_data;
+    nordane_dialog_host.common_folder = nordane_binding.common_data;
+    nordane_dialog_host.save_acquisition_parameters = host_save_script;
+    return true;
+}
 
 void served_wait(int ms)
 {

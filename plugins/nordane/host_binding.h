@@ -3,6 +3,8 @@
 // plug-in's parts also run inside the program's tests; tests install a virtual clock.
 #pragma once
 
+#include "nordane/vxl_services.h"
+
 #include <cstdint>
 
 using NORDANE_PRINTF = void (*)(const char* fmt, ...);
@@ -32,6 +34,22 @@ struct NORDANE_RUN_HOST {
 };
 
 extern NORDANE_RUN_HOST nordane_run_host;
+
+// The services bound from the host, the host's timer and its folder of shipped tables (empty
+// and null until bound).
+struct NORDANE_BINDING {
+    NORDANE_SERVICES services;
+    VXL_USTIMER* timer = nullptr;
+    char common_data[APP_FOLDER_TEXT_SIZE] = {};
+    char local_data[APP_FOLDER_TEXT_SIZE] = {};
+};
+
+extern NORDANE_BINDING nordane_binding;
+
+// Binds the 32 services in their order. A service the host lacks is reported as "<name> != NULL"
+// and gives false, and nothing changes. Bound, the plug-in's reports, waits, run and acquire
+// services go to the host, and its waits read the host's timer.
+bool bind_nordane_host(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VXL_USTIMER* timer);
 
 // A wait in slices of 10 ms, each followed by serve (0, wait cursor), so the host window keeps
 // answering during a firmware update.

@@ -37,7 +37,11 @@ bool NOISE_CHAIN::build(const SEGMENT_TABLE& table)
 {
     segment_count = static_cast<int>(table.segments.size());
     int raw_channels = (settings.flags & MEASURE_RAW) ? 2 : 0;
-    if (!host.alloc_fpn_records(static_cast<int>(settings.flags & 0x7f), segment_count, raw_channels)) {
+    // The host draws the record under the run's lock: it is sized under it too.
+    host.lock();
+    const bool allocated = host.alloc_fpn_records(static_cast<int>(settings.flags & 0x7f), segment_count, raw_channels);
+    host.unlock();
+    if (!allocated) {
         host_printf(host, REPORT::FAILURE, "Out of memory");
         return false;
     }

@@ -212,6 +212,7 @@ void NORDANE_ENGINE::step()
             gain = -7.0;
         level_low = level_retried = false;
         packets = 0;
+        statistics_start_us = elapsed_us;
         host.report(REPORT::DEBUG, "\n");
         status("Looking for input signal . . .");
         enter(1);

@@ -1,37 +1,13 @@
 // The engine's host seam bound to the host program's services: each call goes to the service of
-// the same name, resolved once through the plug-in's lookup entry. The run's option store, the
+// the same name, bound once when the plug-in starts. The run's option store, the
 // timer and the Ctrl+Tab snapshot come from the plug-in's session.
 #pragma once
 
 #include "nordane/engine_host.h"
-#include "vxl/vxl.h"
+#include "nordane/vxl_services.h"
 
 #include <atomic>
 #include <functional>
-
-struct VX_NOISE_SERVICES {
-    VX_debug_printf_fn debug_printf = nullptr;
-    VX_status_printf_fn status_printf = nullptr;
-    VX_warning_printf_fn warning_printf = nullptr;
-    VX_failure_printf_fn failure_printf = nullptr;
-    VX_lock_fn lock = nullptr;
-    VX_unlock_fn unlock = nullptr;
-    VX_alloc_FPN_records_fn alloc_FPN_records = nullptr;
-    VX_alloc_FPN_stage_records_fn alloc_FPN_stage_records = nullptr;
-    VX_FPN_stage_records_fn FPN_stage_records = nullptr;
-    VX_FPN_stage_raw_channel_records_fn FPN_stage_raw_channel_records = nullptr;
-    VX_FPN_stage_visible_range_fn FPN_stage_visible_range = nullptr;
-    VX_FPN_floor_records_fn FPN_floor_records = nullptr;
-    VX_FPN_spur_records_fn FPN_spur_records = nullptr;
-    VX_acquisition_gate_fn acquisition_gate = nullptr;
-    VX_alloc_timing_records_fn alloc_timing_records = nullptr;
-    VX_timing_acquisition_done_fn timing_acquisition_done = nullptr;
-    VX_process_acquired_phase_diff_sample_fn process_acquired_phase_diff_sample = nullptr;
-    VX_update_acquisition_parameters_fn update_acquisition_parameters = nullptr;
-};
-
-// Resolves every service; false with the first missing name in *missing.
-bool resolve_noise_services(VXL_LOOKUP_SERVICE lookup, VX_NOISE_SERVICES& services, const char** missing);
 
 class VXL_NOISE_HOST : public NOISE_HOST {
 public:
@@ -39,7 +15,7 @@ public:
 
     // options: the store view handed to the host after writes; write_option puts one option
     // into the session's store; lifted: kept by the GUI thread while Ctrl and Tab are held.
-    VXL_NOISE_HOST(const VX_NOISE_SERVICES& services, VXL_ACQ* request, VXL_USTIMER* timer,
+    VXL_NOISE_HOST(const NORDANE_SERVICES& services, VXL_ACQ* request, VXL_USTIMER* timer,
                    const VXL_STORE* options, OPTION_WRITER write_option, const std::atomic<bool>* lifted)
         : vx(services), request(request), timer(timer), options(options), write_option(std::move(write_option)),
           lifted(lifted)
@@ -91,7 +67,7 @@ public:
     bool update_acquisition_parameters() override { return vx.update_acquisition_parameters(request, options); }
 
 private:
-    VX_NOISE_SERVICES vx;
+    const NORDANE_SERVICES& vx;
     VXL_ACQ* request;
     VXL_USTIMER* timer;
     const VXL_STORE* options;

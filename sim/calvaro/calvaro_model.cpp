@@ -94,6 +94,7 @@ public:
     {
         REPLY r;
         r.due_us = now_us;
+        seen(now_us);
         const uint8_t request = setup[1];
         const uint16_t value = static_cast<uint16_t>(setup[2] | setup[3] << 8);
         const uint16_t index = static_cast<uint16_t>(setup[4] | setup[5] << 8);
@@ -176,6 +177,7 @@ public:
         REPLY r;
         r.due_us = now_us;
         r.bytes = length;
+        seen(now_us);
         if (endpoint != 0x02 || length == 0)
             return r;
         if (data[0] == 16 && !loader_) {
@@ -234,6 +236,13 @@ public:
     }
 
 private:
+    // Signal time starts with the first request the unit answers.
+    void seen(int64_t now_us)
+    {
+        if (origin_us_ < 0)
+            origin_us_ = now_us;
+    }
+
     void note(const char* fmt, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
@@ -314,7 +323,7 @@ private:
         switch (c[0]) {
         case 1:
             if (arg != 0 && !streaming_)
-                iq_.start_stream(static_cast<double>(now_us) * 1e-6);
+                iq_.start_stream(static_cast<double>(now_us - origin_us_) * 1e-6);
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
@@ -461,6 +470,7 @@ private:
     bool sync_restart_ = false;
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
+    int64_t origin_us_ = -1;   // bus time of the first request
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(0x4000, 0xFF);

@@ -43,8 +43,9 @@
 // A unit plugged without a serial text ("VARNEX_SIMULATE=calvaro") is "58660.000001".
 // Attenuators (request 234, 0 dB at power-on) and band switches (request 235, band 0 at
 // power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
-// inputs at the current ADC clock. Signal time starts when the unit is plugged in, advances with
-// the samples delivered and captured, and catches up with the bus time at each stream start.
+// inputs at the current ADC clock. Signal time starts with the first request the unit answers,
+// advances with the samples delivered and captured, and catches up with the bus time (since that
+// request) at each stream start, so steps fall near their bus time on a paced unit.
 #pragma once
 
 #include "sim/usb/device_model.h"

@@ -15,6 +15,7 @@ constexpr double RAW_FULL_SCALE = 32768.0;
 constexpr long double TWO_TO_64 = 18446744073709551616.0L;
 constexpr double SMALLEST_SIDEBAND = 1e-13;   // PM sidebands below this (relative) are left out
 constexpr int MOST_SIDEBANDS = 200;
+constexpr long double LONGEST_WAIT_S = 1e9;   // steps further ahead never come
 
 // A fraction of a cycle as a 64-bit fixed-point phase (wrapping modulo one cycle).
 uint64_t fixed_cycles(long double cycles)
@@ -121,7 +122,7 @@ void IQ_SYNTH::anchor(uint64_t tick, double new_clock_hz)
         s.am_per_tick = per_tick(source.am_hz, clock_hz_);
         s.segments.assign(1, SEGMENT{tick, now[k].phase, per_tick(now[k].hz, clock_hz_), now[k].hz, now[k].dbfs});
         for (const MODEL_STEP& step : settings_.steps) {
-            if (step.source != static_cast<int>(k) || step.at_s <= t)
+            if (step.source != static_cast<int>(k) || step.at_s <= t || step.at_s - t > LONGEST_WAIT_S)
                 continue;
             const SEGMENT& before = s.segments.back();
             const uint64_t at = tick + static_cast<uint64_t>(std::ceil((step.at_s - t) * clock_hz_));

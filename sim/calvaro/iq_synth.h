@@ -7,9 +7,9 @@
 // frequency folds, attenuated); white phase noise leaves each decimator shaped by it. Raw
 // captures are the inputs themselves at the ADC clock.
 //
-// Time: every source is a pure function of the ADC clock's ticks since the unit was plugged in.
-// The signal time (seconds) advances with every sample delivered and every raw capture; a
-// stream start brings it up to the bus time when it lags behind.
+// Time: every source is a pure function of the ADC clock's ticks since the model began. The
+// signal time (seconds) advances with every sample delivered and every raw capture; a stream
+// start brings it up to the given time when it lags behind.
 #pragma once
 
 #include "cic_droop.h"
@@ -78,7 +78,7 @@ public:
     // The synthesiser's new output (Hz): the true clock is it times (1 + ppm 1e-6).
     void set_clock(double programmed_hz);
     double clock_hz() const { return clock_hz_; }
-    // A stream starts at `bus_s` seconds of bus time.
+    // A stream starts `bus_s` seconds after the model began (by the bus's clock).
     void start_stream(double bus_s);
     // Writes `samples` samples of eight signed 32-bit values (ADC 0..3, I then Q; full scale
     // 2^31 - 1), each one decimation later than the stream's last.

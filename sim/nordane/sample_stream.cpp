@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <numbers>
 
@@ -39,6 +40,10 @@ double droop(double offset_hz, double clock_hz, int ratio)
 
 int32_t clip(double v) { return static_cast<int32_t>(std::clamp(std::round(v), -FULL_SCALE, FULL_SCALE - 1)); }
 
+// The decimator's response at its output rate: five cascaded moving averages of a ratio far
+// above 1 sample their fifth-order B-spline, whose values at the output instants are these taps.
+constexpr double DROOP_TAPS[5] = {1 / 384.0, 76 / 384.0, 230 / 384.0, 76 / 384.0, 1 / 384.0};
+
 }  // namespace
 
 double front_end_loss_db(double f)
@@ -59,6 +64,8 @@ void SAMPLE_STREAM::restart()
     std::copy(std::begin(scenario_.sources), std::end(scenario_.sources), sources_);
     next_step_ = 0;
     time_s_ = 0;
+    for (auto& history : modulation_history_)
+        std::fill(std::begin(history), std::end(history), 1.0);
     apply_steps(0);
 }
 
@@ -71,13 +78,26 @@ void SAMPLE_STREAM::apply_steps(double t)
     }
 }
 
+std::complex<double> SAMPLE_STREAM::drooped(int adc, std::complex<double> m)
+{
+    std::complex<double>* history = modulation_history_[adc];
+    std::copy_backward(history, history + 4, history + 5);
+    history[0] = m;
+    std::complex<double> out = 0;
+    for (int i = 0; i < 5; ++i)
+        out += DROOP_TAPS[i] * history[i];
+    return out;
+}
+
 void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t counters[4])
 {
     const double fs = sample_rate(fe);
     const double dt = 1 / fs;
     time_s_ += dt;
     apply_steps(time_s_);
-    double phase[3], amplitude_factor[3];
+    // Each source's carrier phase, and its modulation (tones and noise) as a complex factor.
+    double carrier[3];
+    std::complex<double> modulation[3];
     for (int ch = 0; ch < 3; ++ch) {
         NORDANE_SOURCE& s = sources_[ch];
         const double before = source_cycles_[ch];
@@ -85,7 +105,7 @@ void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t 
         if (before + s.frequency * dt >= 1)
             crossings_[ch] += static_cast<uint32_t>(std::floor(before + s.frequency * dt));
         const double two_pi = 2 * std::numbers::pi;
-        double p = two_pi * source_cycles_[ch];
+        double p = 0;
         if (s.pm_tone_rad)
             p += s.pm_tone_rad * std::sin(two_pi * s.pm_tone_hz * time_s_);
         if (s.white_pm_dbc > -300)
@@ -95,8 +115,8 @@ void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t 
             a += s.am_tone_depth * std::sin(two_pi * s.am_tone_hz * time_s_);
         if (s.white_am_dbc > -300)
             a += std::sqrt(std::pow(10, s.white_am_dbc / 10) * fs) * gauss();
-        phase[ch] = p;
-        amplitude_factor[ch] = a;
+        carrier[ch] = two_pi * source_cycles_[ch];
+        modulation[ch] = std::polar(a, p);
     }
     const int* source_of = scenario_.split ? SOURCE_OF_ADC_SPLIT : SOURCE_OF_ADC_UNSPLIT;
     for (int k = 0; k < 4; ++k) {
@@ -109,15 +129,20 @@ void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t 
         const double unsplit_gain = !scenario_.split && (k == 0 || k == 2) ? 3.0103 : 0;
         const double dbfs = s.level_dbm - front_end_loss_db(s.frequency) + fe.unit_offset_db - fe.attenuation_db[k] +
                             unsplit_gain;
-        double amplitude = FULL_SCALE * std::pow(10, dbfs / 20) * amplitude_factor[ch];
-        if (scenario_.droop)
-            amplitude *= droop(s.frequency - lo_hz, fe.clock_hz, scenario_.decimation);
-        amplitude = std::min(amplitude, FULL_SCALE);
-        double p = phase[ch] - 2 * std::numbers::pi * lo_cycles_[k];
+        double amplitude = FULL_SCALE * std::pow(10, dbfs / 20);
+        std::complex<double> m = modulation[ch];
         if (scenario_.adc_pm_dbc > -300)
-            p += std::sqrt(std::pow(10, scenario_.adc_pm_dbc / 10) * fs) * gauss();
-        iq[2 * k] = clip(amplitude * std::cos(p));
-        iq[2 * k + 1] = clip(amplitude * std::sin(p));
+            m *= std::polar(1.0, std::sqrt(std::pow(10, scenario_.adc_pm_dbc / 10) * fs) * gauss());
+        if (scenario_.droop) {
+            // The carrier at its offset; its modulation, near it, as the decimator shapes the
+            // band around the tuned carrier.
+            amplitude *= droop(s.frequency - lo_hz, fe.clock_hz, scenario_.decimation);
+            m = drooped(k, m);
+        }
+        const std::complex<double> v =
+            amplitude * m * std::polar(1.0, carrier[ch] - 2 * std::numbers::pi * lo_cycles_[k]);
+        iq[2 * k] = clip(v.real());
+        iq[2 * k + 1] = clip(v.imag());
         counters[k] = crossings_[ch];
     }
 }

@@ -5,12 +5,14 @@
 // Per ADC, I + jQ = amplitude x e^(j(phi_source - phi_LO)): phi_LO runs at the ADC's DDS word of
 // the true clock; the amplitude is the source's level through the front end (its level table,
 // true for a split path, less the unit's offset), the ADC's attenuator, the decimator's droop
-// (CIC, M 1, N 5, R the decimation) and clipping at full scale. Ch 1 (the reference) feeds ADC 1
+// (CIC, M 1, N 5, R the decimation) and clipping at full scale. The decimator shapes the
+// modulation (tones and noise, the ADC's own noise included) around the tuned carrier too. Ch 1 (the reference) feeds ADC 1
 // and 3; Ch 0 (the DUT) feeds ADC 0 and 2 when split, else ADC 0 beside Ch 2 on ADC 2.
 #pragma once
 
 #include "scenario.h"
 
+#include <complex>
 #include <cstdint>
 #include <random>
 
@@ -40,6 +42,8 @@ public:
 private:
     void sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t counters[4]);
     double gauss() { return normal_(generator_); }
+    // An ADC's modulation through the decimator's response, from its latest five values.
+    std::complex<double> drooped(int adc, std::complex<double> m);
     void apply_steps(double t);
 
     const NORDANE_SCENARIO& scenario_;
@@ -50,6 +54,7 @@ private:
     double source_cycles_[3] = {};   // fractional phase of each source, cycles
     uint32_t crossings_[3] = {};     // rising zero crossings of each source
     double lo_cycles_[4] = {};       // fractional phase of each ADC's DDS
+    std::complex<double> modulation_history_[4][5];   // each ADC's latest modulation, newest first
     double time_s_ = 0;
     std::mt19937_64 generator_;
     std::normal_distribution<double> normal_;

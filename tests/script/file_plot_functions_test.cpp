@@ -135,8 +135,9 @@ TEST_F(FilePlotFunctions, ExportsFollowTheViewAndTheDescriptor)
         EXPECT_EQ(eval(slot, std::string("FileExportASCIIData('") + c.descriptor + "', " + js_folder() + ", 'export.txt')"), path) << trace;
         const std::vector<std::string> lines = lines_of(path);
         ASSERT_FALSE(lines.empty()) << trace;
-        if (c.view != 'a')
+        if (c.view != 'a') {
             EXPECT_EQ(static_cast<int>(lines.size()), c.view == 'f' ? points - 1 : points) << trace;
+        }
         if (c.separator == 0)
             EXPECT_EQ(lines[0].find_first_of(" ,"), std::string::npos) << trace << ": " << lines[0];
         else

@@ -134,8 +134,9 @@ function EventAcqDone(value, success) {
     for (auto [at, end] = results.equal_range("chart"); at != end; ++at) {
         const double tau = at->second.at(0);
         chart_taus.push_back(tau);
-        if (tau <= 10)
+        if (tau <= 10) {
             EXPECT_NEAR(at->second.at(1), closed_form(tau), 0.02 * closed_form(tau)) << "chart tau " << tau;
+        }
     }
     ASSERT_GE(chart_taus.size(), 5u);
     EXPECT_EQ(std::vector<double>(chart_taus.begin(), chart_taus.begin() + 5), (std::vector<double>{1, 2, 4, 8, 10}));

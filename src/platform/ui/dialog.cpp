@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -42,6 +44,15 @@ struct Control {
 
 class DialogWidget;
 
+// A timer run by ui_test_fire_due_timers: its period and when it is next due.
+struct ManualTimer {
+    int period_ms;
+    int64_t due_ms;
+};
+
+int64_t (*manual_clock)() = nullptr;   // set: timers run by ui_test_fire_due_timers
+std::vector<UiDialog*> open_dialogs;   // GUI thread
+
 }  // namespace
 
 struct UiDialog {
@@ -50,6 +61,7 @@ struct UiDialog {
     std::vector<std::unique_ptr<UiDialog>> pages;
     std::vector<Control> controls;
     std::map<int, QTimer*> timers;
+    std::map<int, ManualTimer> manual;
     DialogProc proc = nullptr;
     void* user = nullptr;
     bool ended = false;
@@ -264,6 +276,13 @@ QWidget* make_control(UiDialog* d, const ControlSpec& spec, QButtonGroup*& radio
         auto* group = new QGroupBox(caption, parent);
         return group;
     }
+    case ControlKind::progress_bar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
+    }
     case ControlKind::tab_control: {
         auto* tabs = new TabControl(parent);
         QObject::connect(tabs->bar, &QTabBar::currentChanged, [d, id] {
@@ -346,7 +365,11 @@ void build_controls(UiDialog& d, const DialogSpec& spec)
     for (size_t i = 0; i < spec.control_count; ++i) {
         const ControlSpec& c = spec.controls[i];
         QWidget* w = make_control(&d, c, radio_group);
-        w->setGeometry(units.x(c.x), units.y(c.y), units.x(c.width), units.y(c.height));
+        // A combo box's height is that of its dropped-down list, as the system's is: the box itself
+        // is one line high.
+        const int height = c.kind == ControlKind::combo_box ? std::min(units.y(c.height), w->sizeHint().height())
+                                                            : units.y(c.height);
+        w->setGeometry(units.x(c.x), units.y(c.y), units.x(c.width), height);
         if (c.kind == ControlKind::group_box)
             w->lower();
         if (c.style & cs_disabled)
@@ -383,8 +406,10 @@ intptr_t dialog_run(const DialogSpec& spec, UiWindow* owner, DialogProc proc, vo
     if (proc)
         proc(&d, DialogEvent::init, 0, 0, user);
     if (!d.ended) {
+        open_dialogs.push_back(&d);
         notify_modal_opening(d.widget, std::make_shared<DialogUnderTest>(&d));
         d.widget->exec();
+        std::erase(open_dialogs, &d);
     }
     d.ended = true;
     for (auto& [id, timer] : d.timers)
@@ -402,6 +427,7 @@ void dialog_end(UiDialog* dialog, intptr_t result)
     dialog->result = result;
     for (auto& [id, timer] : dialog->timers)
         timer->stop();
+    dialog->manual.clear();
     dialog->widget->done(QDialog::Accepted);
 }
 
@@ -417,6 +443,11 @@ void dialog_set_title(UiDialog* dialog, const char* title)
 
 void dialog_set_timer(UiDialog* dialog, int timer_id, int milliseconds)
 {
+    if (manual_clock) {
+        const int period = milliseconds < 0 ? 0 : milliseconds;
+        dialog->manual[timer_id] = {period, manual_clock() + period};
+        return;
+    }
     QTimer*& timer = dialog->timers[timer_id];
     if (!timer) {
         timer = new QTimer(dialog->widget);
@@ -433,6 +464,7 @@ void dialog_kill_timer(UiDialog* dialog, int timer_id)
     auto it = dialog->timers.find(timer_id);
     if (it != dialog->timers.end())
         it->second->stop();
+    dialog->manual.erase(timer_id);
 }
 
 bool dialog_has_control(UiDialog* dialog, int id)
@@ -671,6 +703,73 @@ void ui_test_activate(UiDialog* dialog)
     QApplication::setActiveWindow(dialog->widget);
 }
 
+bool dialog_set_progress(UiDialog* dialog, int id, int percent)
+{
+    auto* bar = qobject_cast<QProgressBar*>(dialog->widget_of(id));
+    if (bar)
+        bar->setValue(std::clamp(percent, 0, 100));
+    return bar != nullptr;
+}
+
+int dialog_progress(UiDialog* dialog, int id)
+{
+    auto* bar = qobject_cast<QProgressBar*>(dialog->widget_of(id));
+    return bar ? bar->value() : -1;
+}
+
+bool dialog_set_default_button(UiDialog* dialog, int id)
+{
+    auto* chosen = qobject_cast<QPushButton*>(dialog->widget_of(id));
+    if (!chosen)
+        return false;
+    for (const Control& c : dialog->controls)
+        if (auto* button = qobject_cast<QPushButton*>(c.widget))
+            button->setDefault(button == chosen);
+    return true;
+}
+
+int dialog_default_button(UiDialog* dialog)
+{
+    for (const Control& c : dialog->controls)
+        if (auto* button = qobject_cast<QPushButton*>(c.widget); button && button->isDefault())
+            return c.id;
+    return 0;
+}
+
+bool dialog_drop_down(UiDialog* dialog, int id, bool dropped)
+{
+    auto* combo = qobject_cast<QComboBox*>(dialog->widget_of(id));
+    if (!combo)
+        return false;
+    if (dropped)
+        combo->showPopup();
+    else
+        combo->hidePopup();
+    return true;
+}
+
+bool dialog_is_dropped_down(UiDialog* dialog, int id)
+{
+    auto* combo = qobject_cast<QComboBox*>(dialog->widget_of(id));
+    return combo && combo->view() && combo->view()->isVisible();
+}
+
+bool dialog_scroll_to_end(UiDialog* dialog, int id)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        edit->moveCursor(QTextCursor::End);
+        edit->ensureCursorVisible();
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+        return true;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->end(false);
+        return true;
+    }
+    return false;
+}
+
 bool dialog_control_rect(UiDialog* dialog, int id, ControlRect* rect)
 {
     QWidget* w = dialog->widget_of(id);
@@ -789,6 +888,65 @@ bool ui_test_choose(UiDialog* dialog, int id, int index)
         return true;
     }
     return false;
+}
+
+bool ui_test_scrolled_to_end(UiDialog* dialog, int id)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+        return edit->verticalScrollBar()->value() == edit->verticalScrollBar()->maximum();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->cursorPosition() == edit->text().size();
+    return false;
+}
+
+void ui_test_manual_timers(int64_t (*clock_ms)())
+{
+    manual_clock = clock_ms;
+}
+
+// An open dialog, or a page of one, that has not ended.
+static bool still_open(UiDialog* d)
+{
+    if (UiDialog* parent = d->parent)
+        return still_open(parent) && std::any_of(parent->pages.begin(), parent->pages.end(),
+                                                 [d](const std::unique_ptr<UiDialog>& page) { return page.get() == d; });
+    return std::find(open_dialogs.begin(), open_dialogs.end(), d) != open_dialogs.end() && !d->ended;
+}
+
+int ui_test_fire_due_timers()
+{
+    int fired = 0;
+    if (!manual_clock)
+        return 0;
+    std::vector<UiDialog*> dialogs;
+    for (UiDialog* d : open_dialogs) {
+        dialogs.push_back(d);
+        for (const std::unique_ptr<UiDialog>& page : d->pages)
+            dialogs.push_back(page.get());
+    }
+    for (UiDialog* d : dialogs) {
+        // A procedure may end its dialog or open another one: look the dialog up again each time.
+        if (!still_open(d))
+            continue;
+        std::vector<int> due;
+        const int64_t now = manual_clock();
+        for (const auto& [timer_id, timer] : d->manual)
+            if (timer.due_ms <= now)
+                due.push_back(timer_id);
+        for (int timer_id : due) {
+            if (!still_open(d))
+                break;
+            auto it = d->manual.find(timer_id);
+            if (it == d->manual.end())
+                continue;
+            it->second.due_ms = now + std::max(it->second.period_ms, 1);
+            ++fired;
+            if (d->proc)
+                d->proc(d, DialogEvent::timer, timer_id, 0, d->user);
+        }
+    }
+    return fired;
 }
 
 void ui_test_escape(UiDialog* dialog)

@@ -32,7 +32,8 @@ inline constexpr int id_no = 7;
 // ID of decorative controls that are never addressed.
 inline constexpr int id_static = -1;
 
-enum class ControlKind { static_text, edit, check_box, radio, button, combo_box, list, group_box, tab_control, picture };
+enum class ControlKind { static_text, edit, check_box, radio, button, combo_box, list, group_box, tab_control, picture,
+                         progress_bar };
 
 // Style bits of a control.
 enum ControlStyle : unsigned {
@@ -127,6 +128,21 @@ int dialog_focus_id(UiDialog* dialog);   // 0 when no control of the dialog has 
 bool dialog_is_foreground(UiDialog* dialog);
 int dialog_control_at(UiDialog* dialog, int screen_x, int screen_y);
 void ui_cursor_position(int* x, int* y);
+
+// Progress bars: the position in the range 0 to 100 (clamped); -1 when there is no such bar.
+bool dialog_set_progress(UiDialog* dialog, int id, int percent);
+int dialog_progress(UiDialog* dialog, int id);
+
+// Makes the button the one Enter presses (the others lose that role). 0 when none has it.
+bool dialog_set_default_button(UiDialog* dialog, int id);
+int dialog_default_button(UiDialog* dialog);
+
+// Opens or closes a combo box's list, and whether it is open.
+bool dialog_drop_down(UiDialog* dialog, int id, bool dropped);
+bool dialog_is_dropped_down(UiDialog* dialog, int id);
+
+// Scrolls an edit so that the end of its text is in view.
+bool dialog_scroll_to_end(UiDialog* dialog, int id);
 
 // Position and size of a control in pixels of its dialog's client area.
 struct ControlRect {

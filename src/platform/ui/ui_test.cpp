@@ -39,6 +39,7 @@ void ui_test_reset()
     messages.clear();
     unexpected.clear();
     cursor_set = false;
+    ui_test_manual_timers(nullptr);
 }
 
 int ui_test_pending_handlers()

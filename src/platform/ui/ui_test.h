@@ -72,6 +72,15 @@ void ui_test_clear_cursor();
 // Makes the dialog's window the active one, as a click on it would.
 void ui_test_activate(UiDialog* dialog);
 
+// Dialog timers on the program's clock: given a clock (such as monotonic_ms of
+// platform/sys/clocks.h, which a test injects), a timer started with dialog_set_timer does not run
+// on its own; ui_test_fire_due_timers calls every open dialog's and page's timers whose time on
+// that clock has come (each at most once a call, then due again one period later) and returns how
+// many it called. Null returns timers to the wall clock (for timers started afterwards).
+void ui_test_manual_timers(int64_t (*clock_ms)());
+int ui_test_fire_due_timers();
+// Whether an edit shows the end of its text.
+bool ui_test_scrolled_to_end(UiDialog* dialog, int id);
 // Clicks the button, check box or radio of a dialog or tab page as the user would; false when it
 // has no such enabled control.
 bool ui_test_press(UiDialog* dialog, int id);

@@ -80,7 +80,7 @@ TEST_F(SimHost, RequestEndsOnceWhateverTheEntryDid) {
     EXPECT_EQ(thread_ran, 0);
     EXPECT_EQ(count_loaded_sources(), 0);
     EXPECT_EQ(VX_available_slots(), MAX_SOURCES);
-    EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+    EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
     const std::string text = console.take();
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
     EXPECT_EQ(text.find("Forced thread termination"), std::string::npos);

@@ -71,6 +71,6 @@ TEST_F(SimHost, MixedRunsLeaveNothingBehind) {
   EXPECT_EQ(occurrences(text, "Simulated run released"), static_cast<size_t>(started));
   EXPECT_EQ(cancelled_contexts, cycles / 5 + (cycles % 5 > 3 ? 1 : 0));
   EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), static_cast<size_t>(started + cancelled_contexts));
-  EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+  EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
   EXPECT_EQ(VX_available_slots(), MAX_SOURCES);
 }

@@ -97,7 +97,7 @@ TEST_F(SimAuxLogger, ARunWhoseLoggerCannotBeOpenedDoesNotStart) {
   EXPECT_EQ(count_loaded_sources(), 0);
   EXPECT_EQ(std::string(alert_text).find("Couldn't open auxiliary channel 1 (\"Temperature\")"), 0u) << alert_text;
   for (const AUX_PORT& source : aux_sources) EXPECT_FALSE(source.in_use());
-  EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+  EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/console_capture.h"
+#include "model/bin_array.h"
 #include "core/microsecond_timer.h"
 #include "core/time_text.h"
 #include "model/host/acquisition_request.h"
@@ -56,6 +57,21 @@ inline size_t occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Every bin of tau multiple m <= max_m (and at least min_m) with a result, checked against
+// expected(m) within the relative tolerance; the number of bins checked.
+template <class F>
+int check_bins(BIN_ARRAY& estimator, int max_m, double tol, F expected, int min_m = 1) {
+  const DEVIATION_BIN* bins = estimator.bins();
+  int checked = 0;
+  for (int i = 0; i < estimator.n_computed(); i++) {
+    if (!bins[i].has_result || bins[i].m > max_m || bins[i].m < min_m) continue;
+    const double want = expected(bins[i].m);
+    EXPECT_NEAR(bins[i].sigma / want, 1.0, tol) << "m = " << bins[i].m;
+    checked++;
+  }
+  return checked;
+}
+
 class SimHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +85,9 @@ class SimHost : public ::testing::Test {
     load_drivers_from(list, 1, &folders, &host_timer);
     driver = find_driver(SIM_DRIVER_NAME);
     ASSERT_NE(driver, nullptr);
-    // A sanitizer starts its own helper thread with the first thread of the process.
+    // A sanitizer starts its own helper thread with the first thread of the process. A thread
+    // just joined may still be listed for a moment, so the run's threads have left once the
+    // count is back at or below this one.
     std::thread([] {}).join();
     threads_before = thread_count();
   }

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "model/bin_array.h"
 #include "model/vxm_loader.h"
 #include "sim_harness.h"
 
@@ -15,20 +14,6 @@ namespace {
 constexpr double SIGMA_X = 1e-9;
 constexpr double Y0 = 2e-11;
 constexpr int POINTS = 100000;
-
-// Every bin of tau multiple m <= max_m with a result, checked against expected(m) within tol.
-template <class F>
-int check_bins(BIN_ARRAY& estimator, int max_m, double tol, F expected) {
-  const DEVIATION_BIN* bins = estimator.bins();
-  int checked = 0;
-  for (int i = 0; i < estimator.n_computed(); i++) {
-    if (!bins[i].has_result || bins[i].m > max_m) continue;
-    const double want = expected(bins[i].m);
-    EXPECT_NEAR(bins[i].sigma / want, 1.0, tol) << "m = " << bins[i].m;
-    checked++;
-  }
-  return checked;
-}
 
 }  // namespace
 

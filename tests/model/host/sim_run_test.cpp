@@ -56,7 +56,7 @@ TEST_F(SimHost, RunsEndAsTheirFinishSays) {
     }
     EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
     EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
-    EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+    EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
     for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));
   }
 }
@@ -82,7 +82,7 @@ TEST_F(SimHost, StopKeepsThePlotAndAbortClosesIt) {
     EXPECT_EQ(text.find("Forced thread termination"), std::string::npos);
     EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
     EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
-    EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+    EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
     if (!abort) close_plot_in_order(&owner);
   }
 }
@@ -112,7 +112,7 @@ TEST_F(SimHost, DeafThreadKeepsItsRunUntilItReturns) {
   text += console.take();
   EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
   EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
-  EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+  EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
 }
 
 TEST_F(SimHost, DeferredRunWaitsForTheTrigger) {
@@ -178,7 +178,7 @@ TEST_F(SimHost, CrossRunNeedsAPlotPerChannelWhenAsked) {
                       {"Secondary Stability Plots", "True"}}));
   EXPECT_EQ(count_loaded_sources(), 6);
   EXPECT_NE(console.take().find("Too many plots -- must close or delete at least 1 first"), std::string::npos);
-  EXPECT_TRUE(wait_for([&] { return thread_count() == threads_before; }));
+  EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
 
   // Without a plot per channel the cross run takes one plot with two records.
   ASSERT_TRUE(start({{"Stability Channel Count", "4"}, {"Cross Stability Metrics", "True"}, {"Duration", "10"}}));

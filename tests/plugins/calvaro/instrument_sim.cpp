@@ -124,6 +124,14 @@ std::string host_output()
     return text;
 }
 
+double mean_step(const std::vector<std::complex<double>>& x)
+{
+    double sum = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        sum += std::arg(x[i] * std::conj(x[i - 1]));
+    return sum / static_cast<double>(x.size() - 1);
+}
+
 UNIT::UNIT(std::string serial_text) : text(std::move(serial_text))
 {
     EXPECT_EQ(sim().plug("calvaro", text.c_str(), USB_SIM_GOOD), 0);

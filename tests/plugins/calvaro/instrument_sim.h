@@ -5,7 +5,9 @@
 #include "calvaro/io_context.h"
 #include "platform/usb/usb_simulator.h"
 
+#include <complex>
 #include <string>
+#include <vector>
 
 const USB_SIM_CONTROL& sim();
 
@@ -21,6 +23,9 @@ int slept_ms();
 
 // What the host printed since the last call, one line per report.
 std::string host_output();
+
+// The mean phase step of an I/Q sequence (rad per sample).
+double mean_step(const std::vector<std::complex<double>>& x);
 
 // A unit on the bus for the life of the object. The text is the serial-number descriptor,
 // optionally followed by '|' and the model's settings.

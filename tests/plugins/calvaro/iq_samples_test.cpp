@@ -51,14 +51,6 @@ std::vector<std::complex<double>> samples(CV_IO_CONTEXT& ctx, int k, int count, 
     return out;
 }
 
-double mean_step(const std::vector<std::complex<double>>& x)
-{
-    double sum = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        sum += std::arg(x[i] * std::conj(x[i - 1]));
-    return sum / static_cast<double>(x.size() - 1);
-}
-
 TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
 {
     UNIT unit("58960.000001|pace=0,in0=10e6:-6,in1=114.35e6:-20,in2=30e6:-6,in3=40.0001e6:-6");
@@ -94,7 +86,8 @@ TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
 TEST(InstrumentSamples, ScenarioFileSetsTheSignalsBeforeTheSerialText)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "varnex-calvaro-scenario.txt";
-    std::ofstream(path) << "# levels, then a split\n in0 = 10e6:-20 \nin1=10e6:-20  # overridden\nsrc3=0\n";
+    // A value that is no number (seed) reads as 0 and spoils nothing else.
+    std::ofstream(path) << "# levels, then a split\n in0 = 10e6:-20 \nin1=10e6:-20  # overridden\nsrc3=0\nseed=none\n";
     setenv("VARNEX_SIM_CALVARO", path.c_str(), 1);
     UNIT unit("58960.000002|pace=0,in1=10e6:-30");
     unsetenv("VARNEX_SIM_CALVARO");

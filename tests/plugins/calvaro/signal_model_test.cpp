@@ -1,6 +1,7 @@
 // The simulated instrument's signal model against closed forms: the decimators' droop and
 // folding, PM and AM sidebands, white PM, split and independent jacks, steps, the clock offset
 // and raw captures.
+#include "instrument_sim.h"
 #include "sim/calvaro/iq_synth.h"
 
 #include <gtest/gtest.h>
@@ -59,15 +60,6 @@ struct RUN {
         return out;
     }
 };
-
-// The mean phase step (rad per sample) and the mean magnitude.
-double mean_step(const std::vector<std::complex<double>>& x)
-{
-    double sum = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        sum += std::arg(x[i] * std::conj(x[i - 1]));
-    return sum / static_cast<double>(x.size() - 1);
-}
 
 double mean_magnitude(const std::vector<std::complex<double>>& x)
 {
@@ -248,6 +240,12 @@ TEST(SignalModel, StepsFallAtTheirSamples)
     EXPECT_NEAR(std::abs(x[first]), std::pow(10.0, -10 / 20.0) * droop(1000, 460), 1e-8);
     EXPECT_NEAR(std::arg(x[first - 1] * std::conj(x[first - 2])), 0, 1e-12);
     EXPECT_NEAR(std::arg(x[first + 2] * std::conj(x[first + 1])), 2 * PI * 1000 / rate, 1e-9);
+
+    // A stream started later by the bus's clock starts at that time, past the step.
+    RUN later(settings);
+    later.synth->start_stream(1.5);
+    EXPECT_NEAR(std::abs(later.samples(0, 1)[0]), std::pow(10.0, -10 / 20.0) * droop(1000, 460), 1e-8);
+    EXPECT_NEAR(later.synth->seconds(), 1.5 + 15.0 * IQ_SYNTH::NB_DECIMATION / CLOCK_HZ, 1e-8);   // one packet read
 }
 
 TEST(SignalModel, ClockOffsetMovesEveryRateAndMixingFrequency)

@@ -106,7 +106,7 @@ struct THREAD_RUN {
         make_nordane_engine = saved_maker;
         run = nullptr;
     }
-    int go() { return acquisition_thread_proc(&context); }
+    int go() { return static_cast<int>(acquisition_thread_proc(&context)); }
     std::vector<std::string> latches() const
     {
         std::vector<std::string> out;

@@ -4,6 +4,7 @@
 
 #include "nordane/acq_context.h"
 #include "nordane/acquire_entry.h"
+#include "core/store_view.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct RECORDING_HOST {
 RECORDING_HOST* fake = nullptr;
 
 int slots() { return fake->slots; }
-bool init(void*, const char* driver, int channels, int (*)(void*), void* context, void (*destroy)(void*), uint32_t flags)
+bool init(void*, const char* driver, int channels, VXL_THREAD_PROC, void* context, VXL_DESTROY_CALLBACK destroy, uint32_t flags)
 {
     EXPECT_STREQ(driver, "Corvane Design Nordane ...");
     fake->channels = channels;
@@ -106,7 +107,8 @@ TEST_F(NordaneAcquire, TheOptionFileIsReadAndWrittenAndAPresetApplied)
     std::ofstream(ini()) << "\"Duration\" 77\n\"Trace\" \"from file\"\n";
     KVBASE preset;
     preset.addstr("Trace", nullptr, "from preset");
-    EXPECT_TRUE(nordane_acquire(nullptr, nullptr, &preset, 0));
+    const STORE_VIEW view(preset);
+    EXPECT_TRUE(nordane_acquire(nullptr, nullptr, &view, 0));
     EXPECT_EQ(host.dialogs, 1);
     const ACQ_CONTEXT& c = *static_cast<ACQ_CONTEXT*>(host.context);
     EXPECT_EQ(c.settings->duration.value, 77);
@@ -137,7 +139,8 @@ TEST_F(NordaneAcquire, FlagsDecideForcedOptionsChannelsAndRunFlags)
         preset.addstr("Measure Stability", nullptr, k.channels == 2 ? "True" : "False");
         preset.addstr("Stability Ch", nullptr, "0-1,2-3");
         host = RECORDING_HOST{};
-        ASSERT_TRUE(nordane_acquire(nullptr, nullptr, &preset, k.flags)) << recorder.dump();
+        const STORE_VIEW view(preset);
+        ASSERT_TRUE(nordane_acquire(nullptr, nullptr, &view, k.flags)) << recorder.dump();
         EXPECT_EQ(host.spectrum, k.spectrum) << k.flags;
         EXPECT_EQ(host.cross, k.cross) << k.flags;
         EXPECT_EQ(host.channels, k.channels) << k.flags;

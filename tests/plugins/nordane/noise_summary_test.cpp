@@ -156,3 +156,21 @@ TEST(NoiseSummary, StagesWithoutDataAddNoFloorPoints)
     EXPECT_EQ(host.pm_floor_count, 9);
     EXPECT_LE(host.pm_floor_offsets[3], host.pm_floor_offsets[4]);
 }
+
+// The host draws its noise record under the run's lock, so the record and every stage's columns
+// are sized under it too.
+TEST(NoiseChain, SizesTheHostsRecordUnderItsLock)
+{
+    RECORDING_HOST host;
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(parse_segment_table("seg 1000 10000 256 1\nseg 100 1000 256 10 LP10/80%\n", table, error)) << error;
+    CHAIN_SETTINGS settings;
+    settings.flags = MEASURE_PM | MEASURE_AM;
+    settings.sample_rate = 1e5;
+    NOISE_CHAIN chain(host, settings);
+    ASSERT_TRUE(chain.build(table));
+    EXPECT_EQ(host.stage_count, 2);
+    EXPECT_EQ(host.unlocked_allocations, 0);
+    EXPECT_EQ(host.lock_depth, 0);
+}

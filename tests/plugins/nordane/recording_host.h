@@ -28,6 +28,8 @@ public:
     int spur_publications = 0;
     bool lifted = false;
     int lock_depth = 0;
+    // Record allocations made without the lock, which the host's drawing would race.
+    int unlocked_allocations = 0;
     int flags = 0, stage_count = 0, raw_channels = 0;
     std::map<int, STAGE> stages;
     int floor_capacity = 4096;
@@ -83,6 +85,7 @@ public:
     }
     bool alloc_fpn_records(int f, int n, int raw) override
     {
+        unlocked_allocations += lock_depth == 0;
         flags = f;
         stage_count = n;
         raw_channels = raw;
@@ -90,6 +93,7 @@ public:
     }
     bool alloc_fpn_stage_records(int stage, int bins, int first, int last, const double* offsets) override
     {
+        unlocked_allocations += lock_depth == 0;
         STAGE& s = stages[stage];
         s.first = first;
         s.last = last;

@@ -131,10 +131,11 @@ TEST(NordaneSimSignal, TheDecimatorDroops)
 
 namespace {
 
-// Phase variance of white PM at L dBc/Hz over the sample rate: 10^(L/10) x fs.
+// Phase variance of white PM at L dBc/Hz over the sample rate: 10^(L/10) x fs (the decimator's
+// droop off, so the samples are independent).
 TEST(NordaneSimSignal, WhitePhaseNoiseAndAFrequencyStep)
 {
-    STREAM s("60101.000813", "source 1 10e6 -10\nwhite_pm 1 -110\nstep 0.05 1 10.0001e6 -10\nseed 7\n");
+    STREAM s("60101.000813", "source 1 10e6 -10\nwhite_pm 1 -110\nstep 0.05 1 10.0001e6 -10\nseed 7\ndroop off\n");
     s.io->set_dds(78.05e6, 78.05e6, 10e6, 10e6, 0, nullptr, nullptr);
     const double fs = 78.05e6 / 330;
     const std::vector<std::complex<double>> v = s.samples(1, 20);
@@ -153,6 +154,34 @@ TEST(NordaneSimSignal, WhitePhaseNoiseAndAFrequencyStep)
     EXPECT_NEAR(step_variance / (2 * std::pow(10, -11.0) * fs), 1.0, 0.05);
     const std::vector<std::complex<double>> after(v.begin() + static_cast<std::ptrdiff_t>(before + 20), v.end());
     EXPECT_NEAR(rotation_hz(after, fs), 10.0001e6 - lo, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The decimator shapes the modulation around the tuned carrier as it shapes a carrier at that
+// offset: a PM tone at 0.3 of the sample rate comes out with its index times the droop there.
+TEST(NordaneSimSignal, TheDecimatorDroopsTheModulationToo)
+{
+    const double fs = 78.05e6 / 330, tone = 0.3 * fs, beta = 1e-3;
+    char scenario[128];
+    std::snprintf(scenario, sizeof scenario, "source 1 10e6 -10\npm_tone 1 %.6f %g\n", tone, beta);
+    STREAM s("60101.000814", scenario);
+    s.io->set_dds(78.05e6, 78.05e6, 10e6, 10e6, 0, nullptr, nullptr);
+    const std::vector<std::complex<double>> v = s.samples(1, 20);
+    const double lo = 78.05e6 * std::floor(10e6 / 78.05e6 * 4294967296.0 + 0.5) / 4294967296.0;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double psi = std::arg(v[i] * std::polar(1.0, -2 * std::numbers::pi * (10e6 - lo) * static_cast<double>(i) / fs) *
+                                    std::conj(v[0]));
+        re += psi * std::cos(2 * std::numbers::pi * tone * static_cast<double>(i) / fs);
+        im += psi * std::sin(2 * std::numbers::pi * tone * static_cast<double>(i) / fs);
+    }
+    const double index = 2 * std::hypot(re, im) / static_cast<double>(v.size());
+    const double x = std::numbers::pi * tone / 78.05e6;
+    const double droop = std::pow(std::fabs(std::sin(330 * x) / (330 * std::sin(x))), 5);
+    EXPECT_NEAR(20 * std::log10(index / (beta * droop)), 0.0, 0.2);
 }
 
 }  // namespace

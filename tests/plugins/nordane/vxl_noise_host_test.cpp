@@ -1,5 +1,5 @@
 // The engine's host seam over the host program's services: every service resolved by its name,
-// a missing one named, and each call reaching its service with the run's request.
+// the first missing one named, and each call reaching its service with the run's request.
 #include <gtest/gtest.h>
 
 #include "nordane/vxl_noise_host.h"
@@ -14,10 +14,10 @@ VXL_ACQ* const REQUEST = reinterpret_cast<VXL_ACQ*>(0x1234);
 std::string last_text;
 int locks = 0;
 double levels[300], offsets[300], widths_up[300], widths_down[300], noise_up[300], noise_down[300];
-char label_text[300][32];
 char* labels[300];
 int pm_count = 7, am_count = 9;
 VXL_ACQ* seen_request = nullptr;
+bool gate_missing = true;
 
 void printf_service(const char* fmt, ...)
 {
@@ -58,27 +58,21 @@ void* lookup(const char* name)
         return reinterpret_cast<void*>(&lock_service);
     if (!strcmp(name, "VX_FPN_spur_records"))
         return reinterpret_cast<void*>(&spur_service);
-    if (!strcmp(name, "VX_acquisition_gate"))
+    if (gate_missing && !strcmp(name, "VX_acquisition_gate"))
         return nullptr;
     return reinterpret_cast<void*>(&printf_service);   // present, never called here
 }
 
 } // namespace
 
-TEST(VxlNoiseHost, ResolvesServicesByNameAndNamesAMissingOne)
-{
-    VX_NOISE_SERVICES services;
-    const char* missing = nullptr;
-    EXPECT_FALSE(resolve_noise_services(lookup, services, &missing));
-    EXPECT_STREQ(missing, "VX_acquisition_gate");
-    EXPECT_NE(services.lock, nullptr);
-}
-
 TEST(VxlNoiseHost, CallsReachTheirServices)
 {
-    VX_NOISE_SERVICES services;
+    NORDANE_SERVICES services;
     const char* missing = nullptr;
-    resolve_noise_services(lookup, services, &missing);
+    EXPECT_FALSE(resolve_nordane_services(lookup, services, &missing));
+    EXPECT_STREQ(missing, "VX_acquisition_gate");
+    gate_missing = false;
+    ASSERT_TRUE(resolve_nordane_services(lookup, services, &missing));
     std::string written;
     std::atomic<bool> lifted{true};
     VXL_NOISE_HOST host(services, REQUEST, nullptr, nullptr,

@@ -3,6 +3,7 @@
 #include "../nordane_sim_support.h"
 
 #include "nordane/acq_context.h"
+#include "nordane/acq_engine.h"
 #include "nordane/acq_thread.h"
 #include "nordane/host_binding.h"
 #include "nordane/io_context.h"
@@ -47,6 +48,24 @@ TEST(NordaneRace, EnumerationsRacingAStartNeverListAHeldUnit)
     EXPECT_TRUE(listed(c, "Nordane 6640A (60101.000900)"));
 }
 
+// The stream without signal processing: the race is between the run's thread and the stop.
+struct COUNTING_ENGINE : NORDANE_PROCESS {
+    bool ready() const override { return true; }
+    bool start() override { return true; }
+    bool begin_transfer() override { return true; }
+    bool process_packet(const uint8_t*, const uint8_t*) override
+    {
+        ++packet_count;
+        return true;
+    }
+    bool run_state_machine() override { return true; }
+};
+
+std::unique_ptr<NORDANE_PROCESS> make_counting(ACQ_CONTEXT&, NORDANE_IO_CONTEXT&)
+{
+    return std::make_unique<COUNTING_ENGINE>();
+}
+
 std::atomic<int> command{0};
 std::atomic<int> finish_code{0};
 
@@ -67,6 +86,8 @@ TEST(NordaneRace, ARunStoppedFromAnotherThread)
     ASSERT_TRUE(c.validate_setup());
     const NORDANE_RUN_HOST saved = nordane_run_host;
     nordane_run_host = {no_state, thread_command, not_done, finish};
+    const NORDANE_ENGINE_MAKER saved_maker = make_nordane_engine;
+    make_nordane_engine = make_counting;
     command = 0;
     finish_code = 0;
     const int64_t start = nordane_sim().now_us();
@@ -80,6 +101,7 @@ TEST(NordaneRace, ARunStoppedFromAnotherThread)
     command = 4;
     run.join();
     nordane_run_host = saved;
+    make_nordane_engine = saved_maker;
     EXPECT_EQ(finish_code.load(), 5) << host.dump();
 }
 
