@@ -38,6 +38,5 @@ private:
     STORE_VIEW options_;
 };
 
-// The host's timer and common-documents folder, kept from start-up.
-void set_engine_environment(VXL_USTIMER* timer, const char* documents);
-const char* engine_documents();
+// The host's timer, kept from start-up (null: the system's microseconds).
+void set_engine_timer(VXL_USTIMER* timer);
