@@ -18,6 +18,14 @@ const OPTION_ROW* acq_option_rows();
 // choices and the top of the specified frequencies. Development mode adds the slowest rate.
 void prepare_acq_option_texts(bool development_mode);
 
+// Writes an option's text; its member follows.
+template <class V>
+void write_option(OPTION_MEMBER<V>& member, const char* text)
+{
+    if (member.entry)
+        member.entry->set_text(text);
+}
+
 class ACQ_SETTINGS {
 public:
     // Registers every option into the store in table order. A name the store already holds is

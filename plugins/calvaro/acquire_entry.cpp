@@ -2,6 +2,8 @@
 
 #include "calvaro/acq_context.h"
 #include "calvaro/acq_dialog.h"
+#include "calvaro/acq_thread.h"
+#include "calvaro/option_view.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/io_context.h"
 #include "core/message_boxes.h"
@@ -22,40 +24,12 @@ constexpr uint32_t CROSS_RUN = 0x1000;
 constexpr uint32_t PLOT_PER_CHANNEL = 0x2000;
 constexpr uint32_t BY_SCRIPT = 0x10000000;
 constexpr uint32_t DEV_MODE = 0x20000000;
-constexpr int FAILED_STATE = 8;
 constexpr uint32_t SELF_TEST_COULD_NOT_RUN = 0x80000000;
 constexpr uint32_t BIST_SERIAL_GIVEN = 0x1;
 constexpr uint32_t BIST_CONTEXT_GIVEN = 0x2;
 constexpr unsigned OVERRUN_BOX_STYLE = 0x252000;   // task-modal, foreground, topmost
 
 std::string option_folder;
-
-// The option store seen through the plug-in interface.
-class OPTION_VIEW : public VXL_STORE {
-public:
-    explicit OPTION_VIEW(const KVBASE& source) : VXL_STORE{}
-    {
-        for (const KVDLGFIELD* e = source.first(); e; e = KVBASE::next(e))
-            entries.push_back(e);
-        store = this;
-        count = [](const VXL_STORE* v) { return static_cast<int>(self(v).entries.size()); };
-        name = [](const VXL_STORE* v, int n) { return at(v, n) && at(v, n)->name ? static_cast<const char*>(at(v, n)->name) : ""; };
-        value = [](const VXL_STORE* v, int n) { return at(v, n) ? at(v, n)->str() : ""; };
-        label = [](const VXL_STORE* v, int n) { return at(v, n) && at(v, n)->label ? at(v, n)->label : ""; };
-        type = [](const VXL_STORE* v, int n) { return at(v, n) ? static_cast<int>(at(v, n)->type) : 0; };
-        id = [](const VXL_STORE* v, int n) { return at(v, n) ? at(v, n)->id : 0u; };
-        flags = [](const VXL_STORE* v, int n) { return at(v, n) ? at(v, n)->flags : 0; };
-    }
-
-private:
-    static const OPTION_VIEW& self(const VXL_STORE* v) { return *static_cast<const OPTION_VIEW*>(v); }
-    static const KVAL* at(const VXL_STORE* v, int n)
-    {
-        const auto& e = self(v).entries;
-        return n >= 0 && n < static_cast<int>(e.size()) ? e[static_cast<size_t>(n)] : nullptr;
-    }
-    std::vector<const KVAL*> entries;
-};
 
 }  // namespace
 
@@ -64,17 +38,6 @@ CALVARO_DIALOG calvaro_acquisition_dialog = show_acquisition_dialog;
 void set_option_folder(const char* folder)
 {
     option_folder = folder ? folder : "";
-}
-
-unsigned calvaro_acquisition_thread(void* user)
-{
-    ACQ_CONTEXT& context = *static_cast<ACQ_CONTEXT*>(user);
-    const ACQ_SETTINGS& s = *context.settings;
-    CV_IO_CONTEXT instrument(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
-    instrument.connect_with_reload();
-    instrument.disconnect();
-    calvaro_host.finish_acquisition(context.request, FAILED_STATE);
-    return FAILED_STATE;
 }
 
 uint32_t calvaro_self_test(void* target, uint32_t flags)

@@ -13,10 +13,6 @@ using CALVARO_DIALOG = int (*)(ACQ_CONTEXT& context, VXL_WINDOW parent);
 // tests.
 extern CALVARO_DIALOG calvaro_acquisition_dialog;
 
-// The run's thread: connects to the instrument, prints its identity and monitor, disconnects and
-// ends the run as failed, until the measurement thread exists.
-unsigned calvaro_acquisition_thread(void* context);
-
 // The acquire entry and the destroy callback it gives the host.
 bool calvaro_acquire(VXL_ACQ* request, VXL_WINDOW parent, const VXL_STORE* preset, unsigned flags);
 void calvaro_destroy_context(void* context);

@@ -12,6 +12,22 @@
 
 class INSTANCE_LOCK;
 
+// What a signal search found per input: frequency (Hz), Nyquist zone (1 = first), band, level
+// (dBFS), attenuation (dB), and the found and not-found flags.
+struct SEARCH_RESULT {
+    std::array<double, 4> input_hz{};
+    std::array<int, 4> zone{};
+    std::array<int, 4> band{};
+    std::array<double, 4> level_dbfs{};
+    std::array<double, 4> attenuation_db{};
+    std::array<bool, 4> found{};
+    std::array<bool, 4> not_found{};
+};
+
+// The candidate ADC clocks of a search, in the order tried; the first is the preferred one.
+inline constexpr std::array<double, 10> CANDIDATE_CLOCKS_MHZ = {114.489725, 123.1915, 120.6385, 114.08165, 124.921,
+                                                               117.484,    114.553,  108.564,  102.487,   97.023};
+
 // Connect statuses (the status word).
 inline constexpr uint32_t CV_CLOSED = 1;
 inline constexpr uint32_t CV_IN_USE = 18;
@@ -97,6 +113,21 @@ public:
     bool FPGA_PSM(const uint8_t* program, int length, bool wait);
     bool initialize_channels(bool register_30, bool register_9, bool configure, bool restart, bool reset);
 
+    // Input search, input measurement and the checks of a clock (input_search.cpp,
+    // input_measurement.cpp, level_calibration.cpp).
+    int band_for_frequency(double hz);
+    bool read_tone_and_level(int channel, double clock_hz, double* tone_hz, double* level_dbfs);
+    bool search_signals(SEARCH_RESULT& result, const unsigned* channel_mask, double* clock_hz, bool use_given_clock,
+                        bool* error, const double* specified_hz);
+    // Loads the four mixers for the clock and frequencies; the residuals (Hz) go to the caller.
+    void load_dds(double clock_hz, const double frequency_hz[4], double residual_hz[4]);
+    bool measure_inputs(int reference_channel, double reference_hz, double clock_hz, double* measured_clock_hz,
+                        unsigned channel_mask, const double tone_hz[4], double measured_hz[4], double measured_dbfs[4],
+                        int duration_ms);
+    double calibrated_level(double frequency_hz, double attenuation_db, double level_dbfs, int kind) const;
+    double check_alias_margins(double clock_hz, unsigned channel_mask, const double input_hz[4], const int band[4]);
+    double spur_margin(double clock_hz, unsigned channel_mask, const double input_hz[4]);
+
     int demotion = 0;
     uint32_t status = CV_CLOSED;
     uint8_t status_packet[512] = {};
@@ -143,10 +174,22 @@ private:
     int normal_nice = 0;
 };
 
-// The measurement context: the input search's state comes with the engine.
+// The measurement context: the results of the setup queries' input search and measurement.
 class CV_IO_CONTEXT : public QRUSB2_IO_CONTEXT {
 public:
     using QRUSB2_IO_CONTEXT::QRUSB2_IO_CONTEXT;
+
+    // Setup query 2: a search of every input over the candidate clocks.
+    bool search_inputs();
+    // Setup query 6: the searched inputs measured for 500 ms, their levels calibrated.
+    bool measure_input_levels();
+
+    SEARCH_RESULT search;
+    double search_clock_hz = 0;
+    std::array<double, 4> measured_hz{};
+    std::array<double, 4> measured_dbfs{};
+    std::array<double, 4> calibrated_dbm{};
+    double measured_clock_hz = 0;
 };
 
 // The device the firmware update talks through: messages go to the host without pumping it.

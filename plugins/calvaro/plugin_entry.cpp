@@ -2,6 +2,7 @@
 // shut-down undoes it, the acquire entry and the destroy callback run the requests, and the
 // self-test entry checks an instrument.
 #include "calvaro/acquire_entry.h"
+#include "calvaro/engine_binding.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/options_dialog.h"
 #include "platform/dsp/startup.h"
@@ -32,13 +33,14 @@ VXL_EXPORT uint32_t VXL_BIST(void* target, uint32_t flags)
     return calvaro_self_test(target, flags);
 }
 
-VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VXL_USTIMER*)
+VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VXL_USTIMER* timer)
 {
     // A host that lacks a service is refused, not allowed to stop the program.
     if (!bind_host_services(lookup))
         return 0;
     set_option_folder(folders ? folders->LOCDATA : "");
     set_documents_folder(folders ? folders->COMDOCS : "");
+    set_engine_environment(timer, folders ? folders->COMDOCS : "");
     driver = calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
                                              VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST));
     if (!driver)

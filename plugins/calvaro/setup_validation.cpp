@@ -25,13 +25,6 @@ constexpr double BYTES_PER_POINT = 48;
 constexpr int CROSS_ID_MAX = 63;
 
 template <class V>
-void set_option(OPTION_MEMBER<V>& member, const char* text)
-{
-    if (member.entry)
-        member.entry->set_text(text);
-}
-
-template <class V>
 void append_option(OPTION_MEMBER<V>& member, const char* fmt, int value)
 {
     if (member.entry)
@@ -159,7 +152,7 @@ bool ACQ_CONTEXT::record_size_accepted()
     const int64_t kept = std::clamp<int64_t>(points, 0, std::numeric_limits<int32_t>::max());
     char text[24];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(kept));
-    set_option(s.last_n_tic_points, text);
+    write_option(s.last_n_tic_points, text);
     return true;
 }
 
@@ -194,13 +187,13 @@ bool ACQ_CONTEXT::validate_setup(bool interactive)
         if (!enabled[row]->value || stability_ref[row]->value == row)
             continue;
         if (first)
-            set_option(s.ref_ch, "");
+            write_option(s.ref_ch, "");
         append_option(s.ref_ch, first ? "%d" : ",%d", stability_ref[row]->value + 1);
         first = false;
     }
     calvaro_host.debug_printf("%s   STDP_REFCHAN = [%s]%s\n", BOLD_WHITE, s.ref_ch.value, PLAIN);
 
-    set_option(s.stability_ch, "");
+    write_option(s.stability_ch, "");
     int expressions = 0;
     for (int row = 0; row < 4; ++row) {
         if (!enabled[row]->value || stability_ref[row]->value == row)
@@ -238,15 +231,15 @@ bool ACQ_CONTEXT::validate_setup(bool interactive)
     }
     char text[64];
     std::snprintf(text, sizeof text, "%d", count);
-    set_option(s.stability_channel_count, text);
+    write_option(s.stability_channel_count, text);
 
     if (s.measure_stability.value && !record_size_accepted())
         return false;
 
-    set_option(s.fft_0, "");
-    set_option(s.fft_1, "");
-    set_option(s.pm_ok, "False");
-    set_option(s.am_ok, "False");
+    write_option(s.fft_0, "");
+    write_option(s.fft_1, "");
+    write_option(s.pm_ok, "False");
+    write_option(s.am_ok, "False");
     if (s.measure_pm_noise.value || s.measure_am_noise.value) {
         const OPTION_INT* noise_ref[4] = {&s.ch_1_noise_ref, &s.ch_2_noise_ref, &s.ch_3_noise_ref, &s.ch_4_noise_ref};
         int noise_expressions = 0;
@@ -259,35 +252,35 @@ bool ACQ_CONTEXT::validate_setup(bool interactive)
                 return false;
             }
             std::snprintf(text, sizeof text, "%d-%d", row + 1, noise_ref[row]->value + 1);
-            set_option(noise_expressions == 1 ? s.fft_0 : s.fft_1, text);
+            write_option(noise_expressions == 1 ? s.fft_0 : s.fft_1, text);
         }
         if (noise_expressions == 2 || s.role.value == 0) {
-            set_option(s.pm_ok, "True");
-            set_option(s.am_ok, "True");
+            write_option(s.pm_ok, "True");
+            write_option(s.am_ok, "True");
         }
     }
 
-    set_option(s.auto_dut, "True");
+    write_option(s.auto_dut, "True");
 
     switch (s.fft_win_index.value) {
-    case 0: set_option(s.fft_window, "Flat top"); set_option(s.overlap_percent, "75.6"); break;
-    case 1: set_option(s.fft_window, "Hann"); set_option(s.overlap_percent, "50"); break;
-    default: set_option(s.fft_window, "Other"); set_option(s.overlap_percent, "0"); break;
+    case 0: write_option(s.fft_window, "Flat top"); write_option(s.overlap_percent, "75.6"); break;
+    case 1: write_option(s.fft_window, "Hann"); write_option(s.overlap_percent, "50"); break;
+    default: write_option(s.fft_window, "Other"); write_option(s.overlap_percent, "0"); break;
     }
     if (!s.overlapped.value)
-        set_option(s.overlap_percent, "0");
+        write_option(s.overlap_percent, "0");
 
     static const char* const estimators[] = {"I*I+Q*Q", "abs(I)", "max(I,0+)"};
     const int estimator = s.syx_estimator_index.value;
-    set_option(s.syx_estimator, estimator >= 0 && estimator < 3 ? estimators[estimator] : "Undef");
+    write_option(s.syx_estimator, estimator >= 0 && estimator < 3 ? estimators[estimator] : "Undef");
 
     if (cross_adev_enabled()) {
         char id[OPTION_TEXT_SIZE + 32];
         std::snprintf(id, sizeof id, "%.6lf.%s", mjd_now(nullptr), s.device_id.value);
         id[CROSS_ID_MAX] = '\0';
-        set_option(s.cross_id, id);
+        write_option(s.cross_id, id);
     } else {
-        set_option(s.cross_id, "");
+        write_option(s.cross_id, "");
     }
     return true;
 }

@@ -345,6 +345,8 @@ private:
         case 32:
             queue_status();
             status_delay_ = streaming_ ? DATA_BEFORE_STATUS : 0;
+            // A status packet restarts the sync words when it goes out, not when asked for.
+            sync_restart_ = streaming_;
             break;
         case 112: fifo_on_ = arg != 0; break;
         case 113:
@@ -408,7 +410,8 @@ private:
         put32(s + 64, 0x40);
         put32(s + 68, 0x100);
         pending_.insert(pending_.end(), s, s + PACKET);
-        sync_ = 0;
+        if (!streaming_)
+            sync_ = 0;
     }
 
     void queue_raw()
@@ -423,6 +426,10 @@ private:
     void next_packet(uint8_t* p)
     {
         if (!pending_.empty() && status_delay_ == 0) {
+            if (sync_restart_) {
+                sync_ = 0;
+                sync_restart_ = false;
+            }
             const size_t n = std::min<size_t>(PACKET, pending_.size());
             std::copy_n(pending_.begin(), n, p);
             std::fill(p + n, p + PACKET, 0);
@@ -460,6 +467,7 @@ private:
     uint8_t token_ = 0, streams_ = 1, gate_a22_ = 0, front_end_ = 0xFF;
     uint16_t sync_ = 0, hram_result_ = 0;
     uint32_t raw_count_ = 0;
+    bool sync_restart_ = false;
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
     int64_t origin_us_ = -1;   // bus time of the first request

@@ -353,26 +353,6 @@ TEST_F(PluginEntry, TheDestroyCallbacksBoxes)
     }
 }
 
-bool printed(const std::string& text)
-{
-    return std::any_of(fake.lines.begin(), fake.lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-TEST_F(PluginEntry, TheRunsThreadConnectsReportsAndEndsFailed)
-{
-    UNIT unit("58970.000001 mod4");
-    ACQ_CONTEXT context(NO_DIALOG);
-    context.option_store.put("Device ID", "58970.000001");
-    context.request = reinterpret_cast<VXL_ACQ*>(&context);
-    EXPECT_EQ(calvaro_acquisition_thread(&context), 8u);
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"finish 8"});
-    EXPECT_TRUE(printed("Connected to Brisvale 77300A serial #58970.000001 mod4 (58970.0, production)"));
-    EXPECT_TRUE(printed("FPGA version 1.14 (0x010E)"));
-    EXPECT_TRUE(printed("       Temp = 45.0"));
-    EXPECT_FALSE(device_claimed("58970.000001"));   // disconnected
-}
-
 TEST_F(PluginEntry, SelfTestConnectsWithItsReloadAndCannotRunYet)
 {
     UNIT stale("58970.000002|stale=512");

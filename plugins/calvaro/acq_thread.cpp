@@ -1,0 +1,280 @@
+// The body of one Calvaro run: power plan, connection and board set-up, the setup phase's
+// queries, the measurement engine, the packet loop that checks and feeds every packet, and the
+// stop, finish and ending that undo what the run set up.
+#include "calvaro/acq_thread.h"
+
+#include "calvaro/acq_context.h"
+#include "calvaro/engine_binding.h"
+#include "calvaro/host_binding.h"
+#include "calvaro/intref_link_table.h"
+#include "calvaro/io_context.h"
+#include "calvaro/rf_process.h"
+#include "calvaro/stream_checker.h"
+#include "platform/sys/clocks.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr int FAILED = 8;
+constexpr uint32_t TRANSFER_WAIT_MS = 2000;
+constexpr int64_t STATUS_INTERVAL_US = 100000;
+
+void host_sleep(int ms)
+{
+    if (calvaro_host.sleep)
+        calvaro_host.sleep(ms, nullptr);
+}
+
+// Answers one setup command of the host's mailbox.
+void answer_setup(SETUP_MAILBOX& box, CV_IO_CONTEXT& io, const ACQ_SETTINGS& s)
+{
+    const int arg = box.argument;
+    const bool input = arg >= 0 && arg < 4;
+    const size_t k = input ? static_cast<size_t>(arg) : 0;
+    auto need_input = [&] {
+        if (!input)
+            box.failure = 1;
+        return input;
+    };
+    switch (box.command) {
+    case 1:
+        if (box.reply && box.name && std::strstr(box.name, "Reference ID"))
+            std::snprintf(box.reply, static_cast<size_t>(std::max(arg, 1)), "%s", s.reference_id.value);
+        else if (box.reply && box.name)
+            std::snprintf(box.reply, static_cast<size_t>(std::max(arg, 1)), "Unknown parameter '%s'", box.name);
+        break;
+    case 2:
+        ++io.demotion;
+        box.failure = io.search_inputs() ? 0 : 1;
+        --io.demotion;
+        break;
+    case 3:
+        if (need_input())
+            box.argument = io.search.found[k] ? 1 : 0;
+        break;
+    case 4:
+        if (need_input())
+            box.value = io.search.input_hz[k];
+        break;
+    case 5:
+        if (need_input())
+            box.value = io.search.level_dbfs[k];
+        break;
+    case 6: box.failure = io.measure_input_levels() ? 0 : 1; break;
+    case 7:
+        if (need_input())
+            box.value = io.measured_hz[k];
+        break;
+    case 8:
+        if (need_input())
+            box.value = io.calibrated_dbm[k];
+        break;
+    case 9: box.failure = io.set_default_attenuation() ? 0 : 1; break;
+    case 10:
+        if (box.name && std::strstr(box.name, "POCXO setpoint"))
+            box.failure = io.POCXO_set_oven_parameter(3, box.value) ? 0 : 1;
+        else
+            box.failure = 1;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+ENGINE_CLOCKS calvaro_engine_clocks;
+
+unsigned calvaro_acquisition_thread(void* user)
+{
+    ACQ_CONTEXT& context = *static_cast<ACQ_CONTEXT*>(user);
+    ACQ_SETTINGS& s = *context.settings;
+    VXL_ACQ* request = context.request;
+    calvaro_host.set_thread_state(request, 1);
+    calvaro_host.debug_printf("\x1b[01m\x1b[32m--------------------------- AcqThreadProc ------------------------------\x1b[0m");
+    // The hold ends with this function on every way out.
+    const POWER_PLAN_HOLD power = system_power_plan(s.power_plan.value);
+    if (power.active_profile >= 0)
+        write_option(s.os_power_scheme, std::to_string(power.active_profile).c_str());
+
+    CV_IO_CONTEXT io(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
+    auto finish_failed = [&] {
+        calvaro_host.finish_acquisition(request, FAILED);
+        return 1u;
+    };
+    if (!io.connect_with_reload() || io.status != 0)
+        return finish_failed();
+    if (calvaro_host.thread_command(request) == VXL_CMD_STOP) {
+        calvaro_host.failure_printf("Aborted");
+        return finish_failed();
+    }
+    write_option(s.device_id, io.device_name);
+    switch (s.vr_mode.value) {
+    case 0: io.send_command_114(8); break;
+    case 1: io.send_command_114(0); break;
+    case 2: io.send_command_114(3); break;
+    default: break;
+    }
+    io.set_run(false);
+    io.send_command_2(0);
+    io.apply_device_options(s.clock_signal_generator.value);
+    io.send_command_11(static_cast<uint8_t>(s.clock_delay.value));
+    if (!io.initialize_channels(false, s.dcs.value, true, true, s.reset_adcs.value))
+        return finish_failed();
+    write_option(s.adc_format, engine_text("0x%.02X", io.adc_format).c_str());
+    write_option(s.fpga_version, engine_text("%d.%.02d", io.fpga_major, io.fpga_minor).c_str());
+    write_option(s.usb_version, engine_text("%d.%.02d", io.usb_major, io.usb_minor).c_str());
+
+    calvaro_host.set_thread_state(request, 2);
+    SETUP_MAILBOX box{};
+    box.request_pending = 1;
+    while (calvaro_host.setup_in_progress(request, &box)) {
+        if (calvaro_host.thread_command(request) == VXL_CMD_STOP)
+            return finish_failed();
+        if (!box.reply_ready) {
+            box.failure = 0;
+            answer_setup(box, io, s);
+            box.reply_ready = 1;
+        }
+        host_sleep(10);
+    }
+    if (calvaro_host.thread_command(request) == VXL_CMD_STOP)
+        return finish_failed();
+    calvaro_host.debug_printf("Setup phase done\n");
+
+    VXL_ENGINE_HOST host(request, context.option_store);
+    std::unique_ptr<RF_PROCESS> engine(new (std::nothrow) RF_PROCESS(
+        host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{engine_documents()}));
+    INTREF_LINK* link = nullptr;
+    auto ending = [&] {
+        release_intref_link(link, host_sleep);
+        engine.reset();
+        return 1u;
+    };
+    if (!engine || !engine->is_ready()) {
+        calvaro_host.finish_acquisition(request, FAILED);
+        return ending();
+    }
+    link = take_intref_link(io.device_name, &context);
+    io.flush_data_path(false, 250);
+    if (!io.start_transfers()) {
+        calvaro_host.finish_acquisition(request, FAILED);
+        return ending();
+    }
+    io.select_streams(engine->wideband_enabled() ? 3 : 1);
+    io.set_run(true);
+
+    const auto now_us = [] { return calvaro_engine_clocks.system_us ? calvaro_engine_clocks.system_us() : monotonic_us(); };
+    int64_t packets = 0;
+    const int64_t start = now_us();
+    int64_t next_status = start + STATUS_INTERVAL_US;
+    bool token_set = false, synced = false, first_transfer = true;
+    uint8_t token = 0;
+    uint16_t expected = 0;
+    const bool periodic = s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
+    const int per_transfer = io.packets_per_transfer;
+    if (!calvaro_host.acquisition_done(request)) {
+        while (calvaro_host.thread_command(request) != VXL_CMD_STOP) {
+            if (engine->errors > 0)
+                break;
+            if (!io.wait_transfer(TRANSFER_WAIT_MS, true, first_transfer)) {
+                ++engine->errors;
+                ++engine->timeouts;
+                break;
+            }
+            first_transfer = false;
+            if (synced && !engine->update_elapsed()) {
+                ++engine->errors;
+                break;
+            }
+            const uint8_t* buffer = io.next_buffer();
+            for (int p = 0; p < per_transfer && engine->errors == 0; ++p) {
+                const uint8_t* packet = buffer + static_cast<size_t>(p) * CV_PACKET_SIZE;
+                ++packets;
+                const uint8_t type = packet[0];
+                const uint16_t sync = cv_u16(packet + 6);
+                if (packet[5] & 1) {
+                    OVERRUN_RECORD& o = context.overrun;
+                    o.happened = true;
+                    o.packet_index = p;
+                    o.packet_count = per_transfer;
+                    std::memcpy(o.packet_start, packet, sizeof o.packet_start);
+                    o.status_text[0] = '\0';
+                    calvaro_host.failure_printf("Acquisition error: status 0x%.02X in packet %d/%d of type 0x%.02X\n",
+                                                packet[5], p, per_transfer, type);
+                    ++engine->errors;
+                    break;
+                }
+                if (type == CVTYPE_STATUS) {
+                    std::memcpy(io.status_packet, packet, CV_PACKET_SIZE);
+                    expected = 0;
+                    continue;
+                }
+                if (!token_set) {
+                    token = static_cast<uint8_t>(packet[4] + 1);
+                    token_set = true;
+                    io.set_session_token(token);
+                    calvaro_host.debug_printf("   Session token: 0x%.02X", token);
+                }
+                if (packet[4] == token) {
+                    if (!synced) {
+                        expected = sync;
+                        synced = true;
+                    }
+                } else if (!synced) {
+                    continue;
+                }
+                if (sync != expected) {
+                    calvaro_host.failure_printf(
+                        "Expected sync word 0x%.04X, received 0x%.04X in packet %d/%d of type 0x%.02X\n", expected, sync,
+                        p, per_transfer, type);
+                    ++engine->errors;
+                    break;
+                }
+                ++expected;
+                const int count = cv_u16(packet + 8);
+                const uint8_t* payload = packet + CV_PAYLOAD_OFFSET;
+                if (type == CVTYPE_NARROWBAND) {
+                    if (!engine->process_nb_samples(payload, std::min(count, CV_SAMPLES_PER_PACKET)))
+                        ++engine->errors;
+                } else if (type == CVTYPE_WIDEBAND) {
+                    if (!engine->process_wb_samples(payload, std::min(count, CV_SAMPLES_PER_PACKET)))
+                        ++engine->errors;
+                    else if (count != CV_SAMPLES_PER_PACKET)
+                        engine->invalidate_phases();
+                } else {
+                    calvaro_host.failure_printf("Unrecognized packet type 0x%.02X, index %d/%d, serial 0x%.04X\n", type,
+                                                p, per_transfer, sync);
+                    ++engine->errors;
+                }
+            }
+            if (periodic) {
+                const int64_t now = now_us();
+                if (s.status_diags.value || now >= next_status) {
+                    if (now >= next_status)
+                        next_status = now + STATUS_INTERVAL_US;
+                    io.request_status();
+                }
+            }
+            if (engine->errors > 0 || (synced && !engine->monitor()))
+                break;
+            io.queue_transfer();
+            if (calvaro_host.acquisition_done(request))
+                break;
+        }
+    }
+    const int64_t elapsed = now_us() - start;
+    if (elapsed > 0)
+        calvaro_host.debug_printf("   Received %lld bytes/sec, %lld packets/sec\n",
+                                  static_cast<long long>(packets * 512000000 / elapsed),
+                                  static_cast<long long>(packets * 1000000 / elapsed));
+    io.set_run(false);
+    io.flush_data_path(true, 250);
+    engine->finish();
+    return ending();
+}

@@ -1,0 +1,209 @@
+// Noise spectra of whole runs on the simulated unit against closed forms: a DUT split to jacks 3
+// and 4 against clean references on jacks 1 and 2; a PM tone of index beta reads
+// 20 log10(beta / 2) dBc at its offset, white PM of level L reads L in each stage's mean.
+#include "instrument_sim.h"
+#include "run_host.h"
+
+#include <gtest/gtest.h>
+
+#include "calvaro/stability_chain.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// References far quieter than anything measured.
+constexpr const char* QUIET_REFERENCES = "in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170";
+
+// Runs the unit for `seconds` of the simulator's time after its set-up began.
+RUN_RECORD run_for(const std::string& name, const std::string& signals, std::map<std::string, std::string> options,
+                   double seconds)
+{
+    UNIT unit(name + "|" + signals);
+    RUN_HOST host;
+    options["Measure Stability"] = "False";
+    auto context = host.context(name, options);
+    EXPECT_TRUE(context);
+    if (!context)
+        return {};
+    const int64_t start = sim().now_us();
+    host.record.stop_when = [start, seconds](const RUN_RECORD&) { return sim().now_us() - start > seconds * 1e6; };
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    return std::move(host.record);
+}
+
+// The narrowband rate a unit's run measures with (its ADC clock as the references read it / 460).
+double narrowband_rate(const std::string& name, const std::string& signals)
+{
+    UNIT unit(name + "|" + signals);
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure PM Noise"] = "False";
+    options["Measure AM Noise"] = "False";
+    auto context = host.context(name, options);
+    EXPECT_TRUE(context);
+    host.record.stop_when = [](const RUN_RECORD& r) { return !r.phases[0].empty(); };
+    host.run(*context);
+    return std::stod(host.record.options["Sample Rate"]);
+}
+
+TEST(NoiseTruth, APmToneReadsHalfItsIndexInDbc)
+{
+    constexpr double BETA = 1e-3;
+    const double expected = 20 * std::log10(BETA / 2);   // -66.02 dBc
+    // The Hann window's tone sits on a bin of the first narrowband stage (1024 points); the flat
+    // top reads a tone anywhere.
+    const double hann_tone = 80 * narrowband_rate("58970.000600", "") / 1024;
+    struct CASE {
+        const char* window;
+        double tone_hz;
+        double bin_hz;
+    };
+    int serial = 601;
+    for (const CASE& c : {CASE{"0", 20000, 250}, CASE{"1", hann_tone, 250}, CASE{"0", 200000, 1300}}) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        char signals[256];
+        std::snprintf(signals, sizeof signals, "in0=10e6:-6:%.6f:%g:-150,src2=0,%s", c.tone_hz, BETA, QUIET_REFERENCES);
+        auto options = split_dut_options(10);
+        options["FFT Win #"] = c.window;
+        const RUN_RECORD r = run_for(name, signals, options, 5);
+        const NOISE_RECORD::SPURS& spurs = r.noise.spurs[0];
+        bool seen = false;
+        for (int k = 0; k < spurs.count; ++k) {
+            if (std::fabs(std::fabs(spurs.offsets[static_cast<size_t>(k)]) - c.tone_hz) > c.bin_hz)
+                continue;
+            seen = true;
+            EXPECT_NEAR(spurs.levels[static_cast<size_t>(k)], expected, 0.3) << c.tone_hz << " Hz, window " << c.window;
+        }
+        EXPECT_TRUE(seen) << c.tone_hz << " Hz among " << spurs.count << " spurs";
+    }
+}
+
+// The mean of a stage's visible PM column (dB).
+double stage_mean(const NOISE_RECORD::STAGE& s)
+{
+    double sum = 0;
+    for (int b = s.first_visible; b <= s.last_visible; ++b)
+        sum += s.pm[static_cast<size_t>(b)];
+    return sum / (s.last_visible - s.first_visible + 1);
+}
+
+TEST(NoiseTruth, WhitePmReadsItsLevelInEveryAveragedStage)
+{
+    constexpr double L = -130;
+    auto options = split_dut_options(10);
+    const RUN_RECORD r =
+        run_for("58970.000610", std::string("in0=10e6:-6:0:0:-130,src2=0,") + QUIET_REFERENCES, options, 5);
+    int checked = 0;
+    for (const auto& [stage, s] : r.noise.stages) {
+        if (s.averages < 30)
+            continue;
+        EXPECT_NEAR(stage_mean(s), L, 0.5) << "stage " << stage << ", " << s.averages << " averages";
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The overlapping Allan deviation of phase samples x (s) at tau = m tau0.
+double overlapping_adev(const std::vector<double>& x, size_t first, size_t m, double tau0)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = first; i + 2 * m < x.size(); ++i, ++n) {
+        const double d = x[i + 2 * m] - 2 * x[i + m] + x[i];
+        sum += d * d;
+    }
+    const double tau = static_cast<double>(m) * tau0;
+    return std::sqrt(sum / (2.0 * static_cast<double>(n) * tau * tau));
+}
+
+TEST(NoiseTruth, WhitePmGivesTheAllanDeviationOfItsPhaseJitter)
+{
+    constexpr double L = -120;          // dBc/Hz, white, on the DUT split to jacks 3 and 4
+    constexpr double F0 = 10e6;
+    constexpr double TAU0 = 0.01;       // "Rate Index" 6, "Output Decimation" 2
+    constexpr size_t SAMPLES = 4000;
+    UNIT unit(std::string("58970.000620|in0=10e6:-6:0:0:-120,src2=0,") + QUIET_REFERENCES);
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure PM Noise"] = "False";
+    options["Measure AM Noise"] = "False";
+    auto context = host.context("58970.000620", options);
+    ASSERT_TRUE(context);
+    host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= SAMPLES; };
+    host.run(*context);
+    ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+
+    // sigma_x from L: the one-sided phase spectrum of white PM is S_phi = 2 x 10^(L/10) rad^2/Hz;
+    // stability channel "3-1" sees the DUT's phase on jack 3 (jack 1's reference is 50 dB
+    // quieter); the chain's COMB is flat below its output rate and its VAR passes a noise
+    // bandwidth B (one-sided, from its kernel), so sigma_phi^2 = S_phi B, and the phase record
+    // holds x = phi / (2 pi f0).
+    const double narrowband_hz = std::stod(host.record.options["Sample Rate"]);
+    VAR chain;
+    ASSERT_TRUE(chain.init(4, narrowband_hz / 64, 200, 0.285, 0.215, 0, 5));
+    const double sigma_phi = std::sqrt(2 * std::pow(10.0, L / 10) * chain.enbw_hz());
+    const double sigma_x = sigma_phi / (2 * std::numbers::pi * F0);
+    const std::vector<double>& x = host.record.phases[0];
+    for (size_t m : {size_t{20}, size_t{50}, size_t{100}, SAMPLES / 20}) {
+        const double expected = std::sqrt(3.0) * sigma_x / (static_cast<double>(m) * TAU0);
+        EXPECT_NEAR(overlapping_adev(x, 50, m, TAU0) / expected, 1.0, 0.05) << "m = " << m;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The mean (dB) of a column over a stage's visible bins.
+double column_mean(const NOISE_RECORD::STAGE& s, const std::vector<double>& column)
+{
+    double sum = 0;
+    for (int b = s.first_visible; b <= s.last_visible; ++b)
+        sum += column[static_cast<size_t>(b)];
+    return sum / (s.last_visible - s.first_visible + 1);
+}
+
+TEST(NoiseTruth, TheFloorFallsWithAveragesUnderACommonDut)
+{
+    // Independent reference noise on jacks 1 and 2 (-125 dBc/Hz each) leaves the cross spectrum
+    // of the split DUT (-120 dBc/Hz on jacks 3 and 4); what remains of the references falls as
+    // the square root of the averages: 5 dB per decade.
+    UNIT unit("58970.000630|in0=10e6:-6:0:0:-120,src2=0,in1=10e6:-6:0:0:-125,in3=10e6:-6:0:0:-125");
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure Stability"] = "False";
+    options["Measure AM Noise"] = "False";
+    auto context = host.context("58970.000630", options);
+    ASSERT_TRUE(context);
+    // The first narrowband stage: its floor once it has 10, 100 and 1000 averages, read as the
+    // run goes (a minute of the unit's time at most).
+    constexpr int STAGE = 1;
+    std::vector<double> floors;
+    std::vector<int> at;
+    const int64_t start = sim().now_us();
+    host.record.stop_when = [&](const RUN_RECORD& r) {
+        const auto s = r.noise.stages.find(STAGE);
+        if (s != r.noise.stages.end() && floors.size() < 3 &&
+            s->second.averages >= 10 * static_cast<int>(std::pow(10.0, static_cast<double>(floors.size())))) {
+            at.push_back(s->second.averages);
+            floors.push_back(column_mean(s->second, s->second.pm_floor));
+        }
+        return floors.size() == 3 || sim().now_us() - start > 60000000;
+    };
+    host.run(*context);
+    ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    ASSERT_EQ(floors.size(), 3u);
+    const double per_decade = (floors[0] - floors[2]) / std::log10(static_cast<double>(at[2]) / at[0]);
+    EXPECT_NEAR(per_decade, 5, 1) << at[0] << " to " << at[2] << " averages";
+    const NOISE_RECORD::STAGE& s = host.record.noise.stages[STAGE];
+    EXPECT_NEAR(column_mean(s, s.pm), -120, 0.5);
+}
+
+}  // namespace
