@@ -8,6 +8,7 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_link_table.h"
 #include "calvaro/io_context.h"
+#include "calvaro/options_dialog.h"
 #include "calvaro/rf_process.h"
 #include "calvaro/stream_checker.h"
 #include "platform/sys/clocks.h"
@@ -149,7 +150,7 @@ unsigned calvaro_acquisition_thread(void* user)
 
     VXL_ENGINE_HOST host(request, context.option_store);
     std::unique_ptr<RF_PROCESS> engine(new (std::nothrow) RF_PROCESS(
-        host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{engine_documents()}));
+        host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{documents_folder()}));
     INTREF_LINK* link = nullptr;
     auto ending = [&] {
         release_intref_link(link, host_sleep);

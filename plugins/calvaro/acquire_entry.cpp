@@ -31,6 +31,7 @@ constexpr unsigned OVERRUN_BOX_STYLE = 0x252000;   // task-modal, foreground, to
 
 std::string option_folder;
 
+
 }  // namespace
 
 CALVARO_DIALOG calvaro_acquisition_dialog = show_acquisition_dialog;

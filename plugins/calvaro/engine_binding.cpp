@@ -3,24 +3,15 @@
 #include "calvaro/host_binding.h"
 #include "platform/sys/clocks.h"
 
-#include <string>
-
 namespace {
 
 VXL_USTIMER* host_timer = nullptr;
-std::string documents;
 
 }  // namespace
 
-void set_engine_environment(VXL_USTIMER* timer, const char* folder)
+void set_engine_timer(VXL_USTIMER* timer)
 {
     host_timer = timer;
-    documents = folder ? folder : "";
-}
-
-const char* engine_documents()
-{
-    return documents.c_str();
 }
 
 void VXL_ENGINE_HOST::lock() { calvaro_host.lock(request_); }

@@ -37,6 +37,5 @@ private:
     OPTION_VIEW options_;
 };
 
-// The host's timer and common-documents folder, kept from start-up.
-void set_engine_environment(VXL_USTIMER* timer, const char* documents);
-const char* engine_documents();
+// The host's timer, kept from start-up (null: the system's microseconds).
+void set_engine_timer(VXL_USTIMER* timer);

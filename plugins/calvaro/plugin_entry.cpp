@@ -40,7 +40,7 @@ VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders
         return 0;
     set_option_folder(folders ? folders->LOCDATA : "");
     set_documents_folder(folders ? folders->COMDOCS : "");
-    set_engine_environment(timer, folders ? folders->COMDOCS : "");
+    set_engine_timer(timer);
     driver = calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
                                              VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST));
     if (!driver)

@@ -3,6 +3,7 @@
 #include "calvaro/acq_thread.h"
 #include "calvaro/engine_binding.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/options_dialog.h"
 #include "instrument_sim.h"
 #include "platform/sys/clocks.h"
 #include "platform/power/power_profile.h"
@@ -187,7 +188,8 @@ RUN_HOST::RUN_HOST()
     calvaro_host.FPN_spur_records = spur_records;
     calvaro_engine_clocks = {virtual_us, virtual_ms, random_value};
     set_clock_sources({virtual_ms, virtual_us, nullptr});
-    set_engine_environment(nullptr, VARNEX_SOURCE_DIR "/data/");
+    set_engine_timer(nullptr);
+    set_documents_folder(VARNEX_SOURCE_DIR "/data/");
     set_power_profile_bus(&power_bus);
 }
 
