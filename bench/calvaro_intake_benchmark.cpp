@@ -91,7 +91,7 @@ public:
         engine_ = std::make_unique<RF_PROCESS>(*host_, *context_->settings, context_->flags, *io_,
                                                calvaro_engine_clocks, ENGINE_FILES{VARNEX_SOURCE_DIR "/data/"});
         for (auto& phases : run_.record.phases)
-            phases.reserve(1 << 24);
+            phases.reserve(1 << 20);
         if (engine_->is_ready() && engine_->monitor() && engine_->monitor())
             ready_ = engine_->run_state() == RUN_ACQUIRING;
     }
@@ -129,10 +129,10 @@ void intake(benchmark::State& state, bool wideband)
         state.SkipWithError(("engine not acquiring: " + run.failures()).c_str());
         return;
     }
-    long allocated = 0;
+    long allocated = 0, allocated_by_all = 0;
     int64_t samples = 0;
     for (auto _ : state) {
-        const long allocations_before = allocations.load();
+        const long allocations_before = thread_allocations, all_before = allocations.load();
         CV_STREAM_CHECKER checker(true);
         for (int p = 0; p < BLOCK_PACKETS; ++p) {
             const uint8_t* packet = packets.data() + static_cast<size_t>(p) * CV_PACKET_SIZE;
@@ -152,7 +152,8 @@ void intake(benchmark::State& state, bool wideband)
             if (verdict == CV_STREAM_CHECKER::VERDICT::narrowband || verdict == CV_STREAM_CHECKER::VERDICT::wideband)
                 samples += checker.sample_count();
         }
-        allocated += allocations.load() - allocations_before;
+        allocated += thread_allocations - allocations_before;
+        allocated_by_all += allocations.load() - all_before;
         // The workers empty the rings between passes, as they do between transfers.
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(wideband ? 60 : 20));
@@ -160,6 +161,7 @@ void intake(benchmark::State& state, bool wideband)
     }
     state.SetItemsProcessed(samples);
     state.counters["allocations"] = static_cast<double>(allocated);
+    state.counters["all_threads_allocations"] = static_cast<double>(allocated_by_all);
     state.counters["host_samples"] = static_cast<double>(run.host_samples());
     state.counters["x_real_time"] =
         benchmark::Counter(static_cast<double>(samples) / (wideband ? 10 * NB_HZ : NB_HZ), benchmark::Counter::kIsRate);
