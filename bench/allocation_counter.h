@@ -7,9 +7,12 @@
 #include <new>
 
 inline std::atomic<long> allocations{0};
+// The calling thread's own count, where other threads of the program allocate meanwhile.
+inline thread_local long thread_allocations = 0;
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  ++thread_allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }

@@ -7,6 +7,7 @@
 #include "nordane/host_binding.h"
 #include "nordane/io_context.h"
 #include "nordane/vxl_noise_host.h"
+#include "platform/ui/top_window.h"
 
 #include <cstring>
 #include <new>
@@ -73,7 +74,8 @@ public:
     RUN_ENGINE(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io)
         : instrument(io), options(context.option_store),
           host(nordane_binding.services, static_cast<VXL_ACQ*>(context.request), nordane_binding.timer, &options,
-               [&context](const char* name, const char* text) { context.option_store.put(name, text); }, nullptr),
+               [&context](const char* name, const char* text) { context.option_store.put(name, text); },
+               &ui::ctrl_tab_held()),
           engine(host, engine_settings(context), &instrument)
     {
     }

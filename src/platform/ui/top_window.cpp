@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <map>
 #include <utility>
@@ -113,6 +114,9 @@ struct WindowState {
     std::bitset<256> keys_down;
 };
 
+// Written by the GUI thread only; read from any thread.
+std::atomic<bool> ctrl_tab_snapshot{false};
+
 WindowState& state()
 {
     static WindowState s;
@@ -182,6 +186,11 @@ protected:
 
     void changeEvent(QEvent* e) override
     {
+        // Keys released while another window had the keyboard never reach this one.
+        if (e->type() == QEvent::ActivationChange && !isActiveWindow()) {
+            state().keys_down.reset();
+            ctrl_tab_snapshot.store(false, std::memory_order_relaxed);
+        }
         if (e->type() == QEvent::WindowStateChange) {
             const auto old_state = static_cast<QWindowStateChangeEvent*>(e)->oldState();
             if (isMinimized())
@@ -213,6 +222,8 @@ private:
         const int key = virtual_key_of(e);
         if (key > 0 && key < 256)
             state().keys_down[static_cast<size_t>(key)] = down;
+        const bool ctrl = key == vk::control ? down : (e.modifiers() & Qt::ControlModifier) != 0;
+        ctrl_tab_snapshot.store(ctrl && state().keys_down[vk::tab], std::memory_order_relaxed);
         const unsigned modifiers = modifiers_of(e.modifiers(), Qt::NoButton);
         const bool alt = (modifiers & MOD_ALT) || key == vk::alt;
         WindowEventKind kind = down ? (alt ? WindowEventKind::sys_key_down : WindowEventKind::key_down)
@@ -494,5 +505,7 @@ bool key_held(int virtual_key)
 }
 
 void set_key_state_source(std::function<bool(int)> source) { state().key_source = std::move(source); }
+
+const std::atomic<bool>& ctrl_tab_held() { return ctrl_tab_snapshot; }
 
 }  // namespace ui

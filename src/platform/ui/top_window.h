@@ -4,6 +4,7 @@
 // that present copies onto it at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -133,5 +134,9 @@ bool set_placement(const WindowPlacement& placement);
 // keyboard's own state.
 bool key_held(int virtual_key);
 void set_key_state_source(std::function<bool(int virtual_key)> source);
+
+// Whether Ctrl and Tab are both held, as the window's key events last showed. The GUI thread keeps
+// it; any thread may read it. It clears when the window loses the keyboard.
+const std::atomic<bool>& ctrl_tab_held();
 
 }  // namespace ui

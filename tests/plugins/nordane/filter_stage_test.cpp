@@ -1,12 +1,19 @@
 // Filter stages against closed forms: white-noise levels, tone amplitudes, decimation, overlap,
-// visible bins and their edges, filter texts.
+// visible bins and their edges, filter texts, spur suppression lifted while Ctrl+Tab is held.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include "nordane/filter_stage.h"
 #include "nordane/segment_table.h"
 #include "recording_host.h"
 
 #include "platform/dsp/windows.h"
+#include "platform/ui/top_window.h"
+#include "platform/ui/top_window_qt.h"
+#include "platform/ui/ui_fixture.h"
 
 #include <cmath>
 #include <random>
@@ -259,7 +266,35 @@ TEST(FilterStage, SegmentRatesChain)
     EXPECT_EQ(rates[1] / table.segments[1].decimation, 2400.0);
 }
 
-TEST(FilterStage, QuadratureSpursAreSuppressedUnlessCtrlTabIsHeld)
+namespace {
+
+// Ctrl and Tab pressed or released together in the program's window, as the user would.
+void hold_ctrl_tab(bool down)
+{
+    const QEvent::Type type = down ? QEvent::KeyPress : QEvent::KeyRelease;
+    QKeyEvent ctrl(type, Qt::Key_Control, down ? Qt::ControlModifier : Qt::NoModifier);
+    QKeyEvent tab(type, Qt::Key_Tab, down ? Qt::ControlModifier : Qt::NoModifier);
+    QApplication::sendEvent(ui::top_window_widget(), down ? &ctrl : &tab);
+    QApplication::sendEvent(ui::top_window_widget(), down ? &tab : &ctrl);
+}
+
+class FilterStageKeys : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(ui::create_top_window("keys", {}));
+    }
+    void TearDown() override
+    {
+        ui::destroy_top_window();
+        UiTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(FilterStageKeys, QuadratureSpursAreSuppressedUnlessCtrlTabIsHeld)
 {
     // A tone in quadrature between the channels (an instrument spur, uncorrelated with the
     // signal) over common noise (the signal): its cross spectrum is imaginary.
@@ -269,6 +304,7 @@ TEST(FilterStage, QuadratureSpursAreSuppressedUnlessCtrlTabIsHeld)
     spec.f_lo = 10.0;
     spec.f_hi = 500.0;
     RECORDING_HOST host;
+    host.lifted = &ui::ctrl_tab_held();
     FILTER_STAGE stage(host, spec);
     ASSERT_TRUE(stage.is_ready());
     std::mt19937_64 random(11);
@@ -281,10 +317,10 @@ TEST(FilterStage, QuadratureSpursAreSuppressedUnlessCtrlTabIsHeld)
         if (stage.input(v, nullptr) && stage.frame_full()) {
             stage.transform(nullptr);
             stage.accumulate();
-            host.lifted = false;
             stage.result_db(record.pn.data(), record.pn_floor.data());
-            host.lifted = true;
+            hold_ctrl_tab(true);
             stage.result_db(lifted.data(), nullptr);
+            hold_ctrl_tab(false);
             stage.reload_overlap();
         }
     }

@@ -26,7 +26,8 @@ public:
     // Added to the clock at every reading (0: the clock stands still).
     std::atomic<int64_t> step_us{0};
     int spur_publications = 0;
-    bool lifted = false;
+    // The Ctrl+Tab snapshot the engine reads, when given.
+    const std::atomic<bool>* lifted = nullptr;
     int lock_depth = 0;
     // Record allocations made without the lock, which the host's drawing would race.
     int unlocked_allocations = 0;
@@ -70,7 +71,7 @@ public:
 
     void report(REPORT level, const char* text) override { reports.emplace_back(level, text); }
     int64_t elapsed_us() override { return now_us.fetch_add(step_us); }
-    bool suppression_lifted() override { return lifted; }
+    bool suppression_lifted() override { return lifted && lifted->load(); }
     // A real lock: the FFT worker publishes while the test reads.
     std::recursive_mutex mutex;
     void lock() override
