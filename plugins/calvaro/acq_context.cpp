@@ -2,6 +2,7 @@
 
 #include "calvaro/device_scan.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_module.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
 
@@ -39,7 +40,8 @@ std::string device_entry_text(const char* product, const char* serial)
     return entry;
 }
 
-ACQ_CONTEXT::ACQ_CONTEXT(uint32_t request_flags) : flags(request_flags), yes_default((request_flags & 0x10) != 0)
+ACQ_CONTEXT::ACQ_CONTEXT(uint32_t request_flags)
+    : flags(request_flags), yes_default((request_flags & 0x10) != 0), intref(std::make_unique<INTREF_MODULE>(*this))
 {
     // Every change goes through the entries, so the option file keeps the texts as set.
     option_store.write_from_variables = false;
@@ -49,6 +51,7 @@ ACQ_CONTEXT::ACQ_CONTEXT(uint32_t request_flags) : flags(request_flags), yes_def
 
 ACQ_CONTEXT::~ACQ_CONTEXT()
 {
+    intref.reset();
     free_settings();
     calvaro_host.debug_printf("   Acq context %p destroyed\n", static_cast<void*>(this));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class INTREF_MODULE;
 struct UiWindow;
 struct VXL_ACQ;
 
@@ -103,6 +104,8 @@ public:
     UiWindow* acq_dialog = nullptr;
     bool device_combo_ready = false;
     std::atomic<int> live_thread_active{0};
+    // The internal reference module as this request reaches it.
+    std::unique_ptr<INTREF_MODULE> intref;
 
 private:
     void select_matching_devices();

@@ -3,8 +3,10 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/acq_dialog.h"
 #include "calvaro/acq_thread.h"
+#include "calvaro/connection_self_test.h"
 #include "calvaro/option_view.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_link.h"
 #include "calvaro/io_context.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
@@ -55,10 +57,17 @@ uint32_t calvaro_self_test(void* target, uint32_t flags)
     if (!instrument)
         return SELF_TEST_COULD_NOT_RUN;
     ++instrument->quiet;
-    if (instrument->status == CV_CLOSED && instrument->connect_with_reload())
+    uint32_t mask;
+    if (instrument->status != CV_CLOSED) {
+        mask = connection_self_test(*instrument, nullptr, nullptr, nullptr, 115e6);
+    } else if (instrument->connect_with_reload()) {
+        mask = connection_self_test(*instrument, nullptr, nullptr, nullptr, 115e6);
         instrument->disconnect();
+    } else {
+        mask = SELF_TEST_COULD_NOT_RUN;
+    }
     --instrument->quiet;
-    return SELF_TEST_COULD_NOT_RUN;
+    return mask;
 }
 
 bool calvaro_acquire(VXL_ACQ* request, VXL_WINDOW parent, const VXL_STORE* preset, unsigned flags)
@@ -147,6 +156,8 @@ void calvaro_destroy_context(void* user)
             o.packet_index, o.packet_count, o.packet_start[0], o.packet_start[5], o.status_text);
         set_message_box_style(previous);
     }
+    // A configuration dialog still open on the run's link keeps the context until it closes.
+    intref_link_retire(context.release(), [](ACQ_CONTEXT* c) { delete c; });
 }
 
 bool save_acquisition_script(ACQ_CONTEXT& context, VXL_WINDOW owner)

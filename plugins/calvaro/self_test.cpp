@@ -35,6 +35,8 @@ uint32_t cv_adc_prbs_test(CV_SELF_TEST_UNIT& unit, uint16_t compare_mask)
     const CV_PATTERN_CAPTURE capture = unit.capture(BIST_CAPTURE_SAMPLES, 1000);
     unit.adc_pattern(false);
     uint32_t mask = cv_compare_pattern(capture, compare_mask);
+    if (mask & BIST_SHORT_CAPTURE)   // the short read's own transfer error says nothing more
+        return mask;
     if (unit.error_count() != 0)
         mask |= BIST_TRANSFER;
     return mask;

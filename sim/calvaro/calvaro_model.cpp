@@ -6,6 +6,7 @@
 #include "psm_decoder.h"
 #include "spi_flash.h"
 #include "unit_settings.h"
+#include "sim/intref/module_sim.h"
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,17 @@ std::vector<uint8_t> calvaro_configuration()
     return w.close(1);
 }
 
+// The ADCs' test pattern: PRBS9 (x^9 + x^5 + 1) in a 16-bit register, four steps a word, the
+// word's top bit inverted.
+uint16_t prbs9_word(uint16_t& reg)
+{
+    for (int step = 0; step < 4; ++step) {
+        const int bit = ((reg >> 8) ^ (reg >> 4)) & 1;
+        reg = static_cast<uint16_t>(reg << 1 | bit);
+    }
+    return static_cast<uint16_t>(reg ^ 0x8000);
+}
+
 uint8_t reversed(uint8_t b)
 {
     b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -74,6 +86,9 @@ public:
         }
         oven_[3] = 60.0f;
         oven_[4] = 0.0f;
+        const std::string options = " " + descriptor_.substr(std::min(descriptor_.size(), descriptor_.find(' '))) + " ";
+        if (options.find(" intref ") != std::string::npos || options.find(" ir ") != std::string::npos)
+            intref_ = std::make_unique<INTREF_MODULE_SIM>(settings_.atomic_standard);
     }
 
     const char* device_class() const override { return CALVARO_CLASS; }
@@ -133,8 +148,12 @@ public:
             break;
         case 212: reload_from_flash(); break;
         case 217:
-            for (uint32_t i = 0; i < length && value + i < eeprom_.size(); ++i)
-                eeprom_[value + i] = data[i];
+            for (uint32_t i = 0; i < length && value + i < eeprom_.size(); ++i) {
+                if (!in)
+                    eeprom_[value + i] = data[i];
+                else
+                    data[i] = static_cast<uint8_t>(eeprom_[value + i] ^ (value + i == settings_.eeprom_flip ? 0xFF : 0));
+            }
             break;
         case 218:
             image_.clear();
@@ -146,6 +165,7 @@ public:
             loader_ = done_;
             stop_stream();
             break;
+        case 211:   // re-enumeration: the unit is back at once under its serial number
         case 220: break;
         case 234: iq_.front_end.attenuation_db[index & 3] = (value & 0xFF) / 4.0; break;
         case 235: iq_.front_end.band[ADC_OF_BAND_SWITCH[index & 3]] = value & 3; break;
@@ -361,8 +381,35 @@ private:
                 raw_count_ = static_cast<uint32_t>(c[1] | c[2] << 8 | c[3] << 16 | c[4] << 24);
             break;
         case 130: queue_raw(); break;
+        case 144:
+            if (intref_ && length >= 2)
+                intref_->set_lines(c[1]);
+            break;
+        case 146:
+            if (intref_ && length >= 2)
+                intref_->receive(std::string(reinterpret_cast<const char*>(c + 2), std::min<uint32_t>(c[1], length - 2)));
+            break;
         default: break;
         }
+    }
+
+    // The module's replies enter the 256-byte receive ring of the status packets, at most half a
+    // ring between two packets, as the UART's rate allows.
+    void fill_uart(uint8_t* s)
+    {
+        if (intref_) {
+            uart_pending_ += intref_->take_output();
+            const size_t n = std::min<size_t>(uart_pending_.size(), 128);
+            for (size_t i = 0; i < n; ++i)
+                uart_ring_[uart_head_++] = static_cast<uint8_t>(uart_pending_[i]);
+            uart_pending_.erase(0, n);
+        }
+        if (++status_count_ == settings_.uart_error)
+            ++uart_start_errors_;
+        s[48] = uart_head_;
+        s[49] = uart_start_errors_;
+        s[50] = uart_stop_errors_;
+        std::copy(uart_ring_.begin(), uart_ring_.end(), s + 248);
     }
 
     void loader_command(const uint8_t* c, uint32_t length, int64_t now_us)
@@ -400,15 +447,16 @@ private:
         put16(s + 26, raw_of(1.0 / 3.0));
         put16(s + 28, raw_of(1.8 / 3.0));
         put16(s + 30, raw_of(1.0 / 3.0));
-        put16(s + 32, raw_of(0.05 / 0.1605));
-        put16(s + 34, raw_of(0.05 / 0.1605));
-        put16(s + 36, raw_of(12.0 / 29.7));
-        put16(s + 40, raw_of(0.5));
+        put16(s + 32, raw_of(settings_.amps / 20 / 0.1605));
+        put16(s + 34, raw_of(settings_.amps / 20 / 0.1605));
+        put16(s + 36, raw_of(settings_.vin / 29.7));
+        put16(s + 40, settings_.main_board ? raw_of(0.5) : 0xFFFF);
         put16(s + 42, raw_of(0.5));
         put32(s + 56, 0x12340);
         put32(s + 60, 0x12300);
         put32(s + 64, 0x40);
         put32(s + 68, 0x100);
+        fill_uart(s);
         pending_.insert(pending_.end(), s, s + PACKET);
         if (!streaming_)
             sync_ = 0;
@@ -417,9 +465,19 @@ private:
     void queue_raw()
     {
         const bool later_design = settings_.fpga_major > 0 || settings_.fpga_minor > 2;
-        const uint32_t samples = std::min(later_design && raw_count_ ? raw_count_ - 1 : raw_count_, RAW_CAPTURE_LIMIT);
+        uint32_t samples = std::min(later_design && raw_count_ ? raw_count_ - 1 : raw_count_, RAW_CAPTURE_LIMIT);
+        if (settings_.short_capture)
+            samples /= 2;
         std::vector<uint8_t> records(8 * static_cast<size_t>(samples));
         iq_.capture_raw(records.data(), samples);
+        std::array<uint16_t, 4> pattern{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        for (uint32_t i = 0; i < samples; ++i) {
+            for (size_t k = 0; k < 4; ++k) {
+                if (adc_registers_[k][13] == 6)   // the ADC's test pattern in place of its input
+                    put16(records.data() + 8 * i + 2 * k,
+                          static_cast<uint16_t>(prbs9_word(pattern[k]) & (settings_.stuck_lsbs ? 0xFFFC : 0xFFFF)));
+            }
+        }
         pending_.insert(pending_.end(), records.begin(), records.end());
     }
 
@@ -470,6 +528,12 @@ private:
     bool sync_restart_ = false;
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
+    // The internal reference module behind the option UART (units with the "intref" option).
+    std::unique_ptr<INTREF_MODULE_SIM> intref_;
+    std::array<uint8_t, 256> uart_ring_{};
+    std::string uart_pending_;
+    uint8_t uart_head_ = 0, uart_start_errors_ = 0, uart_stop_errors_ = 0;
+    int64_t status_count_ = 0;
     int64_t origin_us_ = -1;   // bus time of the first request
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);

@@ -46,6 +46,16 @@
 // inputs at the current ADC clock. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
 // request) at each stream start, so steps fall near their bus time on a paced unit.
+//   eepromflip=N   byte N of the controller's EEPROM reads back inverted
+//   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
+//   mainboard=0    no main board (its ID resistor reads open)
+//   lsbs=stuck     the two lowest bits of the ADCs' test pattern stay 0
+//   capture=short  a raw capture returns half the samples asked for
+// ADCs whose register 13 holds 6 send the test pattern (PRBS9) in raw captures.
+// A descriptor with the option word "intref" (or "ir") carries the simulated internal reference
+// module behind the option UART (commands 144-146, status bytes 48-50 and 248-503):
+//   ktq=1          the module has the atomic standard      uarterr=N   the N-th status packet
+//                                                          counts a UART start-bit error
 #pragma once
 
 #include "sim/usb/device_model.h"

@@ -76,6 +76,22 @@ UNIT_SETTINGS read_unit_settings(const std::string& text)
             s.signal.seed = static_cast<uint32_t>(number());
         else if (key == "bands")
             s.preproduction_bands = value == "preproduction";
+        else if (key == "ktq")
+            s.atomic_standard = number() != 0;
+        else if (key == "uarterr")
+            s.uart_error = number();
+        else if (key == "eepromflip")
+            s.eeprom_flip = number();
+        else if (key == "vin")
+            s.vin = std::strtod(value.c_str(), nullptr);
+        else if (key == "amps")
+            s.amps = std::strtod(value.c_str(), nullptr);
+        else if (key == "mainboard")
+            s.main_board = number() != 0;
+        else if (key == "lsbs")
+            s.stuck_lsbs = value == "stuck";
+        else if (key == "capture")
+            s.short_capture = value == "short";
         else if (key == "clock_ppm")
             s.signal.clock_ppm = std::strtod(value.c_str(), nullptr);
         else if (key == "droop")

@@ -19,6 +19,11 @@ struct UNIT_SETTINGS {
     bool paced = true;
     bool payload = true;
     bool preproduction_bands = false;
+    bool atomic_standard = false;       // the internal reference module has the atomic standard
+    int64_t uart_error = 0;             // the status packet that counts a UART start-bit error
+    int64_t eeprom_flip = -1;
+    double vin = 12.0, amps = 1.0;      // input supply and the current of each rail
+    bool main_board = true, stuck_lsbs = false, short_capture = false;
     SIGNAL_SETTINGS signal;
     int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
     int bad_count = 0;

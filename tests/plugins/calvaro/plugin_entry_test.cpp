@@ -353,10 +353,11 @@ TEST_F(PluginEntry, TheDestroyCallbacksBoxes)
     }
 }
 
-TEST_F(PluginEntry, SelfTestConnectsWithItsReloadAndCannotRunYet)
+// The simulated unit's default supply (12 V) and power (24 W) lie outside the self-test's limits.
+TEST_F(PluginEntry, SelfTestConnectsWithItsReloadAndRuns)
 {
     UNIT stale("58970.000002|stale=512");
-    EXPECT_EQ(calvaro_self_test(const_cast<char*>("58970.000002"), 0x1), 0x80000000u);
+    EXPECT_EQ(calvaro_self_test(const_cast<char*>("58970.000002"), 0x1), 0xC0u);
     EXPECT_FALSE(device_claimed("58970.000002"));
     CV_IO_CONTEXT look("58970.000002", 32, 0x100000);
     ASSERT_TRUE(look.connect());
@@ -367,7 +368,7 @@ TEST_F(PluginEntry, SelfTestConnectsWithItsReloadAndCannotRunYet)
     UNIT unit("58970.000003");
     CV_IO_CONTEXT connected("58970.000003", 32, 0x100000);
     ASSERT_TRUE(connected.connect());
-    EXPECT_EQ(calvaro_self_test(&connected, 0x2), 0x80000000u);
+    EXPECT_EQ(calvaro_self_test(&connected, 0x2), 0xC0u);
     EXPECT_EQ(connected.status, 0u);
     EXPECT_TRUE(connected.is_usable());
     EXPECT_EQ(connected.quiet, 0);
