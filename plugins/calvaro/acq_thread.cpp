@@ -6,7 +6,7 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/engine_binding.h"
 #include "calvaro/host_binding.h"
-#include "calvaro/intref_link_table.h"
+#include "calvaro/intref_link.h"
 #include "calvaro/io_context.h"
 #include "calvaro/options_dialog.h"
 #include "calvaro/rf_process.h"
@@ -151,9 +151,10 @@ unsigned calvaro_acquisition_thread(void* user)
     VXL_ENGINE_HOST host(request, context.option_store);
     std::unique_ptr<RF_PROCESS> engine(new (std::nothrow) RF_PROCESS(
         host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{documents_folder()}));
-    INTREF_LINK* link = nullptr;
+    bool lent = false;
     auto ending = [&] {
-        release_intref_link(link, host_sleep);
+        if (lent)
+            intref_run_end(context);
         engine.reset();
         return 1u;
     };
@@ -161,7 +162,8 @@ unsigned calvaro_acquisition_thread(void* user)
         calvaro_host.finish_acquisition(request, FAILED);
         return ending();
     }
-    link = take_intref_link(io.device_name, &context);
+    intref_run_publish(context, io);
+    lent = true;
     io.flush_data_path(false, 250);
     if (!io.start_transfers()) {
         calvaro_host.finish_acquisition(request, FAILED);
