@@ -3,6 +3,7 @@
 #include "script_test_support.h"
 
 #include "core/app_lock.h"
+#include "model/host/temp_files.h"
 #include "model/limit_masks.h"
 #include "render/layout/main_layout.h"
 #include "render/plot/frame_renderer.h"
@@ -180,6 +181,7 @@ TEST_F(FilePlotFunctions, TheWindowAsPngText)
     const std::string refused = eval(slot, "FileImageURI()");
     script_host.save_image_or_vxm = saved;
     EXPECT_EQ(refused.rfind("throw: FileImageURI: Can't read ", 0), 0u) << refused.substr(0, 80);
+    delete_temp_files();   // as the program's exit does
 }
 
 TEST_F(FilePlotFunctions, ExecuteWaitPassesThePathAndTheSplitParameters)
