@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -245,6 +249,108 @@ TEST(AcqThread, WithoutTheDaemonAndWithPlan2NothingIsHeld)
         host.run(*context);
         EXPECT_TRUE(host.power_bus.held.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct QUERY_CASE {
+    const char* name;
+    const char* reply;   // null: checked below
+    uint8_t failure;
+};
+
+// Runs the setup phase with one query by name per case and stops the run once all are answered.
+std::vector<SETUP_MAILBOX> ask(const std::string& serial, const std::vector<const char*>& names,
+                               std::vector<std::array<char, 512>>& replies)
+{
+    UNIT unit(serial);
+    const std::string device = serial.substr(0, serial.find('|'));
+    RUN_HOST host;
+    auto options = stability_only(10);
+    options["Reference ID"] = "PRS10 #3";
+    auto context = host.context(device, options);
+    EXPECT_TRUE(context);
+    if (!context)
+        return {};
+    replies.assign(names.size(), {});
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::snprintf(replies[i].data(), replies[i].size(), "Error");
+        SETUP_MAILBOX box{};
+        box.command = 1;
+        box.argument = 512;
+        box.name = names[i];
+        box.reply = replies[i].data();
+        host.record.setup_queue.push_back(box);
+    }
+    const size_t count = names.size();
+    host.record.stop_when = [count](const RUN_RECORD& r) { return r.setup_answers.size() >= count; };
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+    return host.record.setup_answers;
+}
+
+TEST(AcqThread, SetupQueriesByNameAnswerFromTheMonitorWordsAndTheUptime)
+{
+    const QUERY_CASE cases[] = {
+        {"Reference ID", "PRS10 #3", 0},
+        {"Reference options", "", 0},
+        {"Reference FW version", "", 0},
+        {"POCXO setpoint", nullptr, 0},
+        {"POCXO degs C", "61.25", 0},
+        {"FPGA degs C", "45.00", 0},
+        {"Preregulator output volts", "12.00", 0},
+        {"Instrument power", "24.0W (2000 mA)", 0},
+        {"Buck input (main)", "12.0 W (1000.0 mA)", 0},
+        {"Buck input (peripheral)", "12.0 W (1000.0 mA)", 0},
+        {"I_MAIN mA", "1000.0", 0},
+        {"I_PERIPH mA", "1000.0", 0},
+        {"FPGA Vccint", "1.0000", 0},
+        {"FPGA Vccbram", "1.0000", 0},
+        {"FPGA Vccaux", "1.8000", 0},
+        {"Front panel ID resistor", "10.0K", 0},
+        {"Option board ID resistor", "Open", 0},
+        {"Main board ID resistor", "Open", 0},
+        {"Voltage of the moon", "Unknown parameter 'Voltage of the moon'", 0},
+        {"uptime SECS", nullptr, 0},
+        {"Uptime hms", nullptr, 0},
+    };
+    std::vector<const char*> names;
+    for (const QUERY_CASE& c : cases)
+        names.push_back(c.name);
+    std::vector<std::array<char, 512>> replies;
+    const auto answers = ask("58970.000401|mainboard=0,vin=12,amps=1", names, replies);
+    ASSERT_EQ(answers.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(answers[i].failure, cases[i].failure) << cases[i].name;
+        if (cases[i].reply) {
+            EXPECT_STREQ(replies[i].data(), cases[i].reply) << cases[i].name;
+        }
+    }
+    const double uptime_s = std::atof(replies[19].data());
+    EXPECT_GT(uptime_s, 0.0) << replies[19].data();
+    EXPECT_LT(uptime_s, sim().now_us() * 1e-6 + 0.001);
+    EXPECT_NE(std::strstr(replies[20].data(), "s"), nullptr) << replies[20].data();
+    EXPECT_NE(std::string(replies[3].data()), "Error");
+}
+
+TEST(AcqThread, AReplyIsCutToTheSizeTheHostGives)
+{
+    UNIT unit("58970.000402");
+    RUN_HOST host;
+    auto context = host.context("58970.000402", stability_only(10));
+    ASSERT_TRUE(context);
+    char reply[8] = "Error";
+    SETUP_MAILBOX box{};
+    box.command = 1;
+    box.argument = sizeof reply;
+    box.name = "Voltage of the moon";
+    box.reply = reply;
+    host.record.setup_queue.push_back(box);
+    host.record.stop_when = [](const RUN_RECORD& r) { return !r.setup_answers.empty(); };
+    host.run(*context);
+    EXPECT_STREQ(reply, "Unknown");
 }
 
 }  // namespace
