@@ -60,6 +60,7 @@ struct STREAM_CASE {
     const char* settings;
     std::vector<int> finish;
     const char* failure;
+    bool warnings_are_errors = false;
 };
 
 TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
@@ -68,19 +69,24 @@ TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
         {"overrun=20000", {6}, "Acquisition error: status 0x01 in packet"},
         {"gap=20000", {6}, "Expected sync word 0x"},
         {"badtype=20000", {6}, "Unrecognized packet type 0x05"},
+        // The DUT's jack 3 drops 4 dB at 6 s of signal time, some 4 s into the stream.
+        {"step=6:0:10000000:-10", {6}, "Error: Channel 3 amplitude was", true},
     };
     int serial = 200;
     for (const STREAM_CASE& c : cases) {
         const std::string name = "58970.000" + std::to_string(serial++);
         UNIT unit(name + "|" + c.settings);
         RUN_HOST host;
-        auto context = host.context(name, stability_only(10));
+        auto options = stability_only(10);
+        options["Warnings Treated as Errors"] = c.warnings_are_errors ? "True" : "False";
+        auto context = host.context(name, options);
         ASSERT_TRUE(context);
-        host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 300; };
+        host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 400; };
         host_output();
         EXPECT_EQ(host.run(*context), 1u);
         EXPECT_EQ(host.record.finish_codes, c.finish) << c.settings;
-        EXPECT_NE(host_output().find(c.failure), std::string::npos) << c.settings;
+        const std::string output = host_output();
+        EXPECT_NE(output.find(c.failure), std::string::npos) << c.settings << output.substr(0, 3000);
     }
 }
 
@@ -156,6 +162,7 @@ struct SLOPE_CASE {
     int converter;
     double lo_mhz, n;
     double expected_y;       // the DUT's own fractional frequency
+    const char* unit = "";   // further settings of the unit
 };
 
 TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
@@ -167,14 +174,15 @@ TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
         {10, 110, 1, 100, 1, Y * 10 / 110},
         {10, 100, 2, 110, 1, -Y * 10 / 100},
         {10, 40, 3, 0, 4, Y},
+        {10, 10, 0, 0, 1, Y, ",clock_ppm=3"},
     };
     int serial = 400;
     for (const SLOPE_CASE& c : cases) {
         const std::string name = "58970.000" + std::to_string(serial++);
         const double dut_hz = c.dut_mhz * 1e6 * (1 + Y);
         char settings[256];
-        std::snprintf(settings, sizeof settings, "|in0=%.6f:-6,in2=%.6f:-6,in1=10000000:-6,in3=10000000:-6", dut_hz,
-                      dut_hz);
+        std::snprintf(settings, sizeof settings, "|in0=%.6f:-6,in2=%.6f:-6,in1=10000000:-6,in3=10000000:-6%s", dut_hz,
+                      dut_hz, c.unit);
         UNIT unit(name + settings);
         RUN_HOST host;
         auto options = stability_only(10);
@@ -189,7 +197,7 @@ TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
         host.run(*context);
         ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
         EXPECT_NEAR(record_slope(host.record.phases[0], 0.01, 100), c.expected_y, 1e-13)
-            << c.dut_mhz << " MHz, converter " << c.converter;
+            << c.dut_mhz << " MHz, converter " << c.converter << c.unit;
     }
 }
 
@@ -320,7 +328,7 @@ TEST(AcqThread, SetupQueriesByNameAnswerFromTheMonitorWordsAndTheUptime)
     for (const QUERY_CASE& c : cases)
         names.push_back(c.name);
     std::vector<std::array<char, 512>> replies;
-    const auto answers = ask("58970.000401|mainboard=0,vin=12,amps=1", names, replies);
+    const auto answers = ask("58970.000901|mainboard=0,vin=12,amps=1", names, replies);
     ASSERT_EQ(answers.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(answers[i].failure, cases[i].failure) << cases[i].name;
@@ -330,16 +338,16 @@ TEST(AcqThread, SetupQueriesByNameAnswerFromTheMonitorWordsAndTheUptime)
     }
     const double uptime_s = std::atof(replies[19].data());
     EXPECT_GT(uptime_s, 0.0) << replies[19].data();
-    EXPECT_LT(uptime_s, sim().now_us() * 1e-6 + 0.001);
+    EXPECT_LE(uptime_s, sim().now_us() * 1e-6 + 0.05);   // rounded to 0.1 s
     EXPECT_NE(std::strstr(replies[20].data(), "s"), nullptr) << replies[20].data();
     EXPECT_NE(std::string(replies[3].data()), "Error");
 }
 
 TEST(AcqThread, AReplyIsCutToTheSizeTheHostGives)
 {
-    UNIT unit("58970.000402");
+    UNIT unit("58970.000902");
     RUN_HOST host;
-    auto context = host.context("58970.000402", stability_only(10));
+    auto context = host.context("58970.000902", stability_only(10));
     ASSERT_TRUE(context);
     char reply[8] = "Error";
     SETUP_MAILBOX box{};
