@@ -362,3 +362,41 @@ TEST(AcqThread, AReplyIsCutToTheSizeTheHostGives)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AcqThread, AFailedReadingBehindAQuerySetsTheFailureByteAndLeavesTheReply)
+{
+    UNIT unit("58970.000903");
+    RUN_HOST host;
+    auto context = host.context("58970.000903", stability_only(10));
+    ASSERT_TRUE(context);
+    // Each query meets a short transfer: the uptime's vendor request, then the status packet.
+    const char* names[] = {"Uptime secs", "FPGA degs C"};
+    const uint8_t endpoints[] = {0x00, 0x86};
+    char replies[2][512] = {"Error", "Error"};
+    for (size_t i = 0; i < 2; ++i) {
+        SETUP_MAILBOX box{};
+        box.command = 1;
+        box.argument = 512;
+        box.name = names[i];
+        box.reply = replies[i];
+        host.record.setup_queue.push_back(box);
+    }
+    size_t armed = 0;
+    host.record.stop_when = [&](const RUN_RECORD& r) {
+        if (r.states.size() >= 2 && armed == r.setup_answers.size() && armed < 2)
+            sim().arm_fault("58970.000903", endpoints[armed++], USB_SIM_SHORT, 1);
+        return r.setup_answers.size() >= 2;
+    };
+    host_output();
+    host.run(*context);
+    ASSERT_EQ(host.record.setup_answers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(host.record.setup_answers[i].failure, 1) << names[i];
+        EXPECT_STREQ(replies[i], "Error") << names[i];
+    }
+    EXPECT_NE(host_output().find("USBAPI: Couldn't read uptime"), std::string::npos);
+}
+
+}  // namespace
