@@ -6,7 +6,7 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/engine_binding.h"
 #include "calvaro/host_binding.h"
-#include "calvaro/intref_link_table.h"
+#include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
 #include "calvaro/io_context.h"
 #include "calvaro/options_dialog.h"
@@ -27,6 +27,7 @@ namespace {
 constexpr int FAILED = 8;
 constexpr uint32_t TRANSFER_WAIT_MS = 2000;
 constexpr int64_t STATUS_INTERVAL_US = 100000;
+constexpr int64_t POLL_INTERVAL_US = 250000;
 
 void host_sleep(int ms)
 {
@@ -136,6 +137,18 @@ unsigned calvaro_acquisition_thread(void* user)
     write_option(s.fpga_version, engine_text("%d.%.02d", io.fpga_major, io.fpga_minor).c_str());
     write_option(s.usb_version, engine_text("%d.%.02d", io.usb_major, io.usb_minor).c_str());
 
+    // The internal reference module, when the unit has one: its traces, then its identity.
+    const bool module = io.intref;
+    const bool module_logging = intref_run_extended(context, module);
+    // On every way out from here the row is withdrawn and the module lets go of this connection.
+    struct MODULE_LOAN {
+        ACQ_CONTEXT& context;
+        ~MODULE_LOAN() { intref_run_end(context); }
+    } loan{context};
+    intref_run_alloc_aux(context, module);
+    if (module)
+        intref_run_setup(context, io);
+
     calvaro_host.set_thread_state(request, 2);
     SETUP_MAILBOX box{};
     box.request_pending = 1;
@@ -156,9 +169,7 @@ unsigned calvaro_acquisition_thread(void* user)
     VXL_ENGINE_HOST host(request, context.option_store);
     std::unique_ptr<RF_PROCESS> engine(new (std::nothrow) RF_PROCESS(
         host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{documents_folder()}));
-    INTREF_LINK* link = nullptr;
     auto ending = [&] {
-        release_intref_link(link, host_sleep);
         engine.reset();
         return 1u;
     };
@@ -166,7 +177,7 @@ unsigned calvaro_acquisition_thread(void* user)
         calvaro_host.finish_acquisition(request, FAILED);
         return ending();
     }
-    link = take_intref_link(io.device_name, &context);
+    intref_run_publish(context, io);
     io.flush_data_path(false, 250);
     if (!io.start_transfers()) {
         calvaro_host.finish_acquisition(request, FAILED);
@@ -179,10 +190,13 @@ unsigned calvaro_acquisition_thread(void* user)
     int64_t packets = 0;
     const int64_t start = now_us();
     int64_t next_status = start + STATUS_INTERVAL_US;
+    int64_t next_poll = start + POLL_INTERVAL_US;
+    const int64_t log_interval = std::llround(s.aux_log_secs.value * 1e6);
+    int64_t next_log = start + log_interval;
     bool token_set = false, synced = false, first_transfer = true;
     uint8_t token = 0;
     uint16_t expected = 0;
-    const bool periodic = s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
+    const bool periodic = module || s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
     const int per_transfer = io.packets_per_transfer;
     if (!calvaro_host.acquisition_done(request)) {
         while (calvaro_host.thread_command(request) != VXL_CMD_STOP) {
@@ -218,6 +232,8 @@ unsigned calvaro_acquisition_thread(void* user)
                 }
                 if (type == CVTYPE_STATUS) {
                     std::memcpy(io.status_packet, packet, CV_PACKET_SIZE);
+                    if (module)
+                        intref_run_receive(context, module_logging);
                     expected = 0;
                     continue;
                 }
@@ -261,9 +277,20 @@ unsigned calvaro_acquisition_thread(void* user)
             }
             if (periodic) {
                 const int64_t now = now_us();
-                if (s.status_diags.value || now >= next_status) {
-                    if (now >= next_status)
-                        next_status = now + STATUS_INTERVAL_US;
+                const bool status_due = s.status_diags.value || now >= next_status;
+                if (now >= next_status)
+                    next_status = now + STATUS_INTERVAL_US;
+                if (module && now >= next_poll) {
+                    next_poll = now + POLL_INTERVAL_US;
+                    intref_run_poll(context, module_logging);
+                }
+                if (now >= next_log) {
+                    next_log = now + log_interval;
+                    intref_run_aux(context, io, module, static_cast<double>(now - start) * 1e-6);
+                }
+                if (status_due) {
+                    // Module dialogs write on the same pipe.
+                    std::lock_guard guard(context.intref->intref_lock);
                     io.request_status();
                 }
             }

@@ -16,6 +16,9 @@ struct POWER_PLAN_HOLD {
 // Reads the active profile and, for "Power plan" 1 or 3, holds the performance or power-saver
 // profile; 0 and 2 hold nothing.
 POWER_PLAN_HOLD system_power_plan(int plan);
+// The active profile as a power scheme: 1 performance, 2 balanced, 3 power saver, 0 another or
+// none.
+int active_power_scheme();
 
 // The clocks and random source of the runs' engines (empty members: the system's).
 extern ENGINE_CLOCKS calvaro_engine_clocks;

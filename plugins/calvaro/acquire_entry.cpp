@@ -4,18 +4,18 @@
 #include "calvaro/acq_dialog.h"
 #include "calvaro/acq_thread.h"
 #include "calvaro/connection_self_test.h"
-#include "calvaro/option_view.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_dialog_link.h"
 #include "calvaro/intref_link.h"
 #include "calvaro/io_context.h"
 #include "core/message_boxes.h"
+#include "core/store_view.h"
 #include "core/text_helpers.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -33,6 +33,24 @@ constexpr unsigned OVERRUN_BOX_STYLE = 0x252000;   // task-modal, foreground, to
 
 std::string option_folder;
 
+
+// The configuration dialog on the link of the run that holds the device, joined while it is open.
+void open_module_of_run(const char* device_id, VXL_WINDOW parent)
+{
+    ACQ_CONTEXT* run = intref_link_join(device_id);
+    if (!run) {
+        message_box_printf("Error",
+                           "Internal reference module not available for connection during measurement startup, "
+                           "or when the measurement is running in a different Varnex instance.  Please retry the "
+                           "operation.");
+        return;
+    }
+    {
+        const std::unique_ptr<INTREF_DIALOG_LINK> link = intref_borrowed_dialog_link(*run);
+        run_intref_config_dialog(*run, *link, reinterpret_cast<UiWindow*>(parent));
+    }
+    intref_link_leave(run);
+}
 
 }  // namespace
 
@@ -96,11 +114,8 @@ bool calvaro_acquire(VXL_ACQ* request, VXL_WINDOW parent, const VXL_STORE* prese
         const int answer = calvaro_acquisition_dialog(*context, parent);
         if (answer == 0)
             return false;
-        if (answer == 2) {
-            message_box_printf("Error",
-                               "Internal reference module not available for connection during measurement startup, "
-                               "or when the measurement is running in a different Varnex instance.  Please retry the "
-                               "operation.");
+        if (answer == ACQ_DIALOG_MODULE_OF_RUN) {
+            open_module_of_run(context->settings->device_id.value, parent);
             return false;
         }
     }
@@ -122,7 +137,7 @@ bool calvaro_acquire(VXL_ACQ* request, VXL_WINDOW parent, const VXL_STORE* prese
         return false;
     // From here the run owns the context: the host hands it back through the destroy callback.
     ACQ_CONTEXT* run_context = context.release();
-    const OPTION_VIEW options(run_context->option_store);
+    const STORE_VIEW options(run_context->option_store);
     if (!calvaro_host.update_acquisition_parameters(request, &options)) {
         calvaro_host.cancel_acquisition(request);
         return false;
@@ -164,6 +179,6 @@ bool save_acquisition_script(ACQ_CONTEXT& context, VXL_WINDOW owner)
 {
     if (!calvaro_host.save_acquisition_parameters)
         return false;
-    const OPTION_VIEW options(context.option_store);
+    const STORE_VIEW options(context.option_store);
     return calvaro_host.save_acquisition_parameters(owner, CALVARO_DRIVER_NAME, &options);
 }

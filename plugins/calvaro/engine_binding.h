@@ -3,7 +3,8 @@
 #pragma once
 
 #include "calvaro/engine_host.h"
-#include "calvaro/option_view.h"
+#include "core/dialog_store.h"
+#include "core/store_view.h"
 #include "vxl/vxl.h"
 
 class VXL_ENGINE_HOST : public ENGINE_HOST {
@@ -34,7 +35,7 @@ public:
 
 private:
     VXL_ACQ* request_;
-    OPTION_VIEW options_;
+    STORE_VIEW options_;
 };
 
 // The host's timer, kept from start-up (null: the system's microseconds).

@@ -9,9 +9,9 @@
 #include "calvaro/io_context.h"
 #include "calvaro/isp_progress.h"
 #include "calvaro/lpc_isp.h"
-#include "platform/sys/device_claim.h"
 #include "core/dialog_help.h"
 #include "core/text_helpers.h"
+#include "platform/sys/device_claim.h"
 
 #include <cstdio>
 #include <fstream>
@@ -27,7 +27,12 @@ constexpr size_t RAM_CHUNK = 1024;
 
 FIRMWARE_OUTCOME box(bool ok, const char* caption, std::string text)
 {
-    return {ok, caption, std::move(text)};
+    return {ok, caption, std::move(text), true};
+}
+
+FIRMWARE_OUTCOME unreached(std::string text)
+{
+    return {false, "Error", std::move(text), false};
 }
 
 std::string printed(const char* fmt, const std::string& a)
@@ -220,12 +225,12 @@ FIRMWARE_OUTCOME update_instrument_firmware(ACQ_CONTEXT& context, const std::str
     CLAIM_RESULT claimed = CLAIM_RESULT::FAILED;
     std::unique_ptr<INSTANCE_LOCK> claim = claim_device(claim_name(name.c_str()), claimed);
     if (claimed == CLAIM_RESULT::HELD_ELSEWHERE)
-        return box(false, "Error", printed("77300A %s is already in use", name));
+        return unreached(printed("77300A %s is already in use", name));
     FW_USBDEVICE device;
     device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
     device.printf(CV_DEBUG, "USBAPI: %d device(s) found", device.device->device_count());
     if (!device.open_serial(name.c_str()))
-        return box(false, "Error", printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name));
+        return unreached(printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name));
     calvaro_host.debug_printf("   Connected to Brisvale 77300A, serial #%s\n", descriptor_name(device).c_str());
     serve();
     BUSY busy;

@@ -15,6 +15,7 @@ struct FIRMWARE_OUTCOME {
     bool ok = false;
     std::string caption;   // "Done", "Error" or "Failed"; empty: nothing to show
     std::string text;
+    bool reached = true;   // false when the unit was in use or could not be reached
 };
 
 enum class FIRMWARE_ROUTE { instrument, option_board, refused };

@@ -272,6 +272,11 @@ void intref_refresh_calibration(INTREF_DIALOG_STATE& s, const INTREF_SHARED_STAT
 {
     UiDialog* d = s.calibration;
     const std::optional<double> volts[3] = {intref_field_volts(snap.ch1, 22), intref_field_volts(snap.ch2, 9), intref_field_volts(snap.ch1, 23)};
+    // A channel locked to a reference tunes itself: its "DAC voltage" can be read, not typed.
+    if (!snap.ch1.empty())
+        dialog_set_read_only(d, CAL_GROUPS[0].base + CAL_DAC, intref_ch1_mode_index(intref_field_int(snap.ch1, 0, 4)) != 0);
+    if (!snap.ch2.empty())
+        dialog_set_read_only(d, CAL_GROUPS[1].base + CAL_DAC, intref_field_int(snap.ch2, 0, 4) == 0);
     for (int g = 0; g < 3; ++g) {
         const int base = CAL_GROUPS[g].base;
         char text[64] = "";

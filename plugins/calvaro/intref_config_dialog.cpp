@@ -5,6 +5,7 @@
 #include "calvaro/dialog_ids.h"
 #include "calvaro/dialog_layouts.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_dialog_link.h"
 #include "calvaro/intref_dialog_help.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
@@ -38,18 +39,6 @@ constexpr char RESTORE_TEXT[] =
     "This operation will reset all of the internal reference module's operating parameters to their default "
     "values, with the exception of user and factory frequency calibration data.  Any changes to the parameters "
     "in this dialog box will be lost.\n\nAre you sure you would like to proceed?";
-
-// INT REF 1's lock-mode code as the "Mode" list's index.
-int ch1_mode_index(int code)
-{
-    switch (code) {
-    case 2: return 3;   // "External 10 MHz (front panel)"
-    case 3: return 2;   // "Internal atomic standard"
-    case 5: return 4;   // "External 1PPS (rear panel)"
-    case 6: return 1;   // "Auto"
-    default: return 0;  // "Free run"
-    }
-}
 
 // Where each INFO field of a channel is shown in the configuration dialog.
 enum class SHOW { none, text, reference, status, check, ch1_mode, ch2_mode };
@@ -150,7 +139,7 @@ void show_field(UiDialog* d, const FIELD_PLACE& place, const std::vector<std::st
         dialog_set_check(d, place.id, text != "0");
         break;
     case SHOW::ch1_mode:
-        dialog_set_selection(d, place.id, ch1_mode_index(intref_field_int(fields, 0, 4)));
+        dialog_set_selection(d, place.id, intref_ch1_mode_index(intref_field_int(fields, 0, 4)));
         break;
     case SHOW::ch2_mode:
         dialog_set_selection(d, place.id, intref_field_int(fields, 0, 4) == 0 ? 1 : 0);
@@ -342,8 +331,19 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
 
 }  // namespace
 
-INTREF_DIALOG_CONNECT intref_dialog_connect = nullptr;
+INTREF_DIALOG_CONNECT intref_dialog_connect = intref_connect_dialog_link;
 int intref_dialog_open_count = 0;
+
+int intref_ch1_mode_index(int code)
+{
+    switch (code) {
+    case 2: return 3;   // "External 10 MHz (front panel)"
+    case 3: return 2;   // "Internal atomic standard"
+    case 5: return 4;   // "External 1PPS (rear panel)"
+    case 6: return 1;   // "Auto"
+    default: return 0;  // "Free run"
+    }
+}
 
 int intref_field_int(const std::vector<std::string>& fields, size_t i, int fallback)
 {
@@ -406,12 +406,11 @@ bool intref_link_still_there(INTREF_DIALOG_STATE& s)
     return s.link.usable() && !s.communication_lost;
 }
 
-int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiDialog* owner)
+int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiWindow* owner)
 {
     INTREF_DIALOG_STATE state(context, link);
     intref_dialog_open_count++;
-    const intptr_t result = dialog_run(intref_config_layout(), owner ? dialog_window(owner) : nullptr, config_proc,
-                                       &state);
+    const intptr_t result = dialog_run(intref_config_layout(), owner, config_proc, &state);
     intref_dialog_open_count--;
     return result == 1 ? 1 : 0;
 }
@@ -431,7 +430,7 @@ void open_intref_dialogs(ACQ_CONTEXT& context, UiDialog* acquisition_dialog)
         return;
     }
     if (link->identify()) {
-        run_intref_config_dialog(context, *link, acquisition_dialog);
+        run_intref_config_dialog(context, *link, owner);
         link->send("syst:tty 1\r");
     }
 }

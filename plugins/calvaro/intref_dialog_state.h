@@ -31,6 +31,8 @@ struct INTREF_DIALOG_STATE {
 
 // An INFO field as an integer (fallback when missing or not a number) or as a finite voltage.
 int intref_field_int(const std::vector<std::string>& fields, size_t i, int fallback);
+// INT REF 1's lock-mode code as the "Mode" list's index (0 "Free run").
+int intref_ch1_mode_index(int code);
 std::optional<double> intref_field_volts(const std::vector<std::string>& fields, size_t i);
 
 // Sends the command and shows it in the terminal log.

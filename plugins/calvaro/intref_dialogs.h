@@ -16,6 +16,7 @@
 
 class ACQ_CONTEXT;
 struct UiDialog;
+struct UiWindow;
 
 // The module's reports as the dialogs show them, shared under one mutex.
 class INTREF_SHARED_STATUS {
@@ -74,7 +75,8 @@ public:
 };
 
 // Connects to the module of the instrument named by its serial over the port setting; null when
-// no connection could be made. Bound by the module link; null until then.
+// no connection could be made. The module's own link (intref_connect_dialog_link) unless a test
+// puts another in its place.
 using INTREF_DIALOG_CONNECT = std::unique_ptr<INTREF_DIALOG_LINK> (*)(ACQ_CONTEXT& context,
                                                                      const std::string& device_id,
                                                                      const std::string& port);
@@ -89,7 +91,7 @@ extern int intref_dialog_open_count;
 void open_intref_dialogs(ACQ_CONTEXT& context, UiDialog* acquisition_dialog);
 
 // The configuration dialog over a link: 1 OK, 0 cancelled or closed.
-int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiDialog* owner);
+int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiWindow* owner);
 
 // The CH1:SET and CH2:SET commands of the context's current options.
 std::vector<std::string> intref_set_commands(const ACQ_CONTEXT& context);

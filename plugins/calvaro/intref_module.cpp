@@ -359,8 +359,11 @@ void INTREF_MODULE::dispatch(const std::string& line, bool run, bool extended)
             std::lock_guard status_guard(status_lock_);
             show = static_cast<int32_t>(intref_clock.now_ms() - mute_until_) >= 0;
         }
-        if (show)
+        if (show) {
+            if (line_tap_)
+                line_tap_(line);
             terminal_append(line);
+        }
         return;
     }
     case INTREF_LINE_KIND::bad_checksum:
@@ -370,6 +373,8 @@ void INTREF_MODULE::dispatch(const std::string& line, bool run, bool extended)
         calvaro_host.debug_printf("INTREF checksum bad: %s\n", line.c_str());
         return;
     case INTREF_LINE_KIND::ch_info: {
+        if (line_tap_)
+            line_tap_(line);
         std::vector<std::string> fields;
         bool complete;
         {
@@ -387,6 +392,8 @@ void INTREF_MODULE::dispatch(const std::string& line, bool run, bool extended)
         return;
     }
     case INTREF_LINE_KIND::cal_info: {
+        if (line_tap_)
+            line_tap_(line);
         if (sort.index == 0)
             calvaro_host.debug_printf("INTREF: %s\n", line.c_str());
         if (intref_dialog_open_count == 0)
@@ -491,6 +498,12 @@ void INTREF_MODULE::mute_terminal(int ms)
 {
     std::lock_guard guard(status_lock_);
     mute_until_ = intref_clock.now_ms() + static_cast<uint32_t>(ms);
+}
+
+void INTREF_MODULE::set_line_tap(std::function<void(const std::string&)> tap)
+{
+    std::lock_guard guard(intref_lock);
+    line_tap_ = std::move(tap);
 }
 
 void INTREF_MODULE::set_refresh_hook(std::function<void()> hook)

@@ -107,6 +107,9 @@ public:
     void terminal_append(const std::string& text);
     void terminal_clear();
     void mute_terminal(int ms);
+    // Called (under intref_lock, on the thread that receives) with each status, calibration or
+    // shown text line, as it is dispatched; an empty function removes it.
+    void set_line_tap(std::function<void(const std::string&)> tap);
     // Called (on any thread) when the status changed and the UI has not yet taken it.
     void set_refresh_hook(std::function<void()> hook);
     // The UI took the status: the next change calls the hook again.
@@ -152,6 +155,7 @@ private:
     double holdoff_ = 0;
     uint32_t mute_until_ = 0;
     std::function<void()> refresh_hook_;
+    std::function<void(const std::string&)> line_tap_;
     std::atomic<bool> refresh_pending_{false};
     std::atomic<bool> comm_lost_{false};
 

@@ -3,8 +3,10 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/acq_dialog.h"
 #include "calvaro/acq_dialog_help.h"
+#include "calvaro/acq_thread.h"
 #include "calvaro/dialog_ids.h"
 #include "calvaro/dialog_layouts.h"
+#include "calvaro/firmware_update.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
 #include "core/message_boxes.h"
@@ -24,11 +26,6 @@
 namespace {
 
 std::string shipped_documents;
-
-int unknown_power_scheme()
-{
-    return 0;
-}
 
 constexpr const char* POWER_SCHEME_ENTRIES[4] = {"Default", "Default (High performance)", "Default (Balanced)",
                                                  "Default (Power saver)"};
@@ -154,11 +151,46 @@ void switch_group(UiDialog* d, std::initializer_list<int> ids, bool enabled)
             dialog_enable(d, id, enabled);
 }
 
+bool confirm_firmware_update(ACQ_CONTEXT& context, UiDialog* owner, const char* duration)
+{
+    return ask_yes_no(dialog_window(owner), context.yes_default, "Warning",
+                      "This operation may take %s.  Please do not interrupt, disconnect, or power down the PC or "
+                      "77300A during the update process.\n\nAre you sure you would like to proceed?",
+                      duration);
+}
+
+void show_firmware_outcome(UiDialog* owner, const FIRMWARE_OUTCOME& outcome)
+{
+    if (!outcome.caption.empty())
+        owned_message_box_printf(dialog_window(owner), outcome.caption.c_str(), "%s", outcome.text.c_str());
+}
+
+// After a file was tried the dialog goes on unless the unit was in use or could not be reached.
+bool instrument_firmware_update(ACQ_CONTEXT& context, UiDialog* owner, const char* path)
+{
+    if (!confirm_firmware_update(context, owner, "three to five minutes"))
+        return true;
+    const FIRMWARE_OUTCOME outcome = update_instrument_firmware(context, path);
+    show_firmware_outcome(owner, outcome);
+    if (outcome.reached && strcasecmp(std::filesystem::path(path).extension().c_str(), ".fx2") == 0)
+        context.enumerate_or_wait();
+    return outcome.reached;
+}
+
+// The module's update closes the dialog once it was tried.
+bool intref_firmware_update(ACQ_CONTEXT& context, UiDialog* owner, const char* path)
+{
+    if (!confirm_firmware_update(context, owner, "30-60 seconds"))
+        return true;
+    show_firmware_outcome(owner, update_intref_firmware(context, path));
+    return false;
+}
+
 }  // namespace
 
-CALVARO_POWER_SCHEME calvaro_active_power_scheme = unknown_power_scheme;
-CALVARO_FIRMWARE_UPDATE calvaro_update_instrument_firmware = nullptr;
-CALVARO_FIRMWARE_UPDATE calvaro_update_intref_firmware = nullptr;
+CALVARO_POWER_SCHEME calvaro_active_power_scheme = active_power_scheme;
+CALVARO_FIRMWARE_UPDATE calvaro_update_instrument_firmware = instrument_firmware_update;
+CALVARO_FIRMWARE_UPDATE calvaro_update_intref_firmware = intref_firmware_update;
 
 void set_documents_folder(const char* folder)
 {

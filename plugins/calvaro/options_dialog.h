@@ -18,12 +18,13 @@ void set_documents_folder(const char* folder);
 const std::string& documents_folder();
 
 // The power scheme in force: 1 high performance, 2 balanced, 3 power saver, 0 any other or
-// unknown. Replaced by the power-profile hold once it can tell.
+// unknown. The system's power profile unless a test puts another in its place.
 using CALVARO_POWER_SCHEME = int (*)();
 extern CALVARO_POWER_SCHEME calvaro_active_power_scheme;
 
 // The firmware updates that "Update firmware..." starts with the chosen file; true when the
-// dialog may go on. Null until the update flows are bound.
+// dialog may go on. Each asks its confirmation, runs the update flow and shows its outcome; tests
+// put others in their place.
 using CALVARO_FIRMWARE_UPDATE = bool (*)(ACQ_CONTEXT& context, UiDialog* owner, const char* path);
 extern CALVARO_FIRMWARE_UPDATE calvaro_update_instrument_firmware;
 extern CALVARO_FIRMWARE_UPDATE calvaro_update_intref_firmware;

@@ -20,6 +20,12 @@ int profile_number(const std::string& name)
 
 }  // namespace
 
+int active_power_scheme()
+{
+    std::string active;
+    return power_profile_bus().active(active) ? profile_number(active) : 0;
+}
+
 POWER_PLAN_HOLD system_power_plan(int plan)
 {
     POWER_PLAN_HOLD result;

@@ -647,6 +647,28 @@ bool dialog_is_enabled(UiDialog* dialog, int id)
     return w && w->isEnabledTo(dialog->widget);
 }
 
+bool dialog_set_read_only(UiDialog* dialog, int id, bool read_only)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setReadOnly(read_only);
+    else if (auto* multiline = qobject_cast<QPlainTextEdit*>(w))
+        multiline->setReadOnly(read_only);
+    else
+        return false;
+    return true;
+}
+
+bool dialog_is_read_only(UiDialog* dialog, int id)
+{
+    QWidget* w = dialog->widget_of(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->isReadOnly();
+    if (auto* multiline = qobject_cast<QPlainTextEdit*>(w))
+        return multiline->isReadOnly();
+    return false;
+}
+
 bool dialog_show(UiDialog* dialog, int id, bool visible)
 {
     QWidget* w = dialog->widget_of(id);

@@ -117,6 +117,10 @@ int dialog_selection(UiDialog* dialog, int id);
 
 bool dialog_enable(UiDialog* dialog, int id, bool enabled);
 bool dialog_is_enabled(UiDialog* dialog, int id);
+// Edits only (false for any other control): a read-only edit shows and selects its text but
+// takes no typing.
+bool dialog_set_read_only(UiDialog* dialog, int id, bool read_only);
+bool dialog_is_read_only(UiDialog* dialog, int id);
 // Visible means not hidden by the program: a control of a dialog not yet on screen is visible.
 bool dialog_show(UiDialog* dialog, int id, bool visible);
 bool dialog_is_visible(UiDialog* dialog, int id);

@@ -115,6 +115,27 @@ TEST_F(DialogTest, ControlsAreReadAndWrittenByIdWhileTheDialogRuns)
     EXPECT_EQ(e.back(), "1:0");
 }
 
+// Edits switch between editable and read-only and keep their text; other controls refuse the switch.
+TEST_F(DialogTest, EditsSwitchToReadOnlyAndBack)
+{
+    Log log;
+    ui_test_expect_modal([](ModalUnderTest& m) {
+        UiDialog* d = m.dialog();
+        EXPECT_FALSE(dialog_is_read_only(d, ID_NAME));
+        EXPECT_TRUE(dialog_set_read_only(d, ID_NAME, true));
+        EXPECT_TRUE(dialog_is_read_only(d, ID_NAME));
+        EXPECT_TRUE(dialog_is_enabled(d, ID_NAME));   // still shown and selectable
+        EXPECT_EQ(dialog_text(d, ID_NAME), "Ampere");
+        EXPECT_TRUE(dialog_set_read_only(d, ID_NAME, false));
+        EXPECT_FALSE(dialog_is_read_only(d, ID_NAME));
+        EXPECT_FALSE(dialog_set_read_only(d, ID_LOUD, true));
+        EXPECT_FALSE(dialog_is_read_only(d, ID_LOUD));
+        EXPECT_FALSE(dialog_set_read_only(d, 999, true));
+        m.press(id_cancel);
+    });
+    dialog_run(form, nullptr, form_proc, &log);
+}
+
 TEST_F(DialogTest, UnhandledCancelAndEscapeEndTheDialogWithCancel)
 {
     Log log;

@@ -1,7 +1,7 @@
 // The acquisition dialog driven by control id on a fake instrument list: what is enabled and
 // shown for each instrument state and role, the role presets and the manual rows, the role
 // override, "Duration Type" in the store, Restore defaults, the help pane and role pane, and the
-// options dialogs with their firmware routing.
+// options dialogs with their firmware routing, the bound firmware updates and the active power profile.
 #include <gtest/gtest.h>
 
 #include "calvaro/acq_context.h"
@@ -11,8 +11,10 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/options_dialog.h"
 #include "calvaro/role_diagrams.h"
+#include "run_host.h"
 #include "platform/gfx/image_surface.h"
 #include "platform/gfx/surface.h"
+#include "platform/power/power_profile.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
@@ -472,6 +474,8 @@ bool record_module(ACQ_CONTEXT&, UiDialog*, const char* path)
 
 TEST_F(AcqDialog, FirmwareFilesAreRoutedByName)
 {
+    const CALVARO_FIRMWARE_UPDATE bound_instrument = calvaro_update_instrument_firmware;
+    const CALVARO_FIRMWARE_UPDATE bound_module = calvaro_update_intref_firmware;
     calvaro_update_instrument_firmware = record_instrument;
     calvaro_update_intref_firmware = record_module;
     updates.clear();
@@ -486,11 +490,73 @@ TEST_F(AcqDialog, FirmwareFilesAreRoutedByName)
         EXPECT_TRUE(route_firmware_file(*context, d, "/f/other.bit"));
         m.press(id_cancel);
     });
-    calvaro_update_instrument_firmware = nullptr;
-    calvaro_update_intref_firmware = nullptr;
+    calvaro_update_instrument_firmware = bound_instrument;
+    calvaro_update_intref_firmware = bound_module;
     const std::vector<std::string> expected = {"module /f/77300a_OPTION_ir_2.hex", "instrument /f/77300A.bit",
                                                "instrument /f/x77300a.fx2"};
     EXPECT_EQ(updates, expected);
+}
+
+// The bound updates ask first; a No leaves the dialog going on untouched, a Yes runs the update
+// flow, whose refusal shows and (for an unreachable unit or module) closes the dialog.
+TEST_F(AcqDialog, BoundFirmwareUpdatesAskThenRunTheirFlow)
+{
+    context->option_store.put("Device ID", "58526");
+    struct ROW {
+        const char* path;
+        const char* duration;
+        std::string refusal;
+    };
+    const ROW rows[] = {
+        {"/f/77300A.bit", "three to five minutes", "Couldn't connect to Brisvale 77300A 58526 -- check USB connection"},
+        {"/f/77300A_option_IR.hex", "30-60 seconds", "Unable to connect to 58526 internal reference module"},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.path);
+        for (const int choice : {id_no, id_yes}) {
+            bool result = false;
+            std::string refusal;
+            run([&](UiDialog* d, ModalUnderTest& m) {
+                ui_test_expect_modal([&](ModalUnderTest& box) {
+                    EXPECT_EQ(box.title(), "Warning");
+                    EXPECT_NE(box.text().find(std::string("This operation may take ") + row.duration), std::string::npos);
+                    box.press(choice);
+                });
+                if (choice == id_yes)
+                    ui_test_expect_modal([&](ModalUnderTest& box) {
+                        EXPECT_EQ(box.title(), "Error");
+                        refusal = box.text();
+                        box.press(id_ok);
+                    });
+                result = route_firmware_file(*context, d, row.path);
+                m.press(id_cancel);
+            });
+            EXPECT_EQ(result, choice == id_no);
+            EXPECT_EQ(refusal, choice == id_yes ? row.refusal : "");
+        }
+    }
+}
+
+// "System power" names the profile the system has active as its first entry.
+TEST_F(AcqDialog, SystemPowerShowsTheActiveProfile)
+{
+    FAKE_POWER_BUS bus;
+    set_power_profile_bus(&bus);
+    const std::pair<bool, const char*> cases[] = {{false, "Default"},
+                                                  {true, "Default (Power saver)"}};
+    for (const auto& [daemon, entry] : cases) {
+        bus.daemon = daemon;
+        bus.active_profile = "power-saver";
+        run([&](UiDialog*, ModalUnderTest& m) {
+            ui_test_expect_modal([&](ModalUnderTest& options) {
+                EXPECT_EQ(dialog_item_text(options.dialog(), IDC_SYSTEM_POWER, 0), entry);
+                options.press(id_cancel);
+            });
+            m.press(IDC_MORE_OPTIONS);
+            m.press(id_cancel);
+        });
+    }
+    set_power_profile_bus(nullptr);
 }
 
 }  // namespace

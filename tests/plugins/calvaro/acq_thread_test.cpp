@@ -2,6 +2,8 @@
 // on the simulator's virtual clock: finish codes and the ways out, the packet checks, the setup
 // answers, and the stability record against closed forms.
 #include "calvaro/acq_thread.h"
+#include "calvaro/intref_link.h"
+#include "calvaro/intref_module.h"
 #include "instrument_sim.h"
 #include "run_host.h"
 
@@ -397,6 +399,38 @@ TEST(AcqThread, AFailedReadingBehindAQuerySetsTheFailureByteAndLeavesTheReply)
         EXPECT_STREQ(replies[i], "Error") << names[i];
     }
     EXPECT_NE(host_output().find("USBAPI: Couldn't read uptime"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A unit with the internal reference module: the run identifies it before the setup phase, polls
+// its INFO lines while streaming, lends its link through the table and takes it back at the end.
+TEST(AcqThread, ARunIdentifiesAndPollsTheInternalReferenceModule)
+{
+    UNIT unit("58970.000109 intref");
+    RUN_HOST host;
+    auto context = host.context("58970.000109", stability_only(10));
+    ASSERT_TRUE(context);
+    bool lent_while_running = false;
+    host.record.stop_when = [&](const RUN_RECORD& r) {
+        if (ACQ_CONTEXT* owner = intref_link_join("58970.000109")) {
+            lent_while_running = owner == context.get();
+            intref_link_leave(owner);
+        }
+        return r.phases[0].size() >= 400;   // 4 s of the run: INFO polls every 250 ms
+    };
+    EXPECT_EQ(host.run(*context), 1u);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    EXPECT_STREQ(context->settings->reference_id.value, "2X10 100042");
+    EXPECT_EQ(std::string(context->settings->ir_ch1.value).rfind("CH1:INFO ", 0), 0u);
+    const INTREF_STATUS status = context->intref->status();
+    EXPECT_FALSE(status.ch1.empty());
+    EXPECT_FALSE(status.ch2.empty());
+    EXPECT_TRUE(lent_while_running);
+    EXPECT_EQ(intref_link_join("58970.000109"), nullptr);
+    EXPECT_FALSE(context->intref->has_link());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The internal reference module's dialogs over a fake link: connecting, the title, Apply and its
-// refusal, the status fields refreshed from reported lines, the terminal, restore defaults with
-// and without Shift, warm and cold start, storing clamped calibration voltages, the automatic
-// calibration's precondition and restored options, a lost link, and the help titles.
+// The internal reference module's dialogs over a fake link and, once, over the simulated module
+// through the bound connection: connecting, the title, Apply and its refusal, the status fields
+// refreshed from reported lines, the terminal, restore defaults with and without Shift, warm and
+// cold start, the calibration's DAC voltages read-only by lock mode, storing clamped calibration
+// voltages, the automatic calibration's precondition and restored options, a lost link, and the
+// help titles.
+#include "instrument_sim.h"
+
 #include <gtest/gtest.h>
 
 #include "calvaro/acq_context.h"
@@ -9,6 +13,8 @@
 #include "calvaro/dialog_ids.h"
 #include "calvaro/intref_dialog_help.h"
 #include "calvaro/intref_dialogs.h"
+#include "calvaro/intref_module.h"
+#include "calvaro/intref_port.h"
 #include "calvaro/intref_protocol.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
@@ -77,12 +83,17 @@ std::string value_line(const std::string& keyword, const std::string& payload)
     return keyword + payload + crc;
 }
 
-std::string ch1_info(const std::vector<std::string>& fields)
+std::string info_line(const char* keyword, const std::vector<std::string>& fields)
 {
     std::string payload;
     for (const std::string& f : fields)
         payload += (payload.empty() ? "" : ",") + f;
-    return value_line("CH1:INFO ", payload);
+    return value_line(keyword, payload);
+}
+
+std::string ch1_info(const std::vector<std::string>& fields)
+{
+    return info_line("CH1:INFO ", fields);
 }
 
 bool has(const std::vector<std::string>& lines, const std::string& text)
@@ -115,7 +126,7 @@ protected:
     void TearDown() override
     {
         ui::set_key_state_source(nullptr);
-        intref_dialog_connect = nullptr;
+        intref_dialog_connect = bound_connect;
         set_clock_sources(previous_clock);
         UiTest::TearDown();
     }
@@ -144,10 +155,14 @@ protected:
     FAKE_LINK link;
     std::unique_ptr<ACQ_CONTEXT> context;
     CLOCK_SOURCES previous_clock{};
+    INTREF_DIALOG_CONNECT bound_connect = intref_dialog_connect;
 };
 
 TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
 {
+    intref_dialog_connect = [](ACQ_CONTEXT&, const std::string&, const std::string&) {
+        return std::unique_ptr<INTREF_DIALOG_LINK>();
+    };
     // The module dialogs open from an acquisition dialog, as "Internal reference..." does.
     const auto from_acquisition_dialog = [&](const std::function<void()>& inner) {
         ui_test_expect_modal([&](ModalUnderTest& m) {
@@ -180,6 +195,31 @@ TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
     });
     EXPECT_EQ(title, "Connected to Brisvale 77300A internal reference module, firmware version 2.07, option CSAC");
     EXPECT_EQ(intref_dialog_open_count, 0);
+}
+
+// The bound connection is the module's own link: "Internal reference..." reaches the simulated
+// module through the unit's USB pass-through, the title shows what it reported, and the link is
+// dropped when the dialog closes.
+TEST_F(IntrefDialogs, TheBoundConnectionReachesTheSimulatedModule)
+{
+    const INTREF_CLOCK saved = intref_clock;
+    intref_clock = {[] { return static_cast<uint32_t>(fake_now); }, [](int ms) { fake_now += ms; }};
+    UNIT unit("58710.300002 intref|ktq=1");
+    std::string title;
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        context->option_store.put("Device ID", "58710.300002");
+        ui_test_expect_modal([&](ModalUnderTest& config) {
+            title = config.title();
+            config.press(id_cancel);
+        });
+        open_intref_dialogs(*context, m.dialog());
+        m.press(id_cancel);
+    });
+    show_acquisition_dialog(*context, nullptr);
+    intref_clock = saved;
+    EXPECT_EQ(title.rfind("Connected to Brisvale 77300A internal reference module, firmware version ", 0), 0u) << title;
+    EXPECT_NE(title.find(", option STD"), std::string::npos) << title;
+    EXPECT_FALSE(context->intref->has_link());
 }
 
 TEST_F(IntrefDialogs, ApplySendsTheLoopSettingsUnlessTheStandardIsMissing)
@@ -364,6 +404,39 @@ TEST_F(IntrefDialogs, StoredCalibrationVoltagesAreClamped)
             link.sent.clear();
             cal.press(IDC_CAL_STD + CAL_RECALL_FACT);
             EXPECT_EQ(link.sent.front(), "STD:CAL:SEL FACT\r");
+            cal.press(id_ok);
+        });
+        m.press(IDC_CALIBRATION);
+        m.press(id_cancel);
+    });
+}
+
+// A channel locked to a reference tunes itself: its "DAC voltage" turns read-only with the lock
+// mode the module reports, and editable again in free run; the atomic standard's stays editable.
+TEST_F(IntrefDialogs, CalibrationDacVoltagesFollowTheLockModes)
+{
+    struct ROW {
+        const char* ch1_mode;
+        const char* ch2_mode;
+        bool ch1_read_only, ch2_read_only;
+    };
+    const ROW rows[] = {{"2", "0", true, true},  {"3", "1", true, false},   {"5", "0", true, true},
+                        {"6", "4", true, false}, {"4", "4", false, false}, {"0", "0", false, true}};
+    std::vector<std::string> ch1(25, "0"), ch2(10, "0");
+    run([&](UiDialog*, ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& cal) {
+            UiDialog* c = cal.dialog();
+            for (const ROW& row : rows) {
+                SCOPED_TRACE(std::string(row.ch1_mode) + "/" + row.ch2_mode);
+                ch1[0] = row.ch1_mode;
+                ch2[0] = row.ch2_mode;
+                link.shared.take_line(ch1_info(ch1));
+                link.shared.take_line(info_line("CH2:INFO ", ch2));
+                tick(100);
+                EXPECT_EQ(dialog_is_read_only(c, IDC_CAL_IR1 + CAL_DAC), row.ch1_read_only);
+                EXPECT_EQ(dialog_is_read_only(c, IDC_CAL_IR2 + CAL_DAC), row.ch2_read_only);
+                EXPECT_FALSE(dialog_is_read_only(c, IDC_CAL_STD + CAL_DAC));
+            }
             cal.press(id_ok);
         });
         m.press(IDC_CALIBRATION);

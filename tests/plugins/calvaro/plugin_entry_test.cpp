@@ -3,8 +3,12 @@
 // callback's boxes, and the built Calvaro_64.vxl with its five exports.
 #include "calvaro/acq_context.h"
 #include "calvaro/acquire_entry.h"
+#include "calvaro/dialog_ids.h"
 #include "calvaro/host_binding.h"
+#include "calvaro/intref_link.h"
+#include "calvaro/intref_module.h"
 #include "instrument_sim.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 
@@ -316,6 +320,28 @@ TEST_F(PluginEntry, RequestsAsATable)
             EXPECT_TRUE(boxes.empty());
         }
     }
+}
+
+// "Internal reference..." of a unit in use: the configuration dialog opens over the run that holds
+// the unit, which it joins while it is open (without such a run the table above shows the box).
+TEST_F(PluginEntry, TheModuleOfARunningMeasurementOpensOverItsRun)
+{
+    write_options(std::string(NO_NOISE) + "\"Device ID\" 58710.300003\n");
+    calvaro_acquisition_dialog = [](ACQ_CONTEXT&, VXL_WINDOW) { return 2; };
+    ACQ_CONTEXT run(0);
+    ASSERT_TRUE(intref_link_publish("58710.300003", &run));
+    bool configuration = false;
+    int open_dialogs = 0;
+    ui_test_expect_modal([&](ModalUnderTest& config) {
+        configuration = dialog_has_control(config.dialog(), IDC_IR1_MODE);
+        open_dialogs = intref_dialog_open_count;
+        config.press(id_cancel);
+    });
+    EXPECT_FALSE(calvaro_acquire(nullptr, nullptr, nullptr, ALWAYS));
+    EXPECT_TRUE(configuration);
+    EXPECT_EQ(open_dialogs, 1);
+    EXPECT_TRUE(fake.calls.empty());                              // no run was started
+    EXPECT_TRUE(intref_link_withdraw(&run, [](int) {}, 1));       // the dialog left the run's row
 }
 
 TEST_F(PluginEntry, TheDestroyCallbacksBoxes)
