@@ -276,7 +276,7 @@ std::vector<SETUP_MAILBOX> ask(const std::string& serial, const std::vector<cons
                                std::vector<std::array<char, 512>>& replies)
 {
     UNIT unit(serial);
-    const std::string device = serial.substr(0, serial.find('|'));
+    const std::string device = serial.substr(0, serial.find_first_of(" |"));
     RUN_HOST host;
     auto options = stability_only(10);
     options["Reference ID"] = "PRS10 #3";
@@ -343,6 +343,18 @@ TEST(AcqThread, SetupQueriesByNameAnswerFromTheMonitorWordsAndTheUptime)
     EXPECT_LE(uptime_s, sim().now_us() * 1e-6 + 0.05);   // rounded to 0.1 s
     EXPECT_NE(std::strstr(replies[20].data(), "s"), nullptr) << replies[20].data();
     EXPECT_NE(std::string(replies[3].data()), "Error");
+}
+
+TEST(AcqThread, SetupQueriesReadTheIdentityOfTheInternalReferenceModule)
+{
+    std::vector<std::array<char, 512>> replies;
+    const auto answers =
+        ask("58970.000904 intref|ktq=1", {"Reference ID", "Reference options", "Reference FW version"}, replies);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_STREQ(replies[0].data(), "2X10 100042");
+    EXPECT_STREQ(replies[1].data(), "STD");
+    EXPECT_GT(std::strlen(replies[2].data()), 0u);
+    EXPECT_STRNE(replies[2].data(), "Error");
 }
 
 TEST(AcqThread, AReplyIsCutToTheSizeTheHostGives)
