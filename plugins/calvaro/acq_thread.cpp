@@ -11,6 +11,7 @@
 #include "calvaro/io_context.h"
 #include "calvaro/options_dialog.h"
 #include "calvaro/rf_process.h"
+#include "calvaro/setup_query.h"
 #include "calvaro/stream_checker.h"
 #include "platform/sys/clocks.h"
 
@@ -35,7 +36,7 @@ void host_sleep(int ms)
 }
 
 // Answers one setup command of the host's mailbox.
-void answer_setup(SETUP_MAILBOX& box, CV_IO_CONTEXT& io, const ACQ_SETTINGS& s)
+void answer_setup(SETUP_MAILBOX& box, CV_IO_CONTEXT& io, const ACQ_CONTEXT& context)
 {
     const int arg = box.argument;
     const bool input = arg >= 0 && arg < 4;
@@ -47,10 +48,13 @@ void answer_setup(SETUP_MAILBOX& box, CV_IO_CONTEXT& io, const ACQ_SETTINGS& s)
     };
     switch (box.command) {
     case 1:
-        if (box.reply && box.name && std::strstr(box.name, "Reference ID"))
-            std::snprintf(box.reply, static_cast<size_t>(std::max(arg, 1)), "%s", s.reference_id.value);
-        else if (box.reply && box.name)
-            std::snprintf(box.reply, static_cast<size_t>(std::max(arg, 1)), "Unknown parameter '%s'", box.name);
+        if (box.reply && box.name) {
+            const INTREF_STATUS module = context.intref ? context.intref->status() : INTREF_STATUS{};
+            const SETUP_QUERY_TEXTS texts{context.settings->reference_id.value, module.options.c_str(),
+                                          module.firmware.c_str()};
+            if (!answer_setup_query(box.name, box.reply, static_cast<size_t>(std::max(arg, 1)), io, texts))
+                box.failure = 1;
+        }
         break;
     case 2:
         ++io.demotion;
@@ -153,7 +157,7 @@ unsigned calvaro_acquisition_thread(void* user)
             return finish_failed();
         if (!box.reply_ready) {
             box.failure = 0;
-            answer_setup(box, io, s);
+            answer_setup(box, io, context);
             box.reply_ready = 1;
         }
         host_sleep(10);

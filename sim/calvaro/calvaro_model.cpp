@@ -147,6 +147,13 @@ public:
                 image_.push_back(reversed(data[i]));
             break;
         case 212: reload_from_flash(); break;
+        case 213: {   // uptime in milliseconds of bus time
+            const uint64_t ms = static_cast<uint64_t>(now_us / 1000);
+            r.bytes = std::min<uint32_t>(length, 8);
+            for (uint32_t i = 0; i < r.bytes; ++i)
+                data[i] = static_cast<uint8_t>(ms >> (8 * i));
+            break;
+        }
         case 217:
             for (uint32_t i = 0; i < length && value + i < eeprom_.size(); ++i) {
                 if (!in)

@@ -46,6 +46,7 @@
 // inputs at the current ADC clock. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
 // request) at each stream start, so steps fall near their bus time on a paced unit.
+// Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
 //   mainboard=0    no main board (its ID resistor reads open)

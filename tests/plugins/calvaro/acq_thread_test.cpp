@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -58,6 +62,7 @@ struct STREAM_CASE {
     const char* settings;
     std::vector<int> finish;
     const char* failure;
+    bool warnings_are_errors = false;
 };
 
 TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
@@ -66,19 +71,24 @@ TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
         {"overrun=20000", {6}, "Acquisition error: status 0x01 in packet"},
         {"gap=20000", {6}, "Expected sync word 0x"},
         {"badtype=20000", {6}, "Unrecognized packet type 0x05"},
+        // The DUT's jack 3 drops 4 dB at 6 s of signal time, some 4 s into the stream.
+        {"step=6:0:10000000:-10", {6}, "Error: Channel 3 amplitude was", true},
     };
     int serial = 200;
     for (const STREAM_CASE& c : cases) {
         const std::string name = "58970.000" + std::to_string(serial++);
         UNIT unit(name + "|" + c.settings);
         RUN_HOST host;
-        auto context = host.context(name, stability_only(10));
+        auto options = stability_only(10);
+        options["Warnings Treated as Errors"] = c.warnings_are_errors ? "True" : "False";
+        auto context = host.context(name, options);
         ASSERT_TRUE(context);
-        host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 300; };
+        host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 400; };
         host_output();
         EXPECT_EQ(host.run(*context), 1u);
         EXPECT_EQ(host.record.finish_codes, c.finish) << c.settings;
-        EXPECT_NE(host_output().find(c.failure), std::string::npos) << c.settings;
+        const std::string output = host_output();
+        EXPECT_NE(output.find(c.failure), std::string::npos) << c.settings << output.substr(0, 3000);
     }
 }
 
@@ -154,6 +164,7 @@ struct SLOPE_CASE {
     int converter;
     double lo_mhz, n;
     double expected_y;       // the DUT's own fractional frequency
+    const char* unit = "";   // further settings of the unit
 };
 
 TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
@@ -165,14 +176,15 @@ TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
         {10, 110, 1, 100, 1, Y * 10 / 110},
         {10, 100, 2, 110, 1, -Y * 10 / 100},
         {10, 40, 3, 0, 4, Y},
+        {10, 10, 0, 0, 1, Y, ",clock_ppm=3"},
     };
     int serial = 400;
     for (const SLOPE_CASE& c : cases) {
         const std::string name = "58970.000" + std::to_string(serial++);
         const double dut_hz = c.dut_mhz * 1e6 * (1 + Y);
         char settings[256];
-        std::snprintf(settings, sizeof settings, "|in0=%.6f:-6,in2=%.6f:-6,in1=10000000:-6,in3=10000000:-6", dut_hz,
-                      dut_hz);
+        std::snprintf(settings, sizeof settings, "|in0=%.6f:-6,in2=%.6f:-6,in1=10000000:-6,in3=10000000:-6%s", dut_hz,
+                      dut_hz, c.unit);
         UNIT unit(name + settings);
         RUN_HOST host;
         auto options = stability_only(10);
@@ -187,7 +199,7 @@ TEST(AcqThread, ThePhaseRecordRisesByTheDutsFractionalFrequency)
         host.run(*context);
         ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
         EXPECT_NEAR(record_slope(host.record.phases[0], 0.01, 100), c.expected_y, 1e-13)
-            << c.dut_mhz << " MHz, converter " << c.converter;
+            << c.dut_mhz << " MHz, converter " << c.converter << c.unit;
     }
 }
 
@@ -247,6 +259,158 @@ TEST(AcqThread, WithoutTheDaemonAndWithPlan2NothingIsHeld)
         host.run(*context);
         EXPECT_TRUE(host.power_bus.held.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct QUERY_CASE {
+    const char* name;
+    const char* reply;   // null: checked below
+    uint8_t failure;
+};
+
+// Runs the setup phase with one query by name per case and stops the run once all are answered.
+std::vector<SETUP_MAILBOX> ask(const std::string& serial, const std::vector<const char*>& names,
+                               std::vector<std::array<char, 512>>& replies)
+{
+    UNIT unit(serial);
+    const std::string device = serial.substr(0, serial.find_first_of(" |"));
+    RUN_HOST host;
+    auto options = stability_only(10);
+    options["Reference ID"] = "PRS10 #3";
+    auto context = host.context(device, options);
+    EXPECT_TRUE(context);
+    if (!context)
+        return {};
+    replies.assign(names.size(), {});
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::snprintf(replies[i].data(), replies[i].size(), "Error");
+        SETUP_MAILBOX box{};
+        box.command = 1;
+        box.argument = 512;
+        box.name = names[i];
+        box.reply = replies[i].data();
+        host.record.setup_queue.push_back(box);
+    }
+    const size_t count = names.size();
+    host.record.stop_when = [count](const RUN_RECORD& r) { return r.setup_answers.size() >= count; };
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+    return host.record.setup_answers;
+}
+
+TEST(AcqThread, SetupQueriesByNameAnswerFromTheMonitorWordsAndTheUptime)
+{
+    const QUERY_CASE cases[] = {
+        {"Reference ID", "PRS10 #3", 0},
+        {"Reference options", "", 0},
+        {"Reference FW version", "", 0},
+        {"POCXO setpoint", nullptr, 0},
+        {"POCXO degs C", "61.25", 0},
+        {"FPGA degs C", "45.00", 0},
+        {"Preregulator output volts", "12.00", 0},
+        {"Instrument power", "24.0W (2000 mA)", 0},
+        {"Buck input (main)", "12.0 W (1000.0 mA)", 0},
+        {"Buck input (peripheral)", "12.0 W (1000.0 mA)", 0},
+        {"I_MAIN mA", "1000.0", 0},
+        {"I_PERIPH mA", "1000.0", 0},
+        {"FPGA Vccint", "1.0000", 0},
+        {"FPGA Vccbram", "1.0000", 0},
+        {"FPGA Vccaux", "1.8000", 0},
+        {"Front panel ID resistor", "10.0K", 0},
+        {"Option board ID resistor", "Open", 0},
+        {"Main board ID resistor", "Open", 0},
+        {"Voltage of the moon", "Unknown parameter 'Voltage of the moon'", 0},
+        {"uptime SECS", nullptr, 0},
+        {"Uptime hms", nullptr, 0},
+    };
+    std::vector<const char*> names;
+    for (const QUERY_CASE& c : cases)
+        names.push_back(c.name);
+    std::vector<std::array<char, 512>> replies;
+    const auto answers = ask("58970.000901|mainboard=0,vin=12,amps=1", names, replies);
+    ASSERT_EQ(answers.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(answers[i].failure, cases[i].failure) << cases[i].name;
+        if (cases[i].reply) {
+            EXPECT_STREQ(replies[i].data(), cases[i].reply) << cases[i].name;
+        }
+    }
+    const double uptime_s = std::atof(replies[19].data());
+    EXPECT_GT(uptime_s, 0.0) << replies[19].data();
+    EXPECT_LE(uptime_s, sim().now_us() * 1e-6 + 0.05);   // rounded to 0.1 s
+    EXPECT_NE(std::strstr(replies[20].data(), "s"), nullptr) << replies[20].data();
+    EXPECT_NE(std::string(replies[3].data()), "Error");
+}
+
+TEST(AcqThread, SetupQueriesReadTheIdentityOfTheInternalReferenceModule)
+{
+    std::vector<std::array<char, 512>> replies;
+    const auto answers =
+        ask("58970.000904 intref|ktq=1", {"Reference ID", "Reference options", "Reference FW version"}, replies);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_STREQ(replies[0].data(), "2X10 100042");
+    EXPECT_STREQ(replies[1].data(), "STD");
+    EXPECT_GT(std::strlen(replies[2].data()), 0u);
+    EXPECT_STRNE(replies[2].data(), "Error");
+}
+
+TEST(AcqThread, AReplyIsCutToTheSizeTheHostGives)
+{
+    UNIT unit("58970.000902");
+    RUN_HOST host;
+    auto context = host.context("58970.000902", stability_only(10));
+    ASSERT_TRUE(context);
+    char reply[8] = "Error";
+    SETUP_MAILBOX box{};
+    box.command = 1;
+    box.argument = sizeof reply;
+    box.name = "Voltage of the moon";
+    box.reply = reply;
+    host.record.setup_queue.push_back(box);
+    host.record.stop_when = [](const RUN_RECORD& r) { return !r.setup_answers.empty(); };
+    host.run(*context);
+    EXPECT_STREQ(reply, "Unknown");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AcqThread, AFailedReadingBehindAQuerySetsTheFailureByteAndLeavesTheReply)
+{
+    UNIT unit("58970.000903");
+    RUN_HOST host;
+    auto context = host.context("58970.000903", stability_only(10));
+    ASSERT_TRUE(context);
+    // Each query meets a short transfer: the uptime's vendor request, then the status packet.
+    const char* names[] = {"Uptime secs", "FPGA degs C"};
+    const uint8_t endpoints[] = {0x00, 0x86};
+    char replies[2][512] = {"Error", "Error"};
+    for (size_t i = 0; i < 2; ++i) {
+        SETUP_MAILBOX box{};
+        box.command = 1;
+        box.argument = 512;
+        box.name = names[i];
+        box.reply = replies[i];
+        host.record.setup_queue.push_back(box);
+    }
+    size_t armed = 0;
+    host.record.stop_when = [&](const RUN_RECORD& r) {
+        if (r.states.size() >= 2 && armed == r.setup_answers.size() && armed < 2)
+            sim().arm_fault("58970.000903", endpoints[armed++], USB_SIM_SHORT, 1);
+        return r.setup_answers.size() >= 2;
+    };
+    host_output();
+    host.run(*context);
+    ASSERT_EQ(host.record.setup_answers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(host.record.setup_answers[i].failure, 1) << names[i];
+        EXPECT_STREQ(replies[i], "Error") << names[i];
+    }
+    EXPECT_NE(host_output().find("USBAPI: Couldn't read uptime"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Noise spectra of whole runs on the simulated unit against closed forms: a DUT split to jacks 3
-// and 4 against clean references on jacks 1 and 2; a PM tone of index beta reads
-// 20 log10(beta / 2) dBc at its offset, white PM of level L reads L in each stage's mean.
+// and 4 against clean references on jacks 1 and 2; a PM tone of index beta or an AM tone of
+// depth m reads 20 log10(beta / 2) or 20 log10(m / 2) dBc at its offset, white PM of level L
+// reads L in each stage's mean.
 #include "instrument_sim.h"
 #include "run_host.h"
 
@@ -8,7 +9,10 @@
 
 #include "calvaro/stability_chain.h"
 
+#include <algorithm>
+#include <functional>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -16,9 +20,10 @@ namespace {
 // References far quieter than anything measured.
 constexpr const char* QUIET_REFERENCES = "in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170";
 
-// Runs the unit for `seconds` of the simulator's time after its set-up began.
+// Runs the unit for `seconds` of the simulator's time after its set-up began; `watch` sees the
+// record at each of the thread's command checks.
 RUN_RECORD run_for(const std::string& name, const std::string& signals, std::map<std::string, std::string> options,
-                   double seconds)
+                   double seconds, const std::function<void(const RUN_RECORD&)>& watch = {})
 {
     UNIT unit(name + "|" + signals);
     RUN_HOST host;
@@ -28,7 +33,11 @@ RUN_RECORD run_for(const std::string& name, const std::string& signals, std::map
     if (!context)
         return {};
     const int64_t start = sim().now_us();
-    host.record.stop_when = [start, seconds](const RUN_RECORD&) { return sim().now_us() - start > seconds * 1e6; };
+    host.record.stop_when = [start, seconds, &watch](const RUN_RECORD& r) {
+        if (watch)
+            watch(r);
+        return sim().now_us() - start > seconds * 1e6;
+    };
     host.run(*context);
     EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
     return std::move(host.record);
@@ -49,10 +58,8 @@ double narrowband_rate(const std::string& name, const std::string& signals)
     return std::stod(host.record.options["Sample Rate"]);
 }
 
-TEST(NoiseTruth, APmToneReadsHalfItsIndexInDbc)
+TEST(NoiseTruth, APmOrAmToneReadsHalfItsIndexInDbc)
 {
-    constexpr double BETA = 1e-3;
-    const double expected = 20 * std::log10(BETA / 2);   // -66.02 dBc
     // The Hann window's tone sits on a bin of the first narrowband stage (1024 points); the flat
     // top reads a tone anywhere.
     const double hann_tone = 80 * narrowband_rate("58970.000600", "") / 1024;
@@ -60,24 +67,40 @@ TEST(NoiseTruth, APmToneReadsHalfItsIndexInDbc)
         const char* window;
         double tone_hz;
         double bin_hz;
+        bool am;
+        double index;   // PM: peak rad; AM: depth
+    };
+    const CASE cases[] = {
+        {"0", 20000, 250, false, 1e-3},
+        {"1", hann_tone, 250, false, 1e-3},
+        {"0", 200000, 1300, false, 1e-3},
+        {"0", 20000, 250, true, 1e-3},
+        {"0", 5000, 250, true, 1e-2},
     };
     int serial = 601;
-    for (const CASE& c : {CASE{"0", 20000, 250}, CASE{"1", hann_tone, 250}, CASE{"0", 200000, 1300}}) {
+    for (const CASE& c : cases) {
+        const double expected = 20 * std::log10(c.index / 2);
         const std::string name = "58970.000" + std::to_string(serial++);
         char signals[256];
-        std::snprintf(signals, sizeof signals, "in0=10e6:-6:%.6f:%g:-150,src2=0,%s", c.tone_hz, BETA, QUIET_REFERENCES);
+        if (c.am)
+            std::snprintf(signals, sizeof signals, "in0=10e6:-6:0:0:-150,am0=%.6f:%g,src2=0,%s", c.tone_hz, c.index,
+                          QUIET_REFERENCES);
+        else
+            std::snprintf(signals, sizeof signals, "in0=10e6:-6:%.6f:%g:-150,src2=0,%s", c.tone_hz, c.index,
+                          QUIET_REFERENCES);
         auto options = split_dut_options(10);
         options["FFT Win #"] = c.window;
         const RUN_RECORD r = run_for(name, signals, options, 5);
-        const NOISE_RECORD::SPURS& spurs = r.noise.spurs[0];
+        const NOISE_RECORD::SPURS& spurs = r.noise.spurs[c.am ? 1 : 0];
         bool seen = false;
         for (int k = 0; k < spurs.count; ++k) {
             if (std::fabs(std::fabs(spurs.offsets[static_cast<size_t>(k)]) - c.tone_hz) > c.bin_hz)
                 continue;
             seen = true;
-            EXPECT_NEAR(spurs.levels[static_cast<size_t>(k)], expected, 0.3) << c.tone_hz << " Hz, window " << c.window;
+            EXPECT_NEAR(spurs.levels[static_cast<size_t>(k)], expected, 0.3)
+                << (c.am ? "AM " : "PM ") << c.tone_hz << " Hz, window " << c.window;
         }
-        EXPECT_TRUE(seen) << c.tone_hz << " Hz among " << spurs.count << " spurs";
+        EXPECT_TRUE(seen) << (c.am ? "AM " : "PM ") << c.tone_hz << " Hz among " << spurs.count << " spurs";
     }
 }
 
@@ -93,17 +116,35 @@ double stage_mean(const NOISE_RECORD::STAGE& s)
 TEST(NoiseTruth, WhitePmReadsItsLevelInEveryAveragedStage)
 {
     constexpr double L = -130;
-    auto options = split_dut_options(10);
-    const RUN_RECORD r =
-        run_for("58970.000610", std::string("in0=10e6:-6:0:0:-130,src2=0,") + QUIET_REFERENCES, options, 5);
-    int checked = 0;
-    for (const auto& [stage, s] : r.noise.stages) {
-        if (s.averages < 30)
-            continue;
-        EXPECT_NEAR(stage_mean(s), L, 0.5) << "stage " << stage << ", " << s.averages << " averages";
-        ++checked;
+    struct CASE {
+        const char* name;
+        const char* unit;
+    };
+    // A wideband packet one sample short (packet 200000, about a second into the stream) restarts
+    // the wideband segments; the averages gathered so far stay.
+    const CASE cases[] = {{"58970.000610", ""}, {"58970.000611", "count=200000:14,"}};
+    for (const CASE& c : cases) {
+        auto options = split_dut_options(10);
+        std::map<int, int> most;   // the most averages each stage has shown so far
+        int fell = 0;
+        auto watch = [&](const RUN_RECORD& r) {
+            for (const auto& [stage, s] : r.noise.stages) {
+                fell += s.averages < most[stage] ? 1 : 0;
+                most[stage] = std::max(most[stage], s.averages);
+            }
+        };
+        const RUN_RECORD r = run_for(c.name, std::string(c.unit) + "in0=10e6:-6:0:0:-130,src2=0," + QUIET_REFERENCES,
+                                     options, 5, watch);
+        int checked = 0;
+        for (const auto& [stage, s] : r.noise.stages) {
+            if (s.averages < 30)
+                continue;
+            EXPECT_NEAR(stage_mean(s), L, 0.5) << c.unit << "stage " << stage << ", " << s.averages << " averages";
+            ++checked;
+        }
+        EXPECT_GE(checked, 3) << c.unit;
+        EXPECT_EQ(fell, 0) << c.unit;
     }
-    EXPECT_GE(checked, 3);
 }
 
 }  // namespace

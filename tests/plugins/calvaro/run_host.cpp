@@ -23,7 +23,12 @@ int set_thread_state(VXL_ACQ*, int state)
     current->states.push_back(state);
     return state;
 }
-int thread_command(VXL_ACQ*) { return current->stop_when(*current) ? VXL_CMD_STOP : VXL_CMD_RUN; }
+// The record is read under the lock the engine's workers publish under.
+int thread_command(VXL_ACQ*)
+{
+    const std::lock_guard<std::mutex> guard(host_lock);
+    return current->stop_when(*current) ? VXL_CMD_STOP : VXL_CMD_RUN;
+}
 bool acquisition_done(VXL_ACQ*) { return current->done_when(*current); }
 bool finish_acquisition(VXL_ACQ*, int code)
 {
