@@ -1,0 +1,445 @@
+// A new user's first measurement, with the whole program in this process beside its plug-ins:
+// offscreen, a simulated Brisvale 77300A on the USB bus, Acquire -> Brisvale 77300A from the menu
+// bar, dialog 51 answered with a short duration and all three measurements, the shipped segment
+// table; the run ends by itself with "Acquisition complete", File -> Save writes a .VXM and
+// File -> Load reads it back into a second plot, which must hold the same phase record, noise
+// stages, floors, spurs and attributes.
+//
+// The program's clocks (and so the host timer the plug-in paces its publications and checks by)
+// follow the simulated bus's virtual clock, which the instrument's stream drives: the run covers
+// the same signal time however busy the machine is. Waits on the wall clock only bound the test.
+#include "core/kv_store.h"
+#include "core/reporting.h"
+#include "core/usb/usb_device_table.h"
+#include "model/plot_table.h"
+#include "platform/sys/clocks.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu_bar.h"
+#include "platform/ui/ui_app.h"
+#include "platform/ui/ui_test.h"
+#include "platform/usb/usb_backend_select.h"
+#include "platform/usb/usb_simulator.h"
+#include "shell/shell_flags.h"
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Control ids of the Calvaro acquisition dialog that the user touches.
+constexpr int IDC_DURATION = 1006;
+constexpr int IDC_DURATION_TYPE = 1007;
+constexpr int IDC_MEASURE_STABILITY = 1049;
+constexpr int IDC_MEASURE_PM = 1050;
+constexpr int IDC_MEASURE_AM = 1051;
+constexpr int IDC_DEVICE = 1057;
+constexpr int FILE_LOAD = 1;
+constexpr int FILE_SAVE = 2;
+
+// Signal seconds of the run (100 points a second at the default bandwidth).
+constexpr int RUN_SECONDS = 5;
+
+// A DUT 1 Hz high with white PM, a 1 kHz PM tone and a 2 kHz AM tone, split to jacks 3 and 4
+// (the model's inputs 0 and 2), against two quieter references on jacks 1 and 2 (inputs 1 and 3):
+// every noise stage has a floor under its trace, and each kind of spur has its tone.
+constexpr const char* SCENARIO = "in0=10000001:-3:1000:0.001:-130\n"
+                                 "am0=2000:0.002\n"
+                                 "src2=0\n"
+                                 "in1=10e6:-3:0:0:-150\n"
+                                 "in3=10e6:-3:0:0:-150\n";
+
+const USB_SIM_CONTROL* bus = nullptr;
+int64_t clock_offset_us = 0;
+
+int64_t program_us() { return clock_offset_us + bus->now_us(); }
+int64_t program_ms() { return program_us() / 1000; }
+
+// Waits on the wall clock until the test holds on the GUI thread, at most `seconds`.
+bool wait_on_gui(const std::function<bool()>& test, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        bool holds = false;
+        if (!run_on_gui_thread([&] { holds = test(); }))
+            return false;
+        if (holds)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The menu bar's action of the first entry the predicate picks; null when there is none yet.
+const ui::MenuEntry* find_entry(const ui::Menu& menu, const std::function<bool(const ui::MenuEntry&)>& pick)
+{
+    for (const ui::MenuEntry& entry : menu.entries) {
+        if (entry.kind == ui::MenuEntry::Kind::popup) {
+            if (const ui::MenuEntry* inner = find_entry(*entry.popup, pick))
+                return inner;
+        } else if (entry.kind == ui::MenuEntry::Kind::command && pick(entry)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+QAction* menu_action(const std::function<bool(const ui::MenuEntry&)>& pick)
+{
+    const std::shared_ptr<const ui::Menu> model = ui::shown_menu_model();
+    const ui::MenuEntry* entry = model ? find_entry(*model, pick) : nullptr;
+    if (entry == nullptr)
+        return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == QString::fromStdString(entry->text) && action->isEnabled())
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+// Clicks the menu entry from the GUI thread's queue, as the user's click arrives; false when the
+// menu bar does not show it.
+bool click_menu(const std::function<bool(const ui::MenuEntry&)>& pick)
+{
+    bool found = false;
+    run_on_gui_thread([&] {
+        if (QAction* action = menu_action(pick)) {
+            found = true;
+            post_to_gui_thread([action] { action->trigger(); });
+        }
+    });
+    return found;
+}
+
+bool entry_id(const ui::MenuEntry& e, int id) { return e.id == id; }
+
+// The answer to the next modal window, queued on the GUI thread, which owns the hooks.
+void expect_modal(ModalHandler handler)
+{
+    run_on_gui_thread([&] { ui_test_expect_modal(std::move(handler)); });
+}
+
+// What a plot holds, copied on the GUI thread under its lock.
+struct PLOT_COPY {
+    std::vector<double> phase;   // raw phase of record 0
+    struct STAGE {
+        int updated, averages, points, first_visible, last_visible;
+        std::vector<double> offsets, pm, pm_floor, am, am_floor;
+        bool operator==(const STAGE&) const = default;
+    };
+    std::vector<STAGE> stages;
+    struct FLOORS {
+        int count;
+        std::vector<double> offsets, levels;
+        bool operator==(const FLOORS&) const = default;
+    };
+    FLOORS floors[2];   // PM, AM
+    struct SPURS {
+        std::vector<double> levels, offsets, lower_widths, upper_widths, lower_noise, upper_noise;
+        std::vector<std::string> labels;
+        bool operator==(const SPURS&) const = default;
+    };
+    SPURS spurs[2];
+    std::multimap<std::string, std::string> attributes;   // those a file keeps
+};
+
+PLOT_COPY::FLOORS floors_of(const FLOOR_TABLE& t)
+{
+    PLOT_COPY::FLOORS f{t.count, {}, {}};
+    for (int i = 0; i < t.entries(); ++i) {
+        f.offsets.push_back(t.offset_Hz[i]);
+        f.levels.push_back(t.level_dBc[i]);
+    }
+    return f;
+}
+
+PLOT_COPY::SPURS spurs_of(const SPUR_TABLE& t)
+{
+    PLOT_COPY::SPURS s;
+    for (int i = 0; i < t.count; ++i) {
+        s.levels.push_back(t.level_dBc[i]);
+        s.offsets.push_back(t.offset_Hz[i]);
+        s.lower_widths.push_back(t.lower_width_Hz[i]);
+        s.upper_widths.push_back(t.upper_width_Hz[i]);
+        s.lower_noise.push_back(t.lower_noise_dBc[i]);
+        s.upper_noise.push_back(t.upper_noise_dBc[i]);
+        s.labels.emplace_back(t.label[i]);
+    }
+    return s;
+}
+
+PLOT_COPY copy_of(SOURCE& s)
+{
+    SOURCE_LOCK hold(s);
+    PLOT_COPY c;
+    if (s.P[0])
+        c.phase.assign(s.P[0]->x_raw.begin(), s.P[0]->x_raw.begin() + s.P[0]->count);
+    const FPNREC& n = s.FPN;
+    for (int st = 0; st < n.n_stages && n.has_stage(st); ++st) {
+        const auto column = [&](int flag) {
+            const double* p = n.column(st, flag);
+            return p ? std::vector<double>(p, p + n.n_points[st]) : std::vector<double>{};
+        };
+        c.stages.push_back({n.updated[st], n.averages[st], n.n_points[st], n.first_visible[st], n.last_visible[st],
+                            column(0), column(FPN_PM), column(FPN_PM_FLOOR), column(FPN_AM), column(FPN_AM_FLOOR)});
+    }
+    c.floors[0] = floors_of(s.PN_floor);
+    c.floors[1] = floors_of(s.AM_floor);
+    c.spurs[0] = spurs_of(s.PN_spurs);
+    c.spurs[1] = spurs_of(s.AM_spurs);
+    for (const KVAL* a = s.attributes.first(); a != nullptr; a = s.attributes.next(a)) {
+        if ((a->flags & KVF_NOT_SAVED) == 0)
+            c.attributes.emplace(a->name, a->str());
+    }
+    return c;
+}
+
+// Starts the simulated bus of this process with the shipped device table's classes, the unit
+// that VARNEX_SIMULATE names on it; the plug-in's own look at the bus then finds it running.
+const USB_SIM_CONTROL* start_bus()
+{
+    static std::vector<USB_TABLE_ENTRY> table =
+        load_usb_device_table(std::string(VARNEX_SOURCE_DIR) + "/data/usb_devices.txt", "");
+    std::vector<USB_CLASS_IDS> classes;
+    for (const USB_TABLE_ENTRY& e : table)
+        classes.push_back({e.name.c_str(), e.vendor_id, e.product_id});
+    std::string failure;
+    if (usb_backend_start(classes, failure) == nullptr || !failure.empty())
+        return nullptr;
+    return usb_simulator_control();
+}
+
+class AcquireTrial : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("varnex_trial_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        for (const char* sub : {"config", "state", "data", "home", "work"})
+            fs::create_directories(folder / sub);
+        std::ofstream(folder / "scenario.txt") << SCENARIO;
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "%05d.%06d", static_cast<int>(::getpid() % 100000), 770001);
+        unit = serial;
+        const std::map<std::string, std::string> environment = {
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"HOME", (folder / "home").string()},
+            {"XDG_CONFIG_HOME", (folder / "config").string()},
+            {"XDG_STATE_HOME", (folder / "state").string()},
+            {"XDG_DATA_HOME", (folder / "data").string()},
+            {"VARNEX_LOG", (folder / "log.txt").string()},
+            {"VARNEX_SIMULATE", "calvaro:" + unit},
+            {"VARNEX_SIM_CLOCK", "virtual"},
+            {"VARNEX_SIM_CALVARO", (folder / "scenario.txt").string()},
+        };
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        ::unsetenv("VARNEX_SIM_DRIVER");
+        fs::current_path(folder / "work");
+        bus = start_bus();
+        ASSERT_NE(bus, nullptr);
+        // The program's clocks go on from where they stand, at the bus clock's pace.
+        clock_offset_us = monotonic_us() - bus->now_us();
+        set_clock_sources({program_ms, program_us, nullptr});
+    }
+
+    std::string read_log() const
+    {
+        std::ifstream in(folder / "log.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The program's log line holding the text, from the text on; empty when there is none.
+    std::string log_line(const std::string& text) const
+    {
+        const std::string log = read_log();
+        const size_t at = log.find(text);
+        return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+    }
+    // Waits on the wall clock until the program has logged the text, at most `seconds`.
+    bool wait_for_log(const std::string& text, int seconds) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!log_line(text).empty())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    fs::path folder;
+    std::string unit;
+};
+
+std::string attribute(const PLOT_COPY& c, const char* name)
+{
+    const auto at = c.attributes.find(name);
+    return at != c.attributes.end() ? at->second : "(none)";
+}
+
+TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloadsTheSame)
+{
+    const fs::path saved = folder / "work" / "first run.vxm";
+    std::string dialog_title, dialog_device;
+    bool dialog_seen = false;
+    PLOT_COPY acquired, reloaded;
+    std::string complete_status, saved_status, ended_line;
+    int plots_after_load = 0;
+    std::vector<std::string> unexpected;
+    std::string failure;
+
+    std::thread user([&] {
+        const auto fail = [&](const std::string& why) {
+            failure = why;
+            post_to_gui_thread([] { quit_requested = 1; });
+        };
+        // The window is up once the GUI thread answers and the menu bar lists the instrument.
+        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
+        for (int tries = 0; tries < 2400 && !ui_started(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr; }, 120))
+            return fail("Acquire -> Brisvale 77300A is not in the menu bar");
+        expect_modal([&](ModalUnderTest& m) {
+            dialog_seen = true;
+            dialog_title = m.title();
+            UiDialog* d = m.dialog();
+            dialog_device = dialog_text(d, IDC_DEVICE);
+            for (int id : {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM}) {
+                if (dialog_check(d, id) == 0)
+                    ui_test_press(d, id);
+            }
+            dialog_set_text(d, IDC_DURATION, std::to_string(RUN_SECONDS).c_str());
+            ui_test_choose(d, IDC_DURATION_TYPE, 0);   // Seconds
+            m.press(id_ok);
+        });
+        if (!click_menu(brisvale))
+            return fail("Acquire -> Brisvale 77300A could not be clicked");
+
+        // The run ends by itself; a sanitized build on a loaded machine is slow, hence the bound.
+        // The main loop reaps the ended run and logs its final state.
+        if (!wait_for_log("Plot 0 thread ended in state ", 600))
+            return fail("the run did not end");
+        ended_line = log_line("Plot 0 thread ended in state ");
+        run_on_gui_thread([&] {
+            complete_status = status_text;
+            acquired = copy_of(*source_at_display_position(0));
+        });
+
+        expect_modal([&](ModalUnderTest& m) { m.choose(saved.string()); });
+        if (!click_menu([](const ui::MenuEntry& e) { return entry_id(e, FILE_SAVE); }))
+            return fail("File -> Save is not in the menu bar");
+        if (!wait_on_gui([&] { return std::string(status_text).find("Saved") == 0; }, 120))
+            return fail("nothing was saved");
+        run_on_gui_thread([&] { saved_status = status_text; });
+
+        expect_modal([&](ModalUnderTest& m) { m.choose(saved.string()); });
+        if (!click_menu([](const ui::MenuEntry& e) { return entry_id(e, FILE_LOAD); }))
+            return fail("File -> Load is not in the menu bar");
+        if (!wait_for_log("Plot 1 thread ended in state 5: " + saved.string(), 120))
+            return fail("the file did not load");
+        run_on_gui_thread([&] {
+            plots_after_load = count_loaded_sources();
+            reloaded = copy_of(*source_at_display_position(1));
+            unexpected = ui_test_unexpected_modals();
+            ui_test_reset();
+            exit_code = 0;
+            quit_requested = 1;   // as a script's FileExitApplication(0) ends the program
+        });
+    });
+    const int code = varnex_main({});
+    user.join();
+    ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+
+    ASSERT_TRUE(dialog_seen);
+    EXPECT_EQ(dialog_title, "Acquire data from Brisvale 77300A");
+    EXPECT_EQ(dialog_device, "Brisvale 77300A (" + unit + ")");
+    ASSERT_EQ(ended_line, "Plot 0 thread ended in state 5:") << read_log();
+    EXPECT_EQ(complete_status, "Acquisition complete");
+    EXPECT_EQ(saved_status, "Saved " + saved.string());
+    EXPECT_EQ(plots_after_load, 2);
+
+    // What the run measured, to compare: every point, stages with averages, floors and both spurs.
+    EXPECT_EQ(acquired.phase.size(), static_cast<size_t>(100 * RUN_SECONDS));
+    ASSERT_FALSE(acquired.stages.empty());
+    EXPECT_GE(acquired.stages.front().averages, 3);
+    EXPECT_GT(acquired.floors[0].count, 0);
+    EXPECT_GT(acquired.floors[1].count, 0);
+    ASSERT_FALSE(acquired.spurs[0].labels.empty());
+    ASSERT_FALSE(acquired.spurs[1].labels.empty());
+    // What the user sees of the DUT: 1 Hz high at 10 MHz, its PM tone of index 1e-3 at
+    // 20 log10(1e-3 / 2) = -66.02 dBc and its AM tone of depth 2e-3 at -60.00 dBc.
+    const double slope = (acquired.phase.back() - acquired.phase.front()) / ((acquired.phase.size() - 1) * 0.01);
+    EXPECT_NEAR(slope, 1e-7, 1e-9);
+    const auto spur_near = [](const PLOT_COPY::SPURS& s, double hz) {
+        for (size_t i = 0; i < s.offsets.size(); ++i) {
+            if (std::fabs(std::fabs(s.offsets[i]) - hz) < 25)
+                return s.levels[i];
+        }
+        return 0.0;
+    };
+    EXPECT_NEAR(spur_near(acquired.spurs[0], 1000), -66.02, 0.3);
+    EXPECT_NEAR(spur_near(acquired.spurs[1], 2000), -60.00, 0.3);
+    EXPECT_EQ(attribute(acquired, "Driver"), "Brisvale 77300A ...");
+    EXPECT_EQ(attribute(acquired, "Segment Table"), "Default 77300A table");   // the shipped table's tag
+
+    EXPECT_EQ(reloaded.phase, acquired.phase);
+    // A file keeps the stages that hold data: the leading ones, from the highest offsets down;
+    // the lowest stages of a run this short have not finished a frame.
+    size_t with_data = 0;
+    while (with_data < acquired.stages.size() && acquired.stages[with_data].updated)
+        ++with_data;
+    EXPECT_GE(with_data, 3u);
+    for (size_t st = with_data; st < acquired.stages.size(); ++st)
+        EXPECT_EQ(acquired.stages[st].averages, 0) << "stage " << st;
+    // A file's offset of -1 MHz or below reads as 1e-30 (older files mark bins so): the wideband
+    // stage's lower half reaches -1.24 MHz, bins it never shows.
+    ASSERT_EQ(reloaded.stages.size(), with_data);
+    for (size_t st = 0; st < with_data; ++st) {
+        PLOT_COPY::STAGE expected = acquired.stages[st];
+        for (int b = 0; b < expected.points; ++b) {
+            double& offset = expected.offsets[static_cast<size_t>(b)];
+            if (offset <= -1e6) {
+                EXPECT_TRUE(b < expected.first_visible || b > expected.last_visible) << "stage " << st << " bin " << b;
+                offset = 1e-30;
+            }
+        }
+        EXPECT_TRUE(reloaded.stages[st] == expected) << "stage " << st;
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(reloaded.floors[k] == acquired.floors[k]) << (k ? "AM" : "PM") << " floor";
+        EXPECT_TRUE(reloaded.spurs[k] == acquired.spurs[k]) << (k ? "AM" : "PM") << " spurs";
+    }
+    for (const auto& [name, value] : acquired.attributes) {
+        const auto [first, last] = reloaded.attributes.equal_range(name);
+        std::vector<std::string> values;
+        for (auto at = first; at != last; ++at)
+            values.push_back(at->second);
+        EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << name << " was " << value;
+    }
+}
+
+}  // namespace
