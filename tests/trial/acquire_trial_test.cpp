@@ -265,6 +265,12 @@ protected:
         set_clock_sources({program_ms, program_us, nullptr});
     }
 
+    void TearDown() override
+    {
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(folder);
+    }
+
     std::string read_log() const
     {
         std::ifstream in(folder / "log.txt");
