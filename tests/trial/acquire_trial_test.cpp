@@ -8,6 +8,7 @@
 // The program's clocks (and so the host timer the plug-in paces its publications and checks by)
 // follow the simulated bus's virtual clock, which the instrument's stream drives: the run covers
 // the same signal time however busy the machine is. Waits on the wall clock only bound the test.
+#include "calvaro/dialog_ids.h"
 #include "core/kv_store.h"
 #include "core/reporting.h"
 #include "core/usb/usb_device_table.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -35,7 +37,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -47,13 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Control ids of the Calvaro acquisition dialog that the user touches.
-constexpr int IDC_DURATION = 1006;
-constexpr int IDC_DURATION_TYPE = 1007;
-constexpr int IDC_MEASURE_STABILITY = 1049;
-constexpr int IDC_MEASURE_PM = 1050;
-constexpr int IDC_MEASURE_AM = 1051;
-constexpr int IDC_DEVICE = 1057;
+// The File menu's "Load .VXM file ..." and "Save image or .VXM file ..." entries.
 constexpr int FILE_LOAD = 1;
 constexpr int FILE_SAVE = 2;
 
@@ -90,7 +85,7 @@ bool wait_on_gui(const std::function<bool()>& test, int seconds)
     return false;
 }
 
-// The menu bar's action of the first entry the predicate picks; null when there is none yet.
+// The first command entry of the menu the predicate picks; null when there is none.
 const ui::MenuEntry* find_entry(const ui::Menu& menu, const std::function<bool(const ui::MenuEntry&)>& pick)
 {
     for (const ui::MenuEntry& entry : menu.entries) {
@@ -104,6 +99,7 @@ const ui::MenuEntry* find_entry(const ui::Menu& menu, const std::function<bool(c
     return nullptr;
 }
 
+// The shown menu bar's action of that entry; null when the bar does not show it (yet).
 QAction* menu_action(const std::function<bool(const ui::MenuEntry&)>& pick)
 {
     const std::shared_ptr<const ui::Menu> model = ui::shown_menu_model();
