@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -435,13 +434,7 @@ TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloads
         EXPECT_TRUE(reloaded.floors[k] == acquired.floors[k]) << (k ? "AM" : "PM") << " floor";
         EXPECT_TRUE(reloaded.spurs[k] == acquired.spurs[k]) << (k ? "AM" : "PM") << " spurs";
     }
-    for (const auto& [name, value] : acquired.attributes) {
-        const auto [first, last] = reloaded.attributes.equal_range(name);
-        std::vector<std::string> values;
-        for (auto at = first; at != last; ++at)
-            values.push_back(at->second);
-        EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << name << " was " << value;
-    }
+    EXPECT_EQ(reloaded.attributes, acquired.attributes);
 }
 
 }  // namespace
