@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t LINE_MAX = 127;
+constexpr size_t LINE_CHARS = 127;
 
 bool contains_nocase(const std::string& text, const char* pattern) { return stristr(text.c_str(), pattern) != nullptr; }
 
@@ -38,7 +38,7 @@ void ISP_PROGRESS::text(int level, const std::string& text)
 
 void ISP_PROGRESS::line_piece(const std::string& text)
 {
-    const std::string piece = text.substr(0, LINE_MAX);
+    const std::string piece = text.substr(0, LINE_CHARS);
     if (piece.empty())
         return;
     const char last = piece.back();
@@ -50,9 +50,9 @@ void ISP_PROGRESS::line_piece(const std::string& text)
     std::string trimmed = piece.substr(begin, end - begin);
     if (last == ' ')
         trimmed += ' ';
-    if (line_.size() >= LINE_MAX)
+    if (line_.size() >= LINE_CHARS)
         line_.clear();
-    line_ = (line_ + trimmed).substr(0, LINE_MAX);
+    line_ = (line_ + trimmed).substr(0, LINE_CHARS);
     if (last == '\n') {
         sink_(line_);
         line_.clear();

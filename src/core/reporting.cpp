@@ -23,7 +23,7 @@ uint32_t transient_deadline;
 char last_warning_text[REPORT_TEXT_SIZE];
 int64_t last_warning_ms;
 char last_logged_status[REPORT_TEXT_SIZE];
-int redraw_request;
+std::atomic<int> redraw_request;
 
 namespace {
 

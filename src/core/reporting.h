@@ -3,6 +3,7 @@
 // the same functions as host services.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,8 @@ extern uint32_t transient_deadline;      // 0 = none
 extern char last_warning_text[REPORT_TEXT_SIZE];
 extern int64_t last_warning_ms;
 extern char last_logged_status[REPORT_TEXT_SIZE];
-extern int redraw_request;
+// Set by any thread (a run's reports), read and cleared by the main loop without app_lock.
+extern std::atomic<int> redraw_request;
 
 int log_vprintf(const char* fmt, va_list args);
 int log_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
