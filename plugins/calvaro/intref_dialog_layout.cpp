@@ -2,6 +2,7 @@
 // dialogs as control tables, in dialog units.
 #include "calvaro/dialog_ids.h"
 #include "calvaro/dialog_layouts.h"
+#include "core/form_lines.h"
 
 #include <vector>
 
@@ -9,18 +10,22 @@ namespace {
 
 using K = ControlKind;
 
+// The lines of a group: captions at x, 40 wide, their fields 42 units to the right.
+FORM_LINES lines_at(std::vector<ControlSpec>& c, int x)
+{
+    return FORM_LINES(c, {x, 40, x + 42, 40, 60});
+}
+
 // A caption and its read-only value field.
 void value(std::vector<ControlSpec>& c, const char* label, int id, int x, int y, int width = 70)
 {
-    c.push_back({id_static, K::static_text, label, x, y + 2, 40, 8});
-    c.push_back({id, K::edit, "", x + 42, y, width, 12, cs_read_only});
+    lines_at(c, x).edit(label, id, y, width, cs_read_only);
 }
 
 // A caption and its edit field.
 void entry(std::vector<ControlSpec>& c, const char* label, int id, int x, int y)
 {
-    c.push_back({id_static, K::static_text, label, x, y + 2, 40, 8});
-    c.push_back({id, K::edit, "", x + 42, y, 40, 12, cs_right});
+    lines_at(c, x).edit(label, id, y);
 }
 
 std::vector<ControlSpec> config_controls()
