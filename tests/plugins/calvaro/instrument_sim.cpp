@@ -2,6 +2,7 @@
 
 #include "sim/calvaro/calvaro_model.h"
 #include "calvaro/host_binding.h"
+#include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"
 
@@ -10,9 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-
-#include <unistd.h>
 
 namespace {
 
@@ -49,13 +47,12 @@ void record_debug(const char* fmt, ...)
     va_end(args);
 }
 
+const TempFolder config("varnex-calvaro-test");
 const bool environment_ready = [] {
     setenv("VARNEX_SIMULATE", "calvaro:58000.000001", 1);
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
-    const std::string config = std::filesystem::temp_directory_path() / ("varnex-calvaro-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", config.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", config.path.c_str(), 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
     set_cv_sleep_hook(test_sleep);
     calvaro_host.failure_printf = record_printf;
