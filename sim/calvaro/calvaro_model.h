@@ -4,7 +4,8 @@
 // the programmable state machine, the controller's RAM and EEPROM, and the SPI flash.
 //
 // The serial text is the serial-number descriptor, optionally followed by '|' and settings
-// "key=value" separated by ',' (the descriptor is the text before '|'):
+// "key=value" separated by ',' (the descriptor is the text before '|', a '+' in it standing for a
+// blank, as in "calvaro:58710.300004+intref"):
 //   fpga=M.mm      FPGA version (default 1.14)          usb=M.mm    controller version (2.05)
 //   hram=0xWORD    external RAM identity (0x0D82)       stale=N     bytes waiting in the data path
 //   flash=blank    an erased flash: a reload leaves DONE low         notdone=1   DONE low at start
