@@ -338,6 +338,10 @@ TEST_F(IntrefDialogs, TerminalShowsWhatTheModuleSaysAndSendsWhatIsTyped)
         EXPECT_TRUE(dialog_is_enabled(d, IDC_TERMINAL_SEND));
         EXPECT_FALSE(dialog_is_visible(d, IDC_HELP_TEXT));
         EXPECT_EQ(dialog_text(d, IDC_HELP_TITLE), "SCPI terminal");
+        ControlRect title, terminal;
+        ASSERT_TRUE(dialog_control_rect(d, IDC_HELP_TITLE, &title));
+        ASSERT_TRUE(dialog_control_rect(d, IDC_TERMINAL_IN, &terminal));
+        EXPECT_LE(title.y + title.height, terminal.y);   // the title stays readable above the terminal
         EXPECT_EQ(dialog_default_button(d), IDC_TERMINAL_SEND);
         dialog_set_text(d, IDC_TERMINAL_OUT, "  *idn?  ");
         m.press(IDC_TERMINAL_SEND);
