@@ -63,10 +63,19 @@ uint8_t reversed(uint8_t b)
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// The serial-number descriptor: the text before '|', with each '+' a blank, so that one word of
+// VARNEX_SIMULATE names option words too ("calvaro:58710.300004+intref").
+std::string descriptor_text(const std::string& text)
+{
+    std::string descriptor = text.substr(0, text.find('|'));
+    std::replace(descriptor.begin(), descriptor.end(), '+', ' ');
+    return descriptor;
+}
+
 class CALVARO_MODEL : public DEVICE_MODEL {
 public:
     explicit CALVARO_MODEL(const std::string& text)
-        : descriptor_(text.substr(0, text.find('|'))),
+        : descriptor_(descriptor_text(text)),
           settings_(read_unit_settings(scenario_settings() + "\n" + (text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1)))),
           flash_(settings_.blank_flash),
           iq_(settings_.signal),
