@@ -27,6 +27,8 @@ constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
 constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
+constexpr uint32_t FIFO_BLOCKS = 0x40000;          // the external RAM FIFO's size in 64-byte blocks
+constexpr uint32_t FIFO_USUAL_PEAK = 0x100;        // its peak fill on a host that keeps up
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
@@ -349,8 +351,10 @@ private:
         const uint8_t arg = length > 1 ? c[1] : 0;
         switch (c[0]) {
         case 1:
-            if (arg != 0 && !streaming_)
+            if (arg != 0 && !streaming_) {
                 iq_.start_stream(static_cast<double>(now_us - origin_us_) * 1e-6);
+                overflowed_ = false;
+            }
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
@@ -449,6 +453,7 @@ private:
         s[2] = static_cast<uint8_t>(settings_.fpga_major);
         s[3] = 0x02;
         s[4] = token_;
+        s[5] = overflowed_ ? 0x01 : 0x00;
         put16(s + 19, hram_result_);
         put16(s + 24, raw_of((45.0 + 273.15 + 7.0) / 503.975));
         put16(s + 26, raw_of(1.0 / 3.0));
@@ -462,7 +467,7 @@ private:
         put32(s + 56, 0x12340);
         put32(s + 60, 0x12300);
         put32(s + 64, 0x40);
-        put32(s + 68, 0x100);
+        put32(s + 68, overflowed_ ? FIFO_BLOCKS : FIFO_USUAL_PEAK);
         fill_uart(s);
         pending_.insert(pending_.end(), s, s + PACKET);
         if (!streaming_)
@@ -510,8 +515,10 @@ private:
         p[4] = token_;
         if (data_packets_ == settings_.gap)
             ++sync_;
-        if (data_packets_ == settings_.overrun)
+        if (data_packets_ == settings_.overrun) {
             p[5] = 0x01;
+            overflowed_ = true;
+        }
         if (data_packets_ == settings_.bad_type)
             p[0] = 0x05;
         put16(p + 6, sync_++);
@@ -533,6 +540,7 @@ private:
     uint16_t sync_ = 0, hram_result_ = 0;
     uint32_t raw_count_ = 0;
     bool sync_restart_ = false;
+    bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
     // The internal reference module behind the option UART (units with the "intref" option).

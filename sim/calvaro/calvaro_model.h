@@ -12,7 +12,9 @@
 //   flash=stuck    the flash never finishes a write     oven=stuck  the oven controller stays on
 //   pll=unlocked   the synthesiser reports an unlocked PLL          pace=0      data unpaced
 //   overrun=N, gap=N, badtype=N, count=N:C   the N-th data packet (from 1) carries the error bit,
-//                  skips a sync word, has type 0x05, or counts C samples
+//                  skips a sync word, has type 0x05, or counts C samples; after the error bit
+//                  the status packets carry it too, with the FIFO's peak fill at its whole
+//                  size, until the next stream starts
 //   flip=N         byte N of the flash reads back inverted
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
