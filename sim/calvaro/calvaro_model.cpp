@@ -246,14 +246,26 @@ public:
             return r;
         }
         const uint32_t packets = length / PACKET;
+        if (settings_.paced && packets > 0) {
+            // The unit makes its packets as its clock runs: a transfer is filled when its last
+            // packet is made, so a command (a new token, a status request) reaches every packet
+            // made after it, however many transfers wait on the bus.
+            auto made = made_at_.find(data);
+            if (made == made_at_.end()) {
+                const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
+                stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
+                made = made_at_.emplace(data, stream_due_us_).first;
+            }
+            if (now_us < made->second) {
+                r.kind = REPLY_AT;
+                r.due_us = made->second;
+                return r;
+            }
+            made_at_.erase(made);
+        }
         for (uint32_t p = 0; p < packets; ++p)
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
-        if (settings_.paced) {
-            const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
-            stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
-            r.due_us = stream_due_us_;
-        }
         return r;
     }
 
@@ -308,6 +320,7 @@ private:
     {
         streaming_ = false;
         stream_due_us_ = 0;
+        made_at_.clear();
     }
 
     uint8_t psm_read(int channel, int device, int reg)
@@ -543,6 +556,7 @@ private:
     bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
+    std::map<const uint8_t*, int64_t> made_at_;   // per transfer (by its buffer): when its last packet is made
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};

@@ -47,7 +47,8 @@
 // power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
 // inputs at the current ADC clock. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
-// request) at each stream start, so steps fall near their bus time on a paced unit.
+// request) at each stream start, so steps fall near their bus time on a paced unit. A paced
+// stream fills each transfer when its last packet is made, not when the transfer is queued.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
