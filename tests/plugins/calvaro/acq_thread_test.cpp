@@ -615,3 +615,29 @@ TEST(AcqThread, StatusDiagsPauseTheLoopWhileShiftAndCtrlAreHeld)
 }
 
 }  // namespace
+
+namespace {
+
+// The default ring of 32 transfers of 1 MiB holds 3.9 s of narrowband data: the input measurement
+// before the stream still reads its tones, so inputs specified at their nominal frequency raise
+// no frequency warning (the run warned of channel 3 when the measurement got no samples).
+TEST(AcqThread, TheDefaultRingMeasuresTheInputsWithoutFrequencyWarnings)
+{
+    UNIT unit("58970.000330");
+    RUN_HOST host;
+    auto options = stability_only(10);
+    options.erase("I/O Blocks");
+    options.erase("I/O Block Size");
+    auto context = host.context("58970.000330", options);
+    ASSERT_TRUE(context);
+    EXPECT_STREQ(context->option_store.find("I/O Blocks")->str(), "32");
+    EXPECT_STREQ(context->option_store.find("I/O Block Size")->str(), "1048576");
+    host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 300; };
+    host_output();
+    host.run(*context);
+    const std::string output = host_output();
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5});
+    EXPECT_EQ(output.find("frequency error"), std::string::npos) << lines_with(output, "Warning");
+}
+
+}  // namespace
