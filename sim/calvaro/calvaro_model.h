@@ -13,7 +13,9 @@
 //   flash=stuck    the flash never finishes a write     oven=stuck  the oven controller stays on
 //   pll=unlocked   the synthesiser reports an unlocked PLL          pace=0      data unpaced
 //   overrun=N, gap=N, badtype=N, count=N:C   the N-th data packet (from 1) carries the error bit,
-//                  skips a sync word, has type 0x05, or counts C samples
+//                  skips a sync word, has type 0x05, or counts C samples; after the error bit
+//                  the status packets carry it too, with the FIFO's peak fill at its whole
+//                  size, until the next stream starts
 //   flip=N         byte N of the flash reads back inverted
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
@@ -48,7 +50,8 @@
 // power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
 // inputs at the current ADC clock. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
-// request) at each stream start, so steps fall near their bus time on a paced unit.
+// request) at each stream start, so steps fall near their bus time on a paced unit. A paced
+// stream fills each transfer when its last packet is made, not when the transfer is queued.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
