@@ -70,7 +70,7 @@ std::vector<ControlSpec> config_controls()
     c.push_back({IDC_LOCK_ALERTS, K::combo_box, nullptr, 362, 168, 140, 60});
     c.push_back({IDC_HELP_TITLE, K::static_text, "", 7, 206, 507, 10});
     c.push_back({IDC_HELP_TEXT, K::static_text, "", 7, 218, 507, 70});
-    c.push_back({IDC_TERMINAL_IN, K::edit, "", 7, 206, 507, 66, cs_multiline | cs_read_only | cs_hidden | cs_disabled});
+    c.push_back({IDC_TERMINAL_IN, K::edit, "", 7, 218, 507, 54, cs_multiline | cs_read_only | cs_hidden | cs_disabled});
     c.push_back({IDC_TERMINAL_OUT, K::edit, "", 7, 276, 330, 12, cs_hidden | cs_disabled});
     c.push_back({IDC_TERMINAL_SEND, K::button, "Send", 341, 275, 55, 14, cs_hidden | cs_disabled});
     c.push_back({IDC_TERMINAL_HELP, K::button, "Help", 400, 275, 55, 14, cs_hidden | cs_disabled});

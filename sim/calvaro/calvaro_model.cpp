@@ -27,6 +27,8 @@ constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
 constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
+constexpr uint32_t FIFO_BLOCKS = 0x40000;          // the external RAM FIFO's size in 64-byte blocks
+constexpr uint32_t FIFO_USUAL_PEAK = 0x100;        // its peak fill on a host that keeps up
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
@@ -63,10 +65,19 @@ uint8_t reversed(uint8_t b)
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// The serial-number descriptor: the text before '|', with each '+' a blank, so that one word of
+// VARNEX_SIMULATE names option words too ("calvaro:58710.300004+intref").
+std::string descriptor_text(const std::string& text)
+{
+    std::string descriptor = text.substr(0, text.find('|'));
+    std::replace(descriptor.begin(), descriptor.end(), '+', ' ');
+    return descriptor;
+}
+
 class CALVARO_MODEL : public DEVICE_MODEL {
 public:
     explicit CALVARO_MODEL(const std::string& text)
-        : descriptor_(text.substr(0, text.find('|'))),
+        : descriptor_(descriptor_text(text)),
           settings_(read_unit_settings(scenario_settings() + "\n" + (text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1)))),
           flash_(settings_.blank_flash),
           iq_(settings_.signal),
@@ -244,14 +255,26 @@ public:
             return r;
         }
         const uint32_t packets = length / PACKET;
+        if (settings_.paced && packets > 0) {
+            // The unit makes its packets as its clock runs: a transfer is filled when its last
+            // packet is made, so a command (a new token, a status request) reaches every packet
+            // made after it, however many transfers wait on the bus.
+            auto made = made_at_.find(data);
+            if (made == made_at_.end()) {
+                const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
+                stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
+                made = made_at_.emplace(data, stream_due_us_).first;
+            }
+            if (now_us < made->second) {
+                r.kind = REPLY_AT;
+                r.due_us = made->second;
+                return r;
+            }
+            made_at_.erase(made);
+        }
         for (uint32_t p = 0; p < packets; ++p)
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
-        if (settings_.paced) {
-            const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
-            stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
-            r.due_us = stream_due_us_;
-        }
         return r;
     }
 
@@ -306,6 +329,7 @@ private:
     {
         streaming_ = false;
         stream_due_us_ = 0;
+        made_at_.clear();
     }
 
     uint8_t psm_read(int channel, int device, int reg)
@@ -349,8 +373,10 @@ private:
         const uint8_t arg = length > 1 ? c[1] : 0;
         switch (c[0]) {
         case 1:
-            if (arg != 0 && !streaming_)
+            if (arg != 0 && !streaming_) {
                 iq_.start_stream(static_cast<double>(now_us - origin_us_) * 1e-6);
+                overflowed_ = false;
+            }
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
@@ -449,6 +475,7 @@ private:
         s[2] = static_cast<uint8_t>(settings_.fpga_major);
         s[3] = 0x02;
         s[4] = token_;
+        s[5] = overflowed_ ? 0x01 : 0x00;
         put16(s + 19, hram_result_);
         put16(s + 24, raw_of((45.0 + 273.15 + 7.0) / 503.975));
         put16(s + 26, raw_of(1.0 / 3.0));
@@ -462,7 +489,7 @@ private:
         put32(s + 56, 0x12340);
         put32(s + 60, 0x12300);
         put32(s + 64, 0x40);
-        put32(s + 68, 0x100);
+        put32(s + 68, overflowed_ ? FIFO_BLOCKS : FIFO_USUAL_PEAK);
         fill_uart(s);
         pending_.insert(pending_.end(), s, s + PACKET);
         if (!streaming_)
@@ -510,8 +537,10 @@ private:
         p[4] = token_;
         if (data_packets_ == settings_.gap)
             ++sync_;
-        if (data_packets_ == settings_.overrun)
+        if (data_packets_ == settings_.overrun) {
             p[5] = 0x01;
+            overflowed_ = true;
+        }
         if (data_packets_ == settings_.bad_type)
             p[0] = 0x05;
         put16(p + 6, sync_++);
@@ -533,8 +562,10 @@ private:
     uint16_t sync_ = 0, hram_result_ = 0;
     uint32_t raw_count_ = 0;
     bool sync_restart_ = false;
+    bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
+    std::map<const uint8_t*, int64_t> made_at_;   // per transfer (by its buffer): when its last packet is made
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};
