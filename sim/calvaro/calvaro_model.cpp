@@ -28,6 +28,7 @@ constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
 constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
+constexpr double MOD4_BAND3_HIGH_HZ = 405e6;   // the extended range's top band
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
@@ -87,6 +88,8 @@ public:
         oven_[3] = 60.0f;
         oven_[4] = 0.0f;
         const std::string options = " " + descriptor_.substr(std::min(descriptor_.size(), descriptor_.find(' '))) + " ";
+        if (options.find(" mod4 ") != std::string::npos || options.find(" m4 ") != std::string::npos)
+            iq_.front_end.band_high_hz[3] = MOD4_BAND3_HIGH_HZ;
         if (options.find(" intref ") != std::string::npos || options.find(" ir ") != std::string::npos)
             intref_ = std::make_unique<INTREF_MODULE_SIM>(settings_.atomic_standard);
     }
@@ -270,6 +273,8 @@ private:
             origin_us_ = now_us;
     }
 
+    double bus_seconds(int64_t now_us) const { return static_cast<double>(now_us - origin_us_) * 1e-6; }
+
     void note(const char* fmt, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
@@ -350,7 +355,7 @@ private:
         switch (c[0]) {
         case 1:
             if (arg != 0 && !streaming_)
-                iq_.start_stream(static_cast<double>(now_us - origin_us_) * 1e-6);
+                iq_.catch_up(bus_seconds(now_us));
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
@@ -387,7 +392,7 @@ private:
             if (length >= 5)
                 raw_count_ = static_cast<uint32_t>(c[1] | c[2] << 8 | c[3] << 16 | c[4] << 24);
             break;
-        case 130: queue_raw(); break;
+        case 130: queue_raw(now_us); break;
         case 144:
             if (intref_ && length >= 2)
                 intref_->set_lines(c[1]);
@@ -469,8 +474,9 @@ private:
             sync_ = 0;
     }
 
-    void queue_raw()
+    void queue_raw(int64_t now_us)
     {
+        iq_.catch_up(bus_seconds(now_us));
         const bool later_design = settings_.fpga_major > 0 || settings_.fpga_minor > 2;
         uint32_t samples = std::min(later_design && raw_count_ ? raw_count_ - 1 : raw_count_, RAW_CAPTURE_LIMIT);
         if (settings_.short_capture)

@@ -17,7 +17,7 @@
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC
-//                  with its attenuator at 0 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
+//                  with its attenuator at the default 10 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
 //                  default 10 MHz at -6 dBFS, clean. White PM is white over the ADC's band: each
 //                  stream's phase spectrum is L x the decimator's aliased droop, L at low offsets,
 //                  so a droop-compensated spectrum reads L; with droop=0 each stream's phase
@@ -41,11 +41,13 @@
 //   in2=10000002:-3:1000:0.001:-130
 //   src3=2
 // A unit plugged without a serial text ("VARNEX_SIMULATE=calvaro") is "58660.000001".
-// Attenuators (request 234, 0 dB at power-on) and band switches (request 235, band 0 at
-// power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
-// inputs at the current ADC clock. Signal time starts with the first request the unit answers,
+// Attenuators (request 234, 10 dB at power-on; a level moves by the setting's difference from
+// 10 dB, and the ADC clips at full scale) and band switches (request 235, band 0 at power-on) act
+// on the samples and on raw captures; raw captures (commands 129, 130) sample the inputs at the
+// current ADC clock. A descriptor with the option word "mod4" (or "m4") has the extended range:
+// band 3 passes up to 405 MHz. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
-// request) at each stream start, so steps fall near their bus time on a paced unit.
+// request) at each stream start and raw capture, so steps fall near their bus time on a paced unit.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)

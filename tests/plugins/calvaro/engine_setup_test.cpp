@@ -79,7 +79,7 @@ TEST(EngineSetup, RefusalsAfterTheInputsAreFoundAndMeasured)
     const CASE cases[] = {
         {"in0=900000:-6", {{"Ch 3 Specified Frequency", "0.9"}},
          "Channel 3 input at 900.0 kHz is below minimum frequency (950.0 kHz)"},
-        {"in0=10000000:-40", {}, "Channel 3 input (10.0 MHz, -23 dBm) is below minimum power (-20.0 dBm)"},
+        {"in0=10000000:-50", {}, "Channel 3 input (10.0 MHz, -23 dBm) is below minimum power (-20.0 dBm)"},
         {"", {{"Rate Index", "11"}}, "Unsupported rate/BW selection (11)"},
         {"", {{"Decimation", "0"}}, "Invalid decimation (0)"},
     };
