@@ -29,6 +29,7 @@ constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a st
 constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
 constexpr double MOD4_BAND3_HIGH_HZ = 405e6;   // the extended range's top band
+constexpr double NOMINAL_REFERENCE_HZ = 100e6;   // the synthesiser's reference oscillator
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
@@ -55,6 +56,23 @@ uint16_t prbs9_word(uint16_t& reg)
         reg = static_cast<uint16_t>(reg << 1 | bit);
     }
     return static_cast<uint16_t>(reg ^ 0x8000);
+}
+
+// The synthesiser's 100 MHz reference oscillator is pulled by the trim code of registers 16 and
+// 17 along its tuning curve, the code for an offset y (Hz) being a polynomial falling from
+// -6 kHz to 27 kHz; codes past either end leave it there.
+double reference_offset_hz(int code)
+{
+    auto curve = [](double y) {
+        return 465.198853 +
+               y * (-0.048238883 + y * (3.48548467e-6 + y * (-2.4876964e-10 + y * (1.10083074e-14 - 1.83333923e-19 * y))));
+    };
+    double low = -6000, high = 27000;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (curve(mid) > code ? low : high) = mid;
+    }
+    return (low + high) / 2;
 }
 
 uint8_t reversed(uint8_t b)
@@ -343,10 +361,11 @@ private:
         const int integer = (synth_[25] & 0x0F) << 8 | synth_[26];
         const uint32_t num = static_cast<uint32_t>((synth_[27] & 0x3F) << 16 | synth_[28] << 8 | synth_[29]);
         const uint32_t den = static_cast<uint32_t>((synth_[30] & 0x3F) << 16 | synth_[31] << 8 | synth_[32]);
-        const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * 100.0;
+        const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * NOMINAL_REFERENCE_HZ / 1e6;
         note("CLK D=%d I=%d N=%u/%u VCO=%.3f OUT=%.6f", d, integer, num, den, vco, d ? vco / d : 0.0);
+        const double reference_scale = 1 + reference_offset_hz(synth_[17] << 2 | (synth_[16] & 3)) / NOMINAL_REFERENCE_HZ;
         if (d)
-            iq_.set_clock(vco / d * 1e6);
+            iq_.set_clock(vco / d * 1e6 * reference_scale);
     }
 
     void command(const uint8_t* c, uint32_t length, int64_t now_us)

@@ -70,7 +70,9 @@ inline constexpr const char* CALVARO_CLASS = "Brisvale 77300A";
 // A request outside the instrument's set that reads (and empties) the model's journal: one line
 // per vendor request ("R code value index data"), command ("C bytes", "C 10 count" for a PSM
 // chunk), ADC register write ("A adc register value"), synthesiser register ("L register value")
-// and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..").
+// and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..", at the nominal 100 MHz
+// reference: the true output follows the reference oscillator that the trim code of registers 16
+// and 17 pulls, as the plug-in's synthesiser plan expects).
 inline constexpr uint8_t SIM_JOURNAL_REQUEST = 0x5E;
 
 std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int descriptors);
