@@ -92,6 +92,9 @@ public:
           psm_([this](int adc, int reg, int value) {
               adc_registers_[adc][reg] = static_cast<uint8_t>(value);
               note("A %d %02X %02X", adc, reg, value);
+              char line[64];
+              std::snprintf(line, sizeof line, "%lld A %d %02X %02X", static_cast<long long>(now_us_), adc, reg, value);
+              append_limited(adc_writes_, line);
           })
     {
         flash_.stuck = settings_.stuck_flash;
@@ -135,9 +138,10 @@ public:
         const uint16_t value = static_cast<uint16_t>(setup[2] | setup[3] << 8);
         const uint16_t index = static_cast<uint16_t>(setup[4] | setup[5] << 8);
         if (request == SIM_JOURNAL_REQUEST) {
-            r.bytes = static_cast<uint32_t>(std::min<size_t>(length, journal_.size()));
-            std::memcpy(data, journal_.data(), r.bytes);
-            journal_.erase(0, r.bytes);
+            std::string& source = value == 1 ? adc_writes_ : journal_;
+            r.bytes = static_cast<uint32_t>(std::min<size_t>(length, source.size()));
+            std::memcpy(data, source.data(), r.bytes);
+            source.erase(0, r.bytes);
             return r;
         }
         const bool in = setup[0] & 0x80;
@@ -289,6 +293,7 @@ private:
     {
         if (origin_us_ < 0)
             origin_us_ = now_us;
+        now_us_ = now_us;
     }
 
     double bus_seconds(int64_t now_us) const { return static_cast<double>(now_us - origin_us_) * 1e-6; }
@@ -303,10 +308,15 @@ private:
         va_start(args, fmt);
         std::vsnprintf(line, sizeof line, fmt, args);
         va_end(args);
-        if (journal_.size() > JOURNAL_LIMIT)
-            journal_.erase(0, journal_.size() / 2);
-        journal_ += line;
-        journal_ += '\n';
+        append_limited(journal_, line);
+    }
+
+    static void append_limited(std::string& log, const char* line)
+    {
+        if (log.size() > JOURNAL_LIMIT)
+            log.erase(0, log.size() / 2);
+        log += line;
+        log += '\n';
     }
 
     static uint32_t give_float(uint8_t* data, uint32_t length, float value)
@@ -552,6 +562,7 @@ private:
     IQ_SYNTH iq_;
     PSM_DECODER psm_;
     std::string journal_;
+    std::string adc_writes_;   // the ADC register writes with their bus times
     std::deque<uint8_t> pending_;
     bool done_ = true, loader_ = false, access_ = false, streaming_ = false, fifo_on_ = false, cpu_reset_ = false;
     uint8_t token_ = 0, streams_ = 1, gate_a22_ = 0, front_end_ = 0xFF;
@@ -567,6 +578,7 @@ private:
     uint8_t uart_head_ = 0, uart_start_errors_ = 0, uart_stop_errors_ = 0;
     int64_t status_count_ = 0;
     int64_t origin_us_ = -1;   // bus time of the first request
+    int64_t now_us_ = 0;       // bus time of the latest request
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(0x4000, 0xFF);

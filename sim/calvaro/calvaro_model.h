@@ -73,6 +73,8 @@ inline constexpr const char* CALVARO_CLASS = "Brisvale 77300A";
 // and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..", at the nominal 100 MHz
 // reference: the true output follows the reference oscillator that the trim code of registers 16
 // and 17 pulls, as the plug-in's synthesiser plan expects).
+// With value 1 it reads (and empties) the ADC register writes alone, each line led by the bus
+// time in microseconds of the command that carried it ("T A adc register value").
 inline constexpr uint8_t SIM_JOURNAL_REQUEST = 0x5E;
 
 std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int descriptors);
