@@ -2,7 +2,8 @@
 // (through the input's band filter and attenuator); a 32-bit DDS accumulator mixes it down and
 // the decimators (CIC, 5 stages, delay 1) deliver I/Q at the ADC clock / 460 (narrowband) and
 // / 46 (wideband). A source's level is the one its ADC sees with the input's attenuator at the
-// default 10 dB, the setting the unit powers up with; another setting moves it by the difference. The model computes the decimated samples directly: every spectral line of an
+// default 10 dB, the setting the unit powers up with; another setting moves it by the
+// difference. The model computes the decimated samples directly: every spectral line of an
 // input (carrier, PM and AM sidebands) at its offset from the exact DDS frequency, scaled by the
 // decimator's gain there and sampled at the stream's rate (so a line past the stream's Nyquist
 // frequency folds, attenuated); white phase noise leaves each decimator shaped by it. Raw

@@ -113,9 +113,9 @@ TEST(EngineSetup, ARunWritesTheOptionsItIsMeasuredWith)
     run.run(*context);
     ASSERT_EQ(run.record.finish_codes, std::vector<int>{5}) << host_output();
     std::map<std::string, std::string>& o = run.record.options;
-    // The clock as the reference input measures it: the preferred one, off by the unit's
-    // synthesiser reference.
-    EXPECT_NEAR(std::stod(o["ADC Clock"]), 114.489725e6, 114.489725e6 * 2e-4);
+    // The clock as the reference input measures it: the preferred one, planned on a synthesiser
+    // reference 10 kHz high that the trim code pulls the oscillator to, within a step of the code.
+    EXPECT_NEAR(std::stod(o["ADC Clock"]), 114.489725e6, 114.489725e6 * 1e-6);
     EXPECT_NEAR(std::stod(o["Sample Rate"]), std::stod(o["ADC Clock"]) / 460, 1e-6);
     EXPECT_EQ(o["ENBW"], "50");
     EXPECT_EQ(o["Sample Interval"], "0.01");

@@ -119,7 +119,8 @@ TEST(GatedDither, EachChangeReachesTheAdcsWhenDueThroughTheStartGate)
         for (int k = 0; k < 4; ++k) {
             const TIMED_ADC_WRITE& word = writes[8 * (n + 1) + static_cast<size_t>(2 * k)];
             const TIMED_ADC_WRITE& latch = writes[8 * (n + 1) + static_cast<size_t>(2 * k + 1)];
-            EXPECT_EQ(std::make_tuple(word.adc, word.reg, word.value), std::make_tuple(k, 0x30, c.words[static_cast<size_t>(k)]));
+            EXPECT_EQ(std::make_tuple(word.adc, word.reg, word.value),
+                      std::make_tuple(k, 0x30, c.words[static_cast<size_t>(k)]));
             EXPECT_EQ(std::make_tuple(latch.adc, latch.reg, latch.value), std::make_tuple(k, 0xFF, 1));
             EXPECT_EQ(word.bus_us / 1000, c.at_ms);
             EXPECT_EQ(latch.bus_us / 1000, c.at_ms);

@@ -135,8 +135,9 @@ TEST(LevelCalibration, EachUnitsTableByItsTellingRowsTiesAndSlope)
         const UNIT_TABLE& t = *c.unit->table;
         const double g = std::min(c.hz, 400e6) / 1e6;
         const double kind_db = c.kind == 1 ? 0 : slope(t, g) + (c.kind == 2 ? 3 : c.kind == 3 ? 6 : 0);
-        EXPECT_NEAR(io.calibrated_level(c.hz, ATTENUATION_DB, LEVEL_DBFS, c.kind),
-                    row_terms(t, c.row_mhz) + LEVEL_DBFS + ATTENUATION_DB + kind_db + reference_correction(*c.unit, g), 1e-9);
+        const double expected =
+            row_terms(t, c.row_mhz) + LEVEL_DBFS + ATTENUATION_DB + kind_db + reference_correction(*c.unit, g);
+        EXPECT_NEAR(io.calibrated_level(c.hz, ATTENUATION_DB, LEVEL_DBFS, c.kind), expected, 1e-9);
         io.disconnect();
     }
 }
