@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -75,7 +76,9 @@ const USB_SIM_CONTROL& sim()
     return *control;
 }
 
-std::string journal(USBDEVICE& device)
+namespace {
+
+std::string read_journal(USBDEVICE& device, uint16_t which)
 {
     std::string text;
     if (!device.device || !device.device->is_open())
@@ -85,13 +88,36 @@ std::string journal(USBDEVICE& device)
         uint8_t block[4096];
         int32_t length = sizeof block;
         control->request = usbsim::SIM_JOURNAL_REQUEST;
-        control->value = 0;
+        control->value = which;
         control->index = 0;
         if (!control->read(block, length) || length == 0)
             break;
         text.append(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
     }
     return text;
+}
+
+}  // namespace
+
+std::string journal(USBDEVICE& device)
+{
+    return read_journal(device, 0);
+}
+
+std::vector<TIMED_ADC_WRITE> timed_adc_writes(USBDEVICE& device)
+{
+    std::vector<TIMED_ADC_WRITE> writes;
+    std::istringstream lines(read_journal(device, 1));
+    std::string line;
+    while (std::getline(lines, line)) {
+        TIMED_ADC_WRITE w;
+        long long us = 0;
+        if (std::sscanf(line.c_str(), "%lld A %d %x %x", &us, &w.adc, &w.reg, &w.value) == 4) {
+            w.bus_us = us;
+            writes.push_back(w);
+        }
+    }
+    return writes;
 }
 
 std::string lines_with(const std::string& journal, const std::string& prefix)
