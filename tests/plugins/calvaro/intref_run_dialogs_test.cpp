@@ -11,6 +11,7 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/acq_dialog.h"
 #include "calvaro/acquire_entry.h"
+#include "calvaro/device_scan.h"
 #include "calvaro/dialog_ids.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_dialogs.h"
@@ -114,6 +115,21 @@ void use_module(ModalUnderTest& config, bool calibration)
         cal.press(id_ok);
     });
     config.press(IDC_CALIBRATION);
+}
+
+// The configuration dialog's handler: anything else that opens instead fails the test and is
+// closed.
+ModalHandler configuration_dialog(const ModalHandler& body)
+{
+    return [body](ModalUnderTest& m) {
+        if (m.kind() != ModalUnderTest::Kind::dialog || !dialog_has_control(m.dialog(), IDC_IR1_MODE)) {
+            ADD_FAILURE() << "opened instead of the configuration dialog: " << m.title() << " " << m.text();
+            m.cancel();
+            return;
+        }
+        EXPECT_EQ(m.title().rfind("Connected to Brisvale 77300A internal reference module", 0), 0u) << m.title();
+        body(m);
+    };
 }
 
 // The module's side of one run on its own thread, as the acquisition thread does it: connect,
@@ -255,9 +271,12 @@ protected:
         calvaro_host.available_slots = available_slots;
         saved_dialog = calvaro_acquisition_dialog;
         calvaro_acquisition_dialog = show_acquisition_dialog;
+        saved_scan = calvaro_device_scan;
+        calvaro_device_scan = scan_usb_devices;   // the units on the simulated bus
     }
     void TearDown() override
     {
+        calvaro_device_scan = saved_scan;
         calvaro_acquisition_dialog = saved_dialog;
         calvaro_host.available_slots = saved_slots;
         set_clock_sources(previous_clock);
@@ -276,7 +295,11 @@ protected:
             for (int i = 0; i < dialog_item_count(d, IDC_DEVICE); ++i)
                 if (dialog_item_text(d, IDC_DEVICE, i).find(serial) != std::string::npos)
                     listed = i;
-            ASSERT_GE(listed, 0);
+            if (listed < 0) {
+                ADD_FAILURE() << serial << " not listed";
+                m.press(id_cancel);
+                return;
+            }
             EXPECT_NE(dialog_item_text(d, IDC_DEVICE, listed).find("(In use)"), std::string::npos);
             ui_test_choose(d, IDC_DEVICE, listed);
             tick(ACQ_DIALOG_TICK_MS);
@@ -304,6 +327,7 @@ protected:
     CLOCK_SOURCES previous_clock{};
     VX_available_slots_fn saved_slots = nullptr;
     CALVARO_DIALOG saved_dialog = nullptr;
+    CALVARO_DEVICE_SCAN saved_scan = nullptr;
 };
 
 TEST_F(IntrefRunDialogs, DialogCyclesAcrossStartingAndEndingRuns)
@@ -341,10 +365,13 @@ TEST_F(IntrefRunDialogs, DialogCyclesAcrossStartingAndEndingRuns)
             // The dialog joins the running measurement and writes to the module while the run
             // reads, and the run ends under it: the run's end waits for it, and it closes on its
             // next tick.
-            ask_for_module_of_run(serial, [&](ModalUnderTest& config) {
-                EXPECT_TRUE(dialog_has_control(config.dialog(), IDC_IR1_MODE));
+            ask_for_module_of_run(serial, configuration_dialog([&](ModalUnderTest& config) {
                 EXPECT_EQ(intref_dialog_open_count, 1);
+                // What the run's INFO polls bring back shows on the dialog's next tick.
+                run.wait_for_packets(run.packets + 64);
                 tick(100);
+                EXPECT_EQ(dialog_text(config.dialog(), IDC_IR1_STATUS).rfind("Locked", 0), 0u)
+                    << dialog_text(config.dialog(), IDC_IR1_STATUS);
                 use_module(config, variant == VARIANT::calibration_then_run_ends);
                 tick(100);
                 const unsigned before = sleeps_so_far();
@@ -355,19 +382,19 @@ TEST_F(IntrefRunDialogs, DialogCyclesAcrossStartingAndEndingRuns)
                 EXPECT_GT(tick(CONFIG_TICK_MS), 0);
                 expect_closed(config);
                 ++closed_on_the_tick;
-            });
+            }));
             // The dialog has left the row: the run's next check ends its wait.
             run.run_out_its_wait();
             EXPECT_FALSE(context->intref->has_link());
             break;
         case VARIANT::left_while_running: {
             // The dialog leaves while the run goes on; the run's end then has nobody to wait for.
-            ask_for_module_of_run(serial, [&](ModalUnderTest& config) {
+            ask_for_module_of_run(serial, configuration_dialog([&](ModalUnderTest& config) {
                 tick(100);
                 use_module(config, true);
                 tick(100);
                 config.press(id_cancel);
-            });
+            }));
             run.wait_for_packets(run.packets + 16);
             EXPECT_TRUE(intref_link_running(context));
             const unsigned before = sleeps_so_far();
@@ -379,7 +406,7 @@ TEST_F(IntrefRunDialogs, DialogCyclesAcrossStartingAndEndingRuns)
         case VARIANT::run_gives_up_waiting:
             // The run gives up waiting after 100 checks, and the host deletes its context while
             // the dialog is still open: the context goes when the dialog leaves.
-            ask_for_module_of_run(serial, [&](ModalUnderTest& config) {
+            ask_for_module_of_run(serial, configuration_dialog([&](ModalUnderTest& config) {
                 tick(100);
                 const unsigned before = sleeps_so_far();
                 run.finish();
@@ -391,7 +418,7 @@ TEST_F(IntrefRunDialogs, DialogCyclesAcrossStartingAndEndingRuns)
                 EXPECT_GT(tick(CONFIG_TICK_MS), 0);
                 expect_closed(config);
                 ++closed_on_the_tick;
-            });
+            }));
             break;
         }
         run.finish();
