@@ -38,7 +38,7 @@ function(varnex_tests name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/tests/private_runtime_folder.cpp")
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     VARNEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

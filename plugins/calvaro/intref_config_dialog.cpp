@@ -376,8 +376,7 @@ void intref_send_logged(INTREF_DIALOG_STATE& s, const std::string& command)
 
 void intref_finish_cal_command(INTREF_DIALOG_STATE& s)
 {
-    s.link.send("*OPC?\r");
-    s.link.flush_until("", true, 750, 5);
+    s.link.command_until("*OPC?\r", "", true, 750, 5);
     s.link.send("cal:info:cur 0.3\r");
 }
 
@@ -396,8 +395,7 @@ void intref_send_loop_settings(INTREF_DIALOG_STATE& s)
 {
     for (const std::string& command : intref_set_commands(s.context)) {
         calvaro_host.debug_printf("INTREF: %s\n", command.c_str());
-        s.link.send(command);
-        s.link.flush_until("OK", false, 250, 15);
+        s.link.command_until(command, "OK", false, 250, 15);
     }
 }
 

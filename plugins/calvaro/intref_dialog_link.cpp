@@ -26,9 +26,11 @@ public:
     std::string option_text() override { return module_.status().options; }
     bool has_atomic_standard() override { return module_.status().atomic; }
     void send(const std::string& line) override { module_.write_bytes(line.data(), line.size()); }
-    void flush_until(const std::string& match, bool stop_when_silent, int timeout_ms, int max_lines) override
+    void command_until(const std::string& command, const std::string& match, bool stop_when_silent, int timeout_ms,
+                       int max_lines) override
     {
-        module_.flush_until(match.empty() ? nullptr : match.c_str(), stop_when_silent, timeout_ms, max_lines);
+        module_.command_until(command, match.empty() ? nullptr : match.c_str(), stop_when_silent, timeout_ms,
+                              max_lines);
     }
     bool poll() override { return own_ ? module_.dialog_poll() : !module_.communication_lost(); }
     bool usable() override

@@ -60,8 +60,10 @@ public:
     virtual bool has_atomic_standard() = 0;
     // Sends one command line (under intref_lock).
     virtual void send(const std::string& line) = 0;
-    // Reads lines until one holds the match (empty: none), the time-out, or the line count.
-    virtual void flush_until(const std::string& match, bool stop_when_silent, int timeout_ms, int max_lines) = 0;
+    // Sends a command (may be empty), then reads lines until one holds the match (empty: none),
+    // the time-out, or the line count; the reply cannot slip past the reading.
+    virtual void command_until(const std::string& command, const std::string& match, bool stop_when_silent,
+                               int timeout_ms, int max_lines) = 0;
     // Own link: reads and dispatches what the module sent; false when communication was lost.
     virtual bool poll() = 0;
     // The own link, or the running acquisition's, can still be used.

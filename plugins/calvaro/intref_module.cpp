@@ -157,38 +157,46 @@ int INTREF_MODULE::wait_request(bool flush, uint32_t started)
     return ms;
 }
 
-int INTREF_MODULE::flush_until(const char* match, bool stop_when_silent, int timeout_ms, int max_lines)
+int INTREF_MODULE::command_until(std::string_view command, const char* match, bool stop_when_silent, int timeout_ms,
+                                 int max_lines)
 {
+    uint32_t now = 0;
     {
         std::lock_guard guard(intref_lock);
-        if (own_port_)
+        if (own_port_) {
+            write_bytes(command.data(), command.size());
             return own_port_->flush(match, stop_when_silent, timeout_ms, max_lines);
+        }
         if (borrowed_ == nullptr)
             return 0;
+        now = intref_clock.now_ms();
+        request.start_flush(match ? match : "", stop_when_silent, timeout_ms, max_lines, now);
+        calvaro_host.debug_printf("   INTREF: flush(until '%s', swe=%d, tmo=%d, maxl=%d)\n", match ? match : "",
+                                  stop_when_silent ? 1 : 0, timeout_ms, max_lines);
+        write_bytes(command.data(), command.size());
     }
-    const uint32_t now = intref_clock.now_ms();
-    request.start_flush(match ? match : "", stop_when_silent, timeout_ms, max_lines, now);
-    calvaro_host.debug_printf("   INTREF: flush(until '%s', swe=%d, tmo=%d, maxl=%d)\n", match ? match : "",
-                              stop_when_silent ? 1 : 0, timeout_ms, max_lines);
     wait_request(true, now);
     return 0;
 }
 
-std::string INTREF_MODULE::readln(int timeout_ms, int dropout_ms)
+std::string INTREF_MODULE::query(std::string_view command, int timeout_ms, int dropout_ms)
 {
+    uint32_t now = 0;
     {
         std::lock_guard guard(intref_lock);
         if (own_port_) {
+            write_bytes(command.data(), command.size());
             char line[INTREF_LINE_SIZE];
             own_port_->readln(line, sizeof line, true, timeout_ms, dropout_ms, '\n');
             return trim(line);
         }
         if (borrowed_ == nullptr)
             return {};
+        now = intref_clock.now_ms();
+        request.start_readln(timeout_ms, dropout_ms, now);
+        calvaro_host.debug_printf("   INTREF: readln()\n");
+        write_bytes(command.data(), command.size());
     }
-    const uint32_t now = intref_clock.now_ms();
-    request.start_readln(timeout_ms, dropout_ms, now);
-    calvaro_host.debug_printf("   INTREF: readln()\n");
     wait_request(false, now);
     return request.last_line();
 }
@@ -208,8 +216,7 @@ bool INTREF_MODULE::identify()
     bool found = false;
     for (int attempt = 0; attempt < 10 && !found; ++attempt) {
         mute_terminal(1000);
-        printf("*IDN?\r");
-        const std::string reply = readln(1000, 100);
+        const std::string reply = query("*IDN?\r", 1000, 100);
         if (stristr(reply.c_str(), "2X10") == nullptr) {
             calvaro_host.debug_printf("INTREF: Received %s\n", reply.c_str());
             printf("\r");
@@ -452,8 +459,7 @@ void INTREF_MODULE::set_channels()
         const std::string command =
             intref_set_command(channel, channel == 1 ? intref_ch1_parameters(loop) : intref_ch2_parameters(loop));
         calvaro_host.debug_printf("INTREF: %s\n", command.c_str());
-        write_bytes(command.data(), command.size());
-        flush_until("OK", false, 250, 15);
+        command_until(command, "OK", false, 250, 15);
     }
 }
 

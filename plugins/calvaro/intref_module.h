@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ACQ_CONTEXT;
@@ -79,10 +80,17 @@ public:
 #endif
         ;
 
-    // Flush and read one line: on the own link directly, on a borrowed link through the request
-    // that the acquisition thread serves (waiting at most 50 x 100 ms).
-    int flush_until(const char* match, bool stop_when_silent, int timeout_ms, int max_lines);
-    std::string readln(int timeout_ms, int dropout_ms);
+    // Send a command (may be empty), then flush or read one line: on the own link directly, on a
+    // borrowed link through the request that the acquisition thread serves (waiting at most
+    // 50 x 100 ms). The request is posted before the command goes out, so a reply the thread
+    // receives at once still reaches it.
+    int command_until(std::string_view command, const char* match, bool stop_when_silent, int timeout_ms,
+                      int max_lines);
+    int flush_until(const char* match, bool stop_when_silent, int timeout_ms, int max_lines)
+    {
+        return command_until({}, match, stop_when_silent, timeout_ms, max_lines);
+    }
+    std::string query(std::string_view command, int timeout_ms, int dropout_ms);
     // The dialog's identification: up to 10 tries of "*IDN?"; false after the warning.
     bool identify();
 

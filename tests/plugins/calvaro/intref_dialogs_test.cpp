@@ -51,7 +51,11 @@ public:
     std::string option_text() override { return option; }
     bool has_atomic_standard() override { return atomic; }
     void send(const std::string& line) override { sent.push_back(line); }
-    void flush_until(const std::string&, bool, int, int) override {}
+    void command_until(const std::string& command, const std::string&, bool, int, int) override
+    {
+        if (!command.empty())
+            sent.push_back(command);
+    }
     bool poll() override { return poll_ok; }
     bool usable() override { return link_usable; }
     bool borrowed() override { return is_borrowed; }

@@ -151,8 +151,7 @@ TEST(InstrumentIntref, RunLendsItsLinkToADialog)
     for (int cycle = 0; cycle < 20; ++cycle) {
         ACQ_CONTEXT* owner = intref_link_join("58710.300004");
         ASSERT_EQ(owner, &context);
-        owner->intref->printf("*IDN?\r");
-        identity = owner->intref->readln(1000, 100);
+        identity = owner->intref->query("*IDN?\r", 1000, 100);
         owner->intref->set_channels();
         intref_link_leave(owner);
         if (identity.find("2X10") != std::string::npos)
