@@ -7,17 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 
 #include <unistd.h>
 
 namespace {
 
-int slept = 0;
+// Runs and dialogs report from their own threads.
+std::atomic<int> slept{0};
+std::mutex printed_lock;
 std::string printed;
 
 void test_sleep(int ms)
@@ -29,6 +33,7 @@ void record(const char* fmt, va_list args)
 {
     char text[2048];
     std::vsnprintf(text, sizeof text, fmt, args);
+    std::lock_guard guard(printed_lock);
     printed += text;
     if (printed.empty() || printed.back() != '\n')
         printed += '\n';
@@ -138,14 +143,13 @@ std::string lines_with(const std::string& journal, const std::string& prefix)
 
 int slept_ms()
 {
-    const int ms = slept;
-    slept = 0;
-    return ms;
+    return slept.exchange(0);
 }
 
 std::string host_output()
 {
     std::string text;
+    std::lock_guard guard(printed_lock);
     text.swap(printed);
     return text;
 }
