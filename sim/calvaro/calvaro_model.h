@@ -20,7 +20,7 @@
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC
-//                  with its attenuator at 0 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
+//                  with its attenuator at the default 10 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
 //                  default 10 MHz at -6 dBFS, clean. White PM is white over the ADC's band: each
 //                  stream's phase spectrum is L x the decimator's aliased droop, L at low offsets,
 //                  so a droop-compensated spectrum reads L; with droop=0 each stream's phase
@@ -46,12 +46,15 @@
 //   in1=10e6:-3:0:0:-150
 //   in3=10e6:-3:0:0:-150
 // A unit plugged without a serial text ("VARNEX_SIMULATE=calvaro") is "58660.000001".
-// Attenuators (request 234, 0 dB at power-on) and band switches (request 235, band 0 at
-// power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
-// inputs at the current ADC clock. Signal time starts with the first request the unit answers,
+// Attenuators (request 234, 10 dB at power-on; a level moves by the setting's difference from
+// 10 dB, and the ADC clips at full scale) and band switches (request 235, band 0 at power-on) act
+// on the samples and on raw captures; raw captures (commands 129, 130) sample the inputs at the
+// current ADC clock. A descriptor with the option word "mod4" (or "m4") has the extended range:
+// band 3 passes up to 405 MHz. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
-// request) at each stream start, so steps fall near their bus time on a paced unit. A paced
-// stream fills each transfer when its last packet is made, not when the transfer is queued.
+// request) at each stream start and raw capture, so steps fall near their bus time on a paced
+// unit. A paced stream fills each transfer when its last packet is made, not when the transfer is
+// queued.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
@@ -74,7 +77,11 @@ inline constexpr const char* CALVARO_CLASS = "Brisvale 77300A";
 // A request outside the instrument's set that reads (and empties) the model's journal: one line
 // per vendor request ("R code value index data"), command ("C bytes", "C 10 count" for a PSM
 // chunk), ADC register write ("A adc register value"), synthesiser register ("L register value")
-// and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..").
+// and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..", at the nominal 100 MHz
+// reference: the true output follows the reference oscillator that the trim code of registers 16
+// and 17 pulls, as the plug-in's synthesiser plan expects).
+// With value 1 it reads (and empties) the ADC register writes alone, each line led by the bus
+// time in microseconds of the command that carried it ("T A adc register value").
 inline constexpr uint8_t SIM_JOURNAL_REQUEST = 0x5E;
 
 std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int descriptors);
