@@ -125,7 +125,6 @@ protected:
         std::snprintf(folders.InitCWD, sizeof folders.InitCWD, "%s/start/", root.c_str());
         saved_setup = helper_call_setup;
         helper_call_setup.folders = &folders;
-        helper_call_setup.reply_timeout_ms = 200;
         helper_call_setup.sleep_ms = [](int ms) {
             pauses.push_back(ms);
             if (on_pause)

@@ -88,7 +88,6 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
         saved_setup = helper_call_setup;
         helper_call_setup.folders = nullptr;
-        helper_call_setup.reply_timeout_ms = 100;
         helper_call_setup.max_tries = 2;
         helper_call_setup.sleep_ms = [](int) {};
     }

@@ -102,6 +102,23 @@ struct WORKER_RIG {
         ring.put(block.data(), n);
     }
 
+    // Waits until the worker is at (or in) the host's lock, which the test holds.
+    void wait_for_lock_call()
+    {
+        while (host.lock_calls.load() == 0) {
+            std::this_thread::yield();
+        }
+    }
+
+    // Waits until a stop was asked: the stopping thread reports the worker still held, in one
+    // more debug line than there were before.
+    void wait_for_stop_asked(const FFT_WORKER& worker, int before)
+    {
+        while (host.debug_lines.load() == before && worker.state() != WORKER_EXITED) {
+            std::this_thread::yield();
+        }
+    }
+
     // Waits (in short steps, at most a few seconds) until the worker finished that many blocks:
     // it publishes after each.
     void wait_blocks(int blocks)
@@ -138,19 +155,27 @@ TEST(FftWorker, DrainsBlocksThroughTheChainAndPublishes)
     EXPECT_EQ(rig.publications.load(), 2);
 }
 
+// The stop is asked while the first frame of two million entries waits for the host's lock: the
+// frame is finished and nothing after it.
 TEST(FftWorker, AStopMidBlockEndsWithinOneSegmentStep)
 {
     WORKER_RIG rig;
-    FFT_WORKER worker(rig.host, rig.setup(false, false));
+    WORKER_SETUP setup = rig.setup(false, false);
+    setup.stop_wait = 1ms;
+    FFT_WORKER worker(rig.host, std::move(setup));
+    rig.host.gate.acquire();   // held as another thread would hold the host's lock
     rig.put_tone(rig.pm, 2000000);
     ASSERT_TRUE(worker.start());
-    while (rig.pm.available() > 0) {
-        std::this_thread::yield();
-    }
-    worker.stop();
+    rig.wait_for_lock_call();
+    const int before = rig.host.debug_lines.load();
+    std::thread stopper([&] { worker.stop(); });
+    rig.wait_for_stop_asked(worker, before);
+    rig.host.gate.release();
+    stopper.join();
     EXPECT_EQ(worker.state(), WORKER_EXITED);
-    // Stopped long before the two million entries' 1950 frames.
-    EXPECT_LT(rig.pm_segment->averages(), 1900);
+    EXPECT_EQ(rig.pm.available(), 0);
+    EXPECT_EQ(rig.host.lock_calls.load(), 1);
+    EXPECT_EQ(rig.pm_segment->averages(), 0);   // of the 1950 frames, only the first was made
 }
 
 TEST(FftWorker, ARestartMarkerResetsTheSegmentsAndKeepsTheAverages)
@@ -176,17 +201,17 @@ TEST(FftWorker, AWorkerHeldInTheHostLockIsWaitedFor)
     setup.stop_wait = 20ms;
     FFT_WORKER worker(rig.host, std::move(setup));
     ASSERT_TRUE(worker.start());
-    rig.host.lock();
+    rig.host.gate.acquire();   // held as another thread would hold the host's lock
     rig.put_tone(rig.pm, WORKER_BLOCK);
-    std::this_thread::sleep_for(50ms);   // the worker's first frame now waits for the lock
-    std::thread release([&] {
-        std::this_thread::sleep_for(100ms);
-        rig.host.unlock();
-    });
-    worker.stop();
-    release.join();
+    rig.wait_for_lock_call();
+    const int before = rig.host.debug_lines.load();
+    std::thread stopper([&] { worker.stop(); });
+    rig.wait_for_stop_asked(worker, before);
+    EXPECT_NE(worker.state(), WORKER_EXITED);
+    rig.host.gate.release();
+    stopper.join();
     EXPECT_EQ(worker.state(), WORKER_EXITED);
-    ASSERT_FALSE(rig.host.debugs.empty());
+    ASSERT_EQ(rig.host.debugs.size(), static_cast<size_t>(before) + 1);
     EXPECT_EQ(rig.host.debugs.back(), "   NB FFT thread has not stopped; waiting for it\n");
 }
 

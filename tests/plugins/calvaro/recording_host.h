@@ -3,6 +3,7 @@
 
 #include "calvaro/engine_host.h"
 
+#include <atomic>
 #include <map>
 #include <semaphore>
 #include <string>
@@ -18,7 +19,11 @@ public:
         int averages = 0;
     };
 
-    void lock() override { gate.acquire(); }
+    void lock() override
+    {
+        ++lock_calls;
+        gate.acquire();
+    }
     void unlock() override { gate.release(); }
     bool alloc_stage_records(int stage, int bins, int first_visible, int last_visible,
                              const double* offsets) override
@@ -54,10 +59,16 @@ public:
         return column.empty() ? nullptr : column.data();
     }
     void failure(const std::string& text) override { failures.push_back(text); }
-    void debug(const std::string& text) override { debugs.push_back(text); }
+    void debug(const std::string& text) override
+    {
+        debugs.push_back(text);
+        ++debug_lines;
+    }
 
     // The host's lock; a test may take it on one thread and give it back on another.
     std::binary_semaphore gate{1};
+    // Calls of lock() (counted before waiting) and debug lines written, readable from any thread.
+    std::atomic<int> lock_calls{0}, debug_lines{0};
     std::map<int, STAGE> stages;
     std::vector<std::string> failures, debugs;
     bool keep_raw = false;
