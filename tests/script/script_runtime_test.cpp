@@ -4,6 +4,7 @@
 
 #include "core/fake_clocks.h"
 #include "core/time_text.h"
+#include "core/wait_until.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
@@ -254,8 +255,7 @@ TEST_F(ScriptRuntime, EditingAScriptOpensItAndRemembersIt)
     EXPECT_EQ(std::string(status_text), "Editing " + path);
     ASSERT_EQ(recent_scripts.size(), 1u);
     EXPECT_EQ(recent_scripts[0].path, path);
-    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(seen); }));
     EXPECT_EQ(read_bytes(seen), path);
 }
 
