@@ -1,7 +1,9 @@
 // The acquisition dialog and the two options dialogs as control tables, in dialog units.
 #include "calvaro/dialog_ids.h"
 #include "calvaro/dialog_layouts.h"
+#include "core/form_lines.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -12,19 +14,17 @@ const char* const CHANNEL_NAMES[4] = {"Ch 1", "Ch 2", "Ch 3", "Ch 4"};
 
 std::vector<ControlSpec> acq_controls()
 {
-    std::vector<ControlSpec> c = {
-        {id_static, K::static_text, "Caption", 7, 9, 40, 8},
-        {IDC_TRACE, K::edit, "", 50, 7, 185, 12},
-        {id_static, K::static_text, "Notes", 7, 25, 40, 8},
-        {IDC_NOTES, K::edit, "", 50, 23, 185, 12},
-        {id_static, K::static_text, "Duration", 7, 41, 40, 8},
-        {IDC_DURATION, K::edit, "", 50, 39, 50, 12, cs_right},
-        {IDC_DURATION_TYPE, K::combo_box, nullptr, 105, 39, 60, 60},
-        {id_static, K::static_text, "Run until", 7, 57, 40, 8},
-        {IDC_STOP_CONDITION, K::combo_box, nullptr, 50, 55, 185, 60},
-        {IDC_MEASURE_STABILITY, K::check_box, "Measure stability", 7, 72, 110, 10},
-        {IDC_MEASURE_PM, K::check_box, "Measure phase noise", 7, 84, 110, 10},
-        {IDC_MEASURE_AM, K::check_box, "Measure AM noise", 7, 96, 110, 10},
+    std::vector<ControlSpec> c;
+    FORM_LINES form(c, {7, 40, 50, 185, 60});
+    form.edit("Caption", IDC_TRACE, 7, 0, cs_none).edit("Notes", IDC_NOTES, 23, 0, cs_none);
+    form.edit("Duration", IDC_DURATION, 39, 50);
+    c.push_back({IDC_DURATION_TYPE, K::combo_box, nullptr, 105, 39, 60, 60});
+    form.combo("Run until", IDC_STOP_CONDITION, 55);
+    add_check_column(c, 7, 72, 12, 110,
+                     {{IDC_MEASURE_STABILITY, "Measure stability"},
+                      {IDC_MEASURE_PM, "Measure phase noise"},
+                      {IDC_MEASURE_AM, "Measure AM noise"}});
+    const ControlSpec settings[] = {
         {IDC_RATE_LABEL, K::static_text, "Measurement BW", 7, 112, 68, 8},
         {IDC_RATE, K::combo_box, nullptr, 77, 110, 158, 80},
         {id_static, K::group_box, " External frequency conversion ", 7, 127, 228, 48},
@@ -48,6 +48,7 @@ std::vector<ControlSpec> acq_controls()
         {IDC_HEAD_NREF, K::static_text, "Noise reference", 361, 23, 32, 14},
         {IDC_HEAD_FREQ, K::static_text, "Frequency", 395, 23, 78, 14},
     };
+    c.insert(c.end(), std::begin(settings), std::end(settings));
     for (int n = 0; n < 4; ++n) {
         const int y = 40 + 16 * n;
         c.push_back({IDC_CH_ENABLE + n, K::check_box, CHANNEL_NAMES[n], 245, y + 1, 32, 10});
@@ -75,12 +76,10 @@ std::vector<ControlSpec> acq_controls()
     return c;
 }
 
-// A labelled field of the options dialogs: label at x, control 96 units to its right.
-void field(std::vector<ControlSpec>& c, const char* label, int id, ControlKind kind, int x, int y, int width = 60)
+// The lines of the options dialogs: captions at x, their fields 96 units to the right.
+FORM_LINES option_lines(std::vector<ControlSpec>& c, int x)
 {
-    c.push_back({id_static, K::static_text, label, x, y + 2, 94, 8});
-    c.push_back({id, kind, kind == K::combo_box ? nullptr : "", x + 96, y, width, kind == K::combo_box ? 80 : 12,
-                 kind == K::edit ? cs_right : cs_none});
+    return FORM_LINES(c, {x, 94, x + 96, 60, 80});
 }
 
 std::vector<ControlSpec> options_controls()
@@ -95,20 +94,15 @@ std::vector<ControlSpec> options_controls()
     c.push_back({1060, K::check_box, "Cancel common-mode drift", 130, 30, 120, 10});
     c.push_back({1061, K::check_box, "Attenuate instrument spurs", 14, 42, 120, 10});
     c.push_back({IDC_WARNINGS_AS_ERRORS, K::check_box, "Treat warnings as errors", 130, 42, 120, 10});
-    field(c, "FFT window", IDC_FFT_WINDOW, K::combo_box, 14, 56, 80);
-    field(c, "Spur threshold (dB)", IDC_SPUR_THRESHOLD, K::edit, 14, 72);
-    field(c, "Minimum spur offset (Hz)", 1062, K::edit, 14, 88);
-    field(c, "Output decimation", 1066, K::edit, 14, 104);
-    field(c, "Dither level", 1052, K::combo_box, 14, 120, 40);
-    field(c, "Cross spectrum estimator", 1081, K::combo_box, 14, 136, 80);
+    FORM_LINES left = option_lines(c, 14);
+    left.combo("FFT window", IDC_FFT_WINDOW, 56, 80).edit("Spur threshold (dB)", IDC_SPUR_THRESHOLD, 72);
+    left.edit("Minimum spur offset (Hz)", 1062, 88).edit("Output decimation", 1066, 104);
+    left.combo("Dither level", 1052, 120, 40).combo("Cross spectrum estimator", 1081, 136, 80);
     c.push_back({id_static, K::group_box, " Noise ", 7, 158, 250, 120});
     c.push_back({1063, K::check_box, "Expand graph limits automatically", 14, 169, 160, 10});
-    field(c, "L(f) max (dBc/Hz)", 1031, K::edit, 14, 182);
-    field(c, "L(f) min (dBc/Hz)", 1032, K::edit, 14, 198);
-    field(c, "Min offset (Hz)", 1033, K::edit, 14, 214);
-    field(c, "Max offset (Hz)", 1034, K::edit, 14, 230);
-    field(c, "Additional PN gain (dB)", 1037, K::edit, 14, 246);
-    field(c, "Additional AM gain (dB)", 1038, K::edit, 14, 262);
+    left.edit("L(f) max (dBc/Hz)", 1031, 182).edit("L(f) min (dBc/Hz)", 1032, 198);
+    left.edit("Min offset (Hz)", 1033, 214).edit("Max offset (Hz)", 1034, 230);
+    left.edit("Additional PN gain (dB)", 1037, 246).edit("Additional AM gain (dB)", 1038, 262);
     c.push_back({id_static, K::group_box, " Stability ", 265, 5, 250, 150});
     c.push_back({IDC_AUTOSCALE_DEVIATION, K::check_box, "Expand graph limits automatically", 272, 16, 160, 10});
     const char* const limit_labels[] = {"Max sigma", "Min sigma", "Max tau", "Min tau", "s", "s"};
@@ -119,15 +113,13 @@ std::vector<ControlSpec> options_controls()
     }
     c.push_back({IDC_LIMIT_LABEL_FIRST + 4, K::static_text, limit_labels[4], 398, 64, 10, 8});
     c.push_back({IDC_LIMIT_LABEL_FIRST + 5, K::static_text, limit_labels[5], 398, 80, 10, 8});
-    field(c, "Bin density", 1042, K::edit, 272, 96);
-    field(c, "Bin threshold", 1043, K::edit, 272, 112);
-    field(c, "Trace history", 1044, K::edit, 272, 128);
+    FORM_LINES right = option_lines(c, 272);
+    right.edit("Bin density", 1042, 96).edit("Bin threshold", 1043, 112).edit("Trace history", 1044, 128);
     c.push_back({1290, K::check_box, "Always use cross ADEV when possible", 272, 142, 170, 10});
     c.push_back({id_static, K::group_box, " Inputs and system ", 265, 158, 250, 120});
     c.push_back({1292, K::check_box, "Secondary plots for cross ADEV", 272, 169, 170, 10});
-    field(c, "DUT splitter", 1087, K::combo_box, 272, 182, 80);
-    field(c, "REF splitter", 1086, K::combo_box, 272, 198, 80);
-    field(c, "System power", IDC_SYSTEM_POWER, K::combo_box, 272, 214, 100);
+    right.combo("DUT splitter", 1087, 182, 80).combo("REF splitter", 1086, 198, 80);
+    right.combo("System power", IDC_SYSTEM_POWER, 214, 100);
     c.push_back({IDC_EDIT_SEGMENTS, K::button, "Edit segments", 272, 234, 70, 14});
     c.push_back({IDC_SELECT_TABLE, K::button, "Select table...", 346, 234, 70, 14});
     c.push_back({IDC_UPDATE_FIRMWARE, K::button, "Update firmware...", 420, 234, 80, 14});
@@ -141,20 +133,15 @@ std::vector<ControlSpec> options_controls()
 std::vector<ControlSpec> debug_options_controls()
 {
     std::vector<ControlSpec> c;
-    field(c, "Decimation", 1012, K::edit, 7, 7);
-    field(c, "Clock signal generator", 1068, K::edit, 7, 23);
-    field(c, "Clock signal monitor", 1069, K::edit, 7, 39);
-    field(c, "Clock oscillator offset (Hz)", 1070, K::edit, 7, 55);
-    field(c, "I/O blocks", 1071, K::edit, 7, 71);
-    field(c, "I/O block size", 1074, K::edit, 7, 87);
-    field(c, "Clock delay", 1201, K::edit, 7, 103);
-    field(c, "Internal reference port", 1293, K::edit, 7, 119, 90);
-    field(c, "VR mode", 1308, K::combo_box, 7, 135, 60);
+    FORM_LINES lines = option_lines(c, 7);
+    lines.edit("Decimation", 1012, 7).edit("Clock signal generator", 1068, 23).edit("Clock signal monitor", 1069, 39);
+    lines.edit("Clock oscillator offset (Hz)", 1070, 55).edit("I/O blocks", 1071, 71).edit("I/O block size", 1074, 87);
+    lines.edit("Clock delay", 1201, 103).edit("Internal reference port", 1293, 119, 90).combo("VR mode", 1308, 135);
     c.push_back({1072, K::check_box, "DCS", 7, 153, 60, 10});
     c.push_back({1080, K::check_box, "Reset ADCs", 70, 153, 70, 10});
     c.push_back({1200, K::check_box, "Status diagnostics", 145, 153, 90, 10});
     c.push_back({id_static, K::group_box, " Auxiliary temperature log ", 7, 168, 240, 76});
-    field(c, "Interval (s)", 1303, K::edit, 14, 180);
+    option_lines(c, 14).edit("Interval (s)", 1303, 180);
     const std::pair<int, const char*> sensors[] = {{1297, "IR ADC1"},   {1298, "IR ADC2"},   {1299, "IR VR"},
                                                    {1302, "kTQ PCB"},   {1300, "kTQ Rb"},    {1301, "kTQ VCSEL"},
                                                    {1304, "FPGA"},      {1305, "POCXO"}};

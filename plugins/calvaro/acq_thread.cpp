@@ -14,6 +14,7 @@
 #include "calvaro/setup_query.h"
 #include "calvaro/stream_checker.h"
 #include "platform/sys/clocks.h"
+#include "platform/ui/top_window.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,8 @@ constexpr int FAILED = 8;
 constexpr uint32_t TRANSFER_WAIT_MS = 2000;
 constexpr int64_t STATUS_INTERVAL_US = 100000;
 constexpr int64_t POLL_INTERVAL_US = 250000;
+constexpr uint32_t ERROR_FLUSH_MS = 1000;
+constexpr uint16_t FIRST_HRAM_ACCESS_FPGA = 266;
 
 void host_sleep(int ms)
 {
@@ -93,9 +96,34 @@ void answer_setup(SETUP_MAILBOX& box, CV_IO_CONTEXT& io, const ACQ_CONTEXT& cont
     }
 }
 
+// With "$status diags", what the instrument's FIFO held after it reported an acquisition error:
+// the stream and the ring are stopped, the FIFO switched off while the data path drains, a status
+// packet read, and the FIFO left as it was. The report goes into the overrun record.
+void diagnose_acquisition_error(CV_IO_CONTEXT& io, OVERRUN_RECORD& overrun)
+{
+    io.set_run(false);
+    io.cancel_transfers();
+    io.stop_transfers();
+    const bool fifo_was_on = io.set_hram_fifo(false);
+    io.stop_data();
+    io.flush_input(false, ERROR_FLUSH_MS);
+    if (io.read_status_packet(nullptr, 0)) {
+        char report[256];
+        std::snprintf(overrun.status_text, sizeof overrun.status_text, "\n%s\n",
+                      hram_fifo_status_text(io.status_packet, true, report, sizeof report));
+        calvaro_host.failure_printf("%s", overrun.status_text);
+    } else {
+        calvaro_host.failure_printf("Could not read status after acquisition error\n");
+    }
+    if (io.fpga_version >= FIRST_HRAM_ACCESS_FPGA)
+        io.hram_read(0);
+    io.set_hram_fifo(fifo_was_on);
+}
+
 }  // namespace
 
 ENGINE_CLOCKS calvaro_engine_clocks;
+const std::atomic<bool>* calvaro_pause_keys = &ui::shift_ctrl_held();
 
 unsigned calvaro_acquisition_thread(void* user)
 {
@@ -228,10 +256,17 @@ unsigned calvaro_acquisition_thread(void* user)
                     calvaro_host.failure_printf("Acquisition error: status 0x%.02X in packet %d/%d of type 0x%.02X\n",
                                                 packet[5], p, per_transfer, type);
                     ++engine->errors;
+                    // The transfer's buffer is freed with the ring: nothing of it is read after this.
+                    if (s.status_diags.value)
+                        diagnose_acquisition_error(io, o);
                     break;
                 }
                 if (type == CVTYPE_STATUS) {
                     std::memcpy(io.status_packet, packet, CV_PACKET_SIZE);
+                    if (s.status_diags.value) {
+                        char report[256];
+                        calvaro_host.debug_printf("%s\n", hram_fifo_status_text(packet, false, report, sizeof report));
+                    }
                     if (module)
                         intref_run_receive(context, module_logging);
                     expected = 0;
@@ -297,6 +332,9 @@ unsigned calvaro_acquisition_thread(void* user)
             if (engine->errors > 0 || (synced && !engine->monitor()))
                 break;
             io.queue_transfer();
+            // A manual pause for looking at the instrument's state.
+            while (s.status_diags.value && calvaro_pause_keys->load(std::memory_order_relaxed))
+                host_sleep(10);
             if (calvaro_host.acquisition_done(request))
                 break;
         }

@@ -1,9 +1,10 @@
-// The run's thread and what it can be given in place of the system's: the power plan and the
-// engine's clocks.
+// The run's thread and what it can be given in place of the system's: the power plan, the
+// engine's clocks and the keys that pause the packet loop.
 #pragma once
 
 #include "calvaro/rf_process.h"
 
+#include <atomic>
 #include <memory>
 
 // The power plan of a run: the profile active at its start (1 performance, 2 balanced, 3 power
@@ -22,6 +23,10 @@ int active_power_scheme();
 
 // The clocks and random source of the runs' engines (empty members: the system's).
 extern ENGINE_CLOCKS calvaro_engine_clocks;
+
+// Set while Shift and Ctrl are both held (the program's window keeps it; any thread may read it).
+// With "$status diags" on, the packet loop pauses while it is set.
+extern const std::atomic<bool>* calvaro_pause_keys;
 
 // The run's thread: connects, sets the board up, answers the setup phase, runs the engine over
 // the instrument's stream and ends the run with its finish code. Always 1.

@@ -150,11 +150,11 @@ bool autocal_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
             dialog_end(d, 0);
             return true;
         }
-        return dialog_busy_count > 0;
+        return a->dialogs.busy();
     case DialogEvent::timer:
         break;
     }
-    if (dialog_busy_count > 0 || id != AUTOCAL_TIMER)
+    if (a->dialogs.busy() || id != AUTOCAL_TIMER)
         return true;
     if (!intref_link_still_there(a->dialogs)) {
         a->dialogs.context.calibration_interrupted = true;
@@ -231,7 +231,7 @@ bool calibration_proc(UiDialog* d, DialogEvent event, int id, int code, void* us
         return true;
     }
     case DialogEvent::timer:
-        if (dialog_busy_count > 0 || id != CAL_TIMER)
+        if (s->busy() || id != CAL_TIMER)
             return true;
         if (!intref_link_still_there(*s)) {
             dialog_end(d, 0);
@@ -245,7 +245,7 @@ bool calibration_proc(UiDialog* d, DialogEvent event, int id, int code, void* us
     case DialogEvent::command:
         break;
     }
-    if (dialog_busy_count > 0)
+    if (s->busy())
         return true;
     if (code != notify_clicked)
         return false;

@@ -247,7 +247,7 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
         terminal_show(*s, s->link.status().snapshot());
         return true;
     case DialogEvent::timer:
-        if (dialog_busy_count > 0)
+        if (s->busy())
             return true;
         dialog_busy_count++;
         config_tick(*s, id);
@@ -256,7 +256,7 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     case DialogEvent::command:
         break;
     }
-    if (dialog_busy_count > 0)
+    if (s->busy())
         return true;
     if (code != notify_clicked)
         return false;

@@ -2,6 +2,7 @@
 // dialogs as control tables, in dialog units.
 #include "calvaro/dialog_ids.h"
 #include "calvaro/dialog_layouts.h"
+#include "core/form_lines.h"
 
 #include <vector>
 
@@ -9,18 +10,22 @@ namespace {
 
 using K = ControlKind;
 
+// The lines of a group: captions at x, 40 wide, their fields 42 units to the right.
+FORM_LINES lines_at(std::vector<ControlSpec>& c, int x)
+{
+    return FORM_LINES(c, {x, 40, x + 42, 40, 60});
+}
+
 // A caption and its read-only value field.
 void value(std::vector<ControlSpec>& c, const char* label, int id, int x, int y, int width = 70)
 {
-    c.push_back({id_static, K::static_text, label, x, y + 2, 40, 8});
-    c.push_back({id, K::edit, "", x + 42, y, width, 12, cs_read_only});
+    lines_at(c, x).edit(label, id, y, width, cs_read_only);
 }
 
 // A caption and its edit field.
 void entry(std::vector<ControlSpec>& c, const char* label, int id, int x, int y)
 {
-    c.push_back({id_static, K::static_text, label, x, y + 2, 40, 8});
-    c.push_back({id, K::edit, "", x + 42, y, 40, 12, cs_right});
+    lines_at(c, x).edit(label, id, y);
 }
 
 std::vector<ControlSpec> config_controls()
@@ -65,7 +70,7 @@ std::vector<ControlSpec> config_controls()
     c.push_back({IDC_LOCK_ALERTS, K::combo_box, nullptr, 362, 168, 140, 60});
     c.push_back({IDC_HELP_TITLE, K::static_text, "", 7, 206, 507, 10});
     c.push_back({IDC_HELP_TEXT, K::static_text, "", 7, 218, 507, 70});
-    c.push_back({IDC_TERMINAL_IN, K::edit, "", 7, 206, 507, 66, cs_multiline | cs_read_only | cs_hidden | cs_disabled});
+    c.push_back({IDC_TERMINAL_IN, K::edit, "", 7, 218, 507, 54, cs_multiline | cs_read_only | cs_hidden | cs_disabled});
     c.push_back({IDC_TERMINAL_OUT, K::edit, "", 7, 276, 330, 12, cs_hidden | cs_disabled});
     c.push_back({IDC_TERMINAL_SEND, K::button, "Send", 341, 275, 55, 14, cs_hidden | cs_disabled});
     c.push_back({IDC_TERMINAL_HELP, K::button, "Help", 400, 275, 55, 14, cs_hidden | cs_disabled});

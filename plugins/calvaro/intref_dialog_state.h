@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calvaro/intref_dialogs.h"
+#include "core/dialog_help.h"
 #include "core/dialog_store.h"
 
 #include <array>
@@ -15,6 +16,11 @@ inline constexpr int INTREF_HELP_TICK_MS = 100;
 // One open configuration dialog and what it last showed.
 struct INTREF_DIALOG_STATE {
     INTREF_DIALOG_STATE(ACQ_CONTEXT& c, INTREF_DIALOG_LINK& l) : context(c), link(l) {}
+    // Whether a timer tick or a modal step of these dialogs is under way. The acquisition dialog
+    // stays busy while they are open (its own ticks and commands must wait), so they count only
+    // what was raised after they opened.
+    bool busy() const { return dialog_busy_count > busy_base; }
+    const int busy_base = dialog_busy_count;
     ACQ_CONTEXT& context;
     INTREF_DIALOG_LINK& link;
     UiDialog* config = nullptr;

@@ -114,7 +114,7 @@ void init_dialog(ACQ_DIALOG& state, UiDialog* dialog)
     context.start_device_enum();
     dialog_set_timer(dialog, ACQ_TIMER_ID, ACQ_TIMER_MS);
     reset_hover_help();
-    place_dialog(dialog, ACQ_DIALOG_SPEC.title);
+    place_dialog(dialog, acq_dialog_spec().title);
     dialog_set_picture(dialog, IDC_INSTRUMENT_PICTURE, paint_instrument_picture, nullptr);
     for (const char* caption : TAB_CAPTIONS)
         dialog_add_item(dialog, IDC_TABS, caption);
@@ -160,7 +160,7 @@ ACQ_DIALOG* open_acquisition_dialog() { return open_dialog; }
 void ACQ_DIALOG::create_tab_pages()
 {
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
-        pages[tab] = dialog_create_page(dialog, IDC_TABS, TAB_PAGE_SPECS[tab], tab_dialog_proc, this);
+        pages[tab] = dialog_create_page(dialog, IDC_TABS, tab_page_spec(tab), tab_dialog_proc, this);
         VX_ASSERT(pages[tab] != nullptr);
     }
 }
@@ -322,6 +322,6 @@ bool acq_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int code, void
 int show_acquisition_dialog(UiWindow* parent, ACQ_CONTEXT& context)
 {
     ACQ_DIALOG state(context);
-    const intptr_t result = dialog_run(ACQ_DIALOG_SPEC, parent, acq_dialog_proc, &state);
+    const intptr_t result = dialog_run(acq_dialog_spec(), parent, acq_dialog_proc, &state);
     return result == 1 ? 1 : 0;
 }

@@ -67,7 +67,8 @@ enum ACQ_CONTROL_ID : int {
 // The selection of "Run Until" that stops a run only by hand.
 inline constexpr int RUN_UNTIL_MANUAL = 1;
 
-extern const DialogSpec ACQ_DIALOG_SPEC;
-// Pages 101 to 104, in tab order.
-extern const DialogSpec TAB_PAGE_SPECS[4];
+// The acquisition dialog and its tab pages as control tables.
+const DialogSpec& acq_dialog_spec();
+// Pages 101 to 104 by tab, 0 to 3 in tab order.
+const DialogSpec& tab_page_spec(int tab);
 extern const char* const TAB_CAPTIONS[4];

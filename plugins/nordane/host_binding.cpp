@@ -79,11 +79,8 @@ NORDANE_BINDING nordane_binding;
 bool bind_nordane_host(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VXL_USTIMER* timer)
 {
     NORDANE_SERVICES services;
-    const char* missing = nullptr;
-    if (!resolve_nordane_services(lookup, services, &missing)) {
-        nordane_host.failure_printf("%s != NULL", missing);
+    if (!resolve_nordane_services(lookup, services, nordane_host.failure_printf))
         return false;
-    }
     nordane_binding.services = services;
     nordane_binding.timer = timer;
     std::snprintf(nordane_binding.common_data, sizeof nordane_binding.common_data, "%s", folders ? folders->COMDATA : "");

@@ -42,8 +42,6 @@ struct NORDANE_SERVICES {
 inline constexpr int NORDANE_SERVICE_COUNT = 32;
 
 // Resolves every service once, in binding order, into `services`. At the first name the host
-// lacks it stops: false, with that name in *missing.
-bool resolve_nordane_services(VXL_LOOKUP_SERVICE lookup, NORDANE_SERVICES& services, const char** missing);
-
-// The services' names in binding order; null outside 0 to 31.
-const char* nordane_service_name(int index);
+// lacks it stops: that name is reported as "<name> != NULL" through `failure_printf`, the result
+// is false and `services` stays as it was.
+bool resolve_nordane_services(VXL_LOOKUP_SERVICE lookup, NORDANE_SERVICES& services, VX_printf_fn failure_printf);

@@ -27,7 +27,11 @@ constexpr uint32_t PACKET = 512;
 constexpr size_t JOURNAL_LIMIT = 1 << 20;
 constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a status is asked for
 constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
+constexpr uint32_t FIFO_BLOCKS = 0x40000;          // the external RAM FIFO's size in 64-byte blocks
+constexpr uint32_t FIFO_USUAL_PEAK = 0x100;        // its peak fill on a host that keeps up
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
+constexpr double MOD4_BAND3_HIGH_HZ = 405e6;   // the extended range's top band
+constexpr double NOMINAL_REFERENCE_HZ = 100e6;   // the synthesiser's reference oscillator
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
@@ -56,6 +60,23 @@ uint16_t prbs9_word(uint16_t& reg)
     return static_cast<uint16_t>(reg ^ 0x8000);
 }
 
+// The synthesiser's 100 MHz reference oscillator is pulled by the trim code of registers 16 and
+// 17 along its tuning curve, the code for an offset y (Hz) being a polynomial falling from
+// -6 kHz to 27 kHz; codes past either end leave it there.
+double reference_offset_hz(int code)
+{
+    auto curve = [](double y) {
+        return 465.198853 +
+               y * (-0.048238883 + y * (3.48548467e-6 + y * (-2.4876964e-10 + y * (1.10083074e-14 - 1.83333923e-19 * y))));
+    };
+    double low = -6000, high = 27000;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (curve(mid) > code ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
 uint8_t reversed(uint8_t b)
 {
     b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -63,16 +84,28 @@ uint8_t reversed(uint8_t b)
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// The serial-number descriptor: the text before '|', with each '+' a blank, so that one word of
+// VARNEX_SIMULATE names option words too ("calvaro:58710.300004+intref").
+std::string descriptor_text(const std::string& text)
+{
+    std::string descriptor = text.substr(0, text.find('|'));
+    std::replace(descriptor.begin(), descriptor.end(), '+', ' ');
+    return descriptor;
+}
+
 class CALVARO_MODEL : public DEVICE_MODEL {
 public:
     explicit CALVARO_MODEL(const std::string& text)
-        : descriptor_(text.substr(0, text.find('|'))),
+        : descriptor_(descriptor_text(text)),
           settings_(read_unit_settings(scenario_settings() + "\n" + (text.find('|') == std::string::npos ? "" : text.substr(text.find('|') + 1)))),
           flash_(settings_.blank_flash),
           iq_(settings_.signal),
           psm_([this](int adc, int reg, int value) {
               adc_registers_[adc][reg] = static_cast<uint8_t>(value);
               note("A %d %02X %02X", adc, reg, value);
+              char line[64];
+              std::snprintf(line, sizeof line, "%lld A %d %02X %02X", static_cast<long long>(now_us_), adc, reg, value);
+              append_limited(adc_writes_, line);
           })
     {
         flash_.stuck = settings_.stuck_flash;
@@ -87,6 +120,8 @@ public:
         oven_[3] = 60.0f;
         oven_[4] = 0.0f;
         const std::string options = " " + descriptor_.substr(std::min(descriptor_.size(), descriptor_.find(' '))) + " ";
+        if (options.find(" mod4 ") != std::string::npos || options.find(" m4 ") != std::string::npos)
+            iq_.front_end.band_high_hz[3] = MOD4_BAND3_HIGH_HZ;
         if (options.find(" intref ") != std::string::npos || options.find(" ir ") != std::string::npos)
             intref_ = std::make_unique<INTREF_MODULE_SIM>(settings_.atomic_standard);
     }
@@ -114,9 +149,10 @@ public:
         const uint16_t value = static_cast<uint16_t>(setup[2] | setup[3] << 8);
         const uint16_t index = static_cast<uint16_t>(setup[4] | setup[5] << 8);
         if (request == SIM_JOURNAL_REQUEST) {
-            r.bytes = static_cast<uint32_t>(std::min<size_t>(length, journal_.size()));
-            std::memcpy(data, journal_.data(), r.bytes);
-            journal_.erase(0, r.bytes);
+            std::string& source = value == 1 ? adc_writes_ : journal_;
+            r.bytes = static_cast<uint32_t>(std::min<size_t>(length, source.size()));
+            std::memcpy(data, source.data(), r.bytes);
+            source.erase(0, r.bytes);
             return r;
         }
         const bool in = setup[0] & 0x80;
@@ -244,14 +280,26 @@ public:
             return r;
         }
         const uint32_t packets = length / PACKET;
+        if (settings_.paced && packets > 0) {
+            // The unit makes its packets as its clock runs: a transfer is filled when its last
+            // packet is made, so a command (a new token, a status request) reaches every packet
+            // made after it, however many transfers wait on the bus.
+            auto made = made_at_.find(data);
+            if (made == made_at_.end()) {
+                const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
+                stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
+                made = made_at_.emplace(data, stream_due_us_).first;
+            }
+            if (now_us < made->second) {
+                r.kind = REPLY_AT;
+                r.due_us = made->second;
+                return r;
+            }
+            made_at_.erase(made);
+        }
         for (uint32_t p = 0; p < packets; ++p)
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
-        if (settings_.paced) {
-            const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
-            stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
-            r.due_us = stream_due_us_;
-        }
         return r;
     }
 
@@ -268,7 +316,10 @@ private:
     {
         if (origin_us_ < 0)
             origin_us_ = now_us;
+        now_us_ = now_us;
     }
+
+    double bus_seconds(int64_t now_us) const { return static_cast<double>(now_us - origin_us_) * 1e-6; }
 
     void note(const char* fmt, ...)
 #if defined(__GNUC__)
@@ -280,10 +331,15 @@ private:
         va_start(args, fmt);
         std::vsnprintf(line, sizeof line, fmt, args);
         va_end(args);
-        if (journal_.size() > JOURNAL_LIMIT)
-            journal_.erase(0, journal_.size() / 2);
-        journal_ += line;
-        journal_ += '\n';
+        append_limited(journal_, line);
+    }
+
+    static void append_limited(std::string& log, const char* line)
+    {
+        if (log.size() > JOURNAL_LIMIT)
+            log.erase(0, log.size() / 2);
+        log += line;
+        log += '\n';
     }
 
     static uint32_t give_float(uint8_t* data, uint32_t length, float value)
@@ -306,6 +362,7 @@ private:
     {
         streaming_ = false;
         stream_due_us_ = 0;
+        made_at_.clear();
     }
 
     uint8_t psm_read(int channel, int device, int reg)
@@ -338,10 +395,11 @@ private:
         const int integer = (synth_[25] & 0x0F) << 8 | synth_[26];
         const uint32_t num = static_cast<uint32_t>((synth_[27] & 0x3F) << 16 | synth_[28] << 8 | synth_[29]);
         const uint32_t den = static_cast<uint32_t>((synth_[30] & 0x3F) << 16 | synth_[31] << 8 | synth_[32]);
-        const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * 100.0;
+        const double vco = (integer + (den ? static_cast<double>(num) / den : 0.0)) * NOMINAL_REFERENCE_HZ / 1e6;
         note("CLK D=%d I=%d N=%u/%u VCO=%.3f OUT=%.6f", d, integer, num, den, vco, d ? vco / d : 0.0);
+        const double reference_scale = 1 + reference_offset_hz(synth_[17] << 2 | (synth_[16] & 3)) / NOMINAL_REFERENCE_HZ;
         if (d)
-            iq_.set_clock(vco / d * 1e6);
+            iq_.set_clock(vco / d * 1e6 * reference_scale);
     }
 
     void command(const uint8_t* c, uint32_t length, int64_t now_us)
@@ -349,8 +407,10 @@ private:
         const uint8_t arg = length > 1 ? c[1] : 0;
         switch (c[0]) {
         case 1:
-            if (arg != 0 && !streaming_)
-                iq_.start_stream(static_cast<double>(now_us - origin_us_) * 1e-6);
+            if (arg != 0 && !streaming_) {
+                iq_.catch_up(bus_seconds(now_us));
+                overflowed_ = false;
+            }
             streaming_ = arg != 0;
             if (streaming_)
                 stream_due_us_ = 0;
@@ -387,7 +447,7 @@ private:
             if (length >= 5)
                 raw_count_ = static_cast<uint32_t>(c[1] | c[2] << 8 | c[3] << 16 | c[4] << 24);
             break;
-        case 130: queue_raw(); break;
+        case 130: queue_raw(now_us); break;
         case 144:
             if (intref_ && length >= 2)
                 intref_->set_lines(c[1]);
@@ -449,6 +509,7 @@ private:
         s[2] = static_cast<uint8_t>(settings_.fpga_major);
         s[3] = 0x02;
         s[4] = token_;
+        s[5] = overflowed_ ? 0x01 : 0x00;
         put16(s + 19, hram_result_);
         put16(s + 24, raw_of((45.0 + 273.15 + 7.0) / 503.975));
         put16(s + 26, raw_of(1.0 / 3.0));
@@ -462,15 +523,16 @@ private:
         put32(s + 56, 0x12340);
         put32(s + 60, 0x12300);
         put32(s + 64, 0x40);
-        put32(s + 68, 0x100);
+        put32(s + 68, overflowed_ ? FIFO_BLOCKS : FIFO_USUAL_PEAK);
         fill_uart(s);
         pending_.insert(pending_.end(), s, s + PACKET);
         if (!streaming_)
             sync_ = 0;
     }
 
-    void queue_raw()
+    void queue_raw(int64_t now_us)
     {
+        iq_.catch_up(bus_seconds(now_us));
         const bool later_design = settings_.fpga_major > 0 || settings_.fpga_minor > 2;
         uint32_t samples = std::min(later_design && raw_count_ ? raw_count_ - 1 : raw_count_, RAW_CAPTURE_LIMIT);
         if (settings_.short_capture)
@@ -510,8 +572,10 @@ private:
         p[4] = token_;
         if (data_packets_ == settings_.gap)
             ++sync_;
-        if (data_packets_ == settings_.overrun)
+        if (data_packets_ == settings_.overrun) {
             p[5] = 0x01;
+            overflowed_ = true;
+        }
         if (data_packets_ == settings_.bad_type)
             p[0] = 0x05;
         put16(p + 6, sync_++);
@@ -527,14 +591,17 @@ private:
     IQ_SYNTH iq_;
     PSM_DECODER psm_;
     std::string journal_;
+    std::string adc_writes_;   // the ADC register writes with their bus times
     std::deque<uint8_t> pending_;
     bool done_ = true, loader_ = false, access_ = false, streaming_ = false, fifo_on_ = false, cpu_reset_ = false;
     uint8_t token_ = 0, streams_ = 1, gate_a22_ = 0, front_end_ = 0xFF;
     uint16_t sync_ = 0, hram_result_ = 0;
     uint32_t raw_count_ = 0;
     bool sync_restart_ = false;
+    bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
+    std::map<const uint8_t*, int64_t> made_at_;   // per transfer (by its buffer): when its last packet is made
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};
@@ -542,6 +609,7 @@ private:
     uint8_t uart_head_ = 0, uart_start_errors_ = 0, uart_stop_errors_ = 0;
     int64_t status_count_ = 0;
     int64_t origin_us_ = -1;   // bus time of the first request
+    int64_t now_us_ = 0;       // bus time of the latest request
     std::vector<uint8_t> image_;
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(0x4000);
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(0x4000, 0xFF);

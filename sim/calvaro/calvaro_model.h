@@ -4,7 +4,8 @@
 // the programmable state machine, the controller's RAM and EEPROM, and the SPI flash.
 //
 // The serial text is the serial-number descriptor, optionally followed by '|' and settings
-// "key=value" separated by ',' (the descriptor is the text before '|'):
+// "key=value" separated by ',' (the descriptor is the text before '|', a '+' in it standing for a
+// blank, as in "calvaro:58710.300004+intref"):
 //   fpga=M.mm      FPGA version (default 1.14)          usb=M.mm    controller version (2.05)
 //   hram=0xWORD    external RAM identity (0x0D82)       stale=N     bytes waiting in the data path
 //   flash=blank    an erased flash: a reload leaves DONE low         notdone=1   DONE low at start
@@ -12,19 +13,22 @@
 //   flash=stuck    the flash never finishes a write     oven=stuck  the oven controller stays on
 //   pll=unlocked   the synthesiser reports an unlocked PLL          pace=0      data unpaced
 //   overrun=N, gap=N, badtype=N, count=N:C   the N-th data packet (from 1) carries the error bit,
-//                  skips a sync word, has type 0x05, or counts C samples
+//                  skips a sync word, has type 0x05, or counts C samples; after the error bit
+//                  the status packets carry it too, with the FIFO's peak fill at its whole
+//                  size, until the next stream starts
 //   flip=N         byte N of the flash reads back inverted
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC
-//                  with its attenuator at 0 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
+//                  with its attenuator at the default 10 dB), a PM tone (Hz, peak rad), white PM L (dBc/Hz);
 //                  default 10 MHz at -6 dBFS, clean. White PM is white over the ADC's band: each
 //                  stream's phase spectrum is L x the decimator's aliased droop, L at low offsets,
 //                  so a droop-compensated spectrum reads L; with droop=0 each stream's phase
 //                  has sigma^2 = 10^(L/10) x f_s rad^2 per sample, independent samples
 //   amK=HZ:DEPTH   an AM tone on source K: its amplitude times 1 + DEPTH sin(2 pi HZ t)
-//   srcK=J         ADC K (jack K + 1) carries source J (default K): jacks sharing a source see one
-//                  signal with one noise (a split DUT); every source's noise is seeded of its own
+//   srcK=J         ADC K carries source J (default K): jacks sharing a source see one signal with
+//                  one noise (a split DUT); every source's noise is seeded of its own. The
+//                  front-panel jacks CH 1 to CH 4 are ADCs 1, 3, 0 and 2
 //   step=T:K:HZ:DBFS   from T seconds of signal time on, source K has this carrier and level
 //                  (repeatable; the phase stays continuous)
 //   clock_ppm=P    the true ADC clock is the programmed one times 1 + P 1e-6
@@ -35,17 +39,22 @@
 // VARNEX_SIM_CALVARO may name a scenario file of further settings, read when a unit is plugged:
 // "key=value" items as above, one a line or separated by ',', '#' starting a comment; the serial
 // text's own settings come after the file's (a later setting of a key wins, steps add up). For
-// example, a split DUT 2 Hz high with white PM and a 1 kHz PM tone against two references:
-//   in0=10e6:-3:0:0:-150
+// example, a split DUT 2 Hz high with white PM and a 1 kHz PM tone at CH 3 and CH 4 against two
+// references at CH 1 and CH 2 (the dual-reference roles):
+//   in0=10000002:-3:1000:0.001:-130
+//   src2=0
 //   in1=10e6:-3:0:0:-150
-//   in2=10000002:-3:1000:0.001:-130
-//   src3=2
+//   in3=10e6:-3:0:0:-150
 // A unit plugged without a serial text ("VARNEX_SIMULATE=calvaro") is "58660.000001".
-// Attenuators (request 234, 0 dB at power-on) and band switches (request 235, band 0 at
-// power-on) act on the samples and on raw captures; raw captures (commands 129, 130) sample the
-// inputs at the current ADC clock. Signal time starts with the first request the unit answers,
+// Attenuators (request 234, 10 dB at power-on; a level moves by the setting's difference from
+// 10 dB, and the ADC clips at full scale) and band switches (request 235, band 0 at power-on) act
+// on the samples and on raw captures; raw captures (commands 129, 130) sample the inputs at the
+// current ADC clock. A descriptor with the option word "mod4" (or "m4") has the extended range:
+// band 3 passes up to 405 MHz. Signal time starts with the first request the unit answers,
 // advances with the samples delivered and captured, and catches up with the bus time (since that
-// request) at each stream start, so steps fall near their bus time on a paced unit.
+// request) at each stream start and raw capture, so steps fall near their bus time on a paced
+// unit. A paced stream fills each transfer when its last packet is made, not when the transfer is
+// queued.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)
@@ -68,7 +77,11 @@ inline constexpr const char* CALVARO_CLASS = "Brisvale 77300A";
 // A request outside the instrument's set that reads (and empties) the model's journal: one line
 // per vendor request ("R code value index data"), command ("C bytes", "C 10 count" for a PSM
 // chunk), ADC register write ("A adc register value"), synthesiser register ("L register value")
-// and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..").
+// and new synthesiser output ("CLK D=.. I=.. N=../.. VCO=.. OUT=..", at the nominal 100 MHz
+// reference: the true output follows the reference oscillator that the trim code of registers 16
+// and 17 pulls, as the plug-in's synthesiser plan expects).
+// With value 1 it reads (and empties) the ADC register writes alone, each line led by the bus
+// time in microseconds of the command that carried it ("T A adc register value").
 inline constexpr uint8_t SIM_JOURNAL_REQUEST = 0x5E;
 
 std::unique_ptr<DEVICE_MODEL> make_calvaro(const std::string& serial, int descriptors);

@@ -147,7 +147,7 @@ double IQ_SYNTH::seconds() const
     return static_cast<double>(time_of(now_tick()));
 }
 
-void IQ_SYNTH::start_stream(double bus_s)
+void IQ_SYNTH::catch_up(double bus_s)
 {
     uint64_t tick = now_tick();
     if (bus_s > time_of(tick))
@@ -175,7 +175,8 @@ double IQ_SYNTH::amplitude(int adc, const SEGMENT& segment) const
     const int band = std::clamp(front_end.band[k], 0, 3);
     const bool passes = segment.hz >= front_end.band_low_hz[static_cast<size_t>(band)] &&
                         segment.hz <= front_end.band_high_hz[static_cast<size_t>(band)];
-    return std::pow(10.0, (segment.dbfs - front_end.attenuation_db[k] - (passes ? 0 : BAND_STOP_DB)) / 20);
+    const double at_adc_dbfs = segment.dbfs + DEFAULT_ATTENUATION_DB - front_end.attenuation_db[k];
+    return std::pow(10.0, (at_adc_dbfs - (passes ? 0 : BAND_STOP_DB)) / 20);
 }
 
 void IQ_SYNTH::update_lines(STREAM& stream, int adc, size_t segment)

@@ -1,7 +1,9 @@
 // The samples the instrument's FPGA delivers. Each ADC digitises its input at the ADC clock
 // (through the input's band filter and attenuator); a 32-bit DDS accumulator mixes it down and
 // the decimators (CIC, 5 stages, delay 1) deliver I/Q at the ADC clock / 460 (narrowband) and
-// / 46 (wideband). The model computes the decimated samples directly: every spectral line of an
+// / 46 (wideband). A source's level is the one its ADC sees with the input's attenuator at the
+// default 10 dB, the setting the unit powers up with; another setting moves it by the
+// difference. The model computes the decimated samples directly: every spectral line of an
 // input (carrier, PM and AM sidebands) at its offset from the exact DDS frequency, scaled by the
 // decimator's gain there and sampled at the stream's rate (so a line past the stream's Nyquist
 // frequency folds, attenuated); white phase noise leaves each decimator shaped by it. Raw
@@ -9,7 +11,7 @@
 //
 // Time: every source is a pure function of the ADC clock's ticks since the model began. The
 // signal time (seconds) advances with every sample delivered and every raw capture; a stream
-// start brings it up to the given time when it lags behind.
+// start or a raw capture brings it up to the bus's time when it lags behind.
 #pragma once
 
 #include "cic_droop.h"
@@ -23,12 +25,13 @@
 namespace usbsim {
 
 inline constexpr double NO_NOISE = -999;   // a white PM level that means none
+inline constexpr double DEFAULT_ATTENUATION_DB = 10;
 
 // A signal at the inputs: a carrier with a phase-modulation tone, an amplitude-modulation tone
 // and white phase noise.
 struct MODEL_SOURCE {
     double hz = 10e6;
-    double dbfs = -6;            // at the ADC with its attenuator at 0 dB
+    double dbfs = -6;            // at the ADC with its attenuator at the default 10 dB
     double pm_hz = 0;            // PM tone: frequency and peak deviation (rad)
     double pm_rad = 0;
     double am_hz = 0;            // AM tone: the amplitude is scaled by 1 + depth x sin(2 pi f t)
@@ -58,7 +61,8 @@ struct SIGNAL_SETTINGS {
 // What the board's requests set, per ADC.
 struct FRONT_END {
     std::array<uint32_t, 4> dds{};
-    std::array<double, 4> attenuation_db{};
+    std::array<double, 4> attenuation_db = {DEFAULT_ATTENUATION_DB, DEFAULT_ATTENUATION_DB, DEFAULT_ATTENUATION_DB,
+                                            DEFAULT_ATTENUATION_DB};
     std::array<int, 4> band{};
     std::array<double, 4> band_low_hz = {0, 50.5e6, 97.5e6, 149.4e6};
     std::array<double, 4> band_high_hz = {51e6, 110e6, 149.5e6, 205e6};
@@ -78,8 +82,9 @@ public:
     // The synthesiser's new output (Hz): the true clock is it times (1 + ppm 1e-6).
     void set_clock(double programmed_hz);
     double clock_hz() const { return clock_hz_; }
-    // A stream starts `bus_s` seconds after the model began (by the bus's clock).
-    void start_stream(double bus_s);
+    // A stream starts or a raw capture is taken `bus_s` seconds after the model began (by the
+    // bus's clock): the signal time catches up with it.
+    void catch_up(double bus_s);
     // Writes `samples` samples of eight signed 32-bit values (ADC 0..3, I then Q; full scale
     // 2^31 - 1), each one decimation later than the stream's last.
     void fill(uint8_t* payload, int samples, bool wideband);

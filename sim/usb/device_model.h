@@ -22,6 +22,7 @@ struct DESCRIPTOR_SET {
 enum REPLY_KIND {
     REPLY_DONE,    // complete at due_us with `bytes` (and `outcome`)
     REPLY_LATER,   // nothing yet: asked again after the next OUT or control transfer
+    REPLY_AT,      // nothing yet: asked again at due_us (a stream whose data the device is still making)
 };
 
 struct REPLY {

@@ -205,10 +205,15 @@ void BUS::process_due(int64_t now)
     while (!events_.empty() && events_.begin()->first <= now) {
         const EVENT e = events_.begin()->second;
         events_.erase(events_.begin());
-        if (e.transfer)
+        if (e.transfer && e.ask_again) {
+            SIM_DEVICE* d = e.transfer->handle->device;
+            const uint32_t asked = static_cast<SIM_XFER*>(e.transfer->backend_state)->asked;
+            take_in_reply(d, e.transfer, d->model->in_data(e.transfer->endpoint, e.transfer->data, asked, now));
+        } else if (e.transfer) {
             complete(e.transfer);
-        else
+        } else {
             unplug_locked(e.device);
+        }
     }
 }
 

@@ -54,6 +54,7 @@ private:
     struct EVENT {
         USB_TRANSFER* transfer;   // null: the device unplugs
         SIM_DEVICE* device;
+        bool ask_again = false;   // the transfer's IN data is asked for again, not completed
     };
     using EVENTS = std::multimap<int64_t, EVENT>;
     struct NOTICE {
@@ -74,6 +75,8 @@ private:
     void complete(USB_TRANSFER* t);
     void cancel_locked(USB_TRANSFER* t, int outcome);
     void offer_waiting(SIM_DEVICE* d);
+    // Takes the model's reply to an IN transfer: scheduled, waiting, or asked again later.
+    void take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r);
     int run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
     int standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
     const std::vector<uint8_t>* descriptor_bytes(SIM_DEVICE* d, uint8_t type, uint8_t index);

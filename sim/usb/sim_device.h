@@ -39,6 +39,7 @@ struct SIM_XFER {
     int outcome = USB_DONE;
     uint32_t bytes = 0;
     bool scheduled = false;
+    uint32_t asked = 0;   // the bytes an IN transfer asks the model for (less than its length when cut short)
 };
 
 // The endpoints of one alternate setting of interface 0, by a bounded walk of the configuration.

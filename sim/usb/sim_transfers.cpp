@@ -119,11 +119,8 @@ int BUS::run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
         return 0;
     }
     if (t->endpoint & 0x80) {
-        const REPLY r = d->model->in_data(t->endpoint, t->data, length, now);
-        if (r.kind == REPLY_LATER)
-            d->waiting.push_back(t);
-        else
-            schedule(t, r.outcome, std::min(r.bytes, length), r.due_us);
+        static_cast<SIM_XFER*>(t->backend_state)->asked = length;
+        take_in_reply(d, t, d->model->in_data(t->endpoint, t->data, length, now));
         return 0;
     }
     const REPLY r = d->model->out_data(t->endpoint, t->data, length, now);
@@ -151,6 +148,19 @@ int BUS::standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
     return 0;
 }
 
+void BUS::take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r)
+{
+    switch (r.kind) {
+    case REPLY_LATER: d->waiting.push_back(t); break;
+    case REPLY_AT:
+        static_cast<SIM_XFER*>(t->backend_state)->scheduled = true;
+        events_.emplace(std::max(r.due_us, now_locked()), EVENT{t, nullptr, true});
+        wake_.notify_one();
+        break;
+    case REPLY_DONE: schedule(t, r.outcome, std::min(r.bytes, t->length), r.due_us); break;
+    }
+}
+
 void BUS::offer_waiting(SIM_DEVICE* d)
 {
     const int64_t now = now_locked();
@@ -159,7 +169,7 @@ void BUS::offer_waiting(SIM_DEVICE* d)
         if (r.kind == REPLY_LATER)
             continue;
         d->waiting.erase(std::remove(d->waiting.begin(), d->waiting.end(), t), d->waiting.end());
-        schedule(t, r.outcome, std::min(r.bytes, t->length), r.due_us);
+        take_in_reply(d, t, r);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "console_capture.h"
 #include "fake_clocks.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,8 +98,8 @@ TEST(MicrosecondTimer, OperationsByPositionInTheCTable)
 
 TEST(MicrosecondTimer, LogPrefixesOnlyLineStartsAndStripsEscapes)
 {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("ustimer_log_" + std::to_string(getpid()) + ".txt");
-    std::filesystem::remove(path);
+    const TempFolder folder("varnex-ustimer-log");
+    const std::filesystem::path path = folder.path / "ustimer_log.txt";
     USTIMER timer;
     timer.set_log_name(path.c_str());
 

@@ -1,6 +1,7 @@
 #include "core/temp_files.h"
 
 #include "console_capture.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,6 @@ void write_file(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// A scratch folder of the test's own, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() : path(fs::temp_directory_path() / ("varnex-temp-test-" + std::to_string(getpid())))
-    {
-        fs::create_directories(path);
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 }  // namespace
 
@@ -101,7 +91,7 @@ TEST(TempFiles, UnusableFolderLeavesTheObjectInvalid)
 
 TEST(TempFiles, TempFileCopiesItsStreamToTheTarget)
 {
-    ScratchFolder scratch;
+    const TempFolder scratch("varnex-temp-test");
     const fs::path target = scratch.path / "out.txt";
     std::string name;
     {
@@ -124,7 +114,7 @@ TEST(TempFiles, TempFileCopiesItsStreamToTheTarget)
 
 TEST(TempFiles, FailedCopyLeavesTheTargetWhole)
 {
-    ScratchFolder scratch;
+    const TempFolder scratch("varnex-temp-test");
     const fs::path target = scratch.path / "settings.ini";
     write_file(target, "the old and valid content\n");
     TEMPFILE temp;

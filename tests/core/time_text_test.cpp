@@ -1,6 +1,7 @@
 #include "core/time_text.h"
 
 #include "fake_clocks.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -135,7 +136,8 @@ TEST_F(LocalTimeInUtc, DateTimePictures)
 
 TEST(TimeText, FileTimes)
 {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("file_times_" + std::to_string(getpid()) + ".txt");
+    const TempFolder folder("varnex-file-times");
+    const std::filesystem::path path = folder.path / "file_times.txt";
     std::ofstream(path) << "x";
     const timespec times[2] = {{1000000000, 0}, {1000000000, 250000000}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);

@@ -116,6 +116,7 @@ struct WindowState {
 
 // Written by the GUI thread only; read from any thread.
 std::atomic<bool> ctrl_tab_snapshot{false};
+std::atomic<bool> shift_ctrl_snapshot{false};
 
 WindowState& state()
 {
@@ -190,6 +191,7 @@ protected:
         if (e->type() == QEvent::ActivationChange && !isActiveWindow()) {
             state().keys_down.reset();
             ctrl_tab_snapshot.store(false, std::memory_order_relaxed);
+            shift_ctrl_snapshot.store(false, std::memory_order_relaxed);
         }
         if (e->type() == QEvent::WindowStateChange) {
             const auto old_state = static_cast<QWindowStateChangeEvent*>(e)->oldState();
@@ -223,7 +225,9 @@ private:
         if (key > 0 && key < 256)
             state().keys_down[static_cast<size_t>(key)] = down;
         const bool ctrl = key == vk::control ? down : (e.modifiers() & Qt::ControlModifier) != 0;
+        const bool shift = key == vk::shift ? down : (e.modifiers() & Qt::ShiftModifier) != 0;
         ctrl_tab_snapshot.store(ctrl && state().keys_down[vk::tab], std::memory_order_relaxed);
+        shift_ctrl_snapshot.store(ctrl && shift, std::memory_order_relaxed);
         const unsigned modifiers = modifiers_of(e.modifiers(), Qt::NoButton);
         const bool alt = (modifiers & MOD_ALT) || key == vk::alt;
         WindowEventKind kind = down ? (alt ? WindowEventKind::sys_key_down : WindowEventKind::key_down)
@@ -507,5 +511,7 @@ bool key_held(int virtual_key)
 void set_key_state_source(std::function<bool(int)> source) { state().key_source = std::move(source); }
 
 const std::atomic<bool>& ctrl_tab_held() { return ctrl_tab_snapshot; }
+
+const std::atomic<bool>& shift_ctrl_held() { return shift_ctrl_snapshot; }
 
 }  // namespace ui

@@ -138,5 +138,7 @@ void set_key_state_source(std::function<bool(int virtual_key)> source);
 // Whether Ctrl and Tab are both held, as the window's key events last showed. The GUI thread keeps
 // it; any thread may read it. It clears when the window loses the keyboard.
 const std::atomic<bool>& ctrl_tab_held();
+// Whether Shift and Ctrl are both held, kept and cleared the same way; any thread may read it.
+const std::atomic<bool>& shift_ctrl_held();
 
 }  // namespace ui

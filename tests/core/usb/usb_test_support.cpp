@@ -1,23 +1,22 @@
 #include "usb_test_support.h"
 
+#include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
 // Before any test: the simulator with a virtual clock, and a config folder of our own so that
 // the user's device table plays no part.
+const TempFolder config("varnex-usb-test");
 const bool environment_ready = [] {
     setenv("VARNEX_SIMULATE", "loopback:LB1", 1);
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
-    const std::string config = std::filesystem::temp_directory_path() / ("varnex-usb-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
     return true;
 }();

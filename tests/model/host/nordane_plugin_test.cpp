@@ -3,20 +3,13 @@
 // and listing the instrument in the Acquire menu.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/microsecond_timer.h"
-#include "model/host/driver_registry.h"
-#include "model/host/plugin_loader.h"
 #include "model/host/service_table.h"
-
-namespace fs = std::filesystem;
+#include "plugin_listing.h"
+#include "plugins/plugin_module.h"
 
 namespace {
 
@@ -65,28 +58,15 @@ const std::vector<std::string> BINDING_ORDER = {
 
 TEST(NordanePlugin, ExportsExactlyItsFourEntries)
 {
-    FILE* pipe = popen("nm -D --defined-only " NORDANE_VXL_PATH, "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exports;
-    char text[512];
-    while (std::fgets(text, sizeof text, pipe)) {
-        std::string symbol = text;
-        symbol = symbol.substr(symbol.rfind(' ') + 1);
-        symbol.pop_back();
-        exports.insert(symbol);
-    }
-    pclose(pipe);
-    EXPECT_EQ(exports, (std::set<std::string>{"VXL_CMD_acquire", "VXL_destroy_thread_context", "VXL_shutdown",
-                                              "VXL_startup"}));
+    EXPECT_EQ(exported_symbols(NORDANE_VXL_PATH),
+              (std::set<std::string>{"VXL_CMD_acquire", "VXL_destroy_thread_context", "VXL_shutdown", "VXL_startup"}));
 }
 
 TEST(NordanePlugin, StartUpBindsTheServicesInOrderAndRefusesAHostLackingOne)
 {
-    void* module = dlopen(NORDANE_VXL_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto startup = reinterpret_cast<VXL_STARTUP_ENTRY>(dlsym(module, "VXL_startup"));
-    auto shutdown = reinterpret_cast<VXL_SHUTDOWN_ENTRY>(dlsym(module, "VXL_shutdown"));
-    ASSERT_TRUE(startup && shutdown);
+    const OPENED_PLUGIN plugin(NORDANE_VXL_PATH);
+    ASSERT_NE(plugin.module, nullptr) << dlerror();
+    ASSERT_TRUE(plugin.startup && plugin.shutdown);
     APP_FOLDERS folders{};
 
     for (const char* absent : {"VX_register_driver", "VX_thread_state", "VX_FPN_spur_records"}) {
@@ -95,7 +75,7 @@ TEST(NordanePlugin, StartUpBindsTheServicesInOrderAndRefusesAHostLackingOne)
         missing = absent;
         registered = {};
         testing::internal::CaptureStdout();
-        EXPECT_EQ(startup(recording_lookup, &folders, &host_timer), 0);
+        EXPECT_EQ(plugin.startup(recording_lookup, &folders, &host_timer), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(std::string(absent) + " != NULL"), std::string::npos) << out;
         EXPECT_EQ(looked_up.back(), absent);   // nothing after the missing name is asked for
@@ -104,36 +84,21 @@ TEST(NordanePlugin, StartUpBindsTheServicesInOrderAndRefusesAHostLackingOne)
 
     looked_up.clear();
     missing.clear();
-    ASSERT_EQ(startup(recording_lookup, &folders, &host_timer), 1);
+    ASSERT_EQ(plugin.startup(recording_lookup, &folders, &host_timer), 1);
     EXPECT_EQ(looked_up, BINDING_ORDER);
     EXPECT_EQ(registered.name, "Corvane Design Nordane ...");
     EXPECT_EQ(registered.version, 113);
     EXPECT_EQ(registered.group, 2);
     EXPECT_EQ(registered.value, 0);
-    shutdown();
+    plugin.shutdown();
     EXPECT_TRUE(registered.unregistered);
     registered.unregistered = false;
-    shutdown();   // a second shut-down does nothing
+    plugin.shutdown();   // a second shut-down does nothing
     EXPECT_FALSE(registered.unregistered);
-    dlclose(module);
 }
 
 TEST(NordanePlugin, TheHostLoadsItAndListsTheInstrument)
 {
-    const fs::path dir = fs::temp_directory_path() / ("nordane_vxl_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(NORDANE_VXL_PATH, dir / "Nordane.vxl");
-    static APP_FOLDERS folders{};
-    const std::string path = dir.string();
-    const char* list[] = {path.c_str()};
-    load_drivers_from(list, 1, &folders, &host_timer);
-    std::vector<std::string> menu;
-    for (DRIVER_RECORD* r : driver_list) {
-        if (r->in_use)
-            menu.push_back(r->name);
-    }
-    EXPECT_EQ(menu, std::vector<std::string>{"Corvane Design Nordane ..."});
-    unload_plugin_modules();
-    fs::remove_all(dir);
+    EXPECT_EQ(instruments_listed_for(NORDANE_VXL_PATH, "Nordane.vxl"),
+              std::vector<std::string>{"Corvane Design Nordane ..."});
 }

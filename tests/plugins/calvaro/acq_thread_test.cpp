@@ -2,14 +2,18 @@
 // on the simulator's virtual clock: finish codes and the ways out, the packet checks, the setup
 // answers, and the stability record against closed forms.
 #include "calvaro/acq_thread.h"
+#include "calvaro/host_binding.h"
 #include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
 #include "instrument_sim.h"
+#include "platform/ui/top_window.h"
 #include "run_host.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,8 +105,13 @@ TEST(AcqThread, StatusPacketsInTheStreamRestartTheSyncWord)
     auto context = host.context("58970.000301", options);
     ASSERT_TRUE(context);
     host.record.stop_when = enough_samples;
+    host_output();
     host.run(*context);
-    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    const std::string output = host_output();
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << output;
+    // "$status diags" logs the FIFO's state of every status packet in the stream.
+    EXPECT_NE(output.find("0x12340 - 0x12300 = 0x00040 (0x00): Peak 0x00000100 (256/262144 = 16 kB/0.977 ms)\n"),
+              std::string::npos);
 }
 
 TEST(AcqThread, AStopBeforeTheSetUpAbortsTheRun)
@@ -443,6 +452,192 @@ TEST(AcqThread, ARunIdentifiesAndPollsTheInternalReferenceModule)
     EXPECT_TRUE(lent_while_running);
     EXPECT_EQ(intref_link_join("58970.000109"), nullptr);
     EXPECT_FALSE(context->intref->has_link());
+}
+
+}  // namespace
+
+namespace {
+
+// The commands the unit received since its last session token (the run's stream), status
+// requests left out, as its journal shows them once the run has let go of it.
+std::string stream_commands(const std::string& serial)
+{
+    USBDEVICE reader;
+    reader.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
+    EXPECT_TRUE(reader.open_serial(serial.c_str()));
+    const std::string all = lines_with(journal(reader), "C ");
+    const size_t token = all.rfind("C 07 ");
+    std::string out;
+    for (size_t at = all.find('\n', token) + 1; at < all.size();) {
+        const size_t end = all.find('\n', at);
+        const std::string line = all.substr(at, end - at);
+        if (line != "C 20")
+            out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+// An acquisition error with and without "$status diags": the stream and the FIFO are stopped, the
+// FIFO's report read into the overrun record and shown, the HRAM accessed from FPGA 266 on, the
+// FIFO switched back on; the run's own stop follows (its flush touches the FIFO from 266 on).
+TEST(AcqThread, StatusDiagsReportTheFifoAfterAnAcquisitionErrorAndRestoreIt)
+{
+    constexpr const char* REPORT = "\n0x12340 - 0x12300 = 0x00040 (0x01)\nPeak 0x00040000 (262144/262144 = 16384 kB/1000.000 ms)\n";
+    constexpr const char* HRAM = "C 71 00 00 A0 00 00 00 00 00\n";
+    const std::string run_stop_266 = std::string("C 01 00\nC 70 00\nC 08\n") + HRAM + "C 70 01\n";
+    struct CASE {
+        const char* fpga;
+        bool diags;
+        const char* status_text;
+        std::string commands;
+    };
+    const CASE cases[] = {
+        {"1.14", true, REPORT, std::string("C 01 00\nC 70 00\nC 08\n") + HRAM + "C 70 01\n" + run_stop_266},
+        {"1.09", true, REPORT, "C 01 00\nC 70 00\nC 08\nC 70 01\nC 01 00\nC 08\n"},
+        {"1.14", false, "", run_stop_266},
+    };
+    int serial = 310;
+    for (const CASE& c : cases) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        UNIT unit(name + "|overrun=20000,fpga=" + c.fpga);
+        RUN_HOST host;
+        auto options = stability_only(10);
+        options["$status diags"] = c.diags ? "True" : "False";
+        auto context = host.context(name, options);
+        ASSERT_TRUE(context);
+        std::snprintf(context->overrun.status_text, sizeof context->overrun.status_text, "stale");
+        host_output();
+        host.run(*context);
+        const std::string output = host_output();
+        const std::string label = std::string("FPGA ") + c.fpga + (c.diags ? " diags" : "");
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{6}) << label;
+        EXPECT_TRUE(context->overrun.happened) << label;
+        EXPECT_STREQ(context->overrun.status_text, c.status_text) << label;
+        EXPECT_NE(output.find("Acquisition error: status 0x01 in packet"), std::string::npos) << label;
+        EXPECT_EQ(output.find(REPORT) != std::string::npos, c.diags) << label;
+        EXPECT_EQ(output.find("Could not read status after acquisition error"), std::string::npos) << label;
+        EXPECT_EQ(stream_commands(name), c.commands) << label;
+    }
+}
+
+// The failure sink that, at the acquisition error, makes the unit's next two reads of its data
+// endpoint never complete: the drain after the error and the status read behind it.
+void (*failure_sink)(const char*, ...) = nullptr;
+const char* silenced_unit = "";
+
+void failure_then_silence(const char* fmt, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    if (std::strstr(text, "Acquisition error"))
+        sim().arm_fault(silenced_unit, 0x86, USB_SIM_NEVER_COMPLETES, 2);
+    failure_sink("%s", text);
+}
+
+TEST(AcqThread, WithoutAStatusPacketAfterTheErrorTheRunSaysSo)
+{
+    UNIT unit("58970.000313|overrun=20000");
+    silenced_unit = unit.text.c_str();
+    RUN_HOST host;
+    auto options = stability_only(10);
+    options["$status diags"] = "True";
+    auto context = host.context("58970.000313", options);
+    ASSERT_TRUE(context);
+    failure_sink = calvaro_host.failure_printf;
+    calvaro_host.failure_printf = failure_then_silence;
+    host_output();
+    host.run(*context);
+    calvaro_host.failure_printf = failure_sink;
+    const std::string output = host_output();
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{6});
+    EXPECT_NE(output.find("Could not read status after acquisition error"), std::string::npos) << output.substr(0, 4000);
+    EXPECT_STREQ(context->overrun.status_text, "");
+    EXPECT_EQ(lines_with(stream_commands("58970.000313"), "C 70"), "C 70 00\nC 70 01\nC 70 00\nC 70 01\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Shift and Ctrl held while the unit streams: with "$status diags" the loop sleeps 10 ms at a time
+// without taking a transfer until they are let go (here after five sleeps); without it the keys
+// change nothing.
+std::atomic<bool> pause_keys{false};
+std::vector<size_t> samples_at_sleep;
+const RUN_RECORD* paused_run = nullptr;
+
+void sleep_then_let_go(int ms, VXL_CURSOR)
+{
+    EXPECT_EQ(ms, 10);
+    samples_at_sleep.push_back(paused_run->phases[0].size());
+    if (samples_at_sleep.size() == 5)
+        pause_keys = false;
+}
+
+TEST(AcqThread, StatusDiagsPauseTheLoopWhileShiftAndCtrlAreHeld)
+{
+    int serial = 320;
+    for (const bool diags : {true, false}) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        UNIT unit(name);
+        RUN_HOST host;
+        calvaro_host.sleep = sleep_then_let_go;
+        paused_run = &host.record;
+        samples_at_sleep.clear();
+        calvaro_pause_keys = &pause_keys;
+        auto options = stability_only(10);
+        options["$status diags"] = diags ? "True" : "False";
+        auto context = host.context(name, options);
+        ASSERT_TRUE(context);
+        size_t pressed_at = 0;
+        host.record.stop_when = [&](const RUN_RECORD& r) {
+            if (!pressed_at && r.phases[0].size() >= 100) {
+                pressed_at = r.phases[0].size();
+                pause_keys = true;
+            }
+            return r.phases[0].size() >= 200;
+        };
+        host.run(*context);
+        calvaro_pause_keys = &ui::shift_ctrl_held();
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+        if (diags) {
+            EXPECT_EQ(samples_at_sleep, std::vector<size_t>(5, samples_at_sleep.empty() ? 0 : samples_at_sleep[0]));
+            EXPECT_GE(samples_at_sleep.at(0), pressed_at);
+        } else {
+            EXPECT_TRUE(samples_at_sleep.empty());
+            pause_keys = false;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The default ring of 32 transfers of 1 MiB holds 3.9 s of narrowband data: the input measurement
+// before the stream still reads its tones, so inputs specified at their nominal frequency raise
+// no frequency warning (the run warned of channel 3 when the measurement got no samples).
+TEST(AcqThread, TheDefaultRingMeasuresTheInputsWithoutFrequencyWarnings)
+{
+    UNIT unit("58970.000330");
+    RUN_HOST host;
+    auto options = stability_only(10);
+    options.erase("I/O Blocks");
+    options.erase("I/O Block Size");
+    auto context = host.context("58970.000330", options);
+    ASSERT_TRUE(context);
+    EXPECT_STREQ(context->option_store.find("I/O Blocks")->str(), "32");
+    EXPECT_STREQ(context->option_store.find("I/O Block Size")->str(), "1048576");
+    host.record.stop_when = [](const RUN_RECORD& r) { return r.phases[0].size() >= 300; };
+    host_output();
+    host.run(*context);
+    const std::string output = host_output();
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5});
+    EXPECT_EQ(output.find("frequency error"), std::string::npos) << lines_with(output, "Warning");
 }
 
 }  // namespace

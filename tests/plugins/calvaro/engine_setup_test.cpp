@@ -79,7 +79,7 @@ TEST(EngineSetup, RefusalsAfterTheInputsAreFoundAndMeasured)
     const CASE cases[] = {
         {"in0=900000:-6", {{"Ch 3 Specified Frequency", "0.9"}},
          "Channel 3 input at 900.0 kHz is below minimum frequency (950.0 kHz)"},
-        {"in0=10000000:-40", {}, "Channel 3 input (10.0 MHz, -23 dBm) is below minimum power (-20.0 dBm)"},
+        {"in0=10000000:-50", {}, "Channel 3 input (10.0 MHz, -23 dBm) is below minimum power (-20.0 dBm)"},
         {"", {{"Rate Index", "11"}}, "Unsupported rate/BW selection (11)"},
         {"", {{"Decimation", "0"}}, "Invalid decimation (0)"},
     };
@@ -113,9 +113,9 @@ TEST(EngineSetup, ARunWritesTheOptionsItIsMeasuredWith)
     run.run(*context);
     ASSERT_EQ(run.record.finish_codes, std::vector<int>{5}) << host_output();
     std::map<std::string, std::string>& o = run.record.options;
-    // The clock as the reference input measures it: the preferred one, off by the unit's
-    // synthesiser reference.
-    EXPECT_NEAR(std::stod(o["ADC Clock"]), 114.489725e6, 114.489725e6 * 2e-4);
+    // The clock as the reference input measures it: the preferred one, planned on a synthesiser
+    // reference 10 kHz high that the trim code pulls the oscillator to, within a step of the code.
+    EXPECT_NEAR(std::stod(o["ADC Clock"]), 114.489725e6, 114.489725e6 * 1e-6);
     EXPECT_NEAR(std::stod(o["Sample Rate"]), std::stod(o["ADC Clock"]) / 460, 1e-6);
     EXPECT_EQ(o["ENBW"], "50");
     EXPECT_EQ(o["Sample Interval"], "0.01");

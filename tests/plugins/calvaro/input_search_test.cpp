@@ -1,48 +1,84 @@
 // The input search on the simulated unit, whose raw captures sample its inputs at the current
 // clock through the band filters and attenuators: zones from the 100 kHz clock shift, bands,
-// masked channels and the attenuation set from the level seen.
+// masked channels, the preferred clock and the attenuation set from the level seen.
 #include "calvaro/io_context.h"
 #include "instrument_sim.h"
+#include "platform/sys/clocks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace {
 
+constexpr double PREFERRED_MHZ = 114.489725;
+constexpr double SECOND_CANDIDATE_MHZ = 123.1915;
+// The unit's time when a source switched on late comes up: connecting flushes the data path
+// once (250 ms) and every candidate clock once more, so the first candidate's captures fall at
+// 0.5 s and the second's at 0.75 s.
+constexpr double LATE_S = 0.625;
+
 struct SEARCH_CASE {
-    const char* signals;
+    const char* signals;   // a "late" source is switched on at LATE_S: "step=LATE:K:HZ:DBFS"
     unsigned mask;
     std::array<double, 4> input_mhz;   // 0: not found
     std::array<int, 4> zone;
-    std::array<double, 4> attenuation_db;
+    std::array<double, 4> level_dbfs;   // seen at the default 10 dB
+    double clock_mhz = PREFERRED_MHZ;
 };
 
 TEST(InputSearch, FindsEachInputsZoneBandAndAttenuation)
 {
     const SEARCH_CASE cases[] = {
-        {"in0=10e6:-10,in1=10e6:-10,in2=10e6:-10,in3=10e6:-10", 0xF, {10, 10, 10, 10}, {1, 1, 1, 1}, {0, 0, 0, 0}},
-        {"in0=150e6:-10,in1=10e6:-10,in2=10e6:-10,in3=10e6:-10", 0xF, {150, 10, 10, 10}, {3, 1, 1, 1}, {0, 0, 0, 0}},
-        {"in0=10e6:0,in1=10e6:-10,in2=10e6:-10,in3=10e6:-100", 0x7, {10, 10, 10, 0}, {1, 1, 1, 0}, {2, 0, 0, 0}},
+        {"in0=10e6:-10,in1=10e6:-10,in2=10e6:-10,in3=10e6:-10", 0xF, {10, 10, 10, 10}, {1, 1, 1, 1}, {-10, -10, -10, -10}},
+        {"in0=150e6:-10,in1=10e6:-10,in2=10e6:-10,in3=10e6:-10", 0xF, {150, 10, 10, 10}, {3, 1, 1, 1}, {-10, -10, -10, -10}},
+        {"in0=10e6:-10,in1=10e6:-10,in2=10e6:-10,in3=10e6:-100", 0x7, {10, 10, 10, 0}, {1, 1, 1, 0}, {-10, -10, -10, 0}},
+        {"in0=10e6:-5,in1=10e6:0,in2=10e6:-20,in3=10e6:-10", 0xF, {10, 10, 10, 10}, {1, 1, 1, 1}, {-5, 0, -20, -10}},
+        // Standard frequencies found with the second candidate: the search moves to the preferred
+        // clock; one input off the standard ones keeps the candidate.
+        {"in0=10e6:-10,in1=10e6:-10,in2=5e6:-10,in3=100e6:-150,step=LATE:3:100e6:-10", 0xF, {10, 10, 5, 100},
+         {1, 1, 1, 2}, {-10, -10, -10, -10}},
+        {"in0=10e6:-10,in1=10e6:-10,in2=5e6:-10,in3=101e6:-150,step=LATE:3:101e6:-10", 0xF, {10, 10, 5, 101},
+         {1, 1, 1, 2}, {-10, -10, -10, -10}, SECOND_CANDIDATE_MHZ},
     };
     int serial = 800;
     for (const SEARCH_CASE& c : cases) {
+        std::string signals = c.signals;
+        if (const size_t at = signals.find("LATE"); at != std::string::npos)
+            signals.replace(at, 4, std::to_string(LATE_S));
         const std::string name = "58970.000" + std::to_string(serial++);
-        UNIT unit(name + "|" + c.signals);
+        SCOPED_TRACE(signals);
+        UNIT unit(name + "|" + signals);
         CV_IO_CONTEXT io(name.c_str(), 4, 65536);
         ASSERT_TRUE(io.connect());
+        host_output();
         SEARCH_RESULT r;
         double clock = 0;
         bool error = true;
-        ASSERT_TRUE(io.search_signals(r, &c.mask, &clock, false, &error, nullptr)) << c.signals;
+        ASSERT_TRUE(io.search_signals(r, &c.mask, &clock, false, &error, nullptr));
         EXPECT_FALSE(error);
-        EXPECT_DOUBLE_EQ(clock, 114.489725e6);
+        EXPECT_DOUBLE_EQ(clock, c.clock_mhz * 1e6);
+        const std::string output = host_output();
+        // A late source misses the first candidate.
+        EXPECT_EQ(output.find("No signal found in channel 3 with current clock") != std::string::npos,
+                  std::strstr(c.signals, "LATE") != nullptr);
+        EXPECT_EQ(output.find("Using preferred clock") != std::string::npos,
+                  std::strstr(c.signals, "LATE") != nullptr && c.clock_mhz == PREFERRED_MHZ);
         for (size_t k = 0; k < 4; ++k) {
-            EXPECT_EQ(r.found[k], c.input_mhz[k] != 0) << c.signals << " channel " << k;
+            SCOPED_TRACE(k);
+            EXPECT_EQ(r.found[k], c.input_mhz[k] != 0);
             if (!r.found[k])
                 continue;
-            EXPECT_NEAR(r.input_hz[k], c.input_mhz[k] * 1e6, 2e3) << c.signals << " channel " << k;
-            EXPECT_EQ(r.zone[k], c.zone[k]) << c.signals << " channel " << k;
+            EXPECT_NEAR(r.input_hz[k], c.input_mhz[k] * 1e6, 2e3);
+            EXPECT_EQ(r.zone[k], c.zone[k]);
             EXPECT_EQ(r.band[k], io.band_for_frequency(c.input_mhz[k] * 1e6));
-            EXPECT_NEAR(r.attenuation_db[k], c.attenuation_db[k], 0.25) << c.signals << " channel " << k;
+            // Level + 12 dB, at least 0, in steps of 0.25 dB: the ADC then sees -2 dBFS or the
+            // whole signal (the straight line taken from a capture of a few hundred cycles moves
+            // its peaks by a few hundredths of a dB).
+            EXPECT_DOUBLE_EQ(r.attenuation_db[k], std::max(c.level_dbfs[k] + 12, 0.0));
+            EXPECT_NEAR(r.level_dbfs[k], c.level_dbfs[k] + 10 - r.attenuation_db[k], 0.05);
         }
         io.disconnect();
     }
@@ -60,6 +96,49 @@ TEST(InputSearch, NoSignalFailsWithItsText)
     EXPECT_TRUE(r.not_found[0]);
     EXPECT_NE(host_output().find("No signal found in one or more channels"), std::string::npos);
     io.disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// The input measurement streams for 500 ms through the run's ring. A stream answers a new session
+// token only in packets made after it: with a ring of 32 transfers of 1 MiB (the default, 3.9 s of
+// narrowband data in flight) or of 4 MiB the measurement still gets its samples and the tones. The
+// measurement's 500 ms run on the bus's clock.
+TEST(InputSearch, TheMeasurementReadsItsTonesThroughEveryRing)
+{
+    struct BUS_CLOCK {
+        BUS_CLOCK() : previous(set_clock_sources({[] { return sim().now_us() / 1000; }, [] { return sim().now_us(); }, nullptr})) {}
+        ~BUS_CLOCK() { set_clock_sources(previous); }
+        const CLOCK_SOURCES previous;
+    } bus_clock;
+    const struct {
+        int transfers, bytes;
+    } rings[] = {{4, 65536}, {32, 1048576}, {2, 4194304}};
+    const double hz[4] = {10e6 + 3.7, 10e6 - 1.25, 5e6 + 0.5, 10e6};
+    int serial = 820;
+    for (const auto& ring : rings) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        char signals[160];
+        std::snprintf(signals, sizeof signals, "|in0=%.3f:-10,in1=%.3f:-10,in2=%.3f:-10,in3=%.3f:-10", hz[0], hz[1], hz[2],
+                      hz[3]);
+        UNIT unit(name + signals);
+        CV_IO_CONTEXT io(name.c_str(), ring.transfers, ring.bytes);
+        ASSERT_TRUE(io.connect());
+        ASSERT_TRUE(io.search_inputs());
+        if (!io.measure_input_levels()) {
+            ADD_FAILURE() << "no measurement through " << ring.transfers << " x " << ring.bytes;
+            continue;
+        }
+        // The clock is off its plan by what the reference oscillator's trim step leaves (under
+        // 3e-7); that error is common to the four tones, whose ratios come out exact.
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(io.measured_hz[k], hz[k], 3e-7 * hz[k]) << ring.transfers << " x " << ring.bytes << " channel " << k;
+            EXPECT_NEAR(io.measured_hz[k] / io.measured_hz[0], hz[k] / hz[0], 2e-10)
+                << ring.transfers << " x " << ring.bytes << " channel " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -2,21 +2,24 @@
 
 #include "sim/calvaro/calvaro_model.h"
 #include "calvaro/host_binding.h"
+#include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-
-#include <unistd.h>
+#include <mutex>
+#include <sstream>
 
 namespace {
 
-int slept = 0;
+// Runs and dialogs report from their own threads.
+std::atomic<int> slept{0};
+std::mutex printed_lock;
 std::string printed;
 
 void test_sleep(int ms)
@@ -28,6 +31,7 @@ void record(const char* fmt, va_list args)
 {
     char text[2048];
     std::vsnprintf(text, sizeof text, fmt, args);
+    std::lock_guard guard(printed_lock);
     printed += text;
     if (printed.empty() || printed.back() != '\n')
         printed += '\n';
@@ -49,13 +53,12 @@ void record_debug(const char* fmt, ...)
     va_end(args);
 }
 
+const TempFolder config("varnex-calvaro-test");
 const bool environment_ready = [] {
     setenv("VARNEX_SIMULATE", "calvaro:58000.000001", 1);
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
-    const std::string config = std::filesystem::temp_directory_path() / ("varnex-calvaro-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", config.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", config.path.c_str(), 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
     set_cv_sleep_hook(test_sleep);
     calvaro_host.failure_printf = record_printf;
@@ -75,7 +78,9 @@ const USB_SIM_CONTROL& sim()
     return *control;
 }
 
-std::string journal(USBDEVICE& device)
+namespace {
+
+std::string read_journal(USBDEVICE& device, uint16_t which)
 {
     std::string text;
     if (!device.device || !device.device->is_open())
@@ -85,13 +90,36 @@ std::string journal(USBDEVICE& device)
         uint8_t block[4096];
         int32_t length = sizeof block;
         control->request = usbsim::SIM_JOURNAL_REQUEST;
-        control->value = 0;
+        control->value = which;
         control->index = 0;
         if (!control->read(block, length) || length == 0)
             break;
         text.append(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
     }
     return text;
+}
+
+}  // namespace
+
+std::string journal(USBDEVICE& device)
+{
+    return read_journal(device, 0);
+}
+
+std::vector<TIMED_ADC_WRITE> timed_adc_writes(USBDEVICE& device)
+{
+    std::vector<TIMED_ADC_WRITE> writes;
+    std::istringstream lines(read_journal(device, 1));
+    std::string line;
+    while (std::getline(lines, line)) {
+        TIMED_ADC_WRITE w;
+        long long us = 0;
+        if (std::sscanf(line.c_str(), "%lld A %d %x %x", &us, &w.adc, &w.reg, &w.value) == 4) {
+            w.bus_us = us;
+            writes.push_back(w);
+        }
+    }
+    return writes;
 }
 
 std::string lines_with(const std::string& journal, const std::string& prefix)
@@ -112,14 +140,13 @@ std::string lines_with(const std::string& journal, const std::string& prefix)
 
 int slept_ms()
 {
-    const int ms = slept;
-    slept = 0;
-    return ms;
+    return slept.exchange(0);
 }
 
 std::string host_output()
 {
     std::string text;
+    std::lock_guard guard(printed_lock);
     text.swap(printed);
     return text;
 }

@@ -15,6 +15,13 @@ const USB_SIM_CONTROL& sim();
 // device's own control endpoint.
 std::string journal(USBDEVICE& device);
 
+// The ADC register writes the unit received since the last call, with the bus time of each.
+struct TIMED_ADC_WRITE {
+    int64_t bus_us = 0;
+    int adc = 0, reg = 0, value = 0;
+};
+std::vector<TIMED_ADC_WRITE> timed_adc_writes(USBDEVICE& device);
+
 // The lines of a journal that start with a prefix.
 std::string lines_with(const std::string& journal, const std::string& prefix);
 

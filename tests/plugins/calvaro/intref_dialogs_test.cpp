@@ -201,6 +201,36 @@ TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
     EXPECT_EQ(intref_dialog_open_count, 0);
 }
 
+// "Internal reference..." keeps the acquisition dialog busy while the module dialog is open; the
+// module dialog still polls on its timers and answers its buttons.
+TEST_F(IntrefDialogs, OpenedFromTheAcquisitionDialogItPollsAndAnswers)
+{
+    intref_dialog_connect = connect_fake;
+    auto* fake = new FAKE_LINK;
+    next_link = fake;
+    std::vector<std::string> sent;
+    bool ended_by_cancel = false;
+    ui_test_expect_modal([&](ModalUnderTest& acquisition) {
+        ui_test_expect_modal([&](ModalUnderTest& config) {
+            tick(250);
+            tick(250);
+            config.press(IDC_APPLY);
+            sent = fake->sent;
+            config.press(id_cancel);
+            tick(250);   // an ended dialog's timers are gone: no further poll
+            ended_by_cancel = fake->sent.size() == sent.size();
+            dialog_end(config.dialog(), 0);   // in case Cancel was not heard
+        });
+        EXPECT_TRUE(acquisition.press(IDC_INTREF));
+        acquisition.press(id_cancel);
+    });
+    show_acquisition_dialog(*context, nullptr);
+    EXPECT_TRUE(has(sent, ":ch1:info once\r"));
+    EXPECT_TRUE(has(sent, ":ch2:info once\r"));
+    EXPECT_TRUE(has(sent, "CH1:SET "));
+    EXPECT_TRUE(ended_by_cancel);
+}
+
 // The bound connection is the module's own link: "Internal reference..." reaches the simulated
 // module through the unit's USB pass-through, the title shows what it reported, and the link is
 // dropped when the dialog closes.
@@ -312,6 +342,10 @@ TEST_F(IntrefDialogs, TerminalShowsWhatTheModuleSaysAndSendsWhatIsTyped)
         EXPECT_TRUE(dialog_is_enabled(d, IDC_TERMINAL_SEND));
         EXPECT_FALSE(dialog_is_visible(d, IDC_HELP_TEXT));
         EXPECT_EQ(dialog_text(d, IDC_HELP_TITLE), "SCPI terminal");
+        ControlRect title, terminal;
+        ASSERT_TRUE(dialog_control_rect(d, IDC_HELP_TITLE, &title));
+        ASSERT_TRUE(dialog_control_rect(d, IDC_TERMINAL_IN, &terminal));
+        EXPECT_LE(title.y + title.height, terminal.y);   // the title stays readable above the terminal
         EXPECT_EQ(dialog_default_button(d), IDC_TERMINAL_SEND);
         dialog_set_text(d, IDC_TERMINAL_OUT, "  *idn?  ");
         m.press(IDC_TERMINAL_SEND);

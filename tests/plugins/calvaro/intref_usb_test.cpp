@@ -113,6 +113,19 @@ TEST(InstrumentIntref, UnitWithoutOptionBoardRefused)
     EXPECT_FALSE(context.intref->has_link());
 }
 
+// One word of VARNEX_SIMULATE names the option board with '+' in place of the descriptor's blank.
+TEST(InstrumentIntref, PlusNamesTheOptionWord)
+{
+    FAKE_CLOCK clock;
+    UNIT unit("58710.300007+intref");
+    ACQ_CONTEXT context(0);
+    INTREF_MODULE& m = *context.intref;
+    ASSERT_TRUE(m.connect("58710.300007", ""));
+    ASSERT_TRUE(m.set_baud(115200));
+    EXPECT_TRUE(m.identify());
+    m.disconnect();
+}
+
 // A run identifies the module at set-up and stores what it learnt, then consumes the ring of the
 // stream's status packets; a dialog on another thread joins the run's row and reads through the
 // request the run serves; the run's end waits for it.

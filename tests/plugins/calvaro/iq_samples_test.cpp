@@ -58,7 +58,8 @@ TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
     ASSERT_TRUE(ctx.connect());
     const std::array<uint32_t, 4> words = {word_for(10e6), 0u - word_for(5e6), word_for(30e6), word_for(40e6)};
     ASSERT_TRUE(ctx.load_dds(words));
-    // ADC 1's band switch is channel 0: band 2 (97.5-149.5 MHz) passes 114.35 MHz. ADC 2 at 5 dB.
+    // ADC 1's band switch is channel 0: band 2 (97.5-149.5 MHz) passes 114.35 MHz. ADC 2 at 5 dB,
+    // 5 dB less than the default its level is given at.
     ctx.select_band(1, 2);
     double attenuation = 5;
     ASSERT_TRUE(ctx.set_attenuator(2, attenuation));
@@ -75,7 +76,7 @@ TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
     EXPECT_NEAR(mean_step(b), -TWO_PI * residual(5e6, word_for(5e6)) * 460 / ADC_HZ, 1e-9);
 
     const auto c = samples(ctx, 2, 40, CVTYPE_NARROWBAND);
-    EXPECT_NEAR(std::abs(c[5]), 2147483647.0 * std::pow(10.0, -11 / 20.0), 2);
+    EXPECT_NEAR(std::abs(c[5]), 2147483647.0 * std::pow(10.0, -1 / 20.0), 2);
 
     // 100 Hz off its DDS word, at the wideband rate.
     const auto d = samples(ctx, 3, 40, CVTYPE_WIDEBAND);

@@ -11,6 +11,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
+#include "plugins/plugin_module.h"
 
 #include <gtest/gtest.h>
 
@@ -402,40 +403,27 @@ TEST_F(PluginEntry, SelfTestConnectsWithItsReloadAndRuns)
 
 TEST(PluginModule, FiveExportsAndStartUp)
 {
-    FILE* pipe = popen("nm -D --defined-only " CALVARO_VXL_PATH, "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exports;
-    char text[512];
-    while (std::fgets(text, sizeof text, pipe)) {
-        std::string symbol = text;
-        symbol = symbol.substr(symbol.rfind(' ') + 1);
-        symbol.pop_back();
-        exports.insert(symbol);
-    }
-    pclose(pipe);
-    EXPECT_EQ(exports, (std::set<std::string>{"VXL_BIST", "VXL_CMD_acquire", "VXL_destroy_thread_context",
-                                              "VXL_shutdown", "VXL_startup"}));
+    EXPECT_EQ(exported_symbols(CALVARO_VXL_PATH), (std::set<std::string>{"VXL_BIST", "VXL_CMD_acquire",
+                                                                       "VXL_destroy_thread_context", "VXL_shutdown",
+                                                                       "VXL_startup"}));
 
-    void* module = dlopen(CALVARO_VXL_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto startup = reinterpret_cast<VXL_STARTUP_ENTRY>(dlsym(module, "VXL_startup"));
-    auto shutdown = reinterpret_cast<VXL_SHUTDOWN_ENTRY>(dlsym(module, "VXL_shutdown"));
-    ASSERT_TRUE(startup && shutdown);
+    const OPENED_PLUGIN plugin(CALVARO_VXL_PATH);
+    ASSERT_NE(plugin.module, nullptr) << dlerror();
+    ASSERT_TRUE(plugin.startup && plugin.shutdown);
     APP_FOLDERS folders{};
     fake = FAKE_HOST{};
     missing = {"VX_tweak"};
-    EXPECT_EQ(startup(resolve, &folders, nullptr), 0);   // refused, and the program goes on
+    EXPECT_EQ(plugin.startup(resolve, &folders, nullptr), 0);   // refused, and the program goes on
     EXPECT_EQ(fake.acquire, nullptr);
     missing.clear();
-    EXPECT_EQ(startup(resolve, &folders, nullptr), 1);
+    EXPECT_EQ(plugin.startup(resolve, &folders, nullptr), 1);
     EXPECT_EQ(fake.driver_name, "Brisvale 77300A ...");
     EXPECT_EQ(fake.interface_version, 0x80);
     EXPECT_EQ(fake.menu_group, 1);
-    EXPECT_EQ(reinterpret_cast<void*>(fake.acquire), dlsym(module, "VXL_CMD_acquire"));
-    EXPECT_EQ(reinterpret_cast<void*>(fake.extra), dlsym(module, "VXL_BIST"));
-    shutdown();
+    EXPECT_EQ(reinterpret_cast<void*>(fake.acquire), plugin.symbol("VXL_CMD_acquire"));
+    EXPECT_EQ(reinterpret_cast<void*>(fake.extra), plugin.symbol("VXL_BIST"));
+    plugin.shutdown();
     EXPECT_EQ(fake.calls, std::vector<std::string>{"unregister"});
-    dlclose(module);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ bool finish_acquisition(VXL_ACQ*, int code)
     current->finish_codes.push_back(code);
     return true;
 }
-bool acquisition_gate(VXL_ACQ*) { return current->gate_questions++ >= current->gate_opens_after; }
+bool acquisition_gate(VXL_ACQ*) { return current->gate_when(*current); }
 bool alloc_timing_records(VXL_ACQ*) { return true; }
 bool timing_acquisition_done(VXL_ACQ*) { return false; }
 void phase_sample(VXL_ACQ*, int channel, double seconds) { current->phases[static_cast<size_t>(channel)].push_back(seconds); }

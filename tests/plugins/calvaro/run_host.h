@@ -52,8 +52,8 @@ struct RUN_RECORD {
     std::function<bool(const RUN_RECORD&)> stop_when = [](const RUN_RECORD&) { return false; };
     // The host marks the run complete once this says so.
     std::function<bool(const RUN_RECORD&)> done_when = [](const RUN_RECORD&) { return false; };
-    int gate_opens_after = 0;   // gate questions answered false before it opens
-    int gate_questions = 0;
+    // The start gate opens once this says so; it is asked while the engine waits for it.
+    std::function<bool(const RUN_RECORD&)> gate_when = [](const RUN_RECORD&) { return true; };
 };
 
 // The power profile daemon as a run sees it: absent unless asked for.

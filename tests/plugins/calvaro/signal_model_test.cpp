@@ -243,7 +243,7 @@ TEST(SignalModel, StepsFallAtTheirSamples)
 
     // A stream started later by the bus's clock starts at that time, past the step.
     RUN later(settings);
-    later.synth->start_stream(1.5);
+    later.synth->catch_up(1.5);
     EXPECT_NEAR(std::abs(later.samples(0, 1)[0]), std::pow(10.0, -10 / 20.0) * droop(1000, 460), 1e-8);
     EXPECT_NEAR(later.synth->seconds(), 1.5 + 15.0 * IQ_SYNTH::NB_DECIMATION / CLOCK_HZ, 1e-8);   // one packet read
 }
@@ -280,10 +280,11 @@ TEST(SignalModel, RawCapturesFoldTheInputsThroughBandsAndAttenuators)
         return x;
     };
     const double folded = (150e6 - CLOCK_HZ) / CLOCK_HZ;
-    // Band 0 (0-51 MHz) stops it by 60 dB; band 3 (149.4-205 MHz) passes it; 10 dB attenuation.
+    // Band 0 (0-51 MHz) stops it by 60 dB; band 3 (149.4-205 MHz) passes it; 20 dB attenuation,
+    // 10 dB more than the default its level is given at.
     const auto stopped = capture();
     run.synth->front_end.band[0] = 3;
-    run.synth->front_end.attenuation_db[0] = 10;
+    run.synth->front_end.attenuation_db[0] = 20;
     const auto passed = capture();
     EXPECT_NEAR(2 * std::abs(line(passed, folded)), std::pow(10.0, -16 / 20.0), 2e-3);
     EXPECT_NEAR(2 * std::abs(line(stopped, folded)), std::pow(10.0, -66 / 20.0), 2e-5);

@@ -3,6 +3,7 @@
 // and the stages into the host's spur table.
 #include <gtest/gtest.h>
 
+#include "core/temp_folder.h"
 #include "nordane/engine.h"
 #include "recording_host.h"
 
@@ -39,7 +40,8 @@ ENGINE_SETTINGS stability_settings(double rate)
 
 std::string write_table(const std::string& name, const std::string& text)
 {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    static const TempFolder folder("varnex-nordane-tables");
+    std::string path = (folder.path / name).string();
     std::ofstream(path) << text;
     return path;
 }

@@ -1,5 +1,6 @@
 #include "nordane_sim_support.h"
 
+#include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
 #include "nordane/host_binding.h"
 #include "platform/usb/usb_backend_select.h"
@@ -10,21 +11,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 
-#include <unistd.h>
-
 namespace {
 
+const TempFolder config("varnex-nordane-test");
 const bool environment_ready = [] {
     setenv("VARNEX_SIMULATE", "loopback:NORDANE-TESTS", 1);   // the bus starts with no Nordane
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
-    const std::string config =
-        std::filesystem::temp_directory_path() / ("varnex-nordane-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
     return true;
 }();
@@ -146,10 +142,8 @@ PLUGGED_UNIT::~PLUGGED_UNIT() { nordane_sim().unplug(text.c_str()); }
 
 std::string write_temp_file(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("varnex-nordane-files-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = dir / name;
+    static const TempFolder files("varnex-nordane-files");
+    const std::string path = files.path / name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;

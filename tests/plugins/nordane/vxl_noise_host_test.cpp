@@ -68,11 +68,11 @@ void* lookup(const char* name)
 TEST(VxlNoiseHost, CallsReachTheirServices)
 {
     NORDANE_SERVICES services;
-    const char* missing = nullptr;
-    EXPECT_FALSE(resolve_nordane_services(lookup, services, &missing));
-    EXPECT_STREQ(missing, "VX_acquisition_gate");
+    EXPECT_FALSE(resolve_nordane_services(lookup, services, printf_service));
+    EXPECT_EQ(last_text, "VX_acquisition_gate != NULL");
+    EXPECT_EQ(services.lock, nullptr);   // nothing is stored short of every service
     gate_missing = false;
-    ASSERT_TRUE(resolve_nordane_services(lookup, services, &missing));
+    ASSERT_TRUE(resolve_nordane_services(lookup, services, printf_service));
     std::string written;
     std::atomic<bool> lifted{true};
     VXL_NOISE_HOST host(services, REQUEST, nullptr, nullptr,
