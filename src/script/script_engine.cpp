@@ -3,6 +3,7 @@
 #include "core/assertion.h"
 #include "core/reporting.h"
 #include "model/script_slot.h"
+#include "platform/sys/clocks.h"
 #include "script/script_context.h"
 
 #include <atomic>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-using watch_clock = std::chrono::steady_clock;
 
 std::unique_ptr<v8::Platform> platform;
 std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
@@ -29,8 +28,9 @@ int native_depth = 0;
 bool termination_requested = false;
 
 // The watchdog. The main thread publishes whether JavaScript runs now (not a script function)
-// and since when; the watchdog thread asks the isolate for an interrupt once the stretch passes
-// the limit, and the interrupt, on the main thread, checks again and terminates.
+// and since when, on the program's monotonic clock; the watchdog thread asks the isolate for an
+// interrupt once the stretch passes the limit, and the interrupt, on the main thread, checks
+// again and terminates.
 enum class RUNNING { nothing, javascript, native };
 std::vector<RUNNING> running_stack;
 RUNNING running_now = RUNNING::nothing;
@@ -43,17 +43,12 @@ std::mutex watch_lock;
 std::condition_variable watch_wake;
 bool watch_stop = false;
 
-int64_t watch_now_us()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(watch_clock::now().time_since_epoch()).count();
-}
-
 void enter_running(RUNNING what)
 {
     running_stack.push_back(running_now);
     running_now = what;
     if (what == RUNNING::javascript)
-        stretch_start_us = watch_now_us();
+        stretch_start_us = monotonic_us();
     counting = running_now == RUNNING::javascript;
 }
 
@@ -62,11 +57,11 @@ void leave_running()
     running_now = running_stack.back();
     running_stack.pop_back();
     if (running_now == RUNNING::javascript)
-        stretch_start_us = watch_now_us();
+        stretch_start_us = monotonic_us();
     counting = running_now == RUNNING::javascript;
 }
 
-bool stretch_exceeded() { return counting && watch_now_us() - stretch_start_us >= limit_us; }
+bool stretch_exceeded() { return counting && monotonic_us() - stretch_start_us >= limit_us; }
 
 // Where the running script stands: "<path> <line>".
 std::string script_position(v8::Isolate* iso, const SCRIPT_SLOT& slot)

@@ -2,17 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "core/comport.h"
+#include "core/wait_until.h"
 #include "platform/serial/pseudo_terminal.h"
 #include "platform/serial/serial_mode.h"
 #include "platform/serial/serial_port_list.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/scoped_env.h"
 
-#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -102,11 +103,12 @@ TEST_F(ComportTest, OpensWithAModeTextAndCarriesBytesBothWays)
     EXPECT_TRUE(port.is_open());
     EXPECT_EQ(pauses, std::vector<int>{60});   // the line settles once configured
 
+    // The waits for a first byte are generous: they end when the bytes come.
     ASSERT_TRUE(pty.write("21.5\r\n"));
-    EXPECT_STREQ(port.read_string(500, 50, '\n', 100), "21.5\r\n");
+    EXPECT_STREQ(port.read_string(20000, 50, '\n', 100), "21.5\r\n");
 
     EXPECT_EQ(port.printf("MEAS? %d\n", 3), 0);
-    EXPECT_EQ(pty.read(500), "MEAS? 3\n");
+    EXPECT_EQ(pty.read(20000), "MEAS? 3\n");
     port.close();
     EXPECT_FALSE(port.is_open());
     EXPECT_STREQ(port.read_string(10, 10, -1, 10), "");
@@ -141,55 +143,111 @@ TEST_F(ComportTest, ASecondOpenIsRefusedAfterOneRetry)
     EXPECT_EQ(second.open(pty.device_path().c_str(), 9600, false, true, 8), 0);
 }
 
+// The monotonic clock as the port's reads see it while the test plays bytes down the line: each
+// reading moves it on by 5 ms, and bytes due at a time are written when the clock gets there, the
+// clock waiting until they have reached the port's side of the terminal. The line then takes no
+// time on this clock, so a read's limits come out the same however busy the machine is.
+class LineClock {
+public:
+    // Opens the port's side of the terminal to watch it, so before the port opens it exclusively.
+    explicit LineClock(PSEUDO_TERMINAL& line)
+    {
+        pty = &line;
+        watch = ::open(line.device_path().c_str(), O_RDONLY | O_NOCTTY);
+        now_ms = 0;
+        next_ms = -1;
+        previous = set_clock_sources({read_ms, nullptr, nullptr});
+    }
+    ~LineClock()
+    {
+        set_clock_sources(previous);
+        if (watch >= 0)
+            ::close(watch);
+        watch = -1;
+        pty = nullptr;
+    }
+    LineClock(const LineClock&) = delete;
+    LineClock& operator=(const LineClock&) = delete;
+
+    bool is_open() const { return watch >= 0; }
+    // Sends the bytes `after` ms from now, then every `every` ms unless that is 0.
+    void play(std::string text, int64_t after, int64_t every = 0)
+    {
+        bytes = std::move(text);
+        next_ms = now_ms + after;
+        every_ms = every;
+    }
+    void stop_playing() { next_ms = -1; }
+    // Waits until what the line carries has reached the port's side.
+    static bool landed()
+    {
+        return wait_until([] {
+            pollfd ready{watch, POLLIN, 0};
+            return ::poll(&ready, 1, 0) > 0;
+        });
+    }
+
+private:
+    static int64_t read_ms()
+    {
+        now_ms += 5;
+        if (next_ms >= 0 && now_ms >= next_ms) {
+            EXPECT_TRUE(pty->write(bytes));
+            EXPECT_TRUE(landed());
+            next_ms = every_ms > 0 ? next_ms + every_ms : -1;
+        }
+        return now_ms;
+    }
+
+    CLOCK_SOURCES previous{};
+    static inline PSEUDO_TERMINAL* pty = nullptr;
+    static inline int watch = -1;
+    static inline int64_t now_ms = 0;
+    static inline int64_t next_ms = -1;
+    static inline int64_t every_ms = 0;
+    static inline std::string bytes;
+};
+
 TEST_F(ComportTest, ReadUntilBoundsTheFirstByteOrTheWholeRead)
 {
+    LineClock clock(pty);
+    ASSERT_TRUE(clock.is_open());
     COMPORT port;
     ASSERT_EQ(port.open(pty.device_path().c_str(), 115200, false, true, 8), 0);
-    const auto elapsed_ms = [](auto start) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    };
     char buffer[256];
 
     // Nothing comes: total 500 bounds the wait for a first byte.
     int count = sizeof buffer;
-    auto start = std::chrono::steady_clock::now();
+    int64_t start = monotonic_ms();
     EXPECT_EQ(port.read_until(buffer, &count, 500, 50, -1), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_GE(elapsed_ms(start), 490);
-    EXPECT_LT(elapsed_ms(start), 1500);
+    EXPECT_GE(monotonic_ms() - start, 500);
+    EXPECT_LT(monotonic_ms() - start, 550);
 
     // Bytes come at 100 ms and then stop: the read ends 50 ms after the last one.
-    std::thread late([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pty.write("abc");
-    });
+    clock.play("abc", 100);
     count = sizeof buffer;
-    start = std::chrono::steady_clock::now();
+    start = monotonic_ms();
     EXPECT_EQ(port.read_until(buffer, &count, 500, 50, -1), 0);
-    late.join();
     EXPECT_EQ(std::string(buffer, count), "abc");
-    EXPECT_GE(elapsed_ms(start), 140);
-    EXPECT_LT(elapsed_ms(start), 450);
+    EXPECT_GE(monotonic_ms() - start, 150);
+    EXPECT_LT(monotonic_ms() - start, 200);
 
-    // Bytes keep coming every 20 ms: total -500 still ends the read after about 500 ms.
-    std::atomic<bool> stop{false};
-    std::thread steady([this, &stop] {
-        while (!stop) {
-            pty.write("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    // Bytes keep coming every 20 ms: total -500 still ends the read after 500 ms.
+    clock.play("x", 20, 20);
     count = sizeof buffer;
-    start = std::chrono::steady_clock::now();
+    start = monotonic_ms();
     EXPECT_EQ(port.read_until(buffer, &count, -500, 50, -1), 0);
-    const auto taken = elapsed_ms(start);
-    stop = true;
-    steady.join();
-    EXPECT_GE(taken, 490);
-    EXPECT_LT(taken, 1500);
-    EXPECT_GT(count, 5);
+    const int64_t taken = monotonic_ms() - start;
+    clock.stop_playing();
+    EXPECT_GE(taken, 500);
+    EXPECT_LT(taken, 550);
+    EXPECT_GE(count, 20);
+
+    // A drain drops what came and counts it.
     port.drain(30);
     pty.write("yz");
+    ASSERT_TRUE(clock.landed());
     EXPECT_EQ(port.drain(30), 2);
 }
 
@@ -200,7 +258,7 @@ TEST_F(ComportTest, TheTerminatorEndsTheReadAndIsCounted)
     ASSERT_TRUE(pty.write("12;34;"));
     char buffer[16] = {};
     int count = sizeof buffer;
-    EXPECT_EQ(port.read_until(buffer, &count, 500, 200, ';'), 0);
+    EXPECT_EQ(port.read_until(buffer, &count, 20000, 200, ';'), 0);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(std::string(buffer, count), "12;");
     count = 2;   // the count bounds the read too

@@ -21,14 +21,14 @@ public:
     FakeClocks& operator=(const FakeClocks&) = delete;
 
     // Moves both monotonic clocks (and the wall clock) on by the same time.
-    void advance_us(int64_t step)
+    static void advance_us(int64_t step)
     {
         const int64_t before_us = us.load();
         us += step;
         ms = ms.load() + (us.load() / 1000 - before_us / 1000);
         wall += step;
     }
-    void advance_ms(int64_t step) { advance_us(step * 1000); }
+    static void advance_ms(int64_t step) { advance_us(step * 1000); }
 
     static inline std::atomic<int64_t> ms{0};
     static inline std::atomic<int64_t> us{0};

@@ -2,11 +2,11 @@
 // that starts late or never answers, helper programs started once or missing, and port texts
 // from the environment. The pause between tries is injected, so nothing waits on the clock.
 #include "core/helper_programs.h"
+#include "core/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,12 +57,11 @@ public:
         return seen;
     }
 
-    // The requests once at least `count` have come in, or after two seconds: a client that gave
-    // up waiting may have sent its request before this server took it from the queue.
+    // The requests once at least `count` have come in: a client that gave up waiting may have
+    // sent its request before this server took it from the queue.
     std::vector<std::string> requests_when(size_t count)
     {
-        for (int waited = 0; requests().size() < count && waited < 2000; waited += 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wait_until([&] { return requests().size() >= count; });
         return requests();
     }
 
@@ -154,8 +153,7 @@ protected:
     }
     std::vector<std::string> starts()
     {
-        for (int i = 0; i < 300 && !fs::exists(root / "starts.txt"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_until([&] { return fs::exists(root / "starts.txt"); });
         return read_lines(root / "starts.txt");
     }
     bool call(const char* port, const char* request)

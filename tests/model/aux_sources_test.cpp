@@ -4,17 +4,16 @@
 
 #include "core/comport.h"
 #include "core/reporting.h"
+#include "core/wait_until.h"
 #include "model/acquisition_options.h"
 #include "model/host/acquisition_request.h"
 #include "model/host/aux_sources.h"
 #include "platform/sys/clocks.h"
 #include "serial/data_logger.h"
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -96,13 +95,21 @@ protected:
         return trace ? trace->y : std::vector<double>{};
     }
 
-    // Polls as timer 4 does until the trace holds n values (at most a second).
+    // Polls as timer 4 does until the trace holds n values.
     void poll_until(int slot, const char* name, size_t n)
     {
-        for (int i = 0; i < 200 && values(slot, name).size() < n; ++i) {
+        EXPECT_TRUE(wait_until([&] {
             poll_aux_sources();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return values(slot, name).size() >= n;
+        }));
+    }
+    // Polls as timer 4 does until a warning holds the text.
+    void poll_until_warned(const char* text)
+    {
+        EXPECT_TRUE(wait_until([&] {
+            poll_aux_sources();
+            return std::strstr(last_warning_text, text) != nullptr;
+        }));
     }
 
     ACQUISITION_OPTIONS* options = nullptr;
@@ -134,10 +141,7 @@ TEST_F(AuxSourcesTest, FieldsQualifierAndTheDroppedFirstLine)
     EXPECT_NEAR(trace->x[0], 100, 5);   // seconds since the run's start
 
     ASSERT_TRUE(logger.send_line("no numbers here"));
-    for (int i = 0; i < 50 && std::strstr(last_warning_text, "parsed") == nullptr; ++i) {
-        poll_aux_sources();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    poll_until_warned("no numbers here");
     EXPECT_STREQ(last_warning_text,
                  "Warning: data from aux channel 1 (\"Temperature\") could not be parsed: no numbers here");
 }
@@ -149,8 +153,8 @@ TEST_F(AuxSourcesTest, OnlyAcquiringPlotsTakeValues)
     sources[0].state = STATE_AWAITING_TRIGGER;
     logger.send_line("first");
     logger.send_line("20.5");
-    for (int i = 0; i < 20; ++i)
-        poll_aux_sources();
+    logger.send_line("read while waiting");   // its warning shows that the line before was read
+    poll_until_warned("read while waiting");
     EXPECT_TRUE(values(0, "Temperature").empty());
     sources[0].state = STATE_WORKING;
     logger.send_line("21.5");
@@ -166,9 +170,11 @@ TEST_F(AuxSourcesTest, ALongLineIsCutAt1021Characters)
     logger.send_line("dropped");
     logger.send_line(std::string(1500, '7'));
     std::vector<size_t> lengths;
-    for (int i = 0; i < 200 && lengths.size() < 2; ++i)
+    EXPECT_TRUE(wait_until([&] {
         if (port.read_line(true))
             lengths.push_back(std::strlen(port.line));
+        return lengths.size() >= 2;
+    }));
     EXPECT_EQ(lengths, (std::vector<size_t>{1021, 478}));
 }
 
@@ -236,9 +242,10 @@ TEST_F(AuxSourcesTest, AReadErrorClosesTheSource)
     VXL_ACQ* run = start_run(0);
     AUX_PORT* port = run->aux.ports[0];
     gone.reset();
-    for (int i = 0; i < 20 && port->port != nullptr; ++i)
+    EXPECT_TRUE(wait_until([&] {
         poll_aux_sources();
-    EXPECT_EQ(port->port, nullptr);
+        return port->port == nullptr;
+    }));
     EXPECT_EQ(std::string(alert_text).rfind("Couldn't read from " + path + ": ", 0), 0u) << alert_text;
     EXPECT_TRUE(port->in_use());   // the run still holds it until it is released
 }

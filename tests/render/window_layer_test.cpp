@@ -5,6 +5,7 @@
 #include "render/window_layer.h"
 
 #include "core/console_capture.h"
+#include "core/wait_until.h"
 #include "platform/sys/instance_lock.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
@@ -63,18 +64,14 @@ protected:
         return n;
     }
 
-    // Pumps until the condition holds, for at most two seconds.
+    // Pumps until the condition holds.
     template <typename Condition>
     bool pump_until(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+        return wait_until([&] {
             kwl_pump_messages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+            return condition();
+        });
     }
 
     std::vector<KWL_MESSAGE> received;
@@ -87,10 +84,11 @@ TEST_F(WindowLayer, PumpReturnsAtOnceWithNothingPending)
 {
     ui::show_top_window();
     kwl_pump_messages();
+    // A pump that waited for something to come, even 5 ms each time, would take far longer.
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 2000; ++i)
         kwl_pump_messages();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
@@ -113,7 +111,7 @@ TEST_F(WindowLayer, TimersOneAndFourFireInThePumpAndInsideModalDialogs)
             dialog.accept();
         return 0;
     });
-    QTimer::singleShot(2000, &dialog, &QDialog::reject);
+    QTimer::singleShot(std::chrono::milliseconds(WAIT_LIMIT), &dialog, &QDialog::reject);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted) << "timers stopped while the dialog ran";
 
     kwl_stop_timer(1);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,13 +62,21 @@ protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
-        // Each poll of a wait moves the script clock by its length and lets real threads run.
+        // Each poll of a wait moves the script clock by its length and lets real threads run;
+        // while loads are meant to end in time, it first waits for every loader to end, so a
+        // busy machine cannot make the script's wait run out.
+        loads_end_in_time = false;
         script_timing.sleep_ms = [](int64_t ms) {
             slept_ms += ms;
             now_us += ms * 1000;
+            if (loads_end_in_time) {
+                for (SOURCE& s : sources)
+                    EXPECT_TRUE(wait_for_worker(s));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
     }
+    static inline bool loads_end_in_time = false;
     std::string js_folder() const { return "'" + folder.folder.string() + "'"; }
 };
 
@@ -88,6 +97,7 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
     };
     for (const auto& c : cases) {
         slept_ms = 0;
+        loads_end_in_time = std::strcmp(c.name, "slow.vxm") != 0;
         EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", '" + c.name + "')"), c.expected) << c.name;
         EXPECT_EQ(slot.bound_plot, nullptr) << c.name << ": nothing is bound";
     }
@@ -96,6 +106,7 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
     std::ofstream(folder.path("slow.vxm")).close();
     for (SOURCE& s : sources)
         EXPECT_TRUE(wait_for_worker(s));
+    loads_end_in_time = true;
 
     EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), folder.path("good.vxm"));
     ASSERT_NE(slot.bound_plot, nullptr);

@@ -2,7 +2,9 @@
 // and the watchdog.
 #include "script_test_support.h"
 
+#include "core/fake_clocks.h"
 #include "core/time_text.h"
+#include "core/wait_until.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
@@ -187,10 +189,16 @@ TEST_F(ScriptRuntime, JavaScriptThatNeverReturnsIsStoppedOnce)
     EXPECT_STREQ(status_text, "next");
 }
 
+// The watchdog's clock stands still while JavaScript runs, so however slowly a busy machine runs
+// the script, only the sleep moves it: by more than the limit, while the watchdog looks on.
 TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
 {
+    FakeClocks clocks;
     set_script_watchdog_limit(0.2);
-    script_timing.sleep_ms = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    script_timing.sleep_ms = [](int64_t ms) {
+        FakeClocks::advance_ms(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // two looks of the watchdog
+    };
     ConsoleCapture console;
     EXPECT_TRUE(run("function EventRunScript() { TimeSetTimer(1, true); TimeSleep(500); Print('woke') }"));
     EXPECT_EQ(console.take().find("without returning"), std::string::npos);
@@ -247,8 +255,7 @@ TEST_F(ScriptRuntime, EditingAScriptOpensItAndRemembersIt)
     EXPECT_EQ(std::string(status_text), "Editing " + path);
     ASSERT_EQ(recent_scripts.size(), 1u);
     EXPECT_EQ(recent_scripts[0].path, path);
-    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(seen); }));
     EXPECT_EQ(read_bytes(seen), path);
 }
 

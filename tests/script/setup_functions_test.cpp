@@ -2,10 +2,10 @@
 // time-outs on the host timer, withdrawn requests, and the unbound and closed cases.
 #include "script_test_support.h"
 
+#include "core/wait_until.h"
 #include "model/host/setup_requests.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -135,38 +135,43 @@ TEST_F(SetupFunctions, RequestNotTakenIsWithdrawnAndNamesLiveInThePlot)
 // The driver's own thread answers a query after the script stopped waiting, once the next
 // request is posted: the late text lands in the plot's storage and the next query gets its own
 // answer. Under AddressSanitizer this shows that no reply is written into a finished call's frame.
+// Each poll of the script waits until the driver's thread has taken the request, so the script's
+// wait runs out on the host timer only, never because that thread was slow to be scheduled.
 TEST_F(SetupFunctions, ALateReplyFromTheDriversThreadLandsInThePlotOnly)
 {
     SCRIPT_SLOT& slot = bound_script();
     script_timing.sleep_ms = [](int64_t ms) {
         now_us += ms * 1000;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        EXPECT_TRUE(wait_until([] {
+            std::lock_guard mail(owner->mailbox_lock);
+            return !owner->mailbox.request_pending;
+        }));
     };
     std::atomic<bool> done{false};
-    // Takes the next request posted; its copy of the mailbox.
-    auto take = [&](SETUP_MAILBOX& request) {
-        while (!done) {
-            {
-                std::lock_guard mail(owner->mailbox_lock);
-                if (owner->mailbox.request_pending && !owner->mailbox.reply_ready) {
-                    owner->mailbox.request_pending = 0;
-                    request = owner->mailbox;
-                    return true;
-                }
+    // Takes the next request posted and hands the mailbox to `handle`, both under the mailbox
+    // lock; false when the test ended first.
+    auto take = [&](auto handle) {
+        bool taken = false;
+        wait_until([&] {
+            std::lock_guard mail(owner->mailbox_lock);
+            if (owner->mailbox.request_pending && !owner->mailbox.reply_ready) {
+                owner->mailbox.request_pending = 0;
+                handle(owner->mailbox);
+                taken = true;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        return false;
+            return taken || done;
+        });
+        return taken;
     };
     std::thread driver([&] {
         SETUP_MAILBOX slow{};
-        SETUP_MAILBOX next{};
-        if (!take(slow) || !take(next))
+        if (!take([&](const SETUP_MAILBOX& request) { slow = request; }))
             return;
-        std::snprintf(slow.reply, SETUP_REPLY_SIZE, "late answer");
-        std::snprintf(next.reply, SETUP_REPLY_SIZE, "its own answer");
-        std::lock_guard mail(owner->mailbox_lock);
-        owner->mailbox.reply_ready = 1;
+        take([&](SETUP_MAILBOX& next) {
+            std::snprintf(slow.reply, SETUP_REPLY_SIZE, "late answer");
+            std::snprintf(next.reply, SETUP_REPLY_SIZE, "its own answer");
+            next.reply_ready = 1;
+        });
     });
     EXPECT_EQ(eval(slot, "SetupStrQuery('Slow')"), "throw: SetupStrQuery() timed out");
     EXPECT_EQ(eval(slot, "SetupStrQuery('Next')"), "its own answer");

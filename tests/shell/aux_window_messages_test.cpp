@@ -1,6 +1,7 @@
 // The main window's wheel on a hovered auxiliary trace, and timer 4 draining the data loggers.
 #include <gtest/gtest.h>
 
+#include "core/wait_until.h"
 #include "model/acquisition_options.h"
 #include "model/aux_traces.h"
 #include "model/host/acquisition_request.h"
@@ -8,9 +9,6 @@
 #include "platform/serial/pseudo_terminal.h"
 #include "platform/ui/top_window.h"
 #include "shell/window_messages.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -64,10 +62,10 @@ TEST(AuxWindowMessages, TimerFourHandsLoggerLinesToTheRun)
     WindowEvent tick;
     tick.kind = WindowEventKind::timer;
     tick.timer_id = AUX_TIMER_ID;
-    for (int i = 0; i < 100 && plot.aux_traces.find("Temperature")->points() == 0; ++i) {
+    EXPECT_TRUE(wait_until([&] {
         main_window_proc(tick);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return plot.aux_traces.find("Temperature")->points() > 0;
+    }));
     EXPECT_EQ(plot.aux_traces.find("Temperature")->y, std::vector<double>{24.5});
     release_aux_ports(&run);
     plot.close();

@@ -3,6 +3,7 @@
 #include "shell/export_commands.h"
 
 #include "core/console_capture.h"
+#include "core/wait_until.h"
 #include "model/host/temp_files.h"
 #include "render/plot/axis_ranges.h"
 #include "render/plot/plot_state.h"
@@ -13,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -135,8 +134,7 @@ TEST_F(ExportCommands, Stable32StartsTheProgramWithWholeArgumentsOnTheExportedDa
     export_to_stable32(0);
     EXPECT_EQ(std::string(INI_utility_path), program.string());
 
-    for (int i = 0; i < 500 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(record); }));
     const std::vector<std::string> arguments = lines_of(read_all(record));
     ASSERT_EQ(arguments.size(), 6u) << read_all(record);
     EXPECT_EQ(arguments[0], "-t");

@@ -2,18 +2,17 @@
 #include "shell/mask_files.h"
 
 #include "core/reporting.h"
+#include "core/wait_until.h"
 #include "model/vxm_test_support.h"   // ScratchFolder
 #include "platform/sys/scoped_env.h"
 #include "shell/shell_flags.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -34,8 +33,7 @@ TEST(MaskFiles, EditingHandsMasksTxtToTheDesktopOpener)
     edit_mask_file();
     const std::string masks = dir.folder.string() + "/masks.txt";
     EXPECT_EQ(std::string(status_text), "Editing " + masks);
-    for (int i = 0; i < 500 && !fs::exists(seen); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(seen); }));
     std::ifstream in(seen);
     std::string opened;
     std::getline(in, opened);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -27,12 +28,12 @@
 
 namespace {
 
-// Answers every request with one fixed response; a positive stall holds the connection open
-// after the headers instead of sending the body.
+// Answers every request with one fixed response; a stalling server holds the connection open
+// after the headers, until it stops, instead of sending the body.
 class LoopbackServer {
 public:
-    LoopbackServer(std::string status_line, std::string body, int stall_ms = 0)
-        : status(std::move(status_line)), page(std::move(body)), stall(stall_ms)
+    LoopbackServer(std::string status_line, std::string body, bool stalls = false)
+        : status(std::move(status_line)), page(std::move(body)), stall(stalls)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -81,8 +82,8 @@ private:
             const std::string head = status + "\r\nContent-Type: text/html\r\nContent-Length: " +
                                      std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n";
             ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
-            if (stall > 0) {
-                for (int waited = 0; waited < stall && !stop; waited += 10)
+            if (stall) {
+                while (!stop)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } else {
                 ::send(client, page.data(), page.size(), MSG_NOSIGNAL);
@@ -92,7 +93,7 @@ private:
     }
 
     std::string status, page;
-    int stall;
+    bool stall;
     int fd = -1;
     int port = 0;
     std::atomic<bool> stop{false};
@@ -121,36 +122,43 @@ int closed_port()
     return ntohs(address.sin_port);
 }
 
-class UpdateCheck : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        update_endpoints.connect_timeout_ms = 500;
-        update_endpoints.total_timeout_ms = 300;
-        saved_policy = INI_check_for_updates;
-    }
-    void TearDown() override
-    {
-        ::unsetenv("VARNEX_UPDATE_URL");
-        update_endpoints.connect_timeout_ms = 10000;
-        update_endpoints.total_timeout_ms = 30000;
-        INI_check_for_updates = saved_policy;
-        ShellTest::TearDown();
-    }
-    uint32_t saved_policy = 1;
-};
-
 struct PageCase {
     const char* name;
     std::string status_line;
     std::string body;
-    int stall_ms;
+    bool stalls;
     bool refused;
     const char* status;     // status line after the check
     const char* failure;    // the report of a failed fetch ("%s": the address), or null
     bool newer;
     const char* latest;     // the latest-version text after the check
+};
+
+// The checks keep their normal time limits, so a busy machine never makes a served page late;
+// only the stalling server's case cuts the total time, as it never sends its page at all.
+class UpdateCheck : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        saved_endpoints = update_endpoints;
+        saved_policy = INI_check_for_updates;
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VARNEX_UPDATE_URL");
+        update_endpoints = saved_endpoints;
+        INI_check_for_updates = saved_policy;
+        ShellTest::TearDown();
+    }
+    // The server for a case, with the total time limit the case needs.
+    std::unique_ptr<LoopbackServer> serve(const PageCase& c)
+    {
+        update_endpoints.total_timeout_ms = c.stalls ? 300 : saved_endpoints.total_timeout_ms;
+        return std::make_unique<LoopbackServer>(c.status_line, c.body, c.stalls);
+    }
+    UPDATE_ENDPOINTS saved_endpoints{};
+    uint32_t saved_policy = 1;
 };
 
 std::vector<PageCase> page_cases()
@@ -160,23 +168,23 @@ std::vector<PageCase> page_cases()
     const char* unreachable = "Checking for updates . . . Unable to access update server";
     const char* no_version = "Couldn't retrieve version information from server";
     return {
-        {"newer", ok, revision_page("V1.731 (1 February 2024)"), 0, false,
+        {"newer", ok, revision_page("V1.731 (1 February 2024)"), false, false,
          "Checking for updates . . . Varnex V1.731 (1 February 2024) is available", nullptr, true,
          "1.731 (1 February 2024)"},
-        {"same", ok, revision_page("V1.730"), 0, false, up_to_date, nullptr, false, "1.730"},
-        {"older", ok, revision_page("V1.72"), 0, false, up_to_date, nullptr, false, "1.72"},
-        {"candidate", ok, revision_page("V1.730 RC3"), 0, false, up_to_date, nullptr, false, "1.730 RC3"},
-        {"no heading", ok, "<html><h3>Revisions</h3><p>V1.800</p></html>", 0, false, unreachable, no_version, false,
+        {"same", ok, revision_page("V1.730"), false, false, up_to_date, nullptr, false, "1.730"},
+        {"older", ok, revision_page("V1.72"), false, false, up_to_date, nullptr, false, "1.72"},
+        {"candidate", ok, revision_page("V1.730 RC3"), false, false, up_to_date, nullptr, false, "1.730 RC3"},
+        {"no heading", ok, "<html><h3>Revisions</h3><p>V1.800</p></html>", false, false, unreachable, no_version, false,
          ""},
-        {"heading too late", ok, std::string(4100, ' ') + revision_page("V1.800"), 0, false, unreachable, no_version,
+        {"heading too late", ok, std::string(4100, ' ') + revision_page("V1.800"), false, false, unreachable, no_version,
          false, ""},
-        {"no number", ok, revision_page("Version to follow"), 0, false, unreachable, no_version, false, ""},
-        {"oversized", ok, revision_page("V1.731") + std::string(20000, 'x'), 0, false,
+        {"no number", ok, revision_page("Version to follow"), false, false, unreachable, no_version, false, ""},
+        {"oversized", ok, revision_page("V1.731") + std::string(20000, 'x'), false, false,
          "Checking for updates . . . Varnex V1.731 is available", nullptr, true, "1.731"},
-        {"slow", ok, revision_page("V1.731"), 2000, false, unreachable, "Couldn't open %s (code 0x1C)", false, ""},
-        {"missing", "HTTP/1.1 404 Not Found", "<html>gone</html>", 0, false, unreachable,
+        {"slow", ok, revision_page("V1.731"), true, false, unreachable, "Couldn't open %s (code 0x1C)", false, ""},
+        {"missing", "HTTP/1.1 404 Not Found", "<html>gone</html>", false, false, unreachable,
          "Couldn't open %s (code 0x194)", false, ""},
-        {"refused", ok, "", 0, true, unreachable, "No active Internet connection available (code 0x7)", false, ""},
+        {"refused", ok, "", false, true, unreachable, "No active Internet connection available (code 0x7)", false, ""},
     };
 }
 
@@ -191,8 +199,8 @@ TEST_F(UpdateCheck, AutomaticChecksReportToTheConsoleAndOfferOnlyANewerVersion)
 {
     for (const PageCase& c : page_cases()) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server(c.status_line, c.body, c.stall_ms);
-        const std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(closed_port()) + "/" : server.url();
+        const std::unique_ptr<LoopbackServer> server = serve(c);
+        const std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(closed_port()) + "/" : server->url();
         ::setenv("VARNEX_UPDATE_URL", url.c_str(), 1);
         alert_text[0] = '\0';
         INI_last_update_check = 0;
@@ -218,8 +226,8 @@ TEST_F(UpdateCheck, AutomaticChecksReportToTheConsoleAndOfferOnlyANewerVersion)
             EXPECT_NE(printed.find(expand(c.failure, url)), std::string::npos) << printed;
         else
             EXPECT_NE(printed.find(std::string("Latest version: ") + c.latest), std::string::npos) << printed;
-        if (!c.refused && c.stall_ms == 0) {
-            const std::string request = server.last_request();
+        if (!c.refused && !c.stalls) {
+            const std::string request = server->last_request();
             EXPECT_NE(request.find("User-Agent: AutoUpdateAgent\r\n"), std::string::npos) << request;
             EXPECT_NE(request.find("Cache-Control: no-cache\r\n"), std::string::npos) << request;
         }
@@ -231,8 +239,8 @@ TEST_F(UpdateCheck, TheUserChecksFromTheDialogAndSeesFailures)
 {
     for (const PageCase& c : page_cases()) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server(c.status_line, c.body, c.stall_ms);
-        const std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(closed_port()) + "/" : server.url();
+        const std::unique_ptr<LoopbackServer> server = serve(c);
+        const std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(closed_port()) + "/" : server->url();
         ::setenv("VARNEX_UPDATE_URL", url.c_str(), 1);
         alert_text[0] = '\0';
         INI_last_update_check = 0;

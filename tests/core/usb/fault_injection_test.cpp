@@ -2,12 +2,12 @@
 // result the callers' messages rely on, and none hangs or reads out of bounds.
 #include "usb_test_support.h"
 
+#include "core/wait_until.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -117,14 +117,10 @@ TEST(FaultInjection, ArrivalsAndRemovalsReachTheWindow)
     });
     {
         CCyDevice watcher(&window_tag, LOOPBACK_GUID, false);
-        auto settle = [](std::atomic<int>& counter) {
-            for (int i = 0; i < 500 && counter.load() == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        };
         ASSERT_EQ(sim().plug("loopback", "NOTE1", USB_SIM_GOOD), 0);
-        settle(arrivals);
+        EXPECT_TRUE(wait_until([] { return arrivals.load() > 0; }));
         ASSERT_EQ(sim().unplug("NOTE1"), 0);
-        settle(removals);
+        EXPECT_TRUE(wait_until([] { return removals.load() > 0; }));
         EXPECT_EQ(arrivals.load(), 1);
         EXPECT_EQ(removals.load(), 1);
     }

@@ -4,6 +4,7 @@
 #include "sim_harness.h"
 
 #include "core/comport.h"
+#include "core/wait_until.h"
 #include "model/acquisition_options.h"
 #include "model/host/aux_sources.h"
 #include "serial/data_logger.h"
@@ -48,12 +49,12 @@ class SimAuxLogger : public SimHost {
     return trace != nullptr ? trace->y : std::vector<double>{};
   }
 
-  // Polls as timer 4 does until the trace holds n values (at most two seconds).
+  // Polls as timer 4 does until the trace holds n values.
   void poll_until(SOURCE& plot, const char* name, size_t n) {
-    for (int i = 0; i < 400 && values(plot, name).size() < n; i++) {
+    EXPECT_TRUE(wait_until([&] {
       poll_aux_sources();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return values(plot, name).size() >= n;
+    }));
   }
 
   DATA_LOGGER logger;

@@ -1,15 +1,14 @@
 #include "platform/sys/processes.h"
 
+#include "core/wait_until.h"
 #include "platform/sys/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -37,8 +36,7 @@ TEST(SysProcesses, OpenDocumentHandsThePathToXdgOpen)
     ScopedEnv path("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str());
 
     ASSERT_EQ(open_document("/some where/readme.htm"), 0);
-    for (int i = 0; i < 500 && !fs::exists(seen); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_until([&] { return fs::exists(seen); }));
     std::ifstream in(seen);
     std::string text;
     std::getline(in, text);

@@ -5,12 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 
 #include <vector>
 
+#include "core/wait_until.h"
 #include "platform/ui/menu_bar.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/top_window_qt.h"
@@ -117,12 +117,11 @@ TEST_F(MenuBarWindow, ARebuildWaitsForAnOpenPopupToClose)
     EXPECT_TRUE(menu_bar_pending());
     EXPECT_NE(action("&Old"), nullptr) << "the open bar stays";
     file->hide();
-    QElapsedTimer waited;
-    waited.start();
-    while (menu_bar_pending() && waited.elapsed() < 2000)
+    EXPECT_TRUE(wait_until([] {
         pump_events();
+        return !menu_bar_pending();
+    }));
     pump_events();
-    EXPECT_FALSE(menu_bar_pending());
     EXPECT_NE(action("&New"), nullptr);
     EXPECT_EQ(action("&Old"), nullptr);
 }

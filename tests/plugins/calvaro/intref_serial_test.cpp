@@ -6,12 +6,13 @@
 #include "calvaro/acq_context.h"
 #include "calvaro/intref_module.h"
 #include "calvaro/io_context.h"
+#include "core/wait_until.h"
+#include "instrument_sim.h"
 #include "platform/serial/serial_port_list.h"
 #include "sim/intref/module_pty.h"
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -29,13 +30,22 @@ struct SERIAL_SESSION {
              context.intref->set_baud(115200);
     }
     INTREF_MODULE& intref() { return *context.intref; }
-    // Polls the own link as the configuration dialog's timer does until the module is quiet.
-    void poll(int ms = 150)
+    // Polls the own link as the configuration dialog's timer does until the condition holds.
+    template <typename Condition> bool poll_until(Condition condition)
     {
-        for (int i = 0; i < ms / 10; ++i) {
+        return wait_until([&] {
             intref().dialog_poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return condition();
+        });
+    }
+    // Polls until the host was told of a line whose checksum is wrong.
+    bool poll_until_checksum_refused()
+    {
+        std::string printed = host_output();
+        return poll_until([&] {
+            printed += host_output();
+            return printed.find("INTREF checksum bad: ") != std::string::npos;
+        });
     }
     template <typename F> auto sim(F f)
     {
@@ -98,7 +108,10 @@ TEST(IntrefSerial, DialogPollReadsStatusAndTerminal)
     s.intref().set_refresh_hook([&] { ++refreshes; });
     s.intref().info_poll(false, false);
     s.intref().info_poll(false, false);
-    s.poll();
+    EXPECT_TRUE(s.poll_until([&] {
+        const INTREF_STATUS polled = s.intref().status();
+        return polled.ch1.size() == 25u && polled.ch2.size() == 10u;
+    }));
     INTREF_STATUS st = s.intref().status();
     ASSERT_EQ(st.ch1.size(), 25u);
     EXPECT_EQ(st.ch1[3], "19");
@@ -113,16 +126,17 @@ TEST(IntrefSerial, DialogPollReadsStatusAndTerminal)
         s.intref().refresh_taken();
         s.sim([&](INTREF_MODULE_SIM& m) { return m.faults.*fault = true; });
         s.intref().info_poll(false, false);
-        s.poll();
+        EXPECT_TRUE(s.poll_until_checksum_refused());
         EXPECT_TRUE(s.intref().status().ch1.empty());
+        EXPECT_TRUE(s.intref().status().ch2.empty());
         s.sim([&](INTREF_MODULE_SIM& m) { return m.faults.*fault = false; });
     }
 
     // Free text goes to the terminal.
     s.intref().printf("HELP?\r");
-    s.poll();
-    st = s.intref().status();
-    EXPECT_NE(st.terminal.find("CH1:INFO ONCE|EXT"), std::string::npos);
+    EXPECT_TRUE(s.poll_until([&] {
+        return s.intref().status().terminal.find("CH1:INFO ONCE|EXT") != std::string::npos;
+    }));
 }
 
 TEST(IntrefSerial, CalibrationReportStopsOnceComplete)
@@ -131,12 +145,14 @@ TEST(IntrefSerial, CalibrationReportStopsOnceComplete)
     ASSERT_TRUE(s.ok);
     DIALOG_OPEN open;
     s.intref().printf("cal:info:cur 0.3\r");
-    s.poll();
+    // The complete report is answered with the command that stops the reports.
+    EXPECT_TRUE(s.poll_until([&] {
+        return s.sim([](INTREF_MODULE_SIM& m) { return m.last_command; }) == "cal:info:cur 0";
+    }));
     const INTREF_STATUS st = s.intref().status();
     EXPECT_TRUE(st.cal_complete[0]);
     EXPECT_EQ(st.cal[0][0].source, 2);
     EXPECT_NEAR(st.cal[0][0].voltage, 2.2, 1e-6);
-    EXPECT_EQ(s.sim([](INTREF_MODULE_SIM& m) { return m.last_command; }), "cal:info:cur 0");
 }
 
 // "AUTO" reads the USB product texts of the port list: one CP210 port is taken, none or two leave

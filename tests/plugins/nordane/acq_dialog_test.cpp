@@ -3,6 +3,7 @@
 // segment tables, the firmware update and the measurement script.
 #include "nordane_sim_support.h"
 
+#include "core/wait_until.h"
 #include "nordane/acq_context.h"
 #include "nordane/acq_dialog.h"
 #include "nordane/acq_dialog_controls.h"
@@ -203,8 +204,7 @@ TEST_F(NordaneDialog, AUnitPluggedInWhileTheDialogIsOpenIsListedFromTheGuiThread
         EXPECT_EQ(dialog_item_text(s.dialog, IDC_DEVICES, 0), "(Nordane not detected)");
         PLUGGED_UNIT unit("60101.000500");
         // The bus's thread only queues the arrival; the GUI thread starts the enumeration.
-        for (int i = 0; i < 2000 && ui_run_pending_calls() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(wait_until([] { return ui_run_pending_calls() > 0; }));
         settle(s);
         ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
         EXPECT_EQ(dialog_item_text(s.dialog, IDC_DEVICES, 0), "Nordane 6640A (60101.000500)");
