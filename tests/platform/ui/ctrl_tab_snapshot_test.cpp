@@ -13,18 +13,8 @@
 
 namespace {
 
-class CtrlTabSnapshot : public UiTest {
+class CtrlTabSnapshot : public TopWindowTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        ASSERT_TRUE(ui::create_top_window("keys", {}));
-    }
-    void TearDown() override
-    {
-        ui::destroy_top_window();
-        UiTest::TearDown();
-    }
     // A key as the window system hands it to the window, Ctrl's state in the modifiers.
     static bool key(QEvent::Type type, int qt_key, bool ctrl)
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
 
@@ -19,5 +20,20 @@ protected:
         EXPECT_TRUE(ui_test_unexpected_modals().empty());
         EXPECT_EQ(ui_test_pending_handlers(), 0);
         ui_test_reset();
+    }
+};
+
+// A UiTest with the program's top window open, for tests of what the window does with keys.
+class TopWindowTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(ui::create_top_window("keys", {}));
+    }
+    void TearDown() override
+    {
+        ui::destroy_top_window();
+        UiTest::TearDown();
     }
 };

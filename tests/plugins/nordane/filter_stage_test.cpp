@@ -278,19 +278,7 @@ void hold_ctrl_tab(bool down)
     QApplication::sendEvent(ui::top_window_widget(), down ? &tab : &ctrl);
 }
 
-class FilterStageKeys : public UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        ASSERT_TRUE(ui::create_top_window("keys", {}));
-    }
-    void TearDown() override
-    {
-        ui::destroy_top_window();
-        UiTest::TearDown();
-    }
-};
+class FilterStageKeys : public TopWindowTest {};
 
 }  // namespace
 
