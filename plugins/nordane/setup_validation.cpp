@@ -45,16 +45,18 @@ bool ACQ_CONTEXT::refuse(const char* line, const char* box)
     return false;
 }
 
-// A divisor of zero or below, whatever set it (preset, script or option file), is refused with
-// the range message of the option's entry before anything is divided by it.
+// The dialog holds its fields to their ranges when it reads them; a script's or a preset's
+// values are taken as they are, except a divisor below 1 or a clock not above 0, which cannot
+// work and is refused with the range message of the option's entry before anything is divided
+// by it.
 bool ACQ_CONTEXT::check_ranges()
 {
     KVDLGFIELD* entries[] = {settings->adc_clock.entry, settings->decimation.entry, settings->output_decimation.entry};
-    const bool below[] = {!(settings->adc_clock.value > 0), settings->decimation.value < 1,
-                          settings->output_decimation.value < 1};
+    const bool unusable[] = {!(settings->adc_clock.value > 0), settings->decimation.value < 1,
+                             settings->output_decimation.value < 1};
     for (int i = 0; i < 3; ++i) {
         const KVDLGFIELD* e = entries[i];
-        if (!e || (!below[i] && !e->check_range(e->str())))
+        if (!e || !unusable[i])
             continue;
         report_error(flags, "%s out of range (%s): enter a value from %s to %s (default = %s)", e->caption, e->str(),
                      e->min_text, e->max_text, e->default_text);

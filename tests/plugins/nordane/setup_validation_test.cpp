@@ -136,6 +136,24 @@ TEST_F(NordaneSetup, DivisorsAndClockOutOfRangeAreRefused)
     }
 }
 
+// The dialog's ranges hold for what the dialog reads; a script's values beyond them that still
+// work are taken, and the rate follows from them.
+TEST_F(NordaneSetup, AScriptsValuesBeyondTheDialogsRangesAreTaken)
+{
+    struct CASE {
+        const char* name;
+        const char* value;
+        const char* sample_rate;
+    };
+    for (const CASE& k : {CASE{"Decimation", "20000", "3902.5"}, CASE{"ADC Clock", "200E6", "606060.6060606061"},
+                          CASE{"Output Decimation", "2000000000", "236515.1515151515"}}) {
+        auto c = context(NO_DIALOG, {{"Device ID", "60101.000706"}, {k.name, k.value}});
+        host.lines.clear();
+        EXPECT_TRUE(c->validate_setup()) << k.name << host.dump();
+        EXPECT_EQ(value(*c, "Sample Rate"), k.sample_rate) << k.name;
+    }
+}
+
 TEST_F(NordaneSetup, StabilityRefusalsInBothWordings)
 {
     struct CASE {
