@@ -63,7 +63,9 @@ void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
             ++engine.timeouts;
             return;
         }
-        scanner.scan(io.current_buffer(), io.received_bytes(), engine, link);
+        // A bad packet ends the run at once: the engine takes no step on the block the scan left.
+        if (!scanner.scan(io.current_buffer(), io.received_bytes(), engine, link))
+            return;
         if (scanner.synchronised() && !engine.run_state_machine())
             return;
         io.queue_transfer();

@@ -56,11 +56,12 @@ struct RECORDED {
     int blocks = 0;
     int64_t packets = 0;
     int64_t elapsed_us = 0;
+    int steps_after_error = 0;
 };
 RECORDED recorded;
 
 struct RECORDING_ENGINE : NORDANE_PROCESS {
-    ~RECORDING_ENGINE() override { recorded = {true, blocks, packet_count, elapsed_us}; }
+    ~RECORDING_ENGINE() override { recorded = {true, blocks, packet_count, elapsed_us, steps_after_error}; }
     bool ready() const override { return true; }
     bool start() override { return true; }
     bool begin_transfer() override
@@ -74,8 +75,15 @@ struct RECORDING_ENGINE : NORDANE_PROCESS {
         ++packet_count;
         return true;
     }
-    bool run_state_machine() override { return true; }
+    // A step after the thread counted an error would commit a block the scan left half filled.
+    bool run_state_machine() override
+    {
+        if (errors > 0)
+            ++steps_after_error;
+        return true;
+    }
     int blocks = 0;
+    int steps_after_error = 0;
 };
 
 std::unique_ptr<NORDANE_PROCESS> make_recording(ACQ_CONTEXT&, NORDANE_IO_CONTEXT&)
@@ -181,6 +189,7 @@ TEST(NordaneThread, FinishCodesOfFaults)
         EXPECT_EQ(t.r.finish_code, c.code) << c.scenario << t.host.dump();
         EXPECT_TRUE(t.host.has('F', c.message)) << c.scenario << t.host.dump();
         EXPECT_FALSE(t.host.has('S', "Acquisition complete")) << c.scenario;
+        EXPECT_EQ(recorded.steps_after_error, 0) << c.scenario;
     }
 }
 
