@@ -18,6 +18,8 @@ constexpr double LOSS_TABLE[65] = {
     15.8,  15.77, 15.73, 15.71, 15.97, 16.7,  17.95, 19.73, 21.81, 23.81, 25.61, 27.41, 29.21};
 
 constexpr double FULL_SCALE = 2147483648.0;
+// The instrument reports its inputs this much above the power its ADCs see.
+constexpr double LEVEL_OFFSET_DB = 7.1;
 constexpr int SOURCE_OF_ADC_SPLIT[4] = {0, 1, 0, 1};
 constexpr int SOURCE_OF_ADC_UNSPLIT[4] = {0, 1, 2, 1};
 
@@ -127,8 +129,8 @@ void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t 
         const double lo_hz = fe.clock_hz * word / 4294967296.0;
         const NORDANE_SOURCE& s = sources_[ch];
         const double unsplit_gain = !scenario_.split && (k == 0 || k == 2) ? 3.0103 : 0;
-        const double dbfs = s.level_dbm - front_end_loss_db(s.frequency) + fe.unit_offset_db - fe.attenuation_db[k] +
-                            unsplit_gain;
+        const double dbfs = s.level_dbm - LEVEL_OFFSET_DB - front_end_loss_db(s.frequency) + fe.unit_offset_db -
+                            fe.attenuation_db[k] + unsplit_gain;
         double amplitude = FULL_SCALE * std::pow(10, dbfs / 20);
         std::complex<double> m = modulation[ch];
         if (scenario_.adc_pm_dbc > -300)

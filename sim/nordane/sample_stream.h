@@ -3,8 +3,9 @@
 // at the rate of the true ADC clock over the decimator.
 //
 // Per ADC, I + jQ = amplitude x e^(j(phi_source - phi_LO)): phi_LO runs at the ADC's DDS word of
-// the true clock; the amplitude is the source's level through the front end (its level table,
-// true for a split path, less the unit's offset), the ADC's attenuator, the decimator's droop
+// the true clock; the amplitude is the source's level, less the 7.1 dB the instrument adds when it
+// reports a level, through the front end (its level table, true for a split path, less the unit's
+// offset), the ADC's attenuator, the decimator's droop
 // (CIC, M 1, N 5, R the decimation) and clipping at full scale. The decimator shapes the
 // modulation (tones and noise, the ADC's own noise included) around the tuned carrier too. Ch 1 (the reference) feeds ADC 1
 // and 3; Ch 0 (the DUT) feeds ADC 0 and 2 when split, else ADC 0 beside Ch 2 on ADC 2.

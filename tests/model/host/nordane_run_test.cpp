@@ -3,6 +3,7 @@
 // against closed forms computed here.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -110,6 +111,24 @@ TEST_F(NordaneHost, AStepAfterTheGateShowsAsTheSlopeAfterIt) {
   const int n = s.P[0]->count;
   EXPECT_NEAR(phase_slope(s, 0, 300), 0.0, 1e-12);
   EXPECT_NEAR(phase_slope(s, 1500, n - 1500), Y, 1e-12) << console.take();
+}
+
+// Levels as the instrument reports them: a DUT at 0 dBm and a reference at -10 dBm, the lowest a
+// run accepts, read their scenario's levels in the plot's attributes.
+TEST_F(NordaneHost, TheReportedAmplitudesAreTheSourcesLevels) {
+  plug("decimation 3300\nsource 0 10e6 0\nsource 1 10e6 -10\n");
+  ConsoleCapture console;
+  ASSERT_TRUE(start({{"Decimation", "3300"}, {"Measure PM Noise", "False"}, {"Measure AM Noise", "False"}}));
+  SOURCE& s = *first_plot();
+  ASSERT_TRUE(wait_run(s, [&] { return s.P[0] != nullptr && s.P[0]->count >= 100; })) << console.take();
+  EXPECT_EQ(s.stop_thread(), STATE_COMPLETE) << console.take();
+  SOURCE_LOCK hold(s);
+  const auto level = [&](const char* name) {
+    const KVAL* entry = s.attributes.find(name);
+    return entry != nullptr ? std::atof(entry->str()) : 99.0;
+  };
+  EXPECT_NEAR(level("Input Amplitude"), 0.0, 0.5);
+  EXPECT_NEAR(level("Ref Amplitude"), -10.0, 0.5);
 }
 
 // White PM of level L on the DUT alone. Its one-sided phase spectrum is S_phi = 2 * 10^(L/10)

@@ -60,6 +60,9 @@ double rotation_hz(const std::vector<std::complex<double>>& s, double sample_rat
     return std::arg(sum) * sample_rate / (2 * std::numbers::pi);
 }
 
+// A source's level is in dBm as the unit reports it, which is this much above the power its ADCs see.
+constexpr double REPORTED_ABOVE_ADC_DB = 7.1;
+
 double level_dbfs(const std::vector<std::complex<double>>& s)
 {
     double power = 0;
@@ -99,11 +102,11 @@ TEST(NordaneSimSignal, LevelsThroughTheFrontEndAndAttenuators)
     s.io->set_attenuator_0(3);
     s.io->set_attenuator_ref(0);
     const double loss_5 = 15.38, loss_10 = 15.05;   // the level table at 5 and 10 MHz
-    EXPECT_NEAR(level_dbfs(s.samples(0, 2)), -10 - loss_5 - 3, 0.01);
+    EXPECT_NEAR(level_dbfs(s.samples(0, 2)), -10 - REPORTED_ABOVE_ADC_DB - loss_5 - 3, 0.01);
     STREAM r("60101.000811", "source 1 10e6 -20\ndroop off\n");
     r.io->set_dds(78.05e6, 78.05e6, 5e6, 10e6 + 1000, 0x0A, nullptr, nullptr);
     r.io->set_attenuator_ref(0);
-    EXPECT_NEAR(level_dbfs(r.samples(3, 2)), -20 - loss_10, 0.01);
+    EXPECT_NEAR(level_dbfs(r.samples(3, 2)), -20 - REPORTED_ABOVE_ADC_DB - loss_10, 0.01);
 }
 
 TEST(NordaneSimSignal, TheUnitOffsetAndTheSplitter)
@@ -113,7 +116,7 @@ TEST(NordaneSimSignal, TheUnitOffsetAndTheSplitter)
     s.io->set_dds(78.05e6, 78.05e6, 5e6 + 1000, 5e6, 0, nullptr, nullptr);
     s.io->set_attenuator_1(0);
     // The unit reads 5.3 dB high, and an unsplit path 3 dB higher than the split one.
-    EXPECT_NEAR(level_dbfs(s.samples(2, 2)), -10 - 15.38 + 5.3 + 3.0103, 0.01);
+    EXPECT_NEAR(level_dbfs(s.samples(2, 2)), -10 - REPORTED_ABOVE_ADC_DB - 15.38 + 5.3 + 3.0103, 0.01);
 }
 
 TEST(NordaneSimSignal, TheDecimatorDroops)
@@ -124,7 +127,7 @@ TEST(NordaneSimSignal, TheDecimatorDroops)
     s.io->set_dds(78.05e6, 78.05e6, 10e6 - offset, 10e6, 0, nullptr, nullptr);
     const double x = std::numbers::pi * offset / 78.05e6;
     const double droop_db = 5 * 20 * std::log10(std::fabs(std::sin(330 * x) / (330 * std::sin(x))));
-    EXPECT_NEAR(level_dbfs(s.samples(0, 2)), -10 - 15.05 + droop_db, 0.05);
+    EXPECT_NEAR(level_dbfs(s.samples(0, 2)), -10 - REPORTED_ABOVE_ADC_DB - 15.05 + droop_db, 0.05);
 }
 
 }  // namespace
