@@ -55,6 +55,9 @@ bool UCON::start(const char* host, uint16_t port)
         return false;
     if (output_thread.joinable())
         return true;
+    // One standard output serves the process: the console that forwards it keeps it.
+    if (STDOUT_PIPE::read_in_process())
+        return false;
     output = STDOUT_PIPE::redirect();
     if (!output)
         return false;

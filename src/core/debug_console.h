@@ -23,8 +23,9 @@ public:
     ~UCON() override;
 
     virtual bool is_running() const { return running.load(); }
-    // Associates the remote and starts forwarding; false when the remote is unusable or standard
-    // output cannot be redirected (standard output then stays where it was).
+    // Associates the remote and starts forwarding; false when the remote is unusable, standard
+    // output cannot be redirected, or another console of the process (a plug-in's or the
+    // program's) forwards it already (standard output then stays where it was).
     virtual bool start(const char* host, uint16_t port);
 
 private:

@@ -140,6 +140,30 @@ TEST_F(ConsoleEnvironment, BannerNamesTheProgram)
     EXPECT_NE(received.find("\33[01m\33[37m---"), std::string::npos);
 }
 
+// A second console of the process (a plug-in's) leaves standard output with the console that
+// forwards it, which goes on receiving everything; on its own it forwards like the first.
+TEST_F(ConsoleEnvironment, AConsoleLeavesStandardOutputToTheOneThatForwardsIt)
+{
+    ConsoleCapture notices;
+    Listener first, second;
+    setenv("DEBUG_UCON", "1", 1);
+    {
+        UCON program(nullptr, "127.0.0.1", first.port);
+        ASSERT_TRUE(program.is_running());
+        const ino_t forwarded = stdout_identity();
+        {
+            UCON plugin(nullptr, "127.0.0.1", second.port);
+            EXPECT_FALSE(plugin.is_running());
+            EXPECT_EQ(stdout_identity(), forwarded);
+            std::printf("after the plug-in's console\n");
+        }
+        std::fflush(stdout);
+        EXPECT_EQ(first.receive(), "after the plug-in's console\n");
+    }
+    UCON alone(nullptr, "127.0.0.1", second.port);
+    EXPECT_TRUE(alone.is_running());
+}
+
 TEST_F(ConsoleEnvironment, StaysOffWhenNotAskedForOrTheHostIsUnknown)
 {
     const ino_t before = stdout_identity();

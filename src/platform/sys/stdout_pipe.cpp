@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <cstdlib>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::unique_ptr<STDOUT_PIPE> STDOUT_PIPE::redirect()
@@ -29,6 +33,31 @@ std::unique_ptr<STDOUT_PIPE> STDOUT_PIPE::redirect()
     close(output[1]);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     return std::unique_ptr<STDOUT_PIPE>(new STDOUT_PIPE(saved, output[0], waker[0], waker[1]));
+}
+
+bool STDOUT_PIPE::read_in_process()
+{
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISFIFO(out.st_mode))
+        return false;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || fd == STDOUT_FILENO || fd == dirfd(folder))
+            continue;
+        struct stat other {};
+        const int mode = fcntl(fd, F_GETFL);
+        if (fstat(fd, &other) == 0 && other.st_dev == out.st_dev && other.st_ino == out.st_ino && mode >= 0 &&
+            (mode & O_ACCMODE) == O_RDONLY) {
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
 }
 
 STDOUT_PIPE::~STDOUT_PIPE()

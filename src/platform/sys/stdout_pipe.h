@@ -9,6 +9,9 @@ public:
     // Flushes standard output, makes it the pipe's write end and unbuffered; null (and standard
     // output untouched) when the pipe cannot be made.
     static std::unique_ptr<STDOUT_PIPE> redirect();
+    // Whether standard output is a pipe that this process itself reads: something in the process
+    // (another module's console) forwards it already.
+    static bool read_in_process();
     // Puts the original standard output back and closes the pipe.
     ~STDOUT_PIPE();
     STDOUT_PIPE(const STDOUT_PIPE&) = delete;
