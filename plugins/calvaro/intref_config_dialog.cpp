@@ -170,9 +170,18 @@ bool confirm(INTREF_DIALOG_STATE& s, const char* text)
     return ask_yes_no(dialog_window(s.config), s.context.yes_default, "Warning", "%s", text);
 }
 
+// Identifies the module; a module that does not answer as one is reported over `owner`.
+bool identify_module(INTREF_DIALOG_LINK& link, UiWindow* owner)
+{
+    if (link.identify())
+        return true;
+    owned_message_box_printf(owner, "Warning", "Internal reference module could not be identified");
+    return false;
+}
+
 void reidentify(INTREF_DIALOG_STATE& s)
 {
-    if (s.link.identify()) {
+    if (identify_module(s.link, dialog_window(s.config))) {
         set_title(s);
         terminal_mode(s);
     }
@@ -235,6 +244,7 @@ bool config_proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     switch (event) {
     case DialogEvent::init:
         s->config = d;
+        s->link.report_losses_over(dialog_window(d));
         s->link.status().info_clear();
         dialog_set_timer(d, HELP_TIMER, INTREF_HELP_TICK_MS);
         dialog_set_timer(d, POLL_TIMER, POLL_TICK_MS);
@@ -409,6 +419,7 @@ int run_intref_config_dialog(ACQ_CONTEXT& context, INTREF_DIALOG_LINK& link, UiW
     INTREF_DIALOG_STATE state(context, link);
     intref_dialog_open_count++;
     const intptr_t result = dialog_run(intref_config_layout(), owner, config_proc, &state);
+    link.report_losses_over(nullptr);
     intref_dialog_open_count--;
     return result == 1 ? 1 : 0;
 }
@@ -427,7 +438,7 @@ void open_intref_dialogs(ACQ_CONTEXT& context, UiDialog* acquisition_dialog)
         owned_message_box_printf(owner, "Error", "Unable to communicate with %s", s.device_id.value);
         return;
     }
-    if (link->identify()) {
+    if (identify_module(*link, owner)) {
         run_intref_config_dialog(context, *link, owner);
         link->send("syst:tty 1\r");
     }

@@ -4,6 +4,7 @@
 #include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
 #include "calvaro/intref_port.h"
+#include "core/message_boxes.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ public:
     }
     ~MODULE_DIALOG_LINK() override
     {
+        module_.set_lost_notice(nullptr);
         module_.set_line_tap(nullptr);
         if (own_)
             module_.disconnect();
@@ -42,6 +44,14 @@ public:
     bool borrowed() override { return !own_; }
     void pause_ms(int ms) override { intref_clock.sleep_ms(ms); }
     INTREF_SHARED_STATUS& status() override { return status_; }
+    void report_losses_over(UiWindow* window) override
+    {
+        if (!window) {
+            module_.set_lost_notice(nullptr);
+            return;
+        }
+        module_.set_lost_notice([window](const char* text) { owned_message_box_printf(window, "Error", "%s", text); });
+    }
 
 private:
     ACQ_CONTEXT& context_;

@@ -74,6 +74,9 @@ public:
     virtual void pause_ms(int ms) = 0;
     // Where the link's received lines go.
     virtual INTREF_SHARED_STATUS& status() = 0;
+    // A wait on the link that gives up is reported in a box over this window (null: on the
+    // failure line).
+    virtual void report_losses_over(UiWindow*) {}
 };
 
 // Connects to the module of the instrument named by its serial over the port setting; null when

@@ -148,10 +148,15 @@ int INTREF_MODULE::wait_request(bool flush, uint32_t started)
     case O::dropout: calvaro_host.debug_printf("   Read dropout in %d ms\n", ms); break;
     case O::timeout: calvaro_host.debug_printf("   Read timeout in %d ms\n", ms); break;
     case O::context_lost: calvaro_host.debug_printf("   Context loss at %d ms\n", ms); break;
-    case O::gave_up:
+    case O::gave_up: {
         comm_lost_ = true;
-        calvaro_host.failure_printf("%s", flush ? "Lost communication with device" : "Communication with device lost");
+        const char* text = flush ? "Lost communication with device" : "Communication with device lost";
+        if (lost_notice_)
+            lost_notice_(text);
+        else
+            calvaro_host.failure_printf("%s", text);
         break;
+    }
     case O::waiting: break;
     }
     return ms;

@@ -91,7 +91,7 @@ public:
         return command_until({}, match, stop_when_silent, timeout_ms, max_lines);
     }
     std::string query(std::string_view command, int timeout_ms, int dropout_ms);
-    // The dialog's identification: up to 10 tries of "*IDN?"; false after the warning.
+    // The dialog's identification: up to 10 tries of "*IDN?"; false when no reply named the module.
     bool identify();
 
     // The acquisition thread, per status packet of the stream.
@@ -123,6 +123,9 @@ public:
     // The UI took the status: the next change calls the hook again.
     void refresh_taken() { refresh_pending_ = false; }
 
+    // Called (on the waiting thread) with the text of a wait on the borrowed link that gave up;
+    // without one the text goes to the failure line.
+    void set_lost_notice(std::function<void(const char*)> notice) { lost_notice_ = std::move(notice); }
     bool communication_lost() const { return comm_lost_; }
     void clear_communication_lost() { comm_lost_ = false; }
 
@@ -164,6 +167,7 @@ private:
     uint32_t mute_until_ = 0;
     std::function<void()> refresh_hook_;
     std::function<void(const std::string&)> line_tap_;
+    std::function<void(const char*)> lost_notice_;
     std::atomic<bool> refresh_pending_{false};
     std::atomic<bool> comm_lost_{false};
 

@@ -12,7 +12,9 @@
 #include "calvaro/acq_dialog.h"
 #include "calvaro/dialog_ids.h"
 #include "calvaro/intref_dialog_help.h"
+#include "calvaro/intref_dialog_link.h"
 #include "calvaro/intref_dialogs.h"
+#include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
 #include "calvaro/intref_port.h"
 #include "calvaro/intref_protocol.h"
@@ -185,6 +187,12 @@ TEST_F(IntrefDialogs, ConnectingReportsEachFailureAndOtherwiseRunsTheDialog)
     next_link->baud_ok = false;
     from_acquisition_dialog([&] { answer(id_ok, "Error", &text); });
     EXPECT_EQ(text, "Unable to communicate with 58526");
+
+    // A module that does not answer as one is reported, and no configuration dialog opens.
+    next_link = new FAKE_LINK;
+    next_link->identify_ok = false;
+    from_acquisition_dialog([&] { answer(id_ok, "Warning", &text); });
+    EXPECT_EQ(text, "Internal reference module could not be identified");
 
     auto* good = new FAKE_LINK;
     good->option = "CSAC";
@@ -402,6 +410,54 @@ TEST_F(IntrefDialogs, RestoreDefaultsWarmAndColdStart)
     EXPECT_EQ(link.sent, (std::vector<std::string>{"ch1:reset;:ch2:reset\r", "syst:cpureset\r"}));
     EXPECT_EQ(link.paused_ms, 1000 + 10'000);
     EXPECT_EQ(link.identifications, identified + 1);
+
+    // A module that no longer answers as one after either is reported over the dialog.
+    ui::set_key_state_source(nullptr);
+    link.identify_ok = false;
+    for (const int button : {IDC_RESTORE_DEFAULTS, IDC_COLD_START}) {
+        SCOPED_TRACE(button);
+        std::string warning;
+        run([&](UiDialog*, ModalUnderTest& m) {
+            answer(id_yes);
+            answer(id_ok, "Warning", &warning);
+            m.press(button);
+            m.press(id_cancel);
+        });
+        EXPECT_EQ(warning, "Internal reference module could not be identified");
+    }
+}
+
+// A running measurement's link whose requests nobody serves: a wait that nothing else ends gives
+// up after 50 passes of 100 ms and says so in a box over the configuration dialog, one wording
+// for a flush and one for a read.
+TEST_F(IntrefDialogs, AWaitOnARunsLinkThatGivesUpIsShownOverTheDialog)
+{
+    const INTREF_CLOCK saved = intref_clock;
+    intref_clock = {[] { return static_cast<uint32_t>(fake_now); }, [](int ms) { fake_now += ms; }};
+    UNIT unit("58710.300011 intref");
+    CV_IO_CONTEXT io("58710.300011", 32, 0x100000);
+    ASSERT_TRUE(io.connect());
+    context->option_store.put("Device ID", "58710.300011");
+    intref_run_publish(*context, io);
+    const std::unique_ptr<INTREF_DIALOG_LINK> borrowed = intref_borrowed_dialog_link(*context);
+    std::string flush, read;
+    host_output();
+    ui_test_expect_modal([&](ModalUnderTest& config) {
+        answer(id_ok, "Error", &flush);
+        context->intref->flush_until("OK", false, 250, 15);
+        answer(id_ok, "Error", &read);
+        context->intref->query("*IDN?\r", 10'000, 100);
+        config.press(id_cancel);
+    });
+    run_intref_config_dialog(*context, *borrowed, nullptr);
+    intref_run_end(*context);
+    intref_clock = saved;
+    EXPECT_EQ(flush, "Lost communication with device");
+    EXPECT_EQ(read, "Communication with device lost");
+    EXPECT_TRUE(context->intref->communication_lost());
+    const std::string output = host_output();   // boxes, not failure lines
+    EXPECT_EQ(output.find("Lost communication with device"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Communication with device lost"), std::string::npos) << output;
 }
 
 TEST_F(IntrefDialogs, StoredCalibrationVoltagesAreClamped)
