@@ -142,7 +142,7 @@ unsigned calvaro_acquisition_thread(void* user)
         calvaro_host.finish_acquisition(request, FAILED);
         return 1u;
     };
-    if (!io.connect_with_reload() || io.status != 0)
+    if (!io.connect_with_reload("Resetting FPGA . . .") || io.status != 0)
         return finish_failed();
     if (calvaro_host.thread_command(request) == VXL_CMD_STOP) {
         calvaro_host.failure_printf("Aborted");

@@ -1,6 +1,7 @@
 // The instruments on the USB bus, as the acquisition dialog lists them.
 #include "calvaro/device_scan.h"
 
+#include "calvaro/host_binding.h"
 #include "calvaro/io_context.h"
 #include "platform/sys/device_claim.h"
 
@@ -21,6 +22,7 @@ std::vector<FOUND_DEVICE> scan_usb_devices()
     std::vector<FOUND_DEVICE> found;
     CCyDevice device(nullptr, CALVARO_GUID, false);
     const int count = device.device_count();
+    calvaro_host.debug_printf("USBAPI: %d device(s) found\n", count);
     for (int i = 0; i < count; ++i) {
         if (!device.open(static_cast<uint8_t>(i)))
             continue;

@@ -199,12 +199,14 @@ bool QRUSB2_IO_CONTEXT::connect()
     return result;
 }
 
-bool QRUSB2_IO_CONTEXT::connect_with_reload()
+bool QRUSB2_IO_CONTEXT::connect_with_reload(const char* reload_status)
 {
     if (connect())
         return true;
     if (!(status & CV_RELOAD_FPGA))
         return false;
+    if (reload_status)
+        printf(CV_STATUS, "%s", reload_status);
     trigger_prom_config();
     flush_data_path(false, 1000);
     return connect();

@@ -53,8 +53,9 @@ public:
     void message(int level, const char* text) override;
 
     bool connect();
-    // Connects; after a failure that asks for it, reloads the FPGA from its flash and connects once more.
-    bool connect_with_reload();
+    // Connects; after a failure that asks for it, reloads the FPGA from its flash and connects once
+    // more, with `reload_status` (when given) on the status line meanwhile.
+    bool connect_with_reload(const char* reload_status = nullptr);
     uint32_t disconnect();
 
     // Commands.

@@ -114,18 +114,25 @@ TEST(AcqThread, StatusPacketsInTheStreamRestartTheSyncWord)
               std::string::npos);
 }
 
+// A stop before the set-up aborts the run; a unit with stale data asks for its FPGA to be
+// reloaded first, and the run says so while it reloads.
 TEST(AcqThread, AStopBeforeTheSetUpAbortsTheRun)
 {
-    UNIT unit("58970.000302");
-    RUN_HOST host;
-    auto context = host.context("58970.000302", stability_only(10));
-    ASSERT_TRUE(context);
-    host.record.stop_when = [](const RUN_RECORD&) { return true; };
-    host_output();
-    host.run(*context);
-    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
-    EXPECT_EQ(host.record.states, std::vector<int>{1});
-    EXPECT_NE(host_output().find("Aborted"), std::string::npos);
+    for (const bool stale : {false, true}) {
+        const std::string serial = stale ? "58970.000304" : "58970.000302";
+        UNIT unit(serial + (stale ? "|stale=512" : ""));
+        RUN_HOST host;
+        auto context = host.context(serial, stability_only(10));
+        ASSERT_TRUE(context);
+        host.record.stop_when = [](const RUN_RECORD&) { return true; };
+        host_output();
+        host.run(*context);
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+        EXPECT_EQ(host.record.states, std::vector<int>{1});
+        const std::string output = host_output();
+        EXPECT_NE(output.find("Aborted"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Resetting FPGA . . .") != std::string::npos, stale) << output;
+    }
 }
 
 TEST(AcqThread, ATransferTimeOutEndsTheRunWithCode7)

@@ -27,6 +27,7 @@ TEST(InstrumentScan, EnumerationAgainstListReads)
     ASSERT_TRUE(holder.connect());
 
     calvaro_device_scan = scan_usb_devices;
+    host_output();
     ACQ_CONTEXT context(0x1);
     std::atomic<bool> done{false};
     ++context.live_thread_active;
@@ -42,6 +43,8 @@ TEST(InstrumentScan, EnumerationAgainstListReads)
     EXPECT_TRUE(listed(list, "Brisvale 77300A (58950.000001 mod4)", false));
     EXPECT_TRUE(listed(list, "Brisvale 77300A (58950.000002)", true));   // connected elsewhere
     EXPECT_EQ(context.live_thread_active.load(), 0);
+    // The bus also holds the unit the test program plugs at its start.
+    EXPECT_NE(host_output().find("USBAPI: 3 device(s) found\n"), std::string::npos);
 }
 
 }  // namespace
