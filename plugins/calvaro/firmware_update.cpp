@@ -27,12 +27,12 @@ constexpr size_t RAM_CHUNK = 1024;
 
 FIRMWARE_OUTCOME box(bool ok, const char* caption, std::string text)
 {
-    return {ok, caption, std::move(text), true};
+    return {ok, caption, std::move(text), true, {}};
 }
 
 FIRMWARE_OUTCOME unreached(std::string text)
 {
-    return {false, "Error", std::move(text), false};
+    return {false, "Error", std::move(text), false, {}};
 }
 
 std::string printed(const char* fmt, const std::string& a)
@@ -45,21 +45,16 @@ std::string printed(const char* fmt, const std::string& a)
 void status(const char* text)
 {
     calvaro_host.status_printf("%s", text);
+    serve_under_wait_cursor();
 }
 
-// Keeps the host's window alive during long steps.
-void serve()
-{
-    if (calvaro_host.serve)
-        calvaro_host.serve(0, nullptr);
-}
 
 // The device's own sleeps (virtual in tests) in slices that keep the window alive.
 void serve_for(int ms)
 {
     for (int t = 0; t < ms; t += 10) {
         cv_sleep_ms(10);
-        serve();
+        serve_under_wait_cursor();
     }
 }
 
@@ -123,7 +118,6 @@ FIRMWARE_OUTCOME update_fpga_flash(USBDEVICE& device, const std::string& path)
     if (!device.FPGA_configure_image(FLASH_UTIL_IMAGE, FLASH_UTIL_IMAGE_SIZE, fpga_loader_progress, nullptr))
         return box(false, "Error", "FPGA_configure_image() failed");
     status("Please wait . . .");
-    serve();
     if (!device.FPGA_wait_for_configuration(5000)) {
         calvaro_host.failure_printf("Failed");
         return box(false, "Error", "FPGA_wait_for_configuration() timed out");
@@ -232,15 +226,19 @@ FIRMWARE_OUTCOME update_instrument_firmware(ACQ_CONTEXT& context, const std::str
     if (!device.open_serial(name.c_str()))
         return unreached(printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name));
     calvaro_host.debug_printf("   Connected to Brisvale 77300A, serial #%s\n", descriptor_name(device).c_str());
-    serve();
+    calvaro_host.serve(0, nullptr);
     BUSY busy;
     const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    if (strcasecmp(extension.c_str(), ".bit") == 0) {
-        FIRMWARE_OUTCOME o = update_fpga_flash(device, path);
-        return o.ok ? o : box(false, "Error", o.text.empty() ? "FPGA firmware update failed!" : o.text);
-    }
+    const auto summarised = [](FIRMWARE_OUTCOME o, const char* failed) {
+        if (!o.ok)
+            o.summary = failed;
+        return o;
+    };
+    if (strcasecmp(extension.c_str(), ".bit") == 0)
+        return summarised(update_fpga_flash(device, path), "FPGA firmware update failed!");
     if (strcasecmp(extension.c_str(), ".fx2") == 0)
-        return update_usb_firmware(device, path, name, context.settings->options.value);
+        return summarised(update_usb_firmware(device, path, name, context.settings->options.value),
+                          "USB firmware update failed!");
     calvaro_host.failure_printf("Unrecognized file type");
     return box(false, "", "");
 }
@@ -266,7 +264,7 @@ LPC_ISP_CALLBACKS isp_callbacks()
     cb.exception = [](void*, unsigned code) { calvaro_host.failure_printf("Exception 0x%.08X", code); };
     cb.progress_tick = [](void*) {
         calvaro_host.debug_printf("...\n");
-        serve();
+        serve_under_wait_cursor(100);
         return 1;
     };
     cb.ignore = [] {};
@@ -329,12 +327,12 @@ FIRMWARE_OUTCOME program_module(INTREF_MODULE& module, const std::string& path)
         if (!serial) {
             s.progress.clear_line();
             s.progress.line_piece("Entering ISP mode\n");
-            serve();
+            serve_under_wait_cursor();
             for (uint8_t lines : {0, 1, 3, 1})
                 boot_lines(*port, lines);
             cv_sleep_ms(250);
             boot_lines(*port, 0);
-            serve();
+            serve_under_wait_cursor();
         }
     }
     const std::vector<const char*> com_args = {"varnex64",       "-verify", "-reset", "-send",  "syst:isp",
@@ -350,7 +348,7 @@ FIRMWARE_OUTCOME program_module(INTREF_MODULE& module, const std::string& path)
     }
     if (!serial) {
         s.progress.line_piece("Resetting target\n");
-        serve();
+        serve_under_wait_cursor();
         cv_sleep_ms(500);
         std::lock_guard guard(module.intref_lock);
         if (INTREF_PORT* port = module.own_port()) {

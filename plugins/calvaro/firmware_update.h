@@ -16,6 +16,7 @@ struct FIRMWARE_OUTCOME {
     std::string caption;   // "Done", "Error" or "Failed"; empty: nothing to show
     std::string text;
     bool reached = true;   // false when the unit was in use or could not be reached
+    std::string summary;   // a failed update's closing box (caption "Error"), after the step's own
 };
 
 enum class FIRMWARE_ROUTE { instrument, option_board, refused };

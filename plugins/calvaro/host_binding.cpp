@@ -2,6 +2,7 @@
 
 #include "core/host_services.h"
 #include "core/reporting.h"
+#include "platform/ui/top_window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -79,4 +80,17 @@ bool bind_host_services(VXL_LOOKUP_SERVICE lookup)
 const char* host_service_name(int index)
 {
     return index >= 0 && index < CALVARO_SERVICE_COUNT ? SERVICES[index].name : nullptr;
+}
+
+VXL_CURSOR calvaro_wait_cursor = nullptr;
+
+void load_wait_cursor()
+{
+    calvaro_wait_cursor = reinterpret_cast<VXL_CURSOR>(const_cast<ui::Cursor*>(ui::wait_cursor()));
+}
+
+void serve_under_wait_cursor(int interval_ms)
+{
+    if (calvaro_host.serve)
+        calvaro_host.serve(interval_ms, calvaro_wait_cursor);
 }

@@ -57,3 +57,10 @@ bool bind_host_services(VXL_LOOKUP_SERVICE lookup);
 
 // The services' names in binding order.
 const char* host_service_name(int index);
+
+// The system's wait cursor, loaded at start-up once the driver is registered (null before).
+extern VXL_CURSOR calvaro_wait_cursor;
+void load_wait_cursor();
+// Lets the host's window answer during long device work on its thread, under the wait cursor
+// (at most once an interval).
+void serve_under_wait_cursor(int interval_ms = 0);

@@ -53,7 +53,7 @@ void QRUSB2_IO_CONTEXT::message(int level, const char* text)
     case CV_FAILURE: calvaro_host.failure_printf("%s", text); break;
     default: calvaro_host.debug_printf("%s\n", text); return;
     }
-    calvaro_host.serve(0, nullptr);
+    serve_under_wait_cursor();
 }
 
 void FW_USBDEVICE::message(int level, const char* text)

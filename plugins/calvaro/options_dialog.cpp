@@ -76,7 +76,9 @@ void update_firmware(ACQ_CONTEXT& context, UiDialog* d)
     char path[CHOOSER_PATH_SIZE] = {};
     const std::string folder = shipped_documents + "Firmware/77300A/";
     if (open_file_dialog(dialog_window(d), path, "Update Brisvale 77300A device or option firmware",
-                         "All files (*.*)\0*.*\0", folder.c_str(), nullptr) != 1)
+                         "All files (*.*)\0*.*\0FPGA firmware (*.BIT)\0*.BIT\0USB firmware (*.FX2)\0*.FX2\0"
+                         "Option firmware (*.HEX)\0*.HEX\0",
+                         folder.c_str(), nullptr) != 1)
         return;
     dialog_busy_count++;
     route_firmware_file(context, d, path);
@@ -163,6 +165,8 @@ void show_firmware_outcome(UiDialog* owner, const FIRMWARE_OUTCOME& outcome)
 {
     if (!outcome.caption.empty())
         owned_message_box_printf(dialog_window(owner), outcome.caption.c_str(), "%s", outcome.text.c_str());
+    if (!outcome.summary.empty())
+        owned_message_box_printf(dialog_window(owner), "Error", "%s", outcome.summary.c_str());
 }
 
 // After a file was tried the dialog goes on unless the unit was in use or could not be reached.

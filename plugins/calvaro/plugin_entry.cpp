@@ -5,7 +5,10 @@
 #include "calvaro/engine_binding.h"
 #include "calvaro/host_binding.h"
 #include "calvaro/options_dialog.h"
+#include "core/debug_console.h"
 #include "platform/dsp/startup.h"
+
+#include <memory>
 
 #define VXL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -15,6 +18,12 @@ constexpr int INTERFACE_VERSION = 0x80;
 constexpr int MENU_GROUP = 1;
 
 DRIVER_RECORD* driver = nullptr;
+
+// The plug-in's own debug console, asked for like the program's (DEBUG_UCON).
+constexpr const char* CONSOLE_NAME = "Calvaro_64.vxl";
+constexpr const char* CONSOLE_HOST = "localhost";
+constexpr uint16_t CONSOLE_PORT = 45101;
+std::unique_ptr<UCON> console;
 
 }  // namespace
 
@@ -35,16 +44,22 @@ VXL_EXPORT uint32_t VXL_BIST(void* target, uint32_t flags)
 
 VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders, VXL_USTIMER* timer)
 {
+    console = std::make_unique<UCON>(CONSOLE_NAME, CONSOLE_HOST, CONSOLE_PORT);
     // A host that lacks a service is refused, not allowed to stop the program.
-    if (!bind_host_services(lookup))
+    if (!bind_host_services(lookup)) {
+        console.reset();
         return 0;
+    }
     set_option_folder(folders ? folders->LOCDATA : "");
     set_documents_folder(folders ? folders->COMDOCS : "");
     set_engine_timer(timer);
     driver = calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
                                              VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST));
-    if (!driver)
+    if (!driver) {
+        console.reset();
         return 0;
+    }
+    load_wait_cursor();
     DSP_startup();
     return 1;
 }
@@ -56,4 +71,5 @@ VXL_EXPORT void VXL_shutdown()
     DSP_shutdown();
     calvaro_host.unregister_driver(driver);
     driver = nullptr;
+    console.reset();
 }

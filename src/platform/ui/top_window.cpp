@@ -419,6 +419,16 @@ void show_wait_cursor(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+struct Cursor {
+    Qt::CursorShape shape;
+};
+
+const Cursor* wait_cursor()
+{
+    static const Cursor wait{Qt::WaitCursor};
+    return &wait;
+}
+
 ScreenRect client_screen_rect()
 {
     const QWidget* window = state().window;

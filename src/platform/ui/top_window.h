@@ -120,6 +120,11 @@ void present(const gfx::Surface& surface);
 // Shows the wait cursor over the application while `busy`, the usual cursor again after.
 void show_wait_cursor(bool busy);
 
+// A system cursor as a handle that crosses into plug-ins and back (their long work hands it to
+// the program's serve and sleep services); one per process and kind.
+struct Cursor;
+const Cursor* wait_cursor();
+
 ScreenRect client_screen_rect();
 ScreenRect frame_screen_rect();
 // The client area lies below the menu bar: sizes, painting and mouse positions count from there.

@@ -11,6 +11,7 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/options_dialog.h"
 #include "calvaro/role_diagrams.h"
+#include "instrument_sim.h"
 #include "run_host.h"
 #include "platform/gfx/image_surface.h"
 #include "platform/gfx/surface.h"
@@ -535,6 +536,50 @@ TEST_F(AcqDialog, BoundFirmwareUpdatesAskThenRunTheirFlow)
             EXPECT_EQ(refusal, choice == id_yes ? row.refusal : "");
         }
     }
+}
+
+// "Update firmware..." offers the files by kind; an update that fails shows the failing step's
+// box, then its own.
+TEST_F(AcqDialog, TheFirmwareChooserAndAFailedUpdatesBoxes)
+{
+    int filters = 0;
+    std::string title;
+    run([&](UiDialog*, ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& options) {
+            ui_test_expect_modal([&](ModalUnderTest& chooser) {
+                title = chooser.title();
+                while (chooser.select_filter(filters))
+                    ++filters;
+                chooser.cancel();
+            });
+            options.press(IDC_UPDATE_FIRMWARE);
+            options.press(id_cancel);
+        });
+        m.press(IDC_MORE_OPTIONS);
+        m.press(id_cancel);
+    });
+    EXPECT_EQ(title, "Update Brisvale 77300A device or option firmware");
+    EXPECT_EQ(filters, 4);   // all files, FPGA, USB and option firmware
+
+    UNIT unit("58710.400021");
+    attached = {{"Brisvale 77300A (58710.400021)", false}};
+    const std::string empty_image =
+        (std::filesystem::temp_directory_path() / ("77300A-" + std::to_string(getpid()) + ".bit")).string();
+    std::ofstream{empty_image};
+    std::vector<std::string> boxes;
+    run([&](UiDialog* d, ModalUnderTest& m) {
+        for (int i = 0; i < 3; ++i)
+            ui_test_expect_modal([&boxes, i](ModalUnderTest& box) {
+                boxes.push_back(box.title() + "|" + box.text().substr(0, 40));
+                box.press(i == 0 ? id_yes : id_ok);
+            });
+        route_firmware_file(*context, d, empty_image.c_str());
+        m.press(id_cancel);
+    });
+    std::filesystem::remove(empty_image);
+    const std::vector<std::string> expected = {"Warning|This operation may take three to five mi",
+                                               "Error|FLASH_program_file() failed", "Error|FPGA firmware update failed!"};
+    EXPECT_EQ(boxes, expected);
 }
 
 // "System power" names the profile the system has active as its first entry.

@@ -2,7 +2,9 @@
 // the claims that keep one instrument to one user, and the FPGA reload after stale data.
 #include "instrument_sim.h"
 
+#include "calvaro/host_binding.h"
 #include "core/usb/usbd_status.h"
+#include "platform/ui/top_window.h"
 #include "platform/sys/device_claim.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,29 @@ TEST(InstrumentConnect, StatusRows)
         EXPECT_EQ(ctx.status, CV_CLOSED);
         EXPECT_EQ(ctx.disconnect(), CV_CLOSED);   // a closed context stays closed
     }
+}
+
+// What the connection reports keeps the host's window answering, under the wait cursor loaded at
+// start-up.
+VXL_CURSOR served_cursor = nullptr;
+int serves = 0;
+void record_serve(int, VXL_CURSOR cursor)
+{
+    served_cursor = cursor;
+    ++serves;
+}
+
+TEST(InstrumentConnect, ReportsServeTheHostUnderTheWaitCursor)
+{
+    const auto saved = calvaro_host.serve;
+    calvaro_host.serve = record_serve;
+    load_wait_cursor();
+    CV_IO_CONTEXT ctx("58111.000009", 32, RING);
+    EXPECT_FALSE(ctx.connect());
+    calvaro_host.serve = saved;
+    EXPECT_GT(serves, 0);
+    EXPECT_NE(served_cursor, nullptr);
+    EXPECT_EQ(served_cursor, reinterpret_cast<VXL_CURSOR>(const_cast<ui::Cursor*>(ui::wait_cursor())));
 }
 
 TEST(InstrumentConnect, IdentityBandPlanAndMonitor)

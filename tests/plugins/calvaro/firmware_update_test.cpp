@@ -143,6 +143,7 @@ TEST_F(FirmwareUpdate, ControllerRefusalsAndReadBackFault)
         const FIRMWARE_OUTCOME o = update_instrument_firmware(*c, write("77300A.fx2", fx2_file(24'000, placeholders)));
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.text, text);
+        EXPECT_EQ(o.summary, "USB firmware update failed!");
     }
     const FIRMWARE_OUTCOME small = update_instrument_firmware(*c, write("77300A.fx2", fx2_file(16'384, {})));
     EXPECT_FALSE(small.ok);
@@ -160,6 +161,7 @@ TEST_F(FirmwareUpdate, FpgaFlashProgrammedAndVerified)
         const FIRMWARE_OUTCOME o = update_instrument_firmware(*c, write("77300A_fpga.bit", bit));
         EXPECT_TRUE(o.ok) << o.text;
         EXPECT_EQ(o.text, "FPGA firmware update successful");
+        EXPECT_EQ(o.summary, "");
     }
     {
         UNIT unit("58710.400004");
@@ -167,6 +169,7 @@ TEST_F(FirmwareUpdate, FpgaFlashProgrammedAndVerified)
         const FIRMWARE_OUTCOME o = update_instrument_firmware(*c, write("77300A_fpga.bit", {}));
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.text, "FLASH_program_file() failed");
+        EXPECT_EQ(o.summary, "FPGA firmware update failed!");
     }
 }
 

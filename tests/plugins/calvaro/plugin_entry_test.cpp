@@ -7,6 +7,7 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
+#include "core/udp_transceiver.h"
 #include "instrument_sim.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
@@ -18,6 +19,8 @@
 #include "platform/sys/device_claim.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -424,6 +427,35 @@ TEST(PluginModule, FiveExportsAndStartUp)
     EXPECT_EQ(reinterpret_cast<void*>(fake.extra), plugin.symbol("VXL_BIST"));
     plugin.shutdown();
     EXPECT_EQ(fake.calls, std::vector<std::string>{"unregister"});
+}
+
+// Asked for (DEBUG_UCON), the plug-in's own debug console forwards to port 45101 of localhost
+// from start-up to shut-down, and names the plug-in.
+TEST(PluginModule, ItsOwnDebugConsole)
+{
+    UDPXCVR listener(45101);
+    ASSERT_TRUE(listener.set_receive_timeout(2000));
+    ASSERT_EQ(listener.bound_port(), 45101);
+    struct stat before {};
+    fstat(STDOUT_FILENO, &before);
+    const OPENED_PLUGIN plugin(CALVARO_VXL_PATH);
+    ASSERT_NE(plugin.module, nullptr) << dlerror();
+    APP_FOLDERS folders{};
+    fake = FAKE_HOST{};
+    missing.clear();
+    setenv("DEBUG_UCON", "1", 1);
+    EXPECT_EQ(plugin.startup(resolve, &folders, nullptr), 1);
+    unsetenv("DEBUG_UCON");
+    std::string received;
+    char datagram[1024];
+    for (long n; received.find("Calvaro_64.vxl on ") == std::string::npos &&
+                 (n = listener.receive(datagram, sizeof datagram, nullptr)) > 0;)
+        received.append(datagram, static_cast<size_t>(n));
+    plugin.shutdown();
+    struct stat after {};
+    fstat(STDOUT_FILENO, &after);
+    EXPECT_NE(received.find("Calvaro_64.vxl on "), std::string::npos) << received;
+    EXPECT_EQ(after.st_ino, before.st_ino);   // standard output is back
 }
 
 }  // namespace
