@@ -311,6 +311,7 @@ TEST_F(MainLoopTest, ADeferredViewIsShownAndToldToAZoom)
     EXPECT_EQ(deferred_view, 0);
     plot_state.zoom_view = '0';
     plot_state.view_changed = 0;
+    INI_measurement = 'a';
 }
 
 TEST_F(MainLoopTest, ChangedMaskFilesAreReloadedAtTheTwoSecondHousekeeping)
