@@ -5,6 +5,7 @@
 #include "model/view_letters.h"
 #include "render/layout/main_layout.h"
 #include "render/plot/legend_fields.h"
+#include "render/plot/view_switch.h"
 #include "script/script_calls.h"
 #include "script/script_function_handlers.h"
 #include "script/script_host.h"
@@ -112,7 +113,7 @@ std::string parse_marker_list(const std::string& list, std::vector<double>& mark
     }
 }
 
-// A cursor setting: the old value; an argument stores a new one, limited as the cursors are.
+// A cursor setting as the cursors are limited: the old value; an argument stores a new one.
 double spot_setting(SCRIPT_CALL& call, double& setting, bool from_mouse_off = false)
 {
     const bool has_value = call.has(0);
@@ -120,7 +121,7 @@ double spot_setting(SCRIPT_CALL& call, double& setting, bool from_mouse_off = fa
     double old = 0;
     {
         std::lock_guard hold(app_lock);
-        if (script_host.clamp_cursor_settings != nullptr && has_value)
+        if (script_host.clamp_cursor_settings != nullptr)
             script_host.clamp_cursor_settings();
         old = setting;
         if (has_value) {
@@ -170,7 +171,7 @@ void trace_phase_freq_zero(SCRIPT_CALL& call)
     }
 }
 void trace_phase_freq_trend(SCRIPT_CALL& call) { toggle(call, {nullptr, &INI_linear_trend}); }
-void trace_phase_freq_resid(SCRIPT_CALL& call) { toggle(call, {nullptr, &INI_linear_resid}); }
+void trace_phase_freq_resid(SCRIPT_CALL& call) { toggle(call, {nullptr, &INI_linear_resid}, mark_zoom_view_changed); }
 void trace_phase_freq_auto_y(SCRIPT_CALL& call) { toggle(call, {&INI_zoom_unlock_Y}); }
 void trace_xdev_spline(SCRIPT_CALL& call) { toggle(call, {nullptr, &INI_interp}); }
 void trace_xdev_bars(SCRIPT_CALL& call) { toggle(call, {nullptr, &INI_xDEV_bars}); }

@@ -3,6 +3,7 @@
 #include "core/safe_file.h"
 #include "model/limit_masks.h"
 #include "model/plot_table.h"
+#include "render/plot/view_switch.h"
 #include "script/script_calls.h"
 #include "script/script_function_handlers.h"
 #include "script/script_host.h"
@@ -63,7 +64,7 @@ void measurement_select_view(SCRIPT_CALL& call)
     {
         std::lock_guard hold(app_lock);
         previous = INI_measurement;
-        INI_measurement = letter;
+        switch_measurement_view(letter);
     }
     refresh_menus();
     call.result(letter_text(previous));

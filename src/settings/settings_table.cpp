@@ -72,8 +72,7 @@ bool INI_export_both = false;
 double INI_last_update_check = 0;
 bool INI_debug_mode = false;
 bool INI_monkey_lives = false;
-char INI_utility_path[SETTING_TEXT_SIZE] =
-    "C:\\Program Files (x86)\\Hamilton Technical Services\\Stable32\\Stable32.exe";
+char INI_utility_path[SETTING_TEXT_SIZE] = "";   // asked for at the first export
 char INI_utility_CLI[SETTING_TEXT_SIZE] = "-t %tau -p %filename -o skip";
 int32_t INI_measurement = 'a';
 double INI_notch_CF = 60;

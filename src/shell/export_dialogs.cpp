@@ -180,6 +180,11 @@ bool stable32_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int code,
             browse_for_program(dialog);
             return true;
         case id_ok:
+            // No program yet (the first export): the user locates it, or stays in the dialog.
+            if (dialog_text(dialog, STABLE32_PATH).empty())
+                browse_for_program(dialog);
+            if (dialog_text(dialog, STABLE32_PATH).empty())
+                return true;
             store_text(dialog, STABLE32_PATH, INI_utility_path);
             store_text(dialog, STABLE32_TEMPLATE, INI_utility_CLI);
             close_help_dialog(dialog, 1);

@@ -24,6 +24,7 @@
 #include "shell/plot_management.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
+#include "shell/update_check.h"
 #include "shell/view_selection.h"
 
 #include <chrono>
@@ -327,7 +328,7 @@ void MAIN_LOOP::housekeeping(int64_t now)
 void MAIN_LOOP::update_check_policy(int live_scripts)
 {
     const uint32_t policy = INI_check_for_updates;
-    if (policy == 3 || live_scripts > 0 || (policy == 0 && update_checked_this_run))
+    if (policy == 3 || live_scripts > 0 || (policy == 0 && update_checked_this_run) || !update_page_configured())
         return;
     double interval_days = 7;
     switch (policy) {

@@ -12,7 +12,7 @@
 #include "model/view_letters.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/legend_fields.h"
-#include "render/plot/plot_state.h"
+#include "render/plot/view_switch.h"
 #include "render/window_layer.h"
 #include "shell/menu_bar.h"
 #include "shell/plot_management.h"
@@ -41,12 +41,6 @@ bool flip(bool& setting)
 {
     setting = !setting;
     return setting;
-}
-
-void mark_zoomed_view_changed()
-{
-    if (plot_state.zoom_view != '0')
-        plot_state.view_changed = 1;
 }
 
 }  // namespace
@@ -156,7 +150,7 @@ void toggle_zoom_unlock_Y()
 void toggle_linear_residual()
 {
     VX_status_printf("Linear-residual mode for phase/frequency plots %s", enabled(flip(INI_linear_resid)));
-    mark_zoomed_view_changed();
+    mark_zoom_view_changed();
     refresh_menu_state();
 }
 

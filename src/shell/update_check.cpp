@@ -178,9 +178,21 @@ bool CHKUPDATE::run_check()
     return false;
 }
 
+bool update_page_configured()
+{
+    return page_address()[0] != '\0';
+}
+
 void check_for_updates(bool manual, bool check_now)
 {
     update_checked_this_run = true;
+    if (!update_page_configured()) {
+        if (manual)
+            VX_user_error_printf("No update page is configured: build with the CMake option VARNEX_UPDATE_PAGE_URL, "
+                                 "or set the environment variable VARNEX_UPDATE_URL, to the address of the "
+                                 "release-notes page");
+        return;
+    }
     CHKUPDATE check(manual ? UPDATE_UNREACHABLE : UPDATE_NO_TRANSFER + 1);
     if (check_now) {
         VX_status_printf("Checking for updates . . .");

@@ -68,8 +68,12 @@ private:
     std::string held_failure;
 };
 
+// Whether a release-notes page is configured: the build option, or VARNEX_UPDATE_URL.
+bool update_page_configured();
+
 // manual: asked for by the user (failures are shown); check_now: fetch before the dialog
-// (an automatic check shows the dialog only when a newer version exists).
+// (an automatic check shows the dialog only when a newer version exists). Without a configured
+// page nothing is fetched: a manual check tells the user how to configure one.
 void check_for_updates(bool manual, bool check_now);
 
 // Control IDs of the update dialog.

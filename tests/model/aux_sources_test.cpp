@@ -200,6 +200,28 @@ TEST_F(AuxSourcesTest, ASharedPortClosesWithItsLastRun)
     EXPECT_FALSE(port->in_use());
 }
 
+TEST_F(AuxSourcesTest, PortTextsThatDifferOnlyInCaseShareOneSource)
+{
+    const std::string device = logger.device_path();
+    enable_row(0, "Temperature", 1, 1, "", device + ":baud=115200 parity=N data=8 stop=1");
+    enable_row(1, "Humidity", 2, 1, "", device + ":BAUD=115200 parity=n data=8 stop=1");
+    VXL_ACQ* first = start_run(0);
+    ASSERT_NE(first->aux.ports[0], nullptr);
+    EXPECT_EQ(first->aux.ports[1], first->aux.ports[0]);
+    options->put("aux2_enable", "False");
+    enable_row(0, "Temperature", 1, 1, "", device + ":Baud=115200 Parity=N Data=8 Stop=1");
+    VXL_ACQ* second = start_run(1);
+    EXPECT_EQ(second->aux.ports[0], first->aux.ports[0]);
+
+    logger.send_line("dropped");
+    logger.send_line("21.5 40");
+    poll_until(0, "Humidity", 1);
+    poll_until(1, "Temperature", 1);
+    EXPECT_EQ(values(0, "Temperature"), (std::vector<double>{21.5}));
+    EXPECT_EQ(values(0, "Humidity"), (std::vector<double>{40}));
+    EXPECT_EQ(values(1, "Temperature"), (std::vector<double>{21.5}));
+}
+
 TEST_F(AuxSourcesTest, SourcesThatCannotBeHadRefuseTheRun)
 {
     enable_row(0, "Temperature", 1);

@@ -3,9 +3,12 @@
 #include "script_test_support.h"
 
 #include "render/plot/legend_fields.h"
+#include "render/plot/plot_state.h"
+#include "script/script_host.h"
 #include "settings/program_lists.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -131,6 +134,50 @@ TEST_F(DisplayFunctions, SettingsWithTheirOwnRules)
     EXPECT_EQ(eval(slot, "DisplayPlotVisibility(1)"), "false");
     eval(slot, "DisplaySelectPlot(1)");
     EXPECT_EQ(INI_selected_source, 1);
+}
+
+TEST_F(DisplayFunctions, LinearResidualsTellAZoomWithOrWithoutAnArgument)
+{
+    SCRIPT_SLOT& slot = live_script();
+    for (const char* js : {"TracePhaseFreqResid()", "TracePhaseFreqResid(true)"}) {
+        for (const int zoom : {'p', '0'}) {
+            plot_state.zoom_view = zoom;
+            plot_state.view_changed = 0;
+            eval(slot, js);
+            EXPECT_EQ(plot_state.view_changed, zoom != '0' ? 1 : 0) << js << " zoom " << static_cast<char>(zoom);
+        }
+    }
+}
+
+TEST_F(DisplayFunctions, SpotCursorsAreLimitedBeforeTheyAreRead)
+{
+    SCRIPT_SLOT& slot = live_script();
+    const auto saved = script_host.clamp_cursor_settings;
+    script_host.clamp_cursor_settings = [] {
+        for (double* setting :
+             {&INI_spot_tau, &INI_spot_time, &INI_spot_offset, &INI_lower_int_offset, &INI_upper_int_offset})
+            *setting = std::clamp(*setting, 1.0, 100.0);
+    };
+    const struct {
+        const char* function;
+        double* setting;
+    } cursors[] = {
+        {"DisplaySpotTau", &INI_spot_tau},
+        {"DisplaySpotTime", &INI_spot_time},
+        {"DisplaySpotOffset", &INI_spot_offset},
+        {"DisplaySpotLowerOffset", &INI_lower_int_offset},
+        {"DisplaySpotUpperOffset", &INI_upper_int_offset},
+    };
+    for (const auto& c : cursors) {
+        const std::string f = c.function;
+        *c.setting = 1000;
+        EXPECT_EQ(eval(slot, f + "()"), "100") << f;
+        EXPECT_EQ(*c.setting, 100) << f;
+        *c.setting = 1000;
+        EXPECT_EQ(eval(slot, f + "(500)"), "100") << f;
+        EXPECT_EQ(*c.setting, 100) << f << ": the new value is limited too";
+    }
+    script_host.clamp_cursor_settings = saved;
 }
 
 TEST_F(DisplayFunctions, NoiseMarkerListsCommitOnlyWhenWhole)

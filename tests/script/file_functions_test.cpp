@@ -3,6 +3,7 @@
 #include "script_test_support.h"
 
 #include "platform/sys/file_ops.h"
+#include "render/plot/plot_state.h"
 #include "settings/settings.h"
 
 #include <filesystem>
@@ -52,6 +53,27 @@ TEST_F(FileFunctions, TextFilesAreJoinedWrittenWholeAndTested)
     EXPECT_EQ(eval(slot, "FileSave(" + js_dir + ", 'plain')"),
               "throw: FileSave() failed -- disk full, file locked, or path not found");
     EXPECT_EQ(eval(slot, "FileSave(" + js_dir + ", 'a.vxm')"), "throw: No measurement is associated with this script instance");
+}
+
+TEST_F(FileFunctions, SelectingAViewDropsARectangleDragAndTellsTheZoom)
+{
+    SCRIPT_SLOT& slot = live_script();
+    INI_measurement = 'p';
+    plot_state.drag_mode = 4;
+    plot_state.zoom_view = 'p';
+    plot_state.view_changed = 0;
+    EXPECT_EQ(eval(slot, "MeasurementSelectView('f')"), "p");
+    EXPECT_EQ(INI_measurement, 'f');
+    EXPECT_EQ(plot_state.drag_mode, 0);
+    EXPECT_EQ(plot_state.view_changed, 1);
+
+    plot_state.zoom_view = '0';   // no zoom: nothing to tell
+    plot_state.view_changed = 0;
+    plot_state.drag_mode = 1;     // a press, not a rectangle drag
+    eval(slot, "MeasurementSelectView('a')");
+    EXPECT_EQ(plot_state.view_changed, 0);
+    EXPECT_EQ(plot_state.drag_mode, 1);
+    plot_state.drag_mode = 0;
 }
 
 TEST_F(FileFunctions, ViewsMasksAndPlotCounts)

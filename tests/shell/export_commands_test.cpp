@@ -192,6 +192,54 @@ TEST_F(ExportCommands, BrowsePutsTheChosenProgramIntoTheDialog)
     EXPECT_STRNE(INI_utility_path, chosen.c_str());   // Cancel stores nothing
 }
 
+TEST_F(ExportCommands, TheFirstExportAsksForTheProgramAndRemembersIt)
+{
+    const fs::path program = folder.folder / "stable32 stub";
+    const fs::path started = folder.folder / "started";
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << started.string() << "'\n";
+    ::chmod(program.c_str(), 0755);
+    phase_plot(3, 1.0);
+    INI_utility_path[0] = '\0';   // as a new user has it
+
+    // Leaving the file chooser keeps the dialog open and nothing is started.
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        ui_test_expect_modal([](ModalUnderTest& chooser) {
+            EXPECT_EQ(chooser.title(), "Locate Stable32.exe");
+            chooser.cancel();
+        });
+        m.press(id_ok);
+        EXPECT_EQ(m.title(), "Export to Stable32");
+        EXPECT_EQ(dialog_text(m.dialog(), STABLE32_PATH), "");
+        m.cancel();
+    });
+    export_to_stable32(0);
+    EXPECT_EQ(ui_test_pending_handlers(), 0);
+    EXPECT_STREQ(INI_utility_path, "");
+    EXPECT_STREQ(alert_text, "");
+
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& chooser) {
+            EXPECT_TRUE(chooser.select_filter(1));   // "All files (*.*)"
+            EXPECT_TRUE(chooser.choose(program.string()));
+        });
+        EXPECT_TRUE(m.press(id_ok));
+    });
+    export_to_stable32(0);
+    EXPECT_EQ(ui_test_pending_handlers(), 0);
+    EXPECT_EQ(std::string(INI_utility_path), program.string());
+    EXPECT_TRUE(wait_until([&] { return fs::exists(started); }));
+    EXPECT_STREQ(alert_text, "");
+
+    // The next export offers the remembered program and asks no more.
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        EXPECT_EQ(dialog_text(m.dialog(), STABLE32_PATH), program.string());
+        EXPECT_TRUE(m.press(id_ok));
+    });
+    export_to_stable32(0);
+    EXPECT_EQ(ui_test_pending_handlers(), 0);
+    EXPECT_TRUE(ui_test_unexpected_modals().empty());
+}
+
 TEST_F(ExportCommands, TextExportAsksForTheOptionsAndStoresThem)
 {
     phase_plot(4, 1.0, "\"" + folder.path("run.one.vxm"));

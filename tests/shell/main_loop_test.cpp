@@ -21,10 +21,12 @@
 #include "render/window_layer.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
+#include "shell/update_check.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -224,9 +226,19 @@ TEST_F(MainLoopTest, RunningAcquisitionsAreAutosavedEveryPeriodOfRunAge)
     end_posing(pathless);
 }
 
+// An update page that fails at once without any traffic.
+class UpdatePage {
+public:
+    explicit UpdatePage(const char* url) { ::setenv("VARNEX_UPDATE_URL", url, 1); }
+    ~UpdatePage() { ::unsetenv("VARNEX_UPDATE_URL"); }
+    UpdatePage(const UpdatePage&) = delete;
+    UpdatePage& operator=(const UpdatePage&) = delete;
+};
+
 TEST_F(MainLoopTest, UpdateChecksFollowThePolicy)
 {
     FakeClocks clocks;
+    const UpdatePage page("varnex-test://no-traffic/readme.htm");
     const double day_us = 86'400e6;
     struct Step {
         double advance_days;
@@ -262,6 +274,28 @@ TEST_F(MainLoopTest, UpdateChecksFollowThePolicy)
     SCRIPT_SLOT::reset(&script_slots[0]);
 }
 
+TEST_F(MainLoopTest, WithoutAnUpdatePageTheWeeklyCheckDoesNotRun)
+{
+    FakeClocks clocks;
+    const UPDATE_ENDPOINTS saved = update_endpoints;
+    update_endpoints.page_url = "";
+    ::unsetenv("VARNEX_UPDATE_URL");
+    INI_check_for_updates = 1;
+    update_checked_this_run = false;
+    const double due = mjd_now(nullptr) - 8;   // last checked eight days ago
+    INI_last_update_check = due;
+    alert_text[0] = status_text[0] = '\0';
+    MAIN_LOOP loop(50, "", "", fake_timing());
+    ConsoleCapture console;
+    loop.pass();
+    EXPECT_EQ(INI_last_update_check, due);
+    EXPECT_STREQ(alert_text, "");
+    EXPECT_STREQ(status_text, "");
+    EXPECT_EQ(console.take().find("since last update check"), std::string::npos);
+    EXPECT_TRUE(ui_test_unexpected_modals().empty());
+    update_endpoints = saved;
+}
+
 TEST_F(MainLoopTest, ADeferredViewIsShownAndToldToAZoom)
 {
     plot_state.zoom_view = 'p';
@@ -277,6 +311,7 @@ TEST_F(MainLoopTest, ADeferredViewIsShownAndToldToAZoom)
     EXPECT_EQ(deferred_view, 0);
     plot_state.zoom_view = '0';
     plot_state.view_changed = 0;
+    INI_measurement = 'a';
 }
 
 TEST_F(MainLoopTest, ChangedMaskFilesAreReloadedAtTheTwoSecondHousekeeping)

@@ -115,6 +115,7 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {1112, nullptr, nullptr},
         {1115, nullptr, nullptr},
     };
+    ::setenv("VARNEX_UPDATE_URL", "http://127.0.0.1:1/readme.htm", 1);   // an update page, never fetched
     for (const CASE& c : cases) {
         alert_text[0] = status_text[0] = '\0';
         redraw_request = 0;
@@ -130,6 +131,7 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         }
         EXPECT_EQ(ui_test_pending_handlers(), 0) << c.id;
     }
+    ::unsetenv("VARNEX_UPDATE_URL");
     EXPECT_STREQ(status_text, "0 script(s) stopped") << "1115 stops the scripts";
 }
 

@@ -7,7 +7,9 @@
 
 #include "core/console_capture.h"
 #include "settings/settings.h"
+#include "shell/menu_commands.h"
 #include "shell/shell_flags.h"
+#include "shell/window_messages.h"
 
 #include "shell_test_support.h"
 
@@ -270,9 +272,37 @@ TEST_F(UpdateCheck, TheUserChecksFromTheDialogAndSeesFailures)
     }
 }
 
+TEST_F(UpdateCheck, WithoutAPageTheUserIsToldHowToConfigureOne)
+{
+    update_endpoints.page_url = "";
+    ::unsetenv("VARNEX_UPDATE_URL");
+    EXPECT_FALSE(update_page_configured());
+    INI_last_update_check = 0;
+    check_for_updates(false, true);
+    EXPECT_STREQ(alert_text, "");
+    EXPECT_STREQ(status_text, "");
+    EXPECT_EQ(INI_last_update_check, 0.0);
+
+    const char* told = "No update page is configured: build with the CMake option VARNEX_UPDATE_PAGE_URL, or set "
+                       "the environment variable VARNEX_UPDATE_URL, to the address of the release-notes page";
+    for (const bool from_menu : {true, false}) {
+        SCOPED_TRACE(from_menu ? "Help menu" : "Ctrl-U");
+        alert_text[0] = '\0';
+        if (from_menu)
+            menu_command(710);
+        else
+            ctrl_key_command('U');
+        EXPECT_STREQ(alert_text, told);
+        EXPECT_TRUE(ui_test_unexpected_modals().empty());   // no dialog to check from
+    }
+
+    ::setenv("VARNEX_UPDATE_URL", "http://127.0.0.1:1/readme.htm", 1);
+    EXPECT_TRUE(update_page_configured()) << "the environment configures a page";
+}
+
 TEST_F(UpdateCheck, ClosingTheDialogWithoutAPolicyKeepsThePolicy)
 {
-    ::setenv("VARNEX_UPDATE_URL", "", 1);
+    ::setenv("VARNEX_UPDATE_URL", "http://127.0.0.1:1/readme.htm", 1);   // never fetched
     INI_check_for_updates = 4;   // a policy the box does not list
     ui_test_expect_modal([](ModalUnderTest& m) {
         EXPECT_EQ(dialog_selection(m.dialog(), UPDATE_POLICY), -1);

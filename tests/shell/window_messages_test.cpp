@@ -260,7 +260,9 @@ TEST_F(WindowMessages, KeysOfTheScriptAndUpdateServices)
         title = m.title();
         EXPECT_TRUE(m.press(UPDATE_RETURN));
     });
+    ::setenv("VARNEX_UPDATE_URL", "http://127.0.0.1:1/readme.htm", 1);   // an update page, never fetched
     key('U', ui::MOD_CONTROL);
+    ::unsetenv("VARNEX_UPDATE_URL");
     EXPECT_EQ(title, "Check for updates") << "Ctrl-U opens the update dialog";
 
     std::snprintf(INI_last_script, sizeof INI_last_script, "%s", "/s/last.js");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 
 #include "core/assertion.h"
 #include "core/comport.h"
@@ -33,11 +34,12 @@ double start_us(const VXL_ACQ& request)
          static_cast<double>(UNIX_EPOCH_SINCE_1601_S) * 1e6;
 }
 
-// The source a row of this port text shares, else the last free one; null when neither exists.
+// The source a row of this port text (in any case) shares, else the last free one; null when
+// neither exists.
 AUX_PORT* source_for(const char* port_text)
 {
   for (AUX_PORT& source : aux_sources)
-    if (source.in_use() && std::strcmp(source.port_string, port_text) == 0) return &source;
+    if (source.in_use() && strcasecmp(source.port_string, port_text) == 0) return &source;
   for (int i = MAX_AUX_SOURCES - 1; i >= 0; --i)
     if (!aux_sources[i].in_use()) return &aux_sources[i];
   return nullptr;

@@ -358,7 +358,7 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
   if (s->P[0] != nullptr) {
     const int count = s->P[0]->count;
     if (count == 0 && o.script == nullptr) {
-      if (code != STATE_FAILED) VX_failure_printf("Insufficient data was acquired");
+      if (!quiet) VX_failure_printf("Insufficient data was acquired");
       end_with(STATE_FAILED);
       return false;
     }

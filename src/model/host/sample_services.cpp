@@ -50,7 +50,10 @@ void process_aux(VXL_ACQ* request, const char* name, double t, double value, con
     if (plot == nullptr) continue;
     SOURCE_LOCK hold(*plot);
     AUX_TRACE* trace = plot->aux_traces.find(name);
-    if (trace == nullptr) continue;
+    if (trace == nullptr) {
+      VX_debug_printf("\x1b[1;31m  Error: tried to write to unallocated aux channel %s\x1b[0m\n", name);
+      continue;
+    }
     trace->append(t, value);
     echo_aux(c, name, t, *trace, value, text);
   }

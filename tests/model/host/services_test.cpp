@@ -123,6 +123,27 @@ TEST_F(RunPlots, CrossRunFilesBothRecordsOnTheSecondChannel) {
   EXPECT_EQ(s.P[1]->count, 1);
 }
 
+TEST_F(RunPlots, AuxValuesReachOnlyTracesTheirPlotsAllocated) {
+  init(2, 0);
+  SOURCE& first = *request->channel_plots[0];
+  SOURCE& second = *request->channel_plots[1];
+  {
+    SOURCE_LOCK hold(first);
+    first.aux_traces.alloc("Oven", "%.2f", "C", 0, 0, 1, 1, 0);
+  }
+  ASSERT_TRUE(VX_acquisition_gate(request));
+  ConsoleCapture console;
+  VX_process_lin_aux_channel_float(request, "Oven", 1.5, 20);
+  VX_process_lin_aux_channel_string(request, "Oven", 2.5, "21.25 C");
+  VX_process_lin_aux_channel_string(request, "Oven", 3.5, "no number");
+  const std::string text = console.take();
+  EXPECT_EQ(first.aux_traces.find("Oven")->y, (std::vector<double>{20, 21.25}));
+  EXPECT_EQ(second.aux_traces.find("Oven"), nullptr);
+  EXPECT_NE(text.find("Aux ch 0 Oven 1.5 s: 20.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("Aux ch 0 Oven 2.5 s: 21.25 C"), std::string::npos) << text;
+  EXPECT_EQ(occurrences(text, "  Error: tried to write to unallocated aux channel Oven"), 2u) << text;
+}
+
 TEST_F(SimHost, SleepGoesInSlices) {
   struct Case {
     int ms, slices, slice;

@@ -29,6 +29,10 @@ TEST_F(SimHost, RunsEndAsTheirFinishSays) {
       {"errors", {{"Finish Code", "6"}, {"Points Delivered", "10"}}, 6, "", true, 10},
       {"time-outs", {{"Finish Code", "7"}, {"Points Delivered", "10"}}, 7, "", true, 10},
       {"failed", {{"Finish Code", "8"}, {"Points Delivered", "10"}}, 8, "", false, 0},
+      // A plug-in that ends with errors has told the user already: no second alert for the lost run.
+      {"errors, no sample", {{"Finish Code", "6"}, {"Points Delivered", "0"}}, 8, "", false, 0},
+      {"time-outs, no sample", {{"Finish Code", "7"}, {"Points Delivered", "0"}}, 8, "", false, 0},
+      {"failed, no sample", {{"Finish Code", "8"}, {"Points Delivered", "0"}}, 8, "", false, 0},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.title);
