@@ -4,6 +4,7 @@
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
 #include "platform/dsp/memory.h"
+#include "platform/dsp/spectrum_db.h"
 #include "platform/dsp/windows.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double SMALLEST_NORMAL_FLOAT = 1.1754943508222875e-38;
 constexpr int DISCARDED_FRAMES = 2;
 
 std::string format(const char* fmt, auto... args)
@@ -212,14 +212,14 @@ void SEGMENT::result_db(double* result, double* quadrature) const
         if (result != nullptr) {
             double db = 0;
             switch (setup_.estimator) {
-            case SYX_ABS_REAL: db = 5 * std::log10(re * re); break;
-            case SYX_POSITIVE_REAL: db = 10 * std::log10(std::max(re, SMALLEST_NORMAL_FLOAT)); break;
-            default: db = 5 * std::log10(re * re + im * im); break;
+            case SYX_ABS_REAL: db = magnitude_db(re * re); break;
+            case SYX_POSITIVE_REAL: db = power_db(re); break;
+            default: db = magnitude_db(re * re + im * im); break;
             }
             result[j] = db - normalisation_db_;
         }
         if (quadrature != nullptr) {
-            quadrature[j] = 5 * std::log10(im * im) - normalisation_db_;
+            quadrature[j] = magnitude_db(im * im) - normalisation_db_;
         }
     }
 }
@@ -235,7 +235,7 @@ void SEGMENT::raw_records(bool am) const
             continue;
         }
         for (size_t j = 0; j < static_cast<size_t>(points_); ++j) {
-            column[j] = 10 * std::log10(power_[c][j]) - normalisation_db_;
+            column[j] = power_db(power_[c][j]) - normalisation_db_;
         }
     }
 }

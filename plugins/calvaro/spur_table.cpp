@@ -66,7 +66,8 @@ void detect_spurs(SPUR_TABLE& table, const double* trace, const double* offsets,
     }
     for (int i = 0; i < n;) {
         const double t = threshold_db + 3.0 * (n - i) / n;
-        if (residual[static_cast<size_t>(i)] < t) {
+        // A residual that is not a number stands above nothing.
+        if (!(residual[static_cast<size_t>(i)] >= t)) {
             ++i;
             continue;
         }

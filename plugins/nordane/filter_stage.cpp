@@ -3,6 +3,7 @@
 #include "core/assertion.h"
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
+#include "platform/dsp/spectrum_db.h"
 #include "platform/dsp/windows.h"
 
 #include <algorithm>
@@ -239,7 +240,7 @@ void FILTER_STAGE::transform(const double* channel_offsets)
             x[2 * j + 1] *= scale;
             pow[c][j] = x[2 * j] * x[2 * j] + x[2 * j + 1] * x[2 * j + 1];
             if (spec.kind & STAGE_KIND_SPECTRUM)
-                db[c][j] = 10.0 * std::log10(pow[c][j]) - level_off + neqbw + (channel_offsets ? channel_offsets[c] : 0.0);
+                db[c][j] = power_db(pow[c][j]) - level_off + neqbw + (channel_offsets ? channel_offsets[c] : 0.0);
         }
     }
     ++transforms;
@@ -294,7 +295,7 @@ void FILTER_STAGE::raw_pn_records()
         host.fpn_stage_raw_channel_records(spec.index, c, nullptr, &pn);
         if (pn)
             for (int j = 0; j < n; ++j)
-                pn[j] = 10.0 * std::log10(pow[c][j]) - level_off;
+                pn[j] = power_db(pow[c][j]) - level_off;
     }
 }
 
@@ -317,7 +318,7 @@ void FILTER_STAGE::result_db(double* result, double* floor)
 {
     if (!published())
         return;
-    auto quadrature = [&](int j) { return 10.0 * std::log10(std::fabs(avg_im[j])) - level_off; };
+    auto quadrature = [&](int j) { return power_db(std::fabs(avg_im[j])) - level_off; };
     auto cross_power = [&](int j) { return avg_re[j] * avg_re[j] + avg_im[j] * avg_im[j]; };
     if (floor)
         for (int j = 0; j < n; ++j)
@@ -328,7 +329,7 @@ void FILTER_STAGE::result_db(double* result, double* floor)
     int lead = std::min(10, visible);
     double level = 0.0;
     for (int j = first_bin; j < first_bin + lead; ++j)
-        level += 5.0 * std::log10(cross_power(j)) - level_off;
+        level += magnitude_db(cross_power(j)) - level_off;
     level /= lead;
     int w = std::max(1, visible / QUADRATURE_SUBBANDS + 1);
     bool lifted = host.suppression_lifted();
@@ -338,7 +339,7 @@ void FILTER_STAGE::result_db(double* result, double* floor)
     int skipped = 0;
     for (int j = 0; j < n; ++j) {
         double p = cross_power(j);
-        double r = 5.0 * std::log10(p) - level_off;
+        double r = magnitude_db(p) - level_off;
         if (j < first_bin || j > last_bin || !spec.attenuate_spurs || lifted) {
             result[j] = r;
             continue;
@@ -362,7 +363,7 @@ void FILTER_STAGE::result_db(double* result, double* floor)
         level = 0.95 * level + 0.05 * r;
         for (int k = 1; k <= skipped; ++k)
             result[last_accepted + k] =
-                5.0 * std::log10(last_power + k * (p - last_power) / (skipped + 1)) - level_off;
+                magnitude_db(last_power + k * (p - last_power) / (skipped + 1)) - level_off;
         result[j] = r;
         suppressed[j] = 0;
         last_accepted = j;

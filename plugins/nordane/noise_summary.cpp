@@ -65,7 +65,8 @@ void find_spurs(std::vector<SPUR>& list, const double* levels, const double* off
             if (previous_residual > r)
                 foot = i;
             previous_residual = r;
-            if (r < search.threshold_db || foot < 0)
+            // A residual that is not a number stands above nothing.
+            if (!(r >= search.threshold_db) || foot < 0)
                 continue;
             // The peak and its far foot on the levels themselves.
             double maximum = -DBL_MAX, previous = 0.0;

@@ -26,6 +26,11 @@
 //                  so a droop-compensated spectrum reads L; with droop=0 each stream's phase
 //                  has sigma^2 = 10^(L/10) x f_s rad^2 per sample, independent samples
 //   amK=HZ:DEPTH   an AM tone on source K: its amplitude times 1 + DEPTH sin(2 pi HZ t)
+//   wamK=DBC       white AM on source K, dBc/Hz, white over the ADC's band as white PM is
+//   adc_noise=DBFS each ADC's own noise (thermal and quantisation, independent per ADC), its power
+//                  below a full-scale sine over the ADC's band; "off" for none. Default -77.7
+//                  (16 bits, thermal SNR 77.7 dB): -155.4 dBc/Hz of PM and of AM at each ADC
+//                  for a carrier at -3 dBFS at the power-on clock
 //   srcK=J         ADC K carries source J (default K): jacks sharing a source see one signal with
 //                  one noise (a split DUT); every source's noise is seeded of its own. The
 //                  front-panel jacks CH 1 to CH 4 are ADCs 1, 3, 0 and 2

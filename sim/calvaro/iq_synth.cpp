@@ -47,6 +47,18 @@ T clipped(double v, double limit)
     return static_cast<T>(std::lround(std::clamp(v, -limit - 1, limit)));
 }
 
+// Each ADC's noise in each stream (0 raw, 1 narrowband, 2 wideband) from a seed of its own.
+uint64_t adc_noise_seed(uint32_t seed, uint32_t stream, uint32_t adc)
+{
+    return (static_cast<uint64_t>(seed) << 8 | stream << 2 | adc) + 0xADC0000000000000ULL;
+}
+
+// The RMS of a white noise of L dBc/Hz per sample at a rate; 0 for none.
+double white_rms(double level_dbc, double rate_hz)
+{
+    return level_dbc <= NO_NOISE ? 0 : std::sqrt(std::pow(10.0, level_dbc / 10) * rate_hz);
+}
+
 void put16(uint8_t* p, uint16_t v)
 {
     p[0] = static_cast<uint8_t>(v);
@@ -68,6 +80,9 @@ IQ_SYNTH::IQ_SYNTH(SIGNAL_SETTINGS settings) : settings_(std::move(settings))
     for (uint32_t k = 0; k < 4; ++k) {
         std::seed_seq seed{settings_.seed, 0u, k};
         raw_noise_[k].generator.seed(seed);
+        std::seed_seq am_seed{settings_.seed, 0u, k, 1u};
+        raw_am_noise_[k].generator.seed(am_seed);
+        raw_adc_noise_[k] = FAST_NOISE(adc_noise_seed(settings_.seed, 0, k));
     }
     anchor(0, POWER_ON_CLOCK_HZ * (1 + settings_.clock_ppm * 1e-6));
 }
@@ -82,7 +97,11 @@ void IQ_SYNTH::init_stream(STREAM& stream, int ratio, uint32_t stream_id)
     for (uint32_t k = 0; k < 4; ++k) {
         std::seed_seq seed{settings_.seed, stream_id, k};
         stream.noise[k].generator.seed(seed);
+        std::seed_seq am_seed{settings_.seed, stream_id, k, 1u};
+        stream.am_noise[k].generator.seed(am_seed);
+        stream.adc_noise[k] = ADC_NOISE(adc_noise_seed(settings_.seed, stream_id, k));
     }
+    stream.adc_noise_rms = IQ_FULL_SCALE * adc_noise_rms(settings_.adc_noise_dbfs, ratio);
 }
 
 void IQ_SYNTH::set_clock(double programmed_hz)
@@ -224,12 +243,10 @@ void IQ_SYNTH::update_lines(STREAM& stream, int adc, size_t segment)
     }
 }
 
-double IQ_SYNTH::shaped_noise(STREAM& stream, int source)
+double IQ_SYNTH::shaped_noise(const STREAM& stream, NOISE& noise, double rms)
 {
-    const double rms = stream.noise_rms[static_cast<size_t>(source)];
     if (rms == 0)
         return 0;
-    NOISE& noise = stream.noise[static_cast<size_t>(source)];
     std::copy_backward(noise.history.begin(), noise.history.end() - 1, noise.history.end());
     noise.history[0] = noise.next();
     double sum = 0;
@@ -246,7 +263,8 @@ IQ_SYNTH::TONES IQ_SYNTH::tones(const SOURCE_STATE& source, uint64_t tick) const
     return t;
 }
 
-std::complex<double> IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t tick, double noise, const TONES& tones)
+std::complex<double> IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t tick, double noise, double am_noise,
+                                  const TONES& tones)
 {
     const size_t k = static_cast<size_t>(adc);
     const SOURCE_STATE& source = sources_[static_cast<size_t>(settings_.jack_source[k])];
@@ -254,7 +272,7 @@ std::complex<double> IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t tick, double
     update_lines(stream, adc, segment);
     const LINES& l = stream.lines[k];
     const uint64_t baseband = carrier_phase(source, segment, tick) - dds_phase(front_end.dds[k], tick);
-    const std::complex<double> v = std::polar(l.amplitude, radians(baseband) + noise);
+    const std::complex<double> v = std::polar(l.amplitude * (1 + am_noise), radians(baseband) + noise);
     if (l.carrier.size() == 1 && l.upper.empty())
         return v * l.carrier[0];
     std::complex<double> order = 1, sum = 0;
@@ -275,25 +293,26 @@ void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
     STREAM& stream = wideband ? wideband_ : narrowband_;
     if (stream.clock_generation != clock_generation_) {
         for (size_t k = 0; k < 4; ++k) {
-            const double level = settings_.sources[k].wpm_dbc;
-            stream.noise_rms[k] = level <= NO_NOISE ? 0 : std::sqrt(std::pow(10.0, level / 10) * clock_hz_ / stream.ratio);
+            stream.noise_rms[k] = white_rms(settings_.sources[k].wpm_dbc, clock_hz_ / stream.ratio);
+            stream.am_noise_rms[k] = white_rms(settings_.sources[k].wam_dbc, clock_hz_ / stream.ratio);
         }
         stream.clock_generation = clock_generation_;
     }
     for (int s = 0; s < samples; ++s) {
         stream.tick += static_cast<uint64_t>(stream.ratio);
         const uint64_t tick = stream.tick;
-        double noise[4] = {};
+        double noise[4] = {}, am_noise[4] = {};
         TONES tone[4] = {};
         for (size_t k = 0; k < 4; ++k) {
             if (!used_[k])
                 continue;
-            noise[k] = shaped_noise(stream, static_cast<int>(k));
+            noise[k] = shaped_noise(stream, stream.noise[k], stream.noise_rms[k]);
+            am_noise[k] = shaped_noise(stream, stream.am_noise[k], stream.am_noise_rms[k]);
             const MODEL_SOURCE& source = settings_.sources[k];
             if (source.pm_rad != 0 || source.am_depth != 0)
                 tone[k] = tones(sources_[k], tick);
         }
-        int32_t values[8];
+        std::complex<double> clean[4];
         for (size_t k = 0; k < 4; ++k) {
             const size_t source = static_cast<size_t>(settings_.jack_source[k]);
             // A jack split from an earlier one with the same mixer and front end reads the same.
@@ -303,14 +322,16 @@ void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
                                  front_end.attenuation_db[twin] == front_end.attenuation_db[k] &&
                                  front_end.band[twin] == front_end.band[k]))
                 ++twin;
-            if (twin < k) {
-                values[2 * k] = values[2 * twin];
-                values[2 * k + 1] = values[2 * twin + 1];
-                continue;
-            }
-            const std::complex<double> v = iq(stream, static_cast<int>(k), tick, noise[source], tone[source]);
-            values[2 * k] = clipped<int32_t>(v.real(), IQ_FULL_SCALE);
-            values[2 * k + 1] = clipped<int32_t>(v.imag(), IQ_FULL_SCALE);
+            clean[k] = twin < k ? clean[twin]
+                                : iq(stream, static_cast<int>(k), tick, noise[source], am_noise[source], tone[source]);
+        }
+        // Each ADC then adds its own noise, twins too.
+        int32_t values[8];
+        for (size_t k = 0; k < 4; ++k) {
+            double i = clean[k].real(), q = clean[k].imag();
+            stream.adc_noise[k].add(stream.adc_noise_rms, stream.shape, &i, &q);
+            values[2 * k] = clipped<int32_t>(i, IQ_FULL_SCALE);
+            values[2 * k + 1] = clipped<int32_t>(q, IQ_FULL_SCALE);
         }
         std::memcpy(payload + 32 * s, values, sizeof values);
     }
@@ -319,16 +340,20 @@ void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
 void IQ_SYNTH::capture_raw(uint8_t* records, uint32_t samples)
 {
     const uint64_t start = now_tick();
-    double noise_rms[4];
+    double noise_rms[4], am_noise_rms[4];
     for (size_t k = 0; k < 4; ++k) {
-        const double level = settings_.sources[k].wpm_dbc;
-        noise_rms[k] = level <= NO_NOISE ? 0 : std::sqrt(std::pow(10.0, level / 10) * clock_hz_);
+        noise_rms[k] = white_rms(settings_.sources[k].wpm_dbc, clock_hz_);
+        am_noise_rms[k] = white_rms(settings_.sources[k].wam_dbc, clock_hz_);
     }
+    // A real sample carries half the noise power of a complex one's I and Q together.
+    const double adc_rms = adc_noise_rms(settings_.adc_noise_dbfs, 2);
     for (uint32_t i = 0; i < samples; ++i) {
         const uint64_t tick = start + i + 1;
-        double noise[4];
-        for (size_t k = 0; k < 4; ++k)
+        double noise[4], am_noise[4];
+        for (size_t k = 0; k < 4; ++k) {
             noise[k] = noise_rms[k] == 0 ? 0 : noise_rms[k] * raw_noise_[k].next();
+            am_noise[k] = am_noise_rms[k] == 0 ? 0 : am_noise_rms[k] * raw_am_noise_[k].next();
+        }
         for (size_t k = 0; k < 4; ++k) {
             const size_t source_index = static_cast<size_t>(settings_.jack_source[k]);
             const SOURCE_STATE& s = sources_[source_index];
@@ -336,9 +361,11 @@ void IQ_SYNTH::capture_raw(uint8_t* records, uint32_t samples)
             const size_t segment = segment_at(s, tick);
             const TONES t = tones(s, tick);
             const double phase = radians(carrier_phase(s, segment, tick)) + noise[source_index] + source.pm_rad * t.pm.imag();
-            const double a = amplitude(static_cast<int>(k), s.segments[segment]) * (1 + source.am_depth * t.am.imag());
-            put16(records + 8 * i + 2 * k,
-                  static_cast<uint16_t>(clipped<int16_t>(RAW_FULL_SCALE * a * std::cos(phase), RAW_FULL_SCALE - 1)));
+            const double a = amplitude(static_cast<int>(k), s.segments[segment]) *
+                             (1 + source.am_depth * t.am.imag() + am_noise[source_index]);
+            const double own = adc_rms == 0 ? 0 : adc_rms * raw_adc_noise_[k].next();
+            put16(records + 8 * i + 2 * k, static_cast<uint16_t>(clipped<int16_t>(
+                                               RAW_FULL_SCALE * (a * std::cos(phase) + own), RAW_FULL_SCALE - 1)));
         }
     }
     narrowband_.tick = wideband_.tick = raw_tick_ = start + samples;

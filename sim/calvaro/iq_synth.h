@@ -6,8 +6,10 @@
 // difference. The model computes the decimated samples directly: every spectral line of an
 // input (carrier, PM and AM sidebands) at its offset from the exact DDS frequency, scaled by the
 // decimator's gain there and sampled at the stream's rate (so a line past the stream's Nyquist
-// frequency folds, attenuated); white phase noise leaves each decimator shaped by it. Raw
-// captures are the inputs themselves at the ADC clock.
+// frequency folds, attenuated); white phase and amplitude noise leave each decimator shaped by
+// it. Each ADC adds noise of its own (sim/usb/adc_noise.h), 16 bits with thermal noise 77.7 dB
+// below a full-scale sine unless the settings say otherwise, shaped by the decimator too. Raw
+// captures are the inputs themselves at the ADC clock, with the ADCs' noise.
 //
 // Time: every source is a pure function of the ADC clock's ticks since the model began. The
 // signal time (seconds) advances with every sample delivered and every raw capture; a stream
@@ -15,6 +17,7 @@
 #pragma once
 
 #include "cic_droop.h"
+#include "sim/usb/adc_noise.h"
 
 #include <array>
 #include <complex>
@@ -24,11 +27,13 @@
 
 namespace usbsim {
 
-inline constexpr double NO_NOISE = -999;   // a white PM level that means none
+inline constexpr double NO_NOISE = -999;   // a white PM or AM level that means none
 inline constexpr double DEFAULT_ATTENUATION_DB = 10;
+// The ADCs' own noise: 16-bit converters with a thermal SNR of 77.7 dB, about -77.7 dBFS in all.
+inline const double CALVARO_ADC_NOISE_DBFS = adc_noise_dbfs(16, 77.7);
 
 // A signal at the inputs: a carrier with a phase-modulation tone, an amplitude-modulation tone
-// and white phase noise.
+// and white phase and amplitude noise.
 struct MODEL_SOURCE {
     double hz = 10e6;
     double dbfs = -6;            // at the ADC with its attenuator at the default 10 dB
@@ -38,6 +43,7 @@ struct MODEL_SOURCE {
     double am_depth = 0;
     double wpm_dbc = NO_NOISE;   // white PM, L in dBc/Hz: sigma^2 = 10^(L/10) x f_s rad^2 per sample
                                  // of a stream before the droop shapes it (L at low offsets)
+    double wam_dbc = NO_NOISE;   // white AM, dBc/Hz, in the same way on the amplitude's relative change
 };
 
 // From `at_s` seconds of signal time on, a source has a new carrier frequency and level (the
@@ -56,6 +62,7 @@ struct SIGNAL_SETTINGS {
     double clock_ppm = 0;   // the true ADC clock's offset from the programmed one
     bool droop = true;      // false: the decimators pass every offset at gain 1
     uint32_t seed = 1;      // every source's noise is its own generator, seeded from this
+    double adc_noise_dbfs = CALVARO_ADC_NOISE_DBFS;   // each ADC's own noise; NO_ADC_NOISE for none
 };
 
 // What the board's requests set, per ADC.
@@ -130,8 +137,10 @@ private:
         int ratio = 1;
         uint64_t tick = 0;
         std::array<double, CIC_STAGES> shape{};
-        std::array<NOISE, 4> noise;
-        std::array<double, 4> noise_rms{};   // sqrt(10^(L/10) f_s) per source, at clock_generation
+        std::array<NOISE, 4> noise, am_noise;
+        std::array<double, 4> noise_rms{}, am_noise_rms{};   // sqrt(10^(L/10) f_s) per source, at clock_generation
+        std::array<ADC_NOISE, 4> adc_noise;   // per ADC
+        double adc_noise_rms = 0;              // counts
         uint64_t clock_generation = UINT64_MAX;
         std::array<LINES, 4> lines;
     };
@@ -149,10 +158,10 @@ private:
     double amplitude(int adc, const SEGMENT& segment) const;
     void update_lines(STREAM& stream, int adc, size_t segment);
     void init_stream(STREAM& stream, int ratio, uint32_t stream_id);
-    double shaped_noise(STREAM& stream, int source);
+    static double shaped_noise(const STREAM& stream, NOISE& noise, double rms);
     TONES tones(const SOURCE_STATE& source, uint64_t tick) const;
     // The I/Q of ADC k at a tick, before rounding.
-    std::complex<double> iq(STREAM& stream, int adc, uint64_t tick, double noise, const TONES& tones);
+    std::complex<double> iq(STREAM& stream, int adc, uint64_t tick, double noise, double am_noise, const TONES& tones);
 
     SIGNAL_SETTINGS settings_;
     double clock_hz_ = POWER_ON_CLOCK_HZ;
@@ -163,7 +172,8 @@ private:
     std::array<bool, 4> used_{};   // sources some jack carries
     STREAM narrowband_, wideband_;
     uint64_t raw_tick_ = 0;
-    std::array<NOISE, 4> raw_noise_;
+    std::array<NOISE, 4> raw_noise_, raw_am_noise_;
+    std::array<FAST_NOISE, 4> raw_adc_noise_;
 };
 
 }  // namespace usbsim

@@ -96,6 +96,8 @@ UNIT_SETTINGS read_unit_settings(const std::string& text)
             s.signal.clock_ppm = std::strtod(value.c_str(), nullptr);
         else if (key == "droop")
             s.signal.droop = number() != 0;
+        else if (key == "adc_noise")
+            s.signal.adc_noise_dbfs = value == "off" ? NO_ADC_NOISE : std::strtod(value.c_str(), nullptr);
         else if (key == "step") {
             MODEL_STEP step;
             if (std::sscanf(value.c_str(), "%lf:%d:%lf:%lf", &step.at_s, &step.source, &step.hz, &step.dbfs) == 4 &&
@@ -107,6 +109,8 @@ UNIT_SETTINGS read_unit_settings(const std::string& text)
         } else if (const int a = indexed(key, "am"); a >= 0) {
             MODEL_SOURCE& in = s.signal.sources[static_cast<size_t>(a)];
             std::sscanf(value.c_str(), "%lf:%lf", &in.am_hz, &in.am_depth);
+        } else if (const int w = indexed(key, "wam"); w >= 0) {
+            s.signal.sources[static_cast<size_t>(w)].wam_dbc = std::strtod(value.c_str(), nullptr);
         } else if (const int j = indexed(key, "src"); j >= 0) {
             const long long source = number();
             if (source >= 0 && source <= 3)

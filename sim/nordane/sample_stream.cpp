@@ -44,7 +44,8 @@ int32_t clip(double v) { return static_cast<int32_t>(std::clamp(std::round(v), -
 
 // The decimator's response at its output rate: five cascaded moving averages of a ratio far
 // above 1 sample their fifth-order B-spline, whose values at the output instants are these taps.
-constexpr double DROOP_TAPS[5] = {1 / 384.0, 76 / 384.0, 230 / 384.0, 76 / 384.0, 1 / 384.0};
+constexpr ADC_NOISE::SHAPE DROOP_TAPS = {1 / 384.0, 76 / 384.0, 230 / 384.0, 76 / 384.0, 1 / 384.0};
+constexpr ADC_NOISE::SHAPE FLAT = {1, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -58,6 +59,8 @@ double front_end_loss_db(double f)
 
 SAMPLE_STREAM::SAMPLE_STREAM(const NORDANE_SCENARIO& scenario) : scenario_(scenario), generator_(scenario.seed)
 {
+    for (uint64_t k = 0; k < adc_noise_.size(); ++k)
+        adc_noise_[k] = ADC_NOISE((scenario.seed << 2 | k) + 0xADC0000000000000ULL);
     restart();
 }
 
@@ -121,6 +124,7 @@ void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t 
         modulation[ch] = std::polar(a, p);
     }
     const int* source_of = scenario_.split ? SOURCE_OF_ADC_SPLIT : SOURCE_OF_ADC_UNSPLIT;
+    const double own_noise_rms = FULL_SCALE * adc_noise_rms(scenario_.adc_noise_dbfs, scenario_.decimation);
     for (int k = 0; k < 4; ++k) {
         const int ch = source_of[k];
         const uint32_t word = fe.dds_word[(fe.mask >> k) & 1];
@@ -143,8 +147,10 @@ void SAMPLE_STREAM::sample(const NORDANE_FRONT_END& fe, int32_t iq[8], uint32_t 
         }
         const std::complex<double> v =
             amplitude * m * std::polar(1.0, carrier[ch] - 2 * std::numbers::pi * lo_cycles_[k]);
-        iq[2 * k] = clip(v.real());
-        iq[2 * k + 1] = clip(v.imag());
+        double i = v.real(), q = v.imag();
+        adc_noise_[k].add(own_noise_rms, scenario_.droop ? DROOP_TAPS : FLAT, &i, &q);
+        iq[2 * k] = clip(i);
+        iq[2 * k + 1] = clip(q);
         counters[k] = crossings_[ch];
     }
 }

@@ -7,12 +7,14 @@
 // reports a level, through the front end (its level table, true for a split path, less the unit's
 // offset), the ADC's attenuator, the decimator's droop
 // (CIC, M 1, N 5, R the decimation) and clipping at full scale. The decimator shapes the
-// modulation (tones and noise, the ADC's own noise included) around the tuned carrier too. Ch 1 (the reference) feeds ADC 1
+// modulation (tones and noise, the ADC's own phase noise included) around the tuned carrier too,
+// and each ADC's own additive noise (sim/usb/adc_noise.h), independent per ADC. Ch 1 (the reference) feeds ADC 1
 // and 3; Ch 0 (the DUT) feeds ADC 0 and 2 when split, else ADC 0 beside Ch 2 on ADC 2.
 #pragma once
 
 #include "scenario.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <random>
@@ -59,6 +61,7 @@ private:
     double time_s_ = 0;
     std::mt19937_64 generator_;
     std::normal_distribution<double> normal_;
+    std::array<ADC_NOISE, 4> adc_noise_;
 };
 
 // The front end's gain from an input level (dBm) to the ADC (dB full scale) at a frequency: the

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -80,6 +81,10 @@ void read_line(NORDANE_SCENARIO& s, const std::string& line)
             (key == "white_pm" ? s.sources[ch].white_pm_dbc : s.sources[ch].white_am_dbc) = l;
     } else if (key == "adc_pm") {
         in >> s.adc_pm_dbc;
+    } else if (key == "adc_noise") {
+        std::string v;
+        in >> v;
+        s.adc_noise_dbfs = v == "off" ? NO_ADC_NOISE : std::strtod(v.c_str(), nullptr);
     } else if (key == "seed") {
         in >> s.seed;
     } else if (key == "power_on_echo") {

@@ -11,6 +11,10 @@
 //   white_pm CH DBC          white phase noise of the source, dBc/Hz
 //   white_am CH DBC          white amplitude noise of the source, dBc/Hz
 //   adc_pm DBC               white phase noise each ADC adds on its own
+//   adc_noise DBFS|off       each ADC's own noise (thermal and quantisation, independent per ADC),
+//                            its power below a full-scale sine over the ADC's band (-73.2: 14 bits,
+//                            thermal SNR 73.4 dB; -149.1 dBc/Hz of PM and of AM at each ADC for a
+//                            carrier at -3 dBFS); "off" for none
 //   seed N                   the noise generator's seed
 //   power_on_echo B          the token echo before any token came (0x41)
 //   echo_delay N             packets between a token and its echo (100)
@@ -24,6 +28,8 @@
 //                            comes after 2.5 s), no_echo, done_low, stuck_prom, eeprom (EEPROM requests stall),
 //                            eeprom_readback (EEPROM byte 100 reads back with its bit 0 flipped)
 #pragma once
+
+#include "sim/usb/adc_noise.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +46,9 @@ struct NORDANE_SOURCE {
     double white_am_dbc = -400;
 };
 
+// The ADCs' own noise: 14-bit converters with a thermal SNR of 73.4 dB, about -73.2 dBFS in all.
+inline const double NORDANE_ADC_NOISE_DBFS = adc_noise_dbfs(14, 73.4);
+
 struct NORDANE_STEP {
     double at_s;
     int channel;
@@ -55,6 +64,7 @@ struct NORDANE_SCENARIO {
     NORDANE_SOURCE sources[3];
     std::vector<NORDANE_STEP> steps;
     double adc_pm_dbc = -400;
+    double adc_noise_dbfs = NORDANE_ADC_NOISE_DBFS;
     uint64_t seed = 1;
     std::string transcript;
     uint8_t power_on_echo = 0x41;

@@ -182,10 +182,8 @@ bool SOURCE::export_spur_table(const char* path, char separator)
     const SPUR_TABLE& table = pm ? PN_spurs : AM_spurs;
     const int n = table.entries();
     for (int i = 0; i < n; i++) {
-      const double offset = table.offset_Hz[i];
-      const bool flattened = pm ? is_flattened_pm_spur(i) : is_flattened_am_spur(i);
-      if (offset > 0 && offset >= spur_min_hz && offset <= pn_max_offset && !flattened) {
-        spurs.push_back({offset, gain + table.level_dBc[i]});
+      if (table.is_listed(i, spur_min_hz, pn_max_offset)) {
+        spurs.push_back({table.offset_Hz[i], gain + table.level_dBc[i]});
       }
     }
   }

@@ -17,6 +17,9 @@ constexpr double POSITION_LIMIT = 1e7;
 
 bool usable_offset(double f) { return f > 0 && std::isfinite(f); }
 
+// A level in dB that can be shown: not empty (DBL_MAX) and a finite number.
+bool usable_level(double db) { return std::isfinite(db) && db != DBL_MAX; }
+
 // Truncation towards zero of a grid position, as an integer.
 long long cell_of(double position)
 {
@@ -44,6 +47,9 @@ void build_spur_list(NOISE_GROUP& group, const SPUR_TABLE& table, double highest
   for (int i = 0; i < n; ++i) {
     const double f = table.offset_Hz[i];
     const bool flattened = table.is_flattened(i);
+    if (!table.has_level(i)) {
+      continue;
+    }
     double recorded = f;
     if (f > highest_offset) {
       recorded = -f;
@@ -69,10 +75,16 @@ void build_spur_list(NOISE_GROUP& group, const SPUR_TABLE& table, double highest
 
 void build_floor_list(NOISE_GROUP& group, const FLOOR_TABLE& table)
 {
-  const int n = table.entries();
-  std::copy(table.offset_Hz, table.offset_Hz + n, group.floor_offset);
-  std::copy(table.level_dBc, table.level_dBc + n, group.floor_level);
-  group.n_floor_entries = n;
+  // Entries without a level that can be shown are left out.
+  int kept = 0;
+  for (int i = 0; i < table.entries(); ++i) {
+    if (std::isfinite(table.offset_Hz[i]) && usable_level(table.level_dBc[i])) {
+      group.floor_offset[kept] = table.offset_Hz[i];
+      group.floor_level[kept] = table.level_dBc[i];
+      ++kept;
+    }
+  }
+  group.n_floor_entries = kept;
   group.floor_negated = table.negated();
 }
 
@@ -101,21 +113,23 @@ int noise_trace_index_at(const NOISE_GROUP& group, double f, bool* in_range)
 void resample_noise_trace(NOISE_GROUP& group, NOISE_PLOT& plot, const NOISE_SETTINGS& settings)
 {
   std::fill(group.grid, group.grid + NOISE_IBUFF_SIZE, DBL_MAX);
-  // Only points with a positive offset have a place on a logarithmic grid.
+  // Only points with a positive offset have a place on a logarithmic grid, and only those with
+  // a level a value on it.
+  const double* x = group.point_offset;
+  const double* v = group.point_value;
+  const uint32_t* color = group.point_color;
+  const auto usable = [&](int j) { return usable_offset(x[j]) && usable_level(v[j]); };
   int first = 0;
-  while (first < group.n_points && !usable_offset(group.point_offset[first])) {
+  while (first < group.n_points && !usable(first)) {
     ++first;
   }
   int last = group.n_points - 1;
-  while (last > first && !usable_offset(group.point_offset[last])) {
+  while (last > first && !usable(last)) {
     --last;
   }
   if (first >= group.n_points) {
     return;
   }
-  const double* x = group.point_offset;
-  const double* v = group.point_value;
-  const uint32_t* color = group.point_color;
 
   const double c_first = noise_grid_position(x[first]);
   if (cell_of(c_first + 0.5) == cell_of(noise_grid_position(x[last]) + 0.5)) {
@@ -132,7 +146,7 @@ void resample_noise_trace(NOISE_GROUP& group, NOISE_PLOT& plot, const NOISE_SETT
   long long k = std::max(cell_of(c_first) - 1, 0LL);
   double h = v[first];
   for (int j = first + 1; j <= last; ++j) {
-    if (!usable_offset(x[j])) {
+    if (!usable(j)) {
       continue;
     }
     const long long m = cell_of(noise_grid_position(x[j]));
@@ -175,14 +189,21 @@ void average_noise_trace(const NOISE_PLOT& plot, NOISE_GROUP& group, const NOISE
     return;
   }
   const double g = group.gain;
+  // Levels that cannot be shown take no part in the average.
   if (!group.average_started) {
-    group.running_average = g + values[0];
+    const double* start = std::find_if(values, values + n, usable_level);
+    if (start == values + n) {
+      return;
+    }
+    group.running_average = g + *start;
     group.average_started = true;
   }
   auto* a = static_cast<double*>(arena.alloc(n * static_cast<int>(sizeof(double))));
   double r = group.running_average;
   for (int k = 0; k < n; ++k) {
-    r = 0.1 * (values[k] + g) + 0.9 * r;
+    if (usable_level(values[k])) {
+      r = 0.1 * (values[k] + g) + 0.9 * r;
+    }
     a[k] = r;
   }
   group.running_average = r;
@@ -226,8 +247,11 @@ void average_noise_trace(const NOISE_PLOT& plot, NOISE_GROUP& group, const NOISE
       // takes its edge levels from the stage's own bins.
       const long long lo = std::clamp(d - c, 0LL, static_cast<long long>(n - 1));
       const long long hi = std::clamp(d + b, 0LL, static_cast<long long>(n - 1));
-      l0 = lo >= 1 ? values[lo - 1] + g : a[lo];
-      l1 = hi < n - 1 ? values[hi + 1] + g : a[hi];
+      l0 = lo >= 1 && usable_level(values[lo - 1]) ? values[lo - 1] + g : a[lo];
+      l1 = hi < n - 1 && usable_level(values[hi + 1]) ? values[hi + 1] + g : a[hi];
+    }
+    if (!usable_level(l0) || !usable_level(l1)) {
+      continue;   // no edge to bridge from
     }
     s.noise_level = (l0 + l1) / 2;
 
@@ -324,6 +348,8 @@ double spot_noise_at(const NOISE_GROUP& group, double f, int* points)
       ++n;
     }
   }
-  *points = n;
-  return n > 0 ? 10.0 * std::log10(sum / n) : 0;
+  const double level = n > 0 ? 10.0 * std::log10(sum / n) : 0;
+  // A mean power out of the doubles' range has no level to show.
+  *points = std::isfinite(level) ? n : 0;
+  return *points > 0 ? level : 0;
 }

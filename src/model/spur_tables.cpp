@@ -67,6 +67,20 @@ bool SPUR_TABLE::is_flattened(int index) const
   return false;
 }
 
+bool SPUR_TABLE::has_level(int index) const
+{
+  return index >= 0 && index < MAX_PAM_SPUR_ENTRIES && std::isfinite(level_dBc[index]);
+}
+
+bool SPUR_TABLE::is_listed(int index, double spur_min_hz, double highest_offset) const
+{
+  if (!has_level(index)) {
+    return false;
+  }
+  const double offset = offset_Hz[index];
+  return offset > 0 && offset >= spur_min_hz && offset <= highest_offset && !is_flattened(index);
+}
+
 void FLOOR_TABLE::reset() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
 int FLOOR_TABLE::entries() const

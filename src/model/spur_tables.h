@@ -34,6 +34,11 @@ struct SPUR_TABLE {
            double lower_noise, double upper_noise, const char* text);
   // The entry's absolute offset lies inside a "(Flattened)" segment of this table.
   bool is_flattened(int index) const;
+  // The entry has a level that can be shown (a finite number).
+  bool has_level(int index) const;
+  // The entry is a spur that the lists show: a level, a positive offset from spur_min_hz up to
+  // highest_offset, outside every flattened segment.
+  bool is_listed(int index, double spur_min_hz, double highest_offset) const;
 };
 
 struct FLOOR_TABLE {

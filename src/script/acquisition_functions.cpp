@@ -112,9 +112,9 @@ void spur_table_output(SCRIPT_CALL& call, bool pm)
         dbl_attribute(plot, "PN Max Offset", max_offset);
         const int n = table.entries();
         for (int j = 0; j < n; ++j) {
-            double offset = table.offset_Hz[j];
-            if (!(offset > 0) || offset < plot.spur_min_hz || offset > max_offset || table.is_flattened(j))
+            if (!table.is_listed(j, plot.spur_min_hz, max_offset))
                 continue;
+            double offset = table.offset_Hz[j];
             if (table.label[j] != nullptr)
                 read_spur_label(table.label[j], offset);
             offsets.push_back(offset);

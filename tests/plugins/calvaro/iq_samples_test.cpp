@@ -53,7 +53,7 @@ std::vector<std::complex<double>> samples(CV_IO_CONTEXT& ctx, int k, int count, 
 
 TEST(InstrumentSamples, CarriersMixedDownByTheirDdsWords)
 {
-    UNIT unit("58960.000001|pace=0,in0=10e6:-6,in1=114.35e6:-20,in2=30e6:-6,in3=40.0001e6:-6");
+    UNIT unit("58960.000001|pace=0,adc_noise=off,in0=10e6:-6,in1=114.35e6:-20,in2=30e6:-6,in3=40.0001e6:-6");
     CV_IO_CONTEXT ctx("58960.000001", 32, 0x100000);
     ASSERT_TRUE(ctx.connect());
     const std::array<uint32_t, 4> words = {word_for(10e6), 0u - word_for(5e6), word_for(30e6), word_for(40e6)};
@@ -90,7 +90,7 @@ TEST(InstrumentSamples, ScenarioFileSetsTheSignalsBeforeTheSerialText)
     // A value that is no number (seed) reads as 0 and spoils nothing else.
     std::ofstream(path) << "# levels, then a split\n in0 = 10e6:-20 \nin1=10e6:-20  # overridden\nsrc3=0\nseed=none\n";
     setenv("VARNEX_SIM_CALVARO", path.c_str(), 1);
-    UNIT unit("58960.000002|pace=0,in1=10e6:-30");
+    UNIT unit("58960.000002|pace=0,adc_noise=off,in1=10e6:-30");
     unsetenv("VARNEX_SIM_CALVARO");
     std::filesystem::remove(path);
     CV_IO_CONTEXT ctx("58960.000002", 32, 0x100000);

@@ -19,13 +19,15 @@ namespace {
 
 // References far quieter than anything measured.
 constexpr const char* QUIET_REFERENCES = "in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170";
+// The closed forms hold for the inputs alone: the ADCs add no noise of their own.
+constexpr const char* NO_ADC_NOISE = "adc_noise=off,";
 
 // Runs the unit for `seconds` of the simulator's time after its set-up began; `watch` sees the
 // record at each of the thread's command checks.
 RUN_RECORD run_for(const std::string& name, const std::string& signals, std::map<std::string, std::string> options,
                    double seconds, const std::function<void(const RUN_RECORD&)>& watch = {})
 {
-    UNIT unit(name + "|" + signals);
+    UNIT unit(name + "|" + NO_ADC_NOISE + signals);
     RUN_HOST host;
     options["Measure Stability"] = "False";
     auto context = host.context(name, options);
@@ -46,7 +48,7 @@ RUN_RECORD run_for(const std::string& name, const std::string& signals, std::map
 // The narrowband rate a unit's run measures with (its ADC clock as the references read it / 460).
 double narrowband_rate(const std::string& name, const std::string& signals)
 {
-    UNIT unit(name + "|" + signals);
+    UNIT unit(name + "|" + NO_ADC_NOISE + signals);
     RUN_HOST host;
     auto options = split_dut_options(10);
     options["Measure PM Noise"] = "False";
@@ -170,7 +172,7 @@ TEST(NoiseTruth, WhitePmGivesTheAllanDeviationOfItsPhaseJitter)
     constexpr double F0 = 10e6;
     constexpr double TAU0 = 0.01;       // "Rate Index" 6, "Output Decimation" 2
     constexpr size_t SAMPLES = 4000;
-    UNIT unit(std::string("58970.000620|in0=10e6:-6:0:0:-120,src2=0,") + QUIET_REFERENCES);
+    UNIT unit(std::string("58970.000620|") + NO_ADC_NOISE + "in0=10e6:-6:0:0:-120,src2=0," + QUIET_REFERENCES);
     RUN_HOST host;
     auto options = split_dut_options(10);
     options["Measure PM Noise"] = "False";
@@ -216,7 +218,7 @@ TEST(NoiseTruth, TheFloorFallsWithAveragesUnderACommonDut)
     // Independent reference noise on jacks 1 and 2 (-125 dBc/Hz each) leaves the cross spectrum
     // of the split DUT (-120 dBc/Hz on jacks 3 and 4); what remains of the references falls as
     // the square root of the averages: 5 dB per decade.
-    UNIT unit("58970.000630|in0=10e6:-6:0:0:-120,src2=0,in1=10e6:-6:0:0:-125,in3=10e6:-6:0:0:-125");
+    UNIT unit(std::string("58970.000630|") + NO_ADC_NOISE + "in0=10e6:-6:0:0:-120,src2=0,in1=10e6:-6:0:0:-125,in3=10e6:-6:0:0:-125");
     RUN_HOST host;
     auto options = split_dut_options(10);
     options["Measure Stability"] = "False";

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -28,6 +29,13 @@ double dds_hz(uint32_t word, double clock_hz = CLOCK_HZ)
     return word * clock_hz / 4294967296.0;
 }
 
+SIGNAL_SETTINGS with_adc_noise(SIGNAL_SETTINGS settings, bool on)
+{
+    if (!on)
+        settings.adc_noise_dbfs = usbsim::NO_ADC_NOISE;
+    return settings;
+}
+
 // The decimator's droop: five stages of a moving average of R at the ADC clock.
 double droop(double hz, int ratio, double clock_hz = CLOCK_HZ)
 {
@@ -36,10 +44,12 @@ double droop(double hz, int ratio, double clock_hz = CLOCK_HZ)
     return std::pow(std::fabs(std::sin(PI * hz * ratio / clock_hz) / (ratio * std::sin(PI * hz / clock_hz))), 5);
 }
 
+// The model's inputs; the closed forms hold for the inputs alone, so the ADCs add no noise of
+// their own unless asked to.
 struct RUN {
     std::unique_ptr<IQ_SYNTH> synth;
-    explicit RUN(SIGNAL_SETTINGS settings)
-        : synth(std::make_unique<IQ_SYNTH>(std::move(settings)))
+    explicit RUN(SIGNAL_SETTINGS settings, bool adc_noise = false)
+        : synth(std::make_unique<IQ_SYNTH>(with_adc_noise(std::move(settings), adc_noise)))
     {
         synth->set_clock(CLOCK_HZ);
         synth->front_end.dds.fill(WORD_10MHZ);
@@ -222,6 +232,61 @@ TEST(SignalModel, SplitJacksShareOneNoiseAndOtherJacksAreIndependent)
     }
     EXPECT_EQ(same, 0);
     EXPECT_LT(std::fabs(cross / std::sqrt(norm0 * norm1)), 0.02);
+}
+
+// Each ADC adds white noise of its own at the converter's level: with the decimators flat, I and
+// Q each carry 10^(dBFS/10) / R of the full scale squared, so a carrier of amplitude A has phase
+// and relative amplitude noise of that over A^2 per sample, independent between two ADCs that
+// see one source. White AM of the source adds 10^(L/10) f_s to the amplitude's share.
+TEST(SignalModel, EachAdcAddsItsOwnNoiseAndWhiteAmAddsToTheAmplitude)
+{
+    struct CASE {
+        bool wideband;
+        double wam_dbc;
+    };
+    for (const CASE& c : {CASE{false, usbsim::NO_NOISE}, CASE{true, usbsim::NO_NOISE}, CASE{false, -105}}) {
+        SCOPED_TRACE(testing::Message() << "wideband " << c.wideband << ", white AM " << c.wam_dbc);
+        const int ratio = c.wideband ? IQ_SYNTH::WB_DECIMATION : IQ_SYNTH::NB_DECIMATION;
+        SIGNAL_SETTINGS settings;
+        settings.droop = false;
+        settings.sources[0].hz = dds_hz(WORD_10MHZ);
+        settings.sources[0].dbfs = -3;
+        settings.sources[0].wam_dbc = c.wam_dbc;
+        settings.jack_source = {0, 1, 0, 1};
+        RUN run(settings, true);
+        const double a2 = std::pow(10.0, -3 / 10.0);
+        const double own = std::pow(10.0, usbsim::CALVARO_ADC_NOISE_DBFS / 10) / ratio / a2;
+        const double am = c.wam_dbc <= usbsim::NO_NOISE ? 0 : std::pow(10.0, c.wam_dbc / 10) * CLOCK_HZ / ratio;
+        std::vector<uint8_t> payload(32 * 15);
+        std::vector<double> phase[2], amplitude[2];
+        for (int p = 0; p < 8000; ++p) {
+            run.synth->fill(payload.data(), 15, c.wideband);
+            for (int s = 0; s < 15; ++s) {
+                int32_t v[8];
+                std::memcpy(v, payload.data() + 32 * s, sizeof v);
+                for (int k : {0, 1}) {
+                    const std::complex<double> x(v[4 * k] / FULL_SCALE, v[4 * k + 1] / FULL_SCALE);
+                    phase[k].push_back(std::arg(x));
+                    amplitude[k].push_back(std::abs(x));
+                }
+            }
+        }
+        auto mean = [](const std::vector<double>& x) { return std::accumulate(x.begin(), x.end(), 0.0) / x.size(); };
+        auto covariance = [&](const std::vector<double>& x, const std::vector<double>& y) {
+            const double mx = mean(x), my = mean(y);
+            double sum = 0;
+            for (size_t i = 0; i < x.size(); ++i)
+                sum += (x[i] - mx) * (y[i] - my);
+            return sum / x.size();
+        };
+        for (int k : {0, 1}) {
+            EXPECT_NEAR(covariance(phase[k], phase[k]) / own, 1, 0.03) << "ADC " << 2 * k;
+            EXPECT_NEAR(covariance(amplitude[k], amplitude[k]) / a2 / (own + am), 1, 0.03) << "ADC " << 2 * k;
+        }
+        // ADC 0 and 2 share the source (and its AM) but not their own noise.
+        EXPECT_NEAR(covariance(phase[0], phase[1]) / own, 0, 0.03);
+        EXPECT_NEAR(covariance(amplitude[0], amplitude[1]) / a2 / (own + am), am / (own + am), 0.03);
+    }
 }
 
 TEST(SignalModel, StepsFallAtTheirSamples)

@@ -1,8 +1,11 @@
 #include "calvaro/spur_table.h"
 
+#include "platform/dsp/spectrum_db.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -128,6 +131,31 @@ TEST(SpurDetection, TooShortATraceFindsNothingAndAgeingRemovesOldEntries)
     detect_spurs(table, t.levels.data(), t.offsets.data(), t.norm.data(), 1000, 6, 5);
     age_spur_table(table, 0);
     EXPECT_EQ(table.count, 0);
+}
+
+// A spectrum without a spur has none found: one of zero power everywhere (the below-range value
+// in dB), and traces that hold values that are not numbers.
+TEST(SpurDetection, NoSpursInASpectrumWithoutOne)
+{
+    const TRACE clean = trace_with_spurs({});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct CASE {
+        const char* name;
+        double level;
+        int every;   // every n-th bin takes the level; 1 for all
+    };
+    for (const CASE& c : {CASE{"zero power", power_db(0), 1}, CASE{"smooth 1/f", 0, 0}, CASE{"minus infinity", -inf, 1},
+                          CASE{"NaN", nan, 1}, CASE{"NaN bins", nan, 7}, CASE{"minus infinity bins", -inf, 7}}) {
+        std::vector<double> levels = clean.levels;
+        for (size_t i = 0; c.every > 0 && i < levels.size(); i += static_cast<size_t>(c.every))
+            levels[i] = c.level;
+        SPUR_TABLE table;
+        detect_spurs(table, levels.data(), clean.offsets.data(), clean.norm.data(), 1000, 6, 1000);
+        EXPECT_EQ(table.count, 0) << c.name;
+        for (int k = 0; k < table.count; ++k)
+            EXPECT_TRUE(std::isfinite(table.entries[static_cast<size_t>(k)].level_dbc)) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include "nordane/noise_chain.h"
 #include "nordane/noise_summary.h"
+#include "platform/dsp/spectrum_db.h"
 #include "recording_host.h"
 
 #include <cmath>
+#include <limits>
 
 TEST(NoiseSummary, SpurLabelsRoundToFiveDigitsOfMillihertzAtMostTenHertz)
 {
@@ -87,6 +89,35 @@ TEST(NoiseSummary, BumpsAreFoundWithTheirPeaksFeetAndWidths)
     spurs.clear();
     find_spurs(spurs, levels.data(), offsets.data(), correction.data(), 99, search, work.data());
     EXPECT_TRUE(spurs.empty());
+}
+
+// A spectrum without a spur has none found: one of zero power everywhere (the below-range value
+// in dB), and traces that hold values that are not numbers.
+TEST(NoiseSummary, NoSpursInASpectrumWithoutOne)
+{
+    const int n = 600;
+    const std::vector<double> smooth = trace_with_bumps(n, {});
+    std::vector<double> offsets(n), correction(n, 3.0), work(n);
+    for (int j = 0; j < n; ++j)
+        offsets[j] = 2.0 * j;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct CASE {
+        const char* name;
+        double level;
+        int every;   // every n-th bin takes the level; 1 for all, 0 for none
+    };
+    for (const CASE& c : {CASE{"zero power", magnitude_db(0), 1}, CASE{"smooth", 0, 0}, CASE{"minus infinity", -inf, 1},
+                          CASE{"NaN", nan, 1}, CASE{"NaN bins", nan, 7}, CASE{"minus infinity bins", -inf, 7}}) {
+        std::vector<double> levels = smooth;
+        for (int j = 0; c.every > 0 && j < n; j += c.every)
+            levels[j] = c.level;
+        std::vector<SPUR> spurs;
+        SPUR_SEARCH search;
+        search.threshold_db = 10.0;
+        find_spurs(spurs, levels.data(), offsets.data(), correction.data(), n, search, work.data());
+        EXPECT_TRUE(spurs.empty()) << c.name << ": " << spurs.size() << " spurs, the first at " << spurs[0].level;
+    }
 }
 
 TEST(NoiseSummary, PublishedSpursShareNoLabel)

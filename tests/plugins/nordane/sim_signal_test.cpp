@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -25,18 +26,22 @@ struct STREAM {
         io = std::make_unique<NORDANE_IO_CONTEXT>(settings);
     }
     // The I/Q samples of one ADC over `blocks` transfers, after the stream started.
-    std::vector<std::complex<double>> samples(int adc, int blocks)
+    std::vector<std::complex<double>> samples(int adc, int blocks) { return every_adc(blocks)[adc]; }
+    // The same of all four ADCs at once.
+    std::array<std::vector<std::complex<double>>, 4> every_adc(int blocks)
     {
-        std::vector<std::complex<double>> out;
+        std::array<std::vector<std::complex<double>>, 4> out;
         EXPECT_TRUE(io->start_transfers());
         io->enable_stream(true);
         for (int b = 0; b < blocks; ++b) {
             EXPECT_TRUE(io->wait_transfer(2000, b == 0));
             const uint8_t* data = io->current_buffer();
             for (int p = 0; p < 1024; ++p) {
-                int32_t iq[2];
-                std::memcpy(iq, data + p * 64 + 24 + 8 * adc, 8);
-                out.emplace_back(iq[0], iq[1]);
+                for (int adc = 0; adc < 4; ++adc) {
+                    int32_t iq[2];
+                    std::memcpy(iq, data + p * 64 + 24 + 8 * adc, 8);
+                    out[static_cast<size_t>(adc)].emplace_back(iq[0], iq[1]);
+                }
             }
             io->queue_transfer();
         }
@@ -138,7 +143,7 @@ namespace {
 // droop off, so the samples are independent).
 TEST(NordaneSimSignal, WhitePhaseNoiseAndAFrequencyStep)
 {
-    STREAM s("60101.000813", "source 1 10e6 -10\nwhite_pm 1 -110\nstep 0.05 1 10.0001e6 -10\nseed 7\ndroop off\n");
+    STREAM s("60101.000813", "source 1 10e6 -10\nwhite_pm 1 -110\nstep 0.05 1 10.0001e6 -10\nseed 7\ndroop off\nadc_noise off\n");
     s.io->set_dds(78.05e6, 78.05e6, 10e6, 10e6, 0, nullptr, nullptr);
     const double fs = 78.05e6 / 330;
     const std::vector<std::complex<double>> v = s.samples(1, 20);
@@ -162,6 +167,51 @@ TEST(NordaneSimSignal, WhitePhaseNoiseAndAFrequencyStep)
 }  // namespace
 
 namespace {
+
+// Each ADC adds noise of its own: with the decimator's droop off, I and Q each carry
+// 10^(dBFS/10) / R of the full scale squared, so the phase of a clean carrier of amplitude A
+// steps by twice that over A^2 in variance; ADC 0 and 2, split from one source, share none of it.
+// "adc_noise off" leaves the carrier clean.
+TEST(NordaneSimSignal, EachAdcAddsItsOwnNoise)
+{
+    const double fs = 78.05e6 / 330;
+    const double lo = 78.05e6 * std::floor(10e6 / 78.05e6 * 4294967296.0 + 0.5) / 4294967296.0;
+    const double turn = 2 * std::numbers::pi * (10e6 - lo) / fs;
+    // The phase steps of a sequence less the carrier's rotation.
+    auto steps = [&](const std::vector<std::complex<double>>& v) {
+        std::vector<double> out;
+        for (size_t i = 1; i < v.size(); ++i)
+            out.push_back(std::remainder(std::arg(v[i] * std::conj(v[i - 1])) - turn, 2 * std::numbers::pi));
+        return out;
+    };
+    for (const char* noise : {"", "adc_noise off\n"}) {
+        SCOPED_TRACE(noise);
+        STREAM s(*noise ? "60101.000816" : "60101.000815", std::string("source 0 10e6 -10\ndroop off\n") + noise);
+        s.io->set_dds(78.05e6, 78.05e6, 10e6, 10e6, 0, nullptr, nullptr);
+        s.io->set_attenuator_0(0);
+        const auto adc = s.every_adc(16);
+        // ADC 2 sits behind an attenuator of its own.
+        const double a0 = std::pow(10.0, level_dbfs(adc[0]) / 10), a2 = std::pow(10.0, level_dbfs(adc[2]) / 10);
+        const std::vector<double> d0 = steps(adc[0]), d2 = steps(adc[2]);
+        double v0 = 0, v2 = 0, c02 = 0;
+        for (size_t i = 0; i < d0.size(); ++i) {
+            v0 += d0[i] * d0[i];
+            v2 += d2[i] * d2[i];
+            c02 += d0[i] * d2[i];
+        }
+        const double n = static_cast<double>(d0.size());
+        // 14-bit converters, thermal noise 73.4 dB below a full-scale sine, quantisation beside it.
+        const double converter = std::pow(10.0, -7.34) + 1 / (1.5 * std::pow(4.0, 14));
+        const double expected = 2 * converter / 330;
+        if (*noise) {
+            EXPECT_LT(v0 / n, 1e-6 * expected / a0) << "the output's rounding alone";
+            continue;
+        }
+        EXPECT_NEAR(v0 / n / (expected / a0), 1, 0.03);
+        EXPECT_NEAR(v2 / n / (expected / a2), 1, 0.03);
+        EXPECT_NEAR(c02 / std::sqrt(v0 * v2), 0, 0.05);
+    }
+}
 
 // The decimator shapes the modulation around the tuned carrier as it shapes a carrier at that
 // offset: a PM tone at 0.3 of the sample rate comes out with its index times the droop there.
