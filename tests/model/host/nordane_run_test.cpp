@@ -96,7 +96,7 @@ TEST_F(NordaneHost, SpecifiedFrequenciesGiveThePhaseSlopeOfTheDut) {
 TEST_F(NordaneHost, AStepAfterTheGateShowsAsTheSlopeAfterIt) {
   constexpr double Y = 1e-8;
   char scenario[256];
-  std::snprintf(scenario, sizeof scenario, "decimation 3300\nsource 0 %.1f 0\nsource 1 %.1f 0\nstep 15 0 %.6f 0\n",
+  std::snprintf(scenario, sizeof scenario, "decimation 3300\nadc_noise off\nsource 0 %.1f 0\nsource 1 %.1f 0\nstep 15 0 %.6f 0\n",
                 F0, F0, F0 * (1 + Y));
   plug(scenario);
   ConsoleCapture console;
@@ -116,7 +116,7 @@ TEST_F(NordaneHost, AStepAfterTheGateShowsAsTheSlopeAfterIt) {
 // Levels as the instrument reports them: a DUT at 0 dBm and a reference at -10 dBm, the lowest a
 // run accepts, read their scenario's levels in the plot's attributes.
 TEST_F(NordaneHost, TheReportedAmplitudesAreTheSourcesLevels) {
-  plug("decimation 3300\nsource 0 10e6 0\nsource 1 10e6 -10\n");
+  plug("decimation 3300\nadc_noise off\nsource 0 10e6 0\nsource 1 10e6 -10\n");
   ConsoleCapture console;
   ASSERT_TRUE(start({{"Decimation", "3300"}, {"Measure PM Noise", "False"}, {"Measure AM Noise", "False"}}));
   SOURCE& s = *first_plot();
