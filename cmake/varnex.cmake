@@ -67,7 +67,8 @@ endfunction()
 # and drives one reader of untrusted bytes as the program does. Its seed corpus is
 # tests/fuzz/corpus/<name>/; scripts/test replays it with a short fixed-seed run, scripts/fuzz runs
 # long campaigns. Adding a reader: write tests/fuzz/<name>.cpp, seed corpus/<name>/ with a few small
-# files, and add one call to tests/fuzz/CMakeLists.txt naming only the libraries the reader needs.
+# files that reach its deeper paths, give it tokens of its format in tests/fuzz/<name>.dict, and add
+# one call to tests/fuzz/CMakeLists.txt naming only the libraries the reader needs.
 function(varnex_fuzz_target name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   add_executable(${name}_fuzz "${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp")

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+// The significant decimal digits a double carries: more digits of a value show nothing of it.
+inline constexpr int DOUBLE_SIGNIFICANT_DIGITS = 17;
+
 // Half away from zero; values beyond the integer's range give its limit, NaN gives 0.
 int64_t round_to_i64(double x);
 int32_t round_to_i32(double x);

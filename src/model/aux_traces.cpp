@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <iterator>
 
+#include "core/double_format.h"
+#include "core/number_helpers.h"
 #include "core/reporting.h"
 #include "model/nearest_index.h"
 
@@ -28,39 +29,7 @@ constexpr double TINY = 1e-20;
 
 const char* safe_value_format(const char* format)
 {
-  if (format == nullptr) {
-    return "%g";
-  }
-  int conversions = 0;
-  for (const char* p = format; *p != '\0'; p++) {
-    if (*p != '%') {
-      continue;
-    }
-    p++;
-    if (*p == '%') {
-      continue;
-    }
-    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) {
-      p++;
-    }
-    while (*p >= '0' && *p <= '9') {
-      p++;
-    }
-    if (*p == '.') {
-      p++;
-      while (*p >= '0' && *p <= '9') {
-        p++;
-      }
-    }
-    if (*p == 'l') {
-      p++;
-    }
-    if (*p == '\0' || std::strchr("feEgG", *p) == nullptr) {
-      return "%g";
-    }
-    conversions++;
-  }
-  return conversions == 1 ? format : "%g";
+  return format != nullptr && is_one_double_format(format, "feEgG", DOUBLE_SIGNIFICANT_DIGITS) ? format : "%g";
 }
 
 void AUX_TRACE::append(double t, double v)

@@ -18,7 +18,9 @@ inline constexpr int AUX_HIDDEN = 0x1;     // flag: drawn grey, no curve in its 
 
 // The format a trace value is printed with: the given one when it holds exactly one conversion
 // of a double (f, e, g, E or G, with flags, width, precision and l) and otherwise only "%%",
-// else "%g". Formats come from files, options and plug-ins and are never trusted.
+// else "%g". Width and precision are at most DOUBLE_SIGNIFICANT_DIGITS: a wider or more precise
+// field shows nothing more of a value, and one of a billion digits would take minutes to print.
+// Formats come from files, options and plug-ins and are never trusted.
 const char* safe_value_format(const char* format);
 
 // Where the graph shows the linear Y axis: the pane's height in pixels and the axis values at its

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/reporting.h"
@@ -73,9 +74,10 @@ struct COLLECTED {
 
 double point_level(int16_t w) { return w > 0 ? (w - 15001) * 0.02 - 3 : (w + 15001) * 0.02 - 3; }
 
-// The points of one segment (words of `n_words`) under its parameter row; false when the row
-// is unused or its step is not positive.
-bool collect_segment(const int16_t* words, int n_words, const double* row, double step_divisor,
+// The points of one segment under its parameter row; false when the row is unused or its step
+// is not positive. Only indices that lie within the segment's words are read: a point index
+// that does not round leaves the segment without points.
+bool collect_segment(std::span<const int16_t> words, const double* row, double step_divisor,
                      std::vector<POINT>& points, COLLECTED& out)
 {
   if (!(row[0] < UNUSED_ROW)) {
@@ -86,12 +88,12 @@ bool collect_segment(const int16_t* words, int n_words, const double* row, doubl
     return false;
   }
   int first = 0;
-  int last = -1;
-  if (rounded(row[0], 1e9, &first) && rounded(row[1], 1e9, &last)) {
-    first = std::max(first, 0);   // indices beyond the segment's words are skipped
-    last = std::min(last, n_words - 1);
+  int last = 0;
+  if (!rounded(row[0], 1e9, &first) || !rounded(row[1], 1e9, &last)) {
+    return true;
   }
-  for (int k = first; k <= last; k++) {
+  const int n_words = static_cast<int>(words.size());
+  for (int k = std::max(first, 0); k <= last && k < n_words; k++) {
     const double f = k * step + row[2];
     const double level = point_level(words[k]);
     points.push_back({f, level, words[k] > 0});
@@ -99,6 +101,17 @@ bool collect_segment(const int16_t* words, int n_words, const double* row, doubl
     out.level.push_back(level);
   }
   return true;
+}
+
+// The words of segment `index` (from 0) of a block of segments of `per_segment` words each;
+// empty when the block does not hold that segment whole.
+std::span<const int16_t> segment_words(const std::vector<int16_t>& block, int index, int per_segment)
+{
+  const size_t begin = static_cast<size_t>(index) * static_cast<size_t>(per_segment);
+  if (index < 0 || begin + static_cast<size_t>(per_segment) > block.size()) {
+    return {};
+  }
+  return std::span<const int16_t>(block).subspan(begin, static_cast<size_t>(per_segment));
 }
 
 struct SPUR_FOUND {
@@ -302,15 +315,14 @@ bool SOURCE::import_hp3048a(const char* path)
   std::vector<COLLECTED> collected;
   for (int n = a.first; a.present() && n <= a.last; n++) {
     COLLECTED segment;
-    if (collect_segment(&a_words[static_cast<size_t>(n - a.first) * A_WORDS], A_WORDS, a_rows.row[n - 1], 400,
-                        points, segment)) {
+    if (collect_segment(segment_words(a_words, n - a.first, A_WORDS), a_rows.row[n - 1], 400, points, segment)) {
       collected.push_back(std::move(segment));
     }
   }
   for (int n = b.first; b.present() && n <= b.last; n++) {
     COLLECTED segment;
-    if (collect_segment(&b_words[static_cast<size_t>(n - b.first) * B_WORDS], B_WORDS, b_rows.row[n - 1],
-                        b_divisor, points, segment)) {
+    if (collect_segment(segment_words(b_words, n - b.first, B_WORDS), b_rows.row[n - 1], b_divisor, points,
+                        segment)) {
       collected.push_back(std::move(segment));
     }
   }

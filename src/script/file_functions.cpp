@@ -106,7 +106,7 @@ void mask_select(SCRIPT_CALL& call)
 
 void mask_load_file(SCRIPT_CALL& call)
 {
-    const std::string name = call.has(0) ? call.text(0) : std::string();
+    const std::string name = call.has(0) ? call.path(0) : std::string();
     if (script_host.load_mask_file == nullptr || !script_host.load_mask_file(name))
         call.fail("Mask file not found");
 }
@@ -145,7 +145,7 @@ void file_save_text(SCRIPT_CALL& call)
 {
     const int last = call.count() - 2;
     const std::string contents = call.text(call.count() - 1);
-    const std::string path = joined_arguments(call, 0, last, "FileSaveText() failed -- path too long");
+    const std::string path = output_path_arguments(call, 0, last, "FileSaveText() failed -- path too long");
     VX_debug_printf("   FileSaveText name = [%s]\n", path.c_str());
     SAFE_FILE file;
     if (!file.open(path.c_str()))
@@ -160,14 +160,14 @@ void file_save_text(SCRIPT_CALL& call)
 void file_exists(SCRIPT_CALL& call)
 {
     if (call.count() == 1) {
-        call.result_bool(path_exists(call.text(0)));
+        call.result_bool(path_exists(call.path(0)));
         return;
     }
-    const std::string folder = call.text(0);
-    const std::string name = call.text(call.count() - 1);
+    const std::string folder = call.path(0);
+    const std::string name = call.path(call.count() - 1);
     std::string subfolder;
     if (call.count() == 3)
-        subfolder = call.text(1);
+        subfolder = call.path(1);
     const std::string path = join_path(folder, call.count() == 3 ? &subfolder : nullptr, name);
     VX_debug_printf("   FileExists [%s]\n", path.c_str());
     call.result_bool(path_exists(path));
@@ -176,7 +176,7 @@ void file_exists(SCRIPT_CALL& call)
 void file_save(SCRIPT_CALL& call)
 {
     const std::string failed = "FileSave() failed -- disk full, file locked, or path not found";
-    const std::string path = joined_arguments(call, 0, call.count() - 1, failed.c_str());
+    const std::string path = output_path_arguments(call, 0, call.count() - 1, failed.c_str());
     VX_debug_printf("   FileSave [%s]\n", path.c_str());
     const std::string suffix = path_suffix(path);
     if (suffix.empty())

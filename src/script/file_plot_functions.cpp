@@ -165,7 +165,7 @@ void file_export_ascii_data(SCRIPT_CALL& call)
 {
     const std::string descriptor = call.text(0);
     const char failed[] = "FileExportASCIIData() failed -- path too long";
-    const std::string path = joined_arguments(call, 1, call.count() - 1, failed);
+    const std::string path = output_path_arguments(call, 1, call.count() - 1, failed);
     VX_debug_printf("   FileExportASCIIData [%s]\n", path.c_str());
     SOURCE& plot = call.bound_plot(false);
     {

@@ -54,7 +54,7 @@ void redraw()
 
 void file_execute(SCRIPT_CALL& call)
 {
-    const std::string path = call.text(0);
+    const std::string path = call.path(0);
     const std::string params = parameters(call);
     const std::string command_line = params.empty() ? path : path + " " + params;
     if (command_line.size() > COMMAND_LINE_MAX) {
@@ -72,7 +72,7 @@ void file_execute(SCRIPT_CALL& call)
 
 void file_execute_wait(SCRIPT_CALL& call)
 {
-    const std::string path = call.text(0);
+    const std::string path = call.path(0);
     const std::string params = parameters(call);
     const std::string command_line = call.count() > 1 ? path + " " + params : path;
     bool started = false;

@@ -92,6 +92,13 @@ std::string SCRIPT_CALL::text(int index) const
     return value;
 }
 
+std::string SCRIPT_CALL::path(int index) const
+{
+    if (!has(index) || !info[index]->IsString())
+        usage();
+    return text(index);
+}
+
 SOURCE& SCRIPT_CALL::bound_plot(bool named) const
 {
     if (slot.bound_plot == nullptr || !slot.bound_plot->in_use) {

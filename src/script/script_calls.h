@@ -58,6 +58,9 @@ public:
     bool flag(int index) const;
     // A text argument; missing or not convertible throws the usage text.
     std::string text(int index) const;
+    // A path, folder or file-name argument: only a string; anything else (undefined, an object, a
+    // number) throws the usage text rather than becoming a name.
+    std::string path(int index) const;
 
     // The bound plot when it is set and in use, else the "No measurement" error, with the
     // function's name in front when named.

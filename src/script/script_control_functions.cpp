@@ -94,7 +94,7 @@ void script_print(SCRIPT_CALL& call)
 
 void script_play_sound(SCRIPT_CALL& call)
 {
-    const std::string name = call.text(0);
+    const std::string name = call.path(0);
     if (name.empty())
         return;
     const bool is_path = name.find('/') != std::string::npos || name.find('\\') != std::string::npos;

@@ -7,6 +7,7 @@
 #include "script/script_function_handlers.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 SCRIPT_TIMING script_timing = {
@@ -146,7 +147,10 @@ void deliver_script_timer_events(int64_t tick_us, int64_t draw_start_us)
 void time_sleep(SCRIPT_CALL& call)
 {
     const int64_t ms = rounded(call.number(0));
-    script_timing.sleep_ms(ms > 0 ? ms : 0);
+    // A negative sleep, or one that would carry the script clock past what its microseconds count.
+    if (ms < 0 || ms > (std::numeric_limits<int64_t>::max() - script_timing.now_us()) / 1000)
+        call.usage();
+    script_timing.sleep_ms(ms);
 }
 
 void time_set_timer(SCRIPT_CALL& call)

@@ -9,34 +9,65 @@ namespace {
 // The longest path a join makes.
 constexpr size_t JOINED_PATH_MAX = 4095;
 
-}  // namespace
-
-std::string join_path(const std::string& folder, const std::string* subfolder, const std::string& name)
+// The folder (the working folder when empty), '/' and the subfolder.
+std::string folder_with_subfolder(const std::string& folder, const std::string& subfolder)
 {
     std::string path = folder.empty() ? current_folder() : folder;
     if (path.empty() || path.back() != '/')
         path += '/';
-    if (subfolder != nullptr && !subfolder->empty()) {
-        path += *subfolder;
-        if (path.size() > JOINED_PATH_MAX)
-            return "";
-        make_folders(path);
+    return path + subfolder;
+}
+
+struct PATH_ARGUMENTS {
+    std::string folder;
+    std::string subfolder;
+    std::string name;
+    bool has_subfolder = false;
+};
+
+PATH_ARGUMENTS path_arguments(SCRIPT_CALL& call, int first, int last)
+{
+    PATH_ARGUMENTS a;
+    a.folder = call.path(first);
+    a.has_subfolder = last - first == 2;
+    if (a.has_subfolder)
+        a.subfolder = call.path(first + 1);
+    a.name = call.path(last);
+    return a;
+}
+
+std::string joined(SCRIPT_CALL& call, const PATH_ARGUMENTS& a, const char* failure)
+{
+    const std::string path = join_path(a.folder, a.has_subfolder ? &a.subfolder : nullptr, a.name);
+    if (path.empty())
+        call.fail(failure);
+    return path;
+}
+
+}  // namespace
+
+std::string join_path(const std::string& folder, const std::string* subfolder, const std::string& name)
+{
+    const bool in_subfolder = subfolder != nullptr && !subfolder->empty();
+    std::string path = folder_with_subfolder(folder, in_subfolder ? *subfolder : std::string());
+    if (in_subfolder)
         path += '/';
-    }
     path += name;
     return path.size() > JOINED_PATH_MAX ? "" : path;
 }
 
 std::string joined_arguments(SCRIPT_CALL& call, int first, int last, const char* failure)
 {
-    const std::string folder = call.text(first);
-    const std::string name = call.text(last);
-    std::string subfolder;
-    if (last - first == 2)
-        subfolder = call.text(first + 1);
-    const std::string path = join_path(folder, last - first == 2 ? &subfolder : nullptr, name);
-    if (path.empty())
-        call.fail(failure);
+    return joined(call, path_arguments(call, first, last), failure);
+}
+
+std::string output_path_arguments(SCRIPT_CALL& call, int first, int last, const char* failure)
+{
+    const PATH_ARGUMENTS a = path_arguments(call, first, last);
+    const std::string path = joined(call, a, failure);
+    // A folder that cannot be made shows when the file cannot be written there.
+    if (a.has_subfolder && !a.subfolder.empty())
+        make_folders(folder_with_subfolder(a.folder, a.subfolder));
     return path;
 }
 

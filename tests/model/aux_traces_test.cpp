@@ -20,6 +20,10 @@ TEST(AuxTraceFormat, OnlyOneConversionOfADoubleIsUsed)
         {"%s", "%g"},         {"%d", "%g"},            {"%n", "%g"},           {"%*.*f", "%g"},
         {"%.1f %.1f", "%g"},  {"no conversion", "%g"}, {"", "%g"},             {"%", "%g"},
         {"%.3", "%g"},        {"%Lf", "%g"},           {"%%", "%g"},           {"%1$f", "%g"},
+        // Width and precision of at most the 17 digits a double carries.
+        {"%17.17f", "%17.17f"}, {"%-017.0e", "%-017.0e"}, {"%.000000000000000017g", "%.000000000000000017g"},
+        {"%.18f", "%g"},      {"%18f", "%g"},          {"%.999999999f", "%g"}, {"%999999999.1f", "%g"},
+        {"%.99999999999999999999f", "%g"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(safe_value_format(c.format), c.used) << c.format;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,43 @@ TEST_F(NoiseImport, HpWordLevelsAndStageOrder)
   EXPECT_EQ(s->FPN.flags, FPN_WHOLE_STAGE | FPN_AM);
   EXPECT_EQ(s->AM_spurs.count, 1);
   EXPECT_EQ(s->PN_spurs.count, 0);
+}
+
+// hp3048_negative_first_point.res: two A segments; the first one's row asks for the points from
+// index -1e9 to one that is not a number, the second holds five points from 1000 Hz in 1 Hz steps.
+TEST_F(NoiseImport, HpPointIndicesStayWithinTheSegmentsWords)
+{
+  ASSERT_TRUE(s->import_hp3048a(noise_fixture("hp3048_negative_first_point.res").c_str()));
+  ASSERT_EQ(s->FPN.n_stages, 2);
+  EXPECT_EQ(stage_column(*s, 0, 0), (std::vector<double>{1000, 1001, 1002, 1003, 1004}));
+  EXPECT_EQ(s->FPN.n_points[1], 0);
+  EXPECT_EQ(s->PN_spurs.count, 0);
+
+  // One A segment from 0 Hz in 1 Hz steps: each point's frequency is its index.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double first, last;
+    std::vector<double> indices;
+  } cases[] = {
+      {-5, nan, {}},        {-1e9, inf, {}},       {-1e9, -1, {}},          {nan, 3, {}},
+      {-2e9, 1, {}},        {2, 1e9 + 1, {}},      {-3, 2, {0, 1, 2}},      {398, 1e9, {398, 399, 400}},
+      {400.4, 401, {400}},  {401, 1e9, {}},
+  };
+  for (const auto& c : cases) {
+    HP_FILE hp;
+    hp.a_words.assign(A_WORDS_PER_SEGMENT, -20001);
+    hp.a_rows[0][0] = c.first;
+    hp.a_rows[0][1] = c.last;
+    hp.a_rows[0][2] = 0;
+    hp.a_rows[0][3] = 400;
+    const std::string path = folder.path("indices.res");
+    write_whole_file(path, hp.bytes());
+    s->reset();
+    ASSERT_TRUE(s->import_hp3048a(path.c_str())) << c.first << " " << c.last;
+    ASSERT_EQ(s->FPN.n_stages, 1);
+    EXPECT_EQ(stage_column(*s, 0, 0), c.indices) << c.first << " " << c.last;
+  }
 }
 
 TEST_F(NoiseImport, HpRefusals)

@@ -327,3 +327,16 @@ TEST(VxmReader, FilesWithTheLowestPrecisionLoadWithBoundedDigits)
     s->close();
   }
 }
+
+// Printing one scale label in that format took a minute and gigabytes.
+TEST(VxmReader, AnAuxTraceAskingForABillionDecimalsPrintsInTheGeneralFormat)
+{
+  auto s = std::make_unique<SOURCE>();
+  ConsoleCapture console;
+  EXPECT_EQ(load_now(*s, std::string(VARNEX_FIXTURES_DIR) + "/vxm/aux_precision_billion.vxm"), STATE_COMPLETE);
+  const AUX_TRACE* temp = s->aux_traces.find("Temp");
+  ASSERT_NE(temp, nullptr);
+  EXPECT_STREQ(temp->format, "%g");
+  EXPECT_EQ(temp->y, (std::vector<double>{21.5, 21.6}));
+  s->close();
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -74,6 +75,52 @@ TEST_F(FileFunctions, SelectingAViewDropsARectangleDragAndTellsTheZoom)
     EXPECT_EQ(plot_state.view_changed, 0);
     EXPECT_EQ(plot_state.drag_mode, 1);
     plot_state.drag_mode = 0;
+}
+
+// Only the functions that write make the subfolder their file goes into; a path, folder or file
+// name that is not a string is refused and makes nothing.
+TEST_F(FileFunctions, OnlyWritersMakeFoldersAndPathsAreStrings)
+{
+    SCRIPT_SLOT& slot = live_script();
+    const std::string dir = folder.path("out");
+    std::filesystem::create_directories(dir);
+    const std::string js_dir = "'" + dir + "'";
+    EXPECT_EQ(eval(slot, "FileExists(" + js_dir + ", 'asked/deeper', 'a.txt')"), "false");
+    EXPECT_EQ(eval(slot, "FileExists(" + js_dir + ", '../escaped', 'a.txt')"), "false");
+    EXPECT_EQ(eval(slot, "FileLoad(" + js_dir + ", 'loaded', 'a.txt')"), "throw: FileLoad() failed -- unsupported file suffix");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/asked"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("escaped")));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/loaded"));
+    EXPECT_EQ(eval(slot, "FileSaveText(" + js_dir + ", 'written/deeper', 'a.txt', 'abc')"), dir + "/written/deeper/a.txt");
+    EXPECT_EQ(contents(dir + "/written/deeper/a.txt"), "abc");
+
+    const struct {
+        const char* js;   // DIR stands for the folder
+        const char* usage;
+    } refused[] = {
+        {"FileExists(undefined)", "Usage: FileExists(path [, [subdir,] filename)"},
+        {"FileExists(undefined, 'a.txt')", "Usage: FileExists(path [, [subdir,] filename)"},
+        {"FileExists(DIR, {}, 'a.txt')", "Usage: FileExists(path [, [subdir,] filename)"},
+        {"FileExists(DIR, 7)", "Usage: FileExists(path [, [subdir,] filename)"},
+        {"FileSaveText(DIR, {}, 'a.txt', 'abc')", "Usage: FileSaveText(path, [subdir,] filename, contents)"},
+        {"FileSaveText(DIR, undefined, 'abc')", "Usage: FileSaveText(path, [subdir,] filename, contents)"},
+        {"FileSaveText(null, 'a.txt', 'abc')", "Usage: FileSaveText(path, [subdir,] filename, contents)"},
+        {"FileSave(DIR, {}, 'a.png')", "Usage: FileSave(path, [subdir,] filename)"},
+        {"FileLoad(DIR, undefined)", "Usage: FileLoad(path, [subdir,] filename)"},
+        {"FileExportASCIIData('T', DIR, [], 'a.txt')", "Usage: FileExportASCIIData(descriptor, path, [subdir,] filename)"},
+        {"MaskLoadFile(undefined)", "Usage: MaskLoadFile(mask_filename)"},
+        {"FileExecuteWait({})", "Usage: FileExecuteWait(path_to_file [,params])"},
+    };
+    for (const auto& c : refused) {
+        std::string js = c.js;
+        if (const size_t at = js.find("DIR"); at != std::string::npos)
+            js.replace(at, 3, js_dir);
+        EXPECT_EQ(eval(slot, js), std::string("throw: ") + c.usage) << js;
+    }
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        made.push_back(entry.path().filename().string());
+    EXPECT_EQ(made, std::vector<std::string>{"written"});
 }
 
 TEST_F(FileFunctions, ViewsMasksAndPlotCounts)

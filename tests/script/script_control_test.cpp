@@ -49,6 +49,19 @@ TEST_F(ScriptControl, CallingRules)
             << refused;
 }
 
+TEST_F(ScriptControl, TimeSleepRefusesWhatCannotBeSlept)
+{
+    SCRIPT_SLOT& slot = live_script();
+    // The script clock counts microseconds in 64 bits and reads 1 s now.
+    const std::string beyond_the_clock = std::to_string((INT64_MAX - 1'000'000) / 1000 + 1);
+    for (const std::string& msec : {std::string("NaN"), std::string("Infinity"), std::string("-Infinity"), std::string("-1"),
+                                    std::string("-0.6"), std::string("1e308"), beyond_the_clock})
+        EXPECT_EQ(eval(slot, "TimeSleep(" + msec + ")"), "throw: Usage: TimeSleep(msec)") << msec;
+    EXPECT_EQ(slept_ms, 0);
+    EXPECT_EQ(eval(slot, "TimeSleep(-0.4); TimeSleep(2.5)"), "undefined");
+    EXPECT_EQ(slept_ms, 3);
+}
+
 TEST_F(ScriptControl, PrintGoesToTheRunHeadsConsoleElseTheStatusLine)
 {
     SCRIPT_SLOT& slot = live_script();

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double HZ_FLOOR = 1e-30;   // smaller frequencies are shown as an empty cell
-constexpr int DOUBLE_DIGITS = 17;    // the significant digits a double carries
 
 // A cell under construction: number text and unit, joined at the end.
 struct CELL_TEXT {
@@ -93,7 +92,7 @@ void apply_decimals(CELL_TEXT& cell, uint32_t flags)
 // a precision from a file never makes a cell of millions of zeros.
 int carried_decimals(double value, int64_t asked)
 {
-    const int64_t most = std::max<int64_t>(0, DOUBLE_DIGITS - 1 - int64_t{decade_of(std::fabs(value))});
+    const int64_t most = std::max<int64_t>(0, DOUBLE_SIGNIFICANT_DIGITS - 1 - int64_t{decade_of(std::fabs(value))});
     return static_cast<int>(std::clamp<int64_t>(asked, 0, most));
 }
 
