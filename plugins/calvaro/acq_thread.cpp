@@ -16,6 +16,7 @@
 #include "platform/sys/clocks.h"
 #include "platform/ui/top_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int FAILED = 8;
 constexpr uint32_t TRANSFER_WAIT_MS = 2000;
+// How long the unit may take to echo the session token: as long as its first transfer may take
+// (a wait, the FPGA's reload, and a second wait).
+constexpr int64_t TOKEN_ECHO_US = (2 * int64_t{TRANSFER_WAIT_MS} + RESET_PAUSE_MS) * 1000;
 constexpr int64_t STATUS_INTERVAL_US = 100000;
 constexpr int64_t POLL_INTERVAL_US = 250000;
 constexpr uint32_t ERROR_FLUSH_MS = 1000;
@@ -223,16 +227,24 @@ unsigned calvaro_acquisition_thread(void* user)
     int64_t next_log = start + log_interval;
     bool token_set = false, synced = false, first_transfer = true;
     uint8_t token = 0;
+    int64_t token_sent = 0;
     uint16_t expected = 0;
     const bool periodic = module || s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
     const int per_transfer = io.packets_per_transfer;
+    io.stop_requested = [request] { return calvaro_host.thread_command(request) == VXL_CMD_STOP; };
     if (!calvaro_host.acquisition_done(request)) {
-        while (calvaro_host.thread_command(request) != VXL_CMD_STOP) {
+        for (;;) {
+            if (io.stop_requested()) {
+                io.stopped = true;
+                break;
+            }
             if (engine->errors > 0)
                 break;
             if (!io.wait_transfer(TRANSFER_WAIT_MS, true, first_transfer)) {
-                ++engine->errors;
-                ++engine->timeouts;
+                if (!io.stopped) {
+                    ++engine->errors;
+                    ++engine->timeouts;
+                }
                 break;
             }
             first_transfer = false;
@@ -241,7 +253,8 @@ unsigned calvaro_acquisition_thread(void* user)
                 break;
             }
             const uint8_t* buffer = io.next_buffer();
-            for (int p = 0; p < per_transfer && engine->errors == 0; ++p) {
+            const int received = std::min(per_transfer, io.received_bytes() / static_cast<int>(CV_PACKET_SIZE));
+            for (int p = 0; p < received && engine->errors == 0; ++p) {
                 const uint8_t* packet = buffer + static_cast<size_t>(p) * CV_PACKET_SIZE;
                 ++packets;
                 const uint8_t type = packet[0];
@@ -276,6 +289,7 @@ unsigned calvaro_acquisition_thread(void* user)
                     token = static_cast<uint8_t>(packet[4] + 1);
                     token_set = true;
                     io.set_session_token(token);
+                    token_sent = now_us();
                     calvaro_host.debug_printf("   Session token: 0x%.02X", token);
                 }
                 if (packet[4] == token) {
@@ -294,21 +308,39 @@ unsigned calvaro_acquisition_thread(void* user)
                     break;
                 }
                 ++expected;
-                const int count = cv_u16(packet + 8);
-                const uint8_t* payload = packet + CV_PAYLOAD_OFFSET;
-                if (type == CVTYPE_NARROWBAND) {
-                    if (!engine->process_nb_samples(payload, std::min(count, CV_SAMPLES_PER_PACKET)))
-                        ++engine->errors;
-                } else if (type == CVTYPE_WIDEBAND) {
-                    if (!engine->process_wb_samples(payload, std::min(count, CV_SAMPLES_PER_PACKET)))
-                        ++engine->errors;
-                    else if (count != CV_SAMPLES_PER_PACKET)
-                        engine->invalidate_phases();
-                } else {
+                if (type != CVTYPE_NARROWBAND && type != CVTYPE_WIDEBAND) {
                     calvaro_host.failure_printf("Unrecognized packet type 0x%.02X, index %d/%d, serial 0x%.04X\n", type,
                                                 p, per_transfer, sync);
                     ++engine->errors;
+                    break;
                 }
+                char fault[96];
+                const int count = cv_sample_count(packet, p, per_transfer, fault, sizeof fault);
+                if (count < 0) {
+                    calvaro_host.failure_printf("%s", fault);
+                    ++engine->errors;
+                    break;
+                }
+                const uint8_t* payload = packet + CV_PAYLOAD_OFFSET;
+                if (type == CVTYPE_NARROWBAND) {
+                    if (!engine->process_nb_samples(payload, count))
+                        ++engine->errors;
+                } else if (!engine->process_wb_samples(payload, count)) {
+                    ++engine->errors;
+                } else if (count != CV_SAMPLES_PER_PACKET) {
+                    engine->invalidate_phases();
+                }
+            }
+            if (received < per_transfer && engine->errors == 0) {
+                calvaro_host.failure_printf("Acquisition error: short transfer (%d of %d bytes)\n", io.received_bytes(),
+                                            io.transfer_size);
+                ++engine->errors;
+            }
+            if (token_set && !synced && engine->errors == 0 && now_us() - token_sent > TOKEN_ECHO_US) {
+                calvaro_host.failure_printf("Error: The instrument did not echo session token 0x%.02X within %d seconds",
+                                            token, static_cast<int>(TOKEN_ECHO_US / 1000000));
+                ++engine->failures;
+                break;
             }
             if (periodic) {
                 const int64_t now = now_us();
@@ -338,6 +370,11 @@ unsigned calvaro_acquisition_thread(void* user)
             if (calvaro_host.acquisition_done(request))
                 break;
         }
+    }
+    // A run stopped before the unit echoed the token acquired nothing.
+    if (!synced && io.stopped) {
+        calvaro_host.failure_printf("Aborted");
+        ++engine->failures;
     }
     const int64_t elapsed = now_us() - start;
     if (elapsed > 0)

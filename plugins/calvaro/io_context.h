@@ -7,6 +7,7 @@
 #include "calvaro/usb_device.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,8 @@ inline constexpr uint32_t CV_UNKNOWN_HRAM = 0x402;
 inline constexpr uint32_t CV_RELOAD_FPGA = 0x80000000;
 
 inline constexpr int MAX_TRANSFERS = 4096;
+// The pause after the FPGA reload that the first wait of a stream may make.
+inline constexpr int RESET_PAUSE_MS = 3000;
 inline constexpr int MOD_RAW_SAMPLES = 64;
 
 // The claim name of an instrument: its serial upper-cased, cut at ':' or blank.
@@ -85,11 +88,18 @@ public:
     // The streaming ring.
     bool start_transfers();
     void queue_transfer();
+    // Waits for the transfer at the next index; a wait asks stop_requested (when set) at least
+    // every STOP_POLL_MS and, once it says yes, ends false at once with `stopped` set and nothing
+    // reported.
     bool wait_transfer(uint32_t timeout_ms, bool report_errors, bool allow_reset);
     void stop_transfers();
     void cancel_transfers();
-    // The buffer of the transfer at the next index (read it after a true wait_transfer).
+    // The buffer of the transfer at the next index (read it after a true wait_transfer), and the
+    // bytes that transfer brought.
     uint8_t* next_buffer() const { return ring_buffers[next_index]; }
+    int received_bytes() const { return received; }
+    std::function<bool()> stop_requested;
+    bool stopped = false;
 
     // Board control.
     bool set_attenuator(int channel, double& db);
@@ -170,6 +180,7 @@ private:
     std::vector<uint8_t*> ring_buffers;
     std::vector<CY_TRANSFER*> ring_requests;
     std::vector<char> ring_pending;
+    int received = 0;
     bool ring_started = false;
     bool priority_raised = false;
     int normal_nice = 0;

@@ -3,6 +3,7 @@
 #include "calvaro/io_context.h"
 
 #include "core/assertion.h"
+#include "core/usb/stoppable_wait.h"
 #include "platform/sys/clocks.h"
 
 #include <cerrno>
@@ -60,6 +61,10 @@ void QRUSB2_IO_CONTEXT::queue_transfer()
 
 bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, bool allow_reset)
 {
+    const auto stop = [this] {
+        stopped = stopped || (stop_requested && stop_requested());
+        return stopped;
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         const size_t i = static_cast<size_t>(next_index);
         if (!ring_started || !ring_pending[i]) {
@@ -72,11 +77,16 @@ bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, b
         const uint32_t noted = in->last_error;
         const bool reset_allowed = allow_reset && attempt == 0;
         CY_TRANSFER* request = ring_requests[i];
-        if (request && in->wait(request, timeout_ms)) {
+        const auto slice = [&](int ms) { return in->wait(request, static_cast<uint32_t>(ms)); };
+        const WAIT_END end = request ? wait_in_slices(static_cast<int>(timeout_ms), slice, stop) : WAIT_END::timed_out;
+        if (end == WAIT_END::stopped)
+            return false;
+        if (end == WAIT_END::done) {
             ring_pending[i] = 0;
             int32_t length = transfer_size;
             if (in->finish_transfer(ring_buffers[i], length, request)) {
                 bytes_transferred += static_cast<uint64_t>(transfer_size);
+                received = length;
                 return true;
             }
             if (!reset_allowed) {
@@ -96,7 +106,12 @@ bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, b
         }
         printf(CV_STATUS, "Resetting FPGA . . . .");
         trigger_prom_config();
-        cv_sleep_ms(3000);
+        const auto sleep = [](int ms) {
+            cv_sleep_ms(ms);
+            return false;
+        };
+        if (wait_in_slices(RESET_PAUSE_MS, sleep, stop) == WAIT_END::stopped)
+            return false;
         set_run(false);
         cancel_transfers();
         stop_transfers();

@@ -147,7 +147,9 @@ bool RF_PROCESS::finish()
 {
     shutdown();
     bool complete = false;
-    if (errors > 0) {
+    if (failures > 0) {
+        host_.finish_acquisition(8);
+    } else if (errors > 0) {
         host_.finish_acquisition(timeouts > 0 ? 7 : 6);
     } else if (host_.finish_acquisition(5)) {
         host_.status("Acquisition complete");

@@ -73,6 +73,8 @@ public:
 
     int errors = 0;
     int timeouts = 0;
+    // Failures of the run (it acquired nothing): finish ends it as failed.
+    int failures = 0;
 
     // For tests and the thread's statistics.
     int run_state() const { return run_state_; }

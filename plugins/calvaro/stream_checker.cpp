@@ -3,6 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+int cv_sample_count(const uint8_t* packet, int index, int per_transfer, char* text, size_t size)
+{
+    const int samples = cv_u16(packet + 8);
+    if (samples <= CV_SAMPLES_PER_PACKET)
+        return samples;
+    std::snprintf(text, size, "Bad sample count %d in packet %d/%d", samples, index, per_transfer);
+    return -1;
+}
+
 void CV_STREAM_CHECKER::restart()
 {
     phase = PHASE::first;
@@ -57,9 +66,9 @@ CV_STREAM_CHECKER::VERDICT CV_STREAM_CHECKER::check(const uint8_t* packet, int i
                       per_transfer, sync);
         return VERDICT::unknown;
     }
-    const int samples = cv_u16(packet + 8);
-    if (samples > CV_SAMPLES_PER_PACKET)
-        return fail("Bad sample count %d in packet %d/%d", samples, index, per_transfer);
+    const int samples = cv_sample_count(packet, index, per_transfer, text, sizeof text);
+    if (samples < 0)
+        return VERDICT::failed;
     count = samples;
     if (type == CVTYPE_NARROWBAND)
         return VERDICT::narrowband;

@@ -22,6 +22,10 @@ inline uint32_t cv_u32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// The sample count of data packet `index` of `per_transfer`; -1 when it is more than a packet
+// holds, with the failure text in `text`.
+int cv_sample_count(const uint8_t* packet, int index, int per_transfer, char* text, size_t size);
+
 class CV_STREAM_CHECKER {
 public:
     enum class VERDICT {

@@ -6,6 +6,7 @@
 #include "nordane/io_context.h"
 #include "nordane/packet_scan.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int STOP_COMMAND = 4;
 constexpr int WAIT_MS = 2000;
+// How long the unit may take to echo the session token: as long as its first transfer may take
+// (a wait, the data path's reset, and a second wait).
+constexpr int64_t TOKEN_ECHO_MS = 2 * WAIT_MS + RECOVERY_MS;
 
 uint8_t efc_value(const NORDANE_SETTINGS& s)
 {
@@ -28,7 +32,11 @@ uint8_t efc_value(const NORDANE_SETTINGS& s)
 class RUN_LINK : public SCAN_LINK {
 public:
     RUN_LINK(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io) : context(context), io(io) {}
-    void send_token(uint8_t token) override { io.set_session_token(token); }
+    void send_token(uint8_t token) override
+    {
+        io.set_session_token(token);
+        token_sent_ms = nordane_host.now_ms();
+    }
     void synchronised(uint8_t major, uint8_t minor) override
     {
         char text[32];
@@ -38,10 +46,26 @@ public:
         context.option_store.put("USB Version", text);
     }
 
+    int64_t token_sent_ms = -1;
+
 private:
     ACQ_CONTEXT& context;
     NORDANE_IO_CONTEXT& io;
 };
+
+// A run that ends before the unit echoed the session token acquired nothing: it failed.
+void end_unsynchronised(NORDANE_PROCESS& engine, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+void end_unsynchronised(NORDANE_PROCESS& engine, const char* fmt, ...)
+{
+    char text[200];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    nordane_host.failure_printf("%s", text);
+    ++engine.failures;
+}
 
 void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engine)
 {
@@ -49,12 +73,18 @@ void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
     PACKET_SCANNER scanner;
     RUN_LINK link(context, io);
     bool first_wait = true;
+    io.stop_requested = [request] { return nordane_run_host.thread_command(request) == STOP_COMMAND; };
     while (!nordane_run_host.acquisition_done(request)) {
-        if (nordane_run_host.thread_command(request) == STOP_COMMAND || engine.errors > 0)
+        if (engine.errors > 0)
             return;
-        if (!io.wait_transfer(WAIT_MS, first_wait)) {
-            ++engine.errors;
-            ++engine.timeouts;
+        const bool stop = io.stop_requested();
+        if (stop || !io.wait_transfer(WAIT_MS, first_wait)) {
+            if (!(stop || io.stopped)) {
+                ++engine.errors;
+                ++engine.timeouts;
+            } else if (!scanner.synchronised()) {
+                end_unsynchronised(engine, "Aborted");
+            }
             return;
         }
         first_wait = false;
@@ -66,6 +96,12 @@ void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
         // A bad packet ends the run at once: the engine takes no step on the block the scan left.
         if (!scanner.scan(io.current_buffer(), io.received_bytes(), engine, link))
             return;
+        if (!scanner.synchronised() && link.token_sent_ms >= 0 && engine.errors == 0 &&
+            nordane_host.now_ms() - link.token_sent_ms > TOKEN_ECHO_MS) {
+            end_unsynchronised(engine, "Error: The instrument did not echo session token 0x%.02X within %d seconds",
+                               scanner.token(), static_cast<int>(TOKEN_ECHO_MS / 1000));
+            return;
+        }
         if (scanner.synchronised() && !engine.run_state_machine())
             return;
         io.queue_transfer();

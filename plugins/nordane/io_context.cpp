@@ -1,6 +1,7 @@
 #include "nordane/io_context.h"
 
 #include "core/assertion.h"
+#include "core/usb/stoppable_wait.h"
 #include "nordane/host_binding.h"
 #include "nordane/nordane_settings.h"
 #include "platform/sys/device_claim.h"
@@ -16,7 +17,6 @@ constexpr uint8_t LINE_EFC = 0x10, LINE_AT0 = 0x04, LINE_AT1 = 0x02, LINE_ATR = 
 constexpr double STOP_ATTENUATION_DB = 7;
 constexpr int FLUSH_MS = 250;
 constexpr int FLUSH_READS = 500;
-constexpr int RECOVERY_MS = 3000;
 
 // dB from an input level to the ADC, 0 to 32 MHz in 500 kHz steps.
 constexpr double LEVEL_TABLE[65] = {
@@ -234,10 +234,14 @@ bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
         nordane_host.failure_printf("Error: USB connection lost");
         return false;
     }
+    const auto stop = [this] { return stop_asked(); };
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool last = attempt == 1 || !first;
         CY_TRANSFER* context = contexts[next];
-        const bool completed = context && in->wait(context, timeout_ms);
+        const bool completed =
+            context && wait_in_slices(timeout_ms, [&](int ms) { return in->wait(context, ms); }, stop) == WAIT_END::done;
+        if (stopped)
+            return false;
         if (completed || !context) {
             pending[next] = false;
             contexts[next] = nullptr;
@@ -256,7 +260,12 @@ bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
         }
         nordane_host.status_printf("Resetting FPGA . . . ");
         reset_data_path();
-        nordane_host.sleep_ms(RECOVERY_MS);
+        const auto sleep = [](int ms) {
+            nordane_host.sleep_ms(ms);
+            return false;
+        };
+        if (wait_in_slices(RECOVERY_MS, sleep, stop) == WAIT_END::stopped)
+            return false;
         enable_stream(false);
         stop_transfers();
         // A ring that cannot restart fails the wait: nothing is left to wait for.
@@ -265,6 +274,13 @@ bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
         enable_stream(true);
     }
     return false;
+}
+
+bool NORDANE_IO_CONTEXT::stop_asked()
+{
+    if (!stopped && stop_requested && stop_requested())
+        stopped = true;
+    return stopped;
 }
 
 void NORDANE_IO_CONTEXT::stop_transfers()

@@ -14,12 +14,15 @@
 #include "platform/sys/run_priority.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class NORDANE_SETTINGS;
 
 inline constexpr int RING_TRANSFERS = 32;
 inline constexpr int TRANSFER_SIZE = 65536;
+// The pause after the data path's reset that the first wait of a run may make.
+inline constexpr int RECOVERY_MS = 3000;
 
 // What the measurement state machine asks of a connection.
 class IO_CONTEXT {
@@ -65,11 +68,15 @@ public:
     void queue_transfer();
     // Waits for buffer `next`; on success its bytes are in current_buffer() / received_bytes().
     // Only the first wait of a run (first = true) recovers once by resetting the data path.
+    // A wait asks stop_requested (when set) every STOP_POLL_MS; once it says yes, the wait ends
+    // false at once with `stopped` set and nothing reported.
     bool wait_transfer(int timeout_ms, bool first);
     void stop_transfers();
     const uint8_t* current_buffer() const { return buffers[next]; }
     int received_bytes() const { return received; }
 
+    std::function<bool()> stop_requested;
+    bool stopped = false;
     bool connected = false;
     uint8_t controller_major = 0, controller_minor = 0;
     double input_level_offset = 0;
@@ -78,6 +85,8 @@ public:
 
 private:
     void command(std::initializer_list<uint8_t> bytes);
+    // Whether a stop was asked for; notes it in `stopped`.
+    bool stop_asked();
     void load_attenuator(uint8_t line, double db);
 
     std::unique_ptr<RUN_PRIORITY> priority;

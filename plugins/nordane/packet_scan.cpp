@@ -25,12 +25,12 @@ bool PACKET_SCANNER::scan(const uint8_t* block, int bytes, NORDANE_PROCESS& engi
             return false;
         }
         if (!token_sent) {
-            token = static_cast<uint8_t>(p[4] + 1);
-            link.send_token(token);
-            nordane_host.debug_printf("   Session token: 0x%.02X\n", token);
+            session_token = static_cast<uint8_t>(p[4] + 1);
+            link.send_token(session_token);
+            nordane_host.debug_printf("   Session token: 0x%.02X\n", session_token);
             token_sent = true;
         }
-        if (p[4] == token && !in_sync) {
+        if (p[4] == session_token && !in_sync) {
             expected = u32(p);
             in_sync = true;
             nordane_host.debug_printf("   FPGA version %d.%.02d\n", p[63], p[62]);

@@ -27,10 +27,12 @@ public:
     // the engine). A block short of a full transfer is an error after its last whole packet.
     bool scan(const uint8_t* block, int bytes, NORDANE_PROCESS& engine, SCAN_LINK& link);
     bool synchronised() const { return in_sync; }
+    // The session token sent (valid once the first good packet was seen).
+    uint8_t token() const { return session_token; }
 
 private:
     bool token_sent = false;
-    uint8_t token = 0;
+    uint8_t session_token = 0;
     bool in_sync = false;
     uint32_t expected = 0xFFFFFFFF;
 };

@@ -279,7 +279,9 @@ public:
                 r.due_us = now_us + (flash_.stuck ? 1000000 : 10000);   // a busy flash answers slowly
             return r;
         }
-        const uint32_t packets = length / PACKET;
+        if (settings_.stream_faults.ends(data_packets_, r))
+            return r;
+        uint32_t packets = length / PACKET;
         if (settings_.paced && packets > 0) {
             // The unit makes its packets as its clock runs: a transfer is filled when its last
             // packet is made, so a command (a new token, a status request) reaches every packet
@@ -297,6 +299,7 @@ public:
             }
             made_at_.erase(made);
         }
+        packets = settings_.stream_faults.delivered(packets);
         for (uint32_t p = 0; p < packets; ++p)
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
@@ -420,7 +423,10 @@ private:
                 iq_.front_end.dds[k] = static_cast<uint32_t>(c[1 + 4 * k] | c[2 + 4 * k] << 8 | c[3 + 4 * k] << 16 |
                                                    static_cast<uint32_t>(c[4 + 4 * k]) << 24);
             break;
-        case 7: token_ = arg; break;
+        case 7:
+            if (!settings_.stream_faults.no_echo)
+                token_ = arg;
+            break;
         case 8:
             stop_stream();
             break;

@@ -17,6 +17,10 @@
 //                  the status packets carry it too, with the FIFO's peak fill at its whole
 //                  size, until the next stream starts
 //   flip=N         byte N of the flash reads back inverted
+//   stall=N, unplug=N, short=N, no_echo=1   the stream faults every simulated instrument has
+//                  (sim/usb/stream_faults.h): no data once N data packets were sent, the
+//                  connection drops there, the N-th transfer (from 0) comes half full, the
+//                  session token is never echoed
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC

@@ -126,6 +126,8 @@ UNIT_SETTINGS read_unit_settings(const std::string& text)
             s.flip = number();
         else if (key == "count")
             std::sscanf(value.c_str(), "%lld:%d", reinterpret_cast<long long*>(&s.bad_count_at), &s.bad_count);
+        else
+            s.stream_faults.set(key, number());
     }
     return s;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "iq_synth.h"
+#include "sim/usb/stream_faults.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,7 @@ struct UNIT_SETTINGS {
     SIGNAL_SETTINGS signal;
     int64_t overrun = 0, gap = 0, bad_type = 0, bad_count_at = 0, flip = -1;
     int bad_count = 0;
+    STREAM_FAULTS stream_faults;   // counted in data packets
 };
 
 // Settings "key=value" separated by ',' or line ends; blanks around them are ignored and '#'

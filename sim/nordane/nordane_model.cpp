@@ -314,7 +314,7 @@ private:
         case 0x05: if (length == 2) data_lines_ = d[1]; break;
         case 0x06: if (length == 2) clock_lines(d[1]); break;
         case 0x07:
-            if (length == 2 && !scenario_.no_echo) {
+            if (length == 2 && !scenario_.stream_faults.no_echo) {
                 pending_token_ = d[1];
                 token_at_ = stream_.packets() + scenario_.echo_delay;
                 token_pending_ = true;
@@ -382,17 +382,13 @@ private:
             r.outcome = USB_OVERFLOW;
             return r;
         }
-        const int64_t first = stream_.packets();
-        if (!streaming_ || (scenario_.stall_at >= 0 && first >= scenario_.stall_at)) {
+        if (!streaming_) {
             r.kind = REPLY_LATER;
             return r;
         }
-        if (scenario_.unplug_at >= 0 && first >= scenario_.unplug_at) {
-            r.outcome = USB_GONE;
+        if (scenario_.stream_faults.ends(stream_.packets(), r))
             return r;
-        }
-        if (transfers_++ == scenario_.short_transfer)
-            packets /= 2;
+        packets = scenario_.stream_faults.delivered(packets);
         front_end_.clock_hz = true_clock();
         for (uint32_t n = 0; n < packets; ++n) {
             if (token_pending_ && stream_.packets() >= token_at_) {
@@ -427,7 +423,6 @@ private:
     bool cpu_reset_ = false, ram_running_ = false, reconnected_ = false;
     bool streaming_ = false, started_once_ = false;
     int64_t next_due_us_ = 0;
-    int64_t transfers_ = 0;
     uint8_t echo_ = 0;
     uint8_t pending_token_ = 0;
     bool token_pending_ = false;

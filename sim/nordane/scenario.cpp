@@ -15,21 +15,17 @@ void read_fault(NORDANE_SCENARIO& s, std::istringstream& in)
     std::string name;
     int64_t n = 0;
     in >> name;
-    in >> n;
+    // A fault without a number is simply on.
+    if (!(in >> n))
+        n = 1;
+    if (s.stream_faults.set(name, n))
+        return;
     if (name == "bad_status")
         s.bad_status_at = n;
     else if (name == "sequence_gap")
         s.sequence_gap_at = n;
-    else if (name == "stall")
-        s.stall_at = n;
-    else if (name == "short")
-        s.short_transfer = n;
-    else if (name == "unplug")
-        s.unplug_at = n;
     else if (name == "late_first")
         s.late_first = true;
-    else if (name == "no_echo")
-        s.no_echo = true;
     else if (name == "done_low")
         s.done_low = true;
     else if (name == "stuck_prom")

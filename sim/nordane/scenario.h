@@ -22,14 +22,18 @@
 //   usb_version MAJ MIN      the controller's version in the status request (1, 2)
 //   transcript PATH          every bulk OUT packet ("OUT 04 10") and every register the unit
 //                            latches ("LATCH EFC 127", "LATCH AT0 14") appended to the file
-//   fault NAME [N]           bad_status N (the N-th packet's status), sequence_gap N, stall N (no
-//                            data from packet N), short N (the N-th transfer half full), unplug N
-//                            (the connection drops at packet N), late_first (the first transfer
-//                            comes after 2.5 s), no_echo, done_low, stuck_prom, eeprom (EEPROM requests stall),
-//                            eeprom_readback (EEPROM byte 100 reads back with its bit 0 flipped)
+//   fault NAME [N]           bad_status N (the N-th packet's status), sequence_gap N, late_first
+//                            (the first transfer comes after 2.5 s), done_low, stuck_prom, eeprom
+//                            (EEPROM requests stall), eeprom_readback (EEPROM byte 100 reads back
+//                            with its bit 0 flipped), and the stream faults every simulated
+//                            instrument has (sim/usb/stream_faults.h): stall N (no data from packet
+//                            N), short N (the N-th transfer half full), unplug N (the connection
+//                            drops at packet N), no_echo (the session token is never echoed); a
+//                            fault without N is on
 #pragma once
 
 #include "sim/usb/adc_noise.h"
+#include "sim/usb/stream_faults.h"
 
 #include <cstdint>
 #include <string>
@@ -74,11 +78,8 @@ struct NORDANE_SCENARIO {
 
     int64_t bad_status_at = -1;
     int64_t sequence_gap_at = -1;
-    int64_t stall_at = -1;
-    int64_t short_transfer = -1;
-    int64_t unplug_at = -1;
+    STREAM_FAULTS stream_faults;   // no_echo, stall, short, unplug
     bool late_first = false;
-    bool no_echo = false;
     bool done_low = false;
     bool stuck_prom = false;
     bool eeprom_errors = false;

@@ -86,8 +86,9 @@ class NordaneHost : public ::testing::Test {
     ASSERT_EQ(bus->plug("nordane", unit.c_str(), USB_SIM_GOOD), 0);
   }
 
-  // Starts a run of the plugged unit with these options over the defaults.
-  bool start(const std::map<std::string, std::string>& options) {
+  // Starts a run of the plugged unit with these options over the defaults, bound to a script
+  // when one is given.
+  bool start(const std::map<std::string, std::string>& options, SCRIPT_SLOT* script = nullptr) {
     KVSTORE<KVAL> preset;
     preset.addstr("Instrument", nullptr, "Nordane 6640A");
     preset.addstr("Device ID", nullptr, unit.c_str());
@@ -97,7 +98,7 @@ class NordaneHost : public ::testing::Test {
       else preset.addstr(name.c_str(), nullptr, value.c_str());
     }
     const STORE_VIEW view(preset);
-    return call_acquire_entry(driver, &view, VXL_NO_DIALOG | VXL_PRESET_GIVEN | VXL_NO_OPTION_SAVE, nullptr, 7);
+    return call_acquire_entry(driver, &view, VXL_NO_DIALOG | VXL_PRESET_GIVEN | VXL_NO_OPTION_SAVE, script, 7);
   }
 
   SOURCE* first_plot() { return source_at_display_position(0); }

@@ -77,6 +77,12 @@ TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
         {"badtype=20000", {6}, "Unrecognized packet type 0x05"},
         // The DUT's jack 3 drops 4 dB at 6 s of signal time, some 4 s into the stream.
         {"step=6:0:10000000:-10", {6}, "Error: Channel 3 amplitude was", true},
+        // A count past what a packet holds is a fault of the stream, not a full packet.
+        {"count=20000:16", {6}, "Bad sample count 16 in packet"},
+        // The stream faults every simulated instrument has.
+        {"short=170", {6}, "Acquisition error: short transfer (32768 of 65536 bytes)\n"},
+        {"stall=20000", {7}, "Timed out waiting for data transfer"},
+        {"unplug=20000", {7}, "USB connection lost"},
     };
     int serial = 200;
     for (const STREAM_CASE& c : cases) {
@@ -93,6 +99,97 @@ TEST(AcqThread, StreamFaultsEndTheRunWithErrors)
         EXPECT_EQ(host.record.finish_codes, c.finish) << c.settings;
         const std::string output = host_output();
         EXPECT_NE(output.find(c.failure), std::string::npos) << c.settings << output.substr(0, 3000);
+        EXPECT_EQ(output.find("Acquisition complete"), std::string::npos) << c.settings;
+        // The samples taken before the fault stay with the run.
+        EXPECT_FALSE(host.record.phases[0].empty()) << c.settings;
+    }
+}
+
+// A unit that never echoes the session token: the run fails once the token has been out as long
+// as the first transfer may take (7 s of bus time), and a stop while it waits fails it too.
+TEST(AcqThread, AUnitThatNeverEchoesTheTokenFailsTheRun)
+{
+    {
+        UNIT unit("58970.000304|no_echo=1");
+        RUN_HOST host;
+        auto context = host.context("58970.000304", stability_only(10));
+        ASSERT_TRUE(context);
+        int64_t loop_us = -1;
+        host.record.done_when = [&](const RUN_RECORD&) {
+            if (loop_us < 0)
+                loop_us = sim().now_us();
+            return false;
+        };
+        host_output();
+        host.run(*context);
+        const int64_t waited_us = sim().now_us() - loop_us;
+        const std::string output = host_output();
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{8}) << output.substr(0, 3000);
+        EXPECT_NE(output.find("Error: The instrument did not echo session token 0x01 within 7 seconds"), std::string::npos)
+            << output.substr(0, 3000);
+        EXPECT_EQ(output.find("Acquisition complete"), std::string::npos);
+        EXPECT_GE(waited_us, 7000000);
+        EXPECT_LT(waited_us, 8000000);
+    }
+    {
+        UNIT unit("58970.000305|no_echo=1");
+        RUN_HOST host;
+        auto context = host.context("58970.000305", stability_only(10));
+        ASSERT_TRUE(context);
+        // The host is asked whether the record is complete just before the packet loop.
+        bool streaming = false;
+        int commands = 0;
+        host.record.done_when = [&](const RUN_RECORD&) {
+            streaming = true;
+            return false;
+        };
+        host.record.stop_when = [&](const RUN_RECORD&) { return streaming && ++commands > 20; };
+        host_output();
+        host.run(*context);
+        const std::string output = host_output();
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{8}) << output.substr(0, 3000);
+        EXPECT_NE(output.find("Aborted"), std::string::npos);
+        EXPECT_EQ(output.find("Acquisition complete"), std::string::npos);
+    }
+}
+
+// A unit that sends no data: each wait asks for the thread command every 250 ms, so a stop in
+// the first wait (its third question in the packet loop) or in the FPGA's reload after it (the
+// eleventh) ends the run within a second of bus time and of the device layer's sleeps.
+TEST(AcqThread, AStopDuringAWaitIsHonouredWithinASecond)
+{
+    int serial = 306;
+    for (const int stop_at : {3, 11}) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        UNIT unit(name + "|stall=0");
+        RUN_HOST host;
+        auto context = host.context(name, stability_only(10));
+        ASSERT_TRUE(context);
+        bool streaming = false;
+        int commands = 0;
+        int64_t stop_us = -1;
+        host.record.done_when = [&](const RUN_RECORD&) {
+            streaming = true;
+            return false;
+        };
+        host.record.stop_when = [&](const RUN_RECORD&) {
+            if (!streaming || ++commands < stop_at)
+                return false;
+            if (stop_us < 0) {
+                stop_us = sim().now_us();
+                slept_ms();
+            }
+            return true;
+        };
+        host_output();
+        host.run(*context);
+        const std::string output = host_output();
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{8}) << stop_at << output.substr(0, 3000);
+        EXPECT_NE(output.find("Aborted"), std::string::npos) << stop_at;
+        EXPECT_EQ(output.find("Resetting FPGA") != std::string::npos, stop_at == 11) << stop_at;
+        ASSERT_GE(stop_us, 0);
+        EXPECT_LT(sim().now_us() - stop_us, 1000000) << stop_at;
+        EXPECT_LT(slept_ms(), 1000) << stop_at;
     }
 }
 

@@ -211,10 +211,12 @@ TEST(NordaneThread, StopRequests)
         EXPECT_FALSE(recorded.made);
     }
     {
-        THREAD_RUN t("60101.000622", "", stop_after(30));
+        // The echo comes once the ring's first 32 blocks are through.
+        THREAD_RUN t("60101.000622", "", stop_after(40));
         t.go();
         EXPECT_EQ(t.r.finish_code, 5);
         EXPECT_TRUE(t.host.has('S', "Acquisition complete"));
+        EXPECT_GT(recorded.packets, 0);
     }
     {
         THREAD_RUN t("60101.000623", "", done_after(0));
@@ -222,6 +224,62 @@ TEST(NordaneThread, StopRequests)
         EXPECT_EQ(t.r.finish_code, 5);
         ASSERT_TRUE(recorded.made);
         EXPECT_EQ(recorded.blocks, 0);
+    }
+}
+
+// A clock of the plug-in's waits that runs 100 ms a reading, so a bound of seconds passes in a
+// few dozen blocks.
+int64_t fast_clock_ms = 0;
+int64_t fast_clock() { return fast_clock_ms += 100; }
+
+TEST(NordaneThread, AUnitThatNeverEchoesTheTokenFailsTheRunWithinTheBound)
+{
+    // A stop far off, so the thread commands count the blocks.
+    THREAD_RUN t("60101.000640", "fault no_echo\n", stop_after(1 << 30));
+    nordane_host.now_ms = fast_clock;
+    t.go();
+    EXPECT_EQ(t.r.finish_code, 8) << t.host.dump();
+    EXPECT_TRUE(t.host.has('F', "Error: The instrument did not echo session token 0x42 within 7 seconds"))
+        << t.host.dump();
+    EXPECT_FALSE(t.host.has('S', "Acquisition complete"));
+    ASSERT_TRUE(recorded.made);
+    EXPECT_EQ(recorded.blocks, 0);
+    // One clock reading a block after the token went out: 7 s at 100 ms a block.
+    EXPECT_GE(t.r.commands, 70);
+    EXPECT_LE(t.r.commands, 73);
+}
+
+TEST(NordaneThread, AStopBeforeTheTokenCameBackFailsTheRun)
+{
+    THREAD_RUN t("60101.000641", "fault no_echo\n", stop_after(10));
+    t.go();
+    EXPECT_EQ(t.r.finish_code, 8) << t.host.dump();
+    EXPECT_TRUE(t.host.has('F', "Aborted"));
+    EXPECT_FALSE(t.host.has('S', "Acquisition complete"));
+}
+
+// A unit that sends nothing: each wait asks for the thread command every 250 ms, so a stop during
+// the first wait (the stop at the third question) or during the data path's reset that follows
+// it (at the eleventh) ends the run within a second of bus time and of the plug-in's sleeps.
+TEST(NordaneThread, AStopDuringAWaitIsHonouredWithinASecond)
+{
+    for (const int stop_at : {2, 10}) {
+        THREAD_RUN t("60101.00065" + std::to_string(stop_at % 10), "fault stall 0\n", stop_after(stop_at));
+        const int64_t bus_before = nordane_sim().now_us();
+        const int64_t clock_before = nordane_host.now_ms();
+        t.go();
+        const int64_t bus_ms = (nordane_sim().now_us() - bus_before) / 1000;
+        const int64_t slept_ms = nordane_host.now_ms() - clock_before;
+        EXPECT_EQ(t.r.finish_code, 8) << stop_at << t.host.dump();
+        EXPECT_TRUE(t.host.has('F', "Aborted")) << stop_at;
+        EXPECT_FALSE(t.host.has('F', "Timed out")) << stop_at;
+        if (stop_at == 2) {
+            EXPECT_LT(bus_ms, 1000);
+        } else {
+            EXPECT_TRUE(t.host.has('S', "Resetting FPGA . . . ")) << t.host.dump();
+            EXPECT_LT(bus_ms, 2000 + 1000);
+            EXPECT_LT(slept_ms, 1000);
+        }
     }
 }
 
