@@ -141,11 +141,20 @@ unsigned calvaro_acquisition_thread(void* user)
     if (power.active_profile >= 0)
         write_option(s.os_power_scheme, std::to_string(power.active_profile).c_str());
 
-    CV_IO_CONTEXT io(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
     auto finish_failed = [&] {
         calvaro_host.finish_acquisition(request, FAILED);
         return 1u;
     };
+    // A segment table the engine could not use refuses the run before the instrument hears of it.
+    SEGMENT_TABLE table;
+    std::string table_error;
+    if (!load_segment_table(documents_folder() + CURRENT_SEGMENT_TABLE, CURRENT_SEGMENT_TABLE, false, table,
+                            table_error)) {
+        calvaro_host.failure_printf("%s", table_error.c_str());
+        return finish_failed();
+    }
+
+    CV_IO_CONTEXT io(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
     if (!io.connect_with_reload("Resetting FPGA . . .") || io.status != 0)
         return finish_failed();
     if (calvaro_host.thread_command(request) == VXL_CMD_STOP) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -31,20 +32,36 @@ void SEGMENT::COMPLEX_BLOCK::operator()(double (*p)[2]) const
 
 SEGMENT::SEGMENT(ENGINE_HOST& host, const SEGMENT_SETUP& setup) : host_(host), setup_(setup)
 {
+    // What the segment holds grows with its points: an allocation that fails ends the run, not the
+    // program.
+    try {
+        ready_ = build();
+    } catch (const std::bad_alloc&) {
+        report_out_of_memory();
+    }
+}
+
+void SEGMENT::report_out_of_memory() const
+{
+    host_.failure(format("SEGMENT %d: Out of memory", setup_.stage));
+}
+
+bool SEGMENT::build()
+{
+    const SEGMENT_SETUP& setup = setup_;
     output_hz_ = setup.input_hz / setup.decimation;
     points_ = std::max(setup.points, 0);
     bin_width_ = points_ > 0 ? output_hz_ / points_ : 0;
     host_.debug(format("Stage %d: %.3lf - %.3lf Hz", setup.stage, setup.lowest_hz, setup.highest_hz));
     if (!make_filter(setup.lowpass, setup.input_hz, output_hz_, "LPF", &lowpass_, lowpass_instance_)) {
-        return;
+        return false;
     }
     if (points_ == 0) {
         host_.debug("   FFT: None\n");
-        ready_ = true;
-        return;
+        return true;
     }
     if (!make_filter(setup.highpass, output_hz_, output_hz_, "HPF", &highpass_, highpass_instance_)) {
-        return;
+        return false;
     }
     const size_t n = static_cast<size_t>(points_);
     window_.assign(n, 0.0);
@@ -52,8 +69,8 @@ SEGMENT::SEGMENT(ENGINE_HOST& host, const SEGMENT_SETUP& setup) : host_(host), s
     double coherent = 0;
     double incoherent = 0;
     if (!DSP_FFT_make_window(setup.window_code, points_, window_.data(), &bins, &coherent, &incoherent, 38.0)) {
-        host_.failure(format("SEGMENT %d: Out of memory", setup.stage));
-        return;
+        report_out_of_memory();
+        return false;
     }
     noise_bandwidth_db_ = 10 * std::log10(bins * bin_width_);
     normalisation_db_ = noise_bandwidth_db_ + coherent;
@@ -63,30 +80,65 @@ SEGMENT::SEGMENT(ENGINE_HOST& host, const SEGMENT_SETUP& setup) : host_(host), s
     sum_im_.assign(n, 0.0);
     mean_re_.assign(n, 0.0);
     mean_im_.assign(n, 0.0);
+    // A frame keeps fewer points than it holds, or reloading the overlap would fill it.
+    const size_t overlap = static_cast<size_t>(std::clamp(setup.overlap, 0, points_ - 1));
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
         in_[c].reset(static_cast<double(*)[2]>(DSP_malloc(n * sizeof(DSP_COMPLEX))));
         out_[c].reset(static_cast<double(*)[2]>(DSP_malloc(n * sizeof(DSP_COMPLEX))));
         if (!in_[c] || !out_[c]) {
-            host_.failure(format("SEGMENT %d: Out of memory", setup.stage));
-            return;
+            report_out_of_memory();
+            return false;
         }
         plan_[c] = DSP_FFT_plan_DFT_1D(points_, in_[c].get(), out_[c].get(), DSP_FFT_FORWARD, 0x41);
         if (plan_[c] == nullptr) {
-            host_.failure(format("SEGMENT %d: Out of memory", setup.stage));
-            return;
+            report_out_of_memory();
+            return false;
         }
         power_[c].assign(n, 0.0);
-        history_[c].assign(static_cast<size_t>(std::max(setup.overlap, 0)), 0.0);
+        history_[c].assign(overlap, 0.0);
     }
     BIN_AXIS axis = segment_bin_axis(points_, output_hz_, setup.lowest_hz, setup.highest_hz);
     offsets_ = std::move(axis.offsets);
     first_visible_ = axis.first_visible;
     last_visible_ = axis.last_visible;
     if (!host_.alloc_stage_records(setup.stage, points_, first_visible_, last_visible_, offsets_.data())) {
-        host_.failure(format("SEGMENT %d: Out of memory", setup.stage));
-        return;
+        report_out_of_memory();
+        return false;
     }
-    ready_ = true;
+    return true;
+}
+
+bool build_segment_chain(ENGINE_HOST& host, const std::vector<SEGMENT_ROW>& rows, bool wideband, double rate,
+                         const double* compensation, const SEGMENT_OPTIONS& options, int& stage, SEGMENT_CHAIN& chain)
+{
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const SEGMENT_ROW& row = rows[r];
+        SEGMENT_SETUP setup;
+        setup.stage = stage++;
+        setup.input_hz = rate;
+        setup.decimation = row.decimation;
+        setup.points = row.points;
+        setup.overlap = static_cast<int>(std::lround(row.points * options.overlap_fraction));
+        setup.estimator = options.estimator;
+        setup.window_code = options.window_code;
+        setup.lowest_hz = row.lowest_hz;
+        setup.highest_hz = row.highest_hz;
+        setup.lowpass = row.lowpass;
+        setup.highpass = row.highpass;
+        setup.compensation = r == 0 ? compensation : nullptr;
+        try {
+            chain.push_back(std::make_unique<SEGMENT>(host, setup));
+        } catch (const std::bad_alloc&) {
+            host.failure(format("Out of memory (%s segment %zu failed)", wideband ? "WB" : "NB", r));
+            return false;
+        }
+        if (!chain.back()->ready()) {
+            chain.pop_back();
+            return false;
+        }
+        rate /= std::max(row.decimation, 1);
+    }
+    return true;
 }
 
 SEGMENT::~SEGMENT()
@@ -121,7 +173,7 @@ bool SEGMENT::make_filter(const std::string& text, double rate, double output_ra
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
         instances[c] = DSP_FID_instance_create(*filter);
         if (instances[c] == nullptr) {
-            host_.failure(format("SEGMENT %d: Out of memory", setup_.stage));
+            report_out_of_memory();
             return false;
         }
     }

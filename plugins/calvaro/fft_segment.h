@@ -22,7 +22,7 @@ struct SEGMENT_SETUP {
     double input_hz = 0;
     int decimation = 1;
     int points = 0;          // 0 or less: decimation only
-    int overlap = 0;         // points kept from one frame to the next
+    int overlap = 0;         // points kept from one frame to the next, at most points - 1
     int estimator = SYX_POWER;
     int window_code = 4;
     double lowest_hz = 0;
@@ -35,10 +35,29 @@ struct SEGMENT_SETUP {
 inline constexpr int WIDEBAND_COMPENSATION_SIZE = 512;
 inline constexpr int SEGMENT_CHANNELS = 2;
 
+class SEGMENT;
+struct SEGMENT_ROW;
+using SEGMENT_CHAIN = std::vector<std::unique_ptr<SEGMENT>>;
+
+// What every segment of a run shares.
+struct SEGMENT_OPTIONS {
+    double overlap_fraction = 0;   // of the points, with "Overlapped" on; 0 when off
+    int estimator = SYX_POWER;
+    int window_code = 4;
+};
+
+// Appends one segment per table row to chain, with stages counted on from stage; each row's input
+// is the decimated output of the row before, the first row's the rate given. The compensation
+// table (or null) goes to the first row's segment. False, reported through the host (an
+// allocation that fails included), when a segment cannot be built.
+bool build_segment_chain(ENGINE_HOST& host, const std::vector<SEGMENT_ROW>& rows, bool wideband, double rate,
+                         const double* compensation, const SEGMENT_OPTIONS& options, int& stage, SEGMENT_CHAIN& chain);
+
 class SEGMENT {
 public:
     // Builds the filters, window, plans and the host's stage; ready() tells whether all worked
-    // (failures are reported through the host).
+    // (failures, an allocation that fails included, are reported through the host). The overlap
+    // is kept below the points.
     SEGMENT(ENGINE_HOST& host, const SEGMENT_SETUP& setup);
     ~SEGMENT();
     SEGMENT(const SEGMENT&) = delete;
@@ -76,6 +95,8 @@ private:
     };
     using COMPLEX_ARRAY = std::unique_ptr<double[][2], COMPLEX_BLOCK>;
 
+    bool build();
+    void report_out_of_memory() const;
     bool make_filter(const std::string& text, double rate, double output_rate, const char* what, DSP_FID** filter,
                      DSP_FID_INSTANCE** instances);
 

@@ -8,6 +8,7 @@
 #include "platform/dsp/fir.h"
 
 #include <cmath>
+#include <new>
 
 bool RF_PROCESS::load_segment_table()
 {
@@ -54,43 +55,30 @@ bool RF_PROCESS::build_segments()
         fail("Out of memory");
         return false;
     }
+    const SEGMENT_OPTIONS options{overlapped_ ? overlap_ : 0.0, estimator_, window_code_};
     size_t composite = 0;
     for (const bool am : {false, true}) {
         if (!(mask_ & (am ? MEASURE_AM : MEASURE_PM)))
             continue;
-        composite = 0;
+        // The wideband rows are the first stages, the narrowband rows the next.
         int stage = 0;
-        for (const bool wideband : {true, false}) {
-            const std::vector<SEGMENT_ROW>& rows = wideband ? table_.wb : table_.nb;
-            auto& list = wideband ? (am ? wb_am_ : wb_pm_) : (am ? nb_am_ : nb_pm_);
-            double rate = wideband ? wb_rate_ : nb_rate_;
-            for (size_t r = 0; r < rows.size(); ++r) {
-                const SEGMENT_ROW& row = rows[r];
-                SEGMENT_SETUP setup;
-                setup.stage = stage++;
-                setup.input_hz = rate;
-                setup.decimation = row.decimation;
-                setup.points = row.points;
-                setup.overlap = overlapped_ ? static_cast<int>(std::lround(row.points * overlap_)) : 0;
-                setup.estimator = estimator_;
-                setup.window_code = window_code_;
-                setup.lowest_hz = row.lowest_hz;
-                setup.highest_hz = row.highest_hz;
-                setup.lowpass = row.lowpass;
-                setup.highpass = row.highpass;
-                setup.compensation = wideband && r == 0 ? wb_compensation_.data() : nullptr;
-                auto segment = std::make_unique<SEGMENT>(host_, setup);
-                if (!segment->ready())
-                    return false;
-                composite += static_cast<size_t>(std::max(row.points, 0));
-                list.push_back(std::move(segment));
-                rate /= std::max(row.decimation, 1);
-            }
-        }
+        if (!build_segment_chain(host_, table_.wb, true, wb_rate_, wb_compensation_.data(), options, stage,
+                                 am ? wb_am_ : wb_pm_) ||
+            !build_segment_chain(host_, table_.nb, false, nb_rate_, nullptr, options, stage, am ? nb_am_ : nb_pm_))
+            return false;
+        composite = 0;
+        for (const auto* rows : {&table_.wb, &table_.nb})
+            for (const SEGMENT_ROW& row : *rows)
+                composite += static_cast<size_t>(row.points);
     }
-    for (auto& trace : composite_)
-        trace.assign(composite, 0.0);
-    residual_scratch_.assign(composite, 0.0);
+    try {
+        for (auto& trace : composite_)
+            trace.assign(composite, 0.0);
+        residual_scratch_.assign(composite, 0.0);
+    } catch (const std::bad_alloc&) {
+        fail("Out of memory");
+        return false;
+    }
     return true;
 }
 

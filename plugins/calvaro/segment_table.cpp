@@ -1,5 +1,7 @@
 #include "calvaro/segment_table.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,27 +55,47 @@ std::string filter_field(const std::string& token)
     return token == "None" ? std::string() : token;
 }
 
-SEGMENT_ROW read_row(const std::string& value)
+std::string row_error(const TABLE_LINE& line, const char* fmt, auto... args)
 {
-    SEGMENT_ROW row;
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return "Segment table line " + std::to_string(line.line) + " (" + line.name + "): " + text;
+}
+
+// Reads a row's fields; false, naming the line and the field in error, for a row that cannot work.
+bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
+{
+    const std::string& value = line.value;
     size_t pos = 0;
     std::string token = next_token(value, pos);
-    char* end = nullptr;
     if (!token.empty()) {
-        row.lowest_hz = std::strtod(token.c_str(), &end);
+        row.lowest_hz = std::strtod(token.c_str(), nullptr);
     }
     if (!(token = next_token(value, pos)).empty()) {
-        row.highest_hz = std::strtod(token.c_str(), &end);
+        row.highest_hz = std::strtod(token.c_str(), nullptr);
+    }
+    // As atoi reads them, without its overflow: text that is no number reads as 0.
+    long long points = row.points;
+    long long decimation = row.decimation;
+    if (!(token = next_token(value, pos)).empty()) {
+        points = std::strtoll(token.c_str(), nullptr, 10);
     }
     if (!(token = next_token(value, pos)).empty()) {
-        row.points = std::atoi(token.c_str());
+        decimation = std::strtoll(token.c_str(), nullptr, 10);
     }
-    if (!(token = next_token(value, pos)).empty()) {
-        row.decimation = std::atoi(token.c_str());
+    if (points == 1 || points > SEGMENT_MAX_POINTS) {
+        error = row_error(line, "FFT points %lld is outside 2 to %d (0 or less for none)", points, SEGMENT_MAX_POINTS);
+        return false;
     }
+    if (decimation < 1 || decimation > INT_MAX) {
+        error = row_error(line, "decimation %lld is outside 1 to %d", decimation, INT_MAX);
+        return false;
+    }
+    row.points = static_cast<int>(std::max(points, 0LL));
+    row.decimation = static_cast<int>(decimation);
     row.lowpass = filter_field(next_token(value, pos));
     row.highpass = filter_field(trimmed(value.substr(pos)));
-    return row;
+    return true;
 }
 
 }  // namespace
@@ -83,12 +105,13 @@ std::vector<TABLE_LINE> read_table_lines(const std::string& text)
     std::vector<TABLE_LINE> lines;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         const size_t start = line.find_first_not_of(BLANKS);
         if (start == std::string::npos || line[start] == ';') {
             continue;
         }
         TABLE_LINE entry;
+        entry.line = number;
         size_t pos = start;
         if (line[start] == '\'' || line[start] == '"') {
             const size_t close = line.find(line[start], start + 1);
@@ -108,12 +131,26 @@ bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT
 {
     table = SEGMENT_TABLE{};
     const std::vector<TABLE_LINE> lines = read_table_lines(text);
+    long long points = 0;
     for (const TABLE_LINE& line : lines) {
-        if (line.name == "nbseg") {
-            table.nb.push_back(read_row(line.value));
-        } else if (line.name == "wbseg" && wideband_allowed) {
-            table.wb.push_back(read_row(line.value));
+        const bool wideband = line.name == "wbseg";
+        if (line.name != "nbseg" && !wideband) {
+            continue;
         }
+        SEGMENT_ROW row;
+        if (!read_row(line, row, error)) {
+            return false;
+        }
+        if (wideband && !wideband_allowed) {
+            continue;
+        }
+        points += row.points;
+        if (points > SEGMENT_TABLE_MAX_POINTS) {
+            error = row_error(line, "FFT points %d take the rows past %lld points in all", row.points,
+                              SEGMENT_TABLE_MAX_POINTS);
+            return false;
+        }
+        (wideband ? table.wb : table.nb).push_back(std::move(row));
     }
     if (table.nb.empty()) {
         error = "Segment table must contain at least one nbseg entry";

@@ -8,6 +8,10 @@
 #include <vector>
 
 inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
+// A row's FFT has 2 to SEGMENT_MAX_POINTS points (0 or less: none); the rows a run uses hold at
+// most SEGMENT_TABLE_MAX_POINTS points together.
+inline constexpr int SEGMENT_MAX_POINTS = 65536;
+inline constexpr long long SEGMENT_TABLE_MAX_POINTS = 1 << 20;
 
 // The fields of a "nbcic" or "wbcic" line.
 struct CIC_FIELDS {
@@ -19,8 +23,8 @@ struct CIC_FIELDS {
     double cutoff_hz = 0;
 };
 
-// One "nbseg" or "wbseg" row; missing fields keep these defaults. Points 0 or less: a
-// decimation-only segment without FFT. Filter texts are empty for none.
+// One "nbseg" or "wbseg" row; missing fields keep these defaults. Points 0: a decimation-only
+// segment without FFT. Filter texts are empty for none.
 struct SEGMENT_ROW {
     double lowest_hz = 10.0;
     double highest_hz = 10000.0;
@@ -38,17 +42,20 @@ struct SEGMENT_TABLE {
     std::vector<SEGMENT_ROW> wb;   // empty unless wideband is allowed
 };
 
-// One entry of a key/value text: name and value.
+// One entry of a key/value text: name, value and the number of its line (from 1).
 struct TABLE_LINE {
     std::string name;
     std::string value;
+    int line = 0;
 };
 
 std::vector<TABLE_LINE> read_table_lines(const std::string& text);
 
 // Reads a table's text; wideband rows are ignored unless allowed (and "wbcic" is then not
-// needed). On failure the message says what is wrong. The first "tag", "nbcic" and "wbcic"
-// line counts.
+// needed). On failure the message says what is wrong; a row that cannot work (points that are
+// 1, above SEGMENT_MAX_POINTS or beyond the rows' total, a decimation below 1, a number out of
+// range) is named by its line and field, wideband rows included when ignored. Points 0 or less
+// read as 0. The first "tag", "nbcic" and "wbcic" line counts.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
 
 // Loads the table file; a file that cannot be read is "Couldn't load segment table (<name>)".

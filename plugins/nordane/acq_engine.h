@@ -33,6 +33,10 @@ public:
 using NORDANE_ENGINE_MAKER = std::unique_ptr<NORDANE_PROCESS> (*)(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io);
 extern NORDANE_ENGINE_MAKER make_nordane_engine;
 
+// The segment table of a run that measures noise or the spectrum, read before the instrument
+// hears of the run: false (reported) when the engine could not use it.
+bool run_segment_table_usable(const ACQ_CONTEXT& context);
+
 // Ends the run with its finish code (8 failed, 7 errors with a transfer time-out, 6 errors, 5
 // complete with the transfer statistics); the host's answer.
 bool finish_run(const NORDANE_PROCESS& engine, void* request);

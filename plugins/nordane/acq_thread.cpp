@@ -135,6 +135,10 @@ unsigned acquisition_thread_proc(void* context_pointer)
     ACQ_CONTEXT& context = *static_cast<ACQ_CONTEXT*>(context_pointer);
     void* request = context.request;
     nordane_run_host.set_thread_state(request, 1);
+    if (!run_segment_table_usable(context)) {
+        nordane_run_host.finish_acquisition(request, 8);
+        return 1;
+    }
     NORDANE_IO_CONTEXT io(*context.settings);
     if (!io.connected) {
         nordane_run_host.finish_acquisition(request, 8);

@@ -92,12 +92,8 @@ bool NORDANE_ENGINE::build()
     if (noise) {
         SEGMENT_TABLE table;
         std::string error;
-        if (!load_segment_table(settings.segment_table_path, table, error)) {
-            host_printf(host, REPORT::FAILURE, "Couldn't load segment table (%s)", error.c_str());
-            return false;
-        }
-        if (table.segments.empty()) {
-            host_printf(host, REPORT::FAILURE, "Segment table is empty!");
+        if (!load_run_segment_table(settings.segment_table_path, table, error)) {
+            host_printf(host, REPORT::FAILURE, "%s", error.c_str());
             return false;
         }
         host.set_option("Segment Table", table.tag.c_str());

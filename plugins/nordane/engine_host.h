@@ -62,6 +62,18 @@ public:
     virtual bool update_acquisition_parameters() = 0;
 };
 
+// Holds the host's lock for a scope.
+class HOST_LOCK {
+public:
+    explicit HOST_LOCK(NOISE_HOST& host) : host(host) { host.lock(); }
+    ~HOST_LOCK() { host.unlock(); }
+    HOST_LOCK(const HOST_LOCK&) = delete;
+    HOST_LOCK& operator=(const HOST_LOCK&) = delete;
+
+private:
+    NOISE_HOST& host;
+};
+
 // Formats a report line for the host.
 void host_printf(NOISE_HOST& host, REPORT level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 

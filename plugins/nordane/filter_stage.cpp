@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace {
@@ -58,7 +59,13 @@ void FILTER_STAGE::FID_DELETER::operator()(DSP_FID_INSTANCE* instance) const
 
 FILTER_STAGE::FILTER_STAGE(NOISE_HOST& host, const STAGE_SPEC& stage_spec) : host(host), spec(stage_spec)
 {
-    ready = build();
+    // What the stage holds grows with its FFT length: an allocation that fails ends the run, not
+    // the program.
+    try {
+        ready = build();
+    } catch (const std::bad_alloc&) {
+        host_printf(host, REPORT::FAILURE, "FILTER_STAGE %d: Out of memory", spec.index);
+    }
 }
 
 FILTER_STAGE::~FILTER_STAGE()
@@ -155,9 +162,11 @@ bool FILTER_STAGE::build()
     offsets.assign(n, 0.0);
     if (!place_bins())
         return false;
-    host.lock();
-    const bool allocated = host.alloc_fpn_stage_records(spec.index, n, first_bin, last_bin, offsets.data());
-    host.unlock();
+    bool allocated = false;
+    {
+        const HOST_LOCK hold(host);
+        allocated = host.alloc_fpn_stage_records(spec.index, n, first_bin, last_bin, offsets.data());
+    }
     if (!allocated) {
         host_printf(host, REPORT::FAILURE, "FILTER_STAGE %d: Out of memory", spec.index);
         return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 NOISE_CHAIN::NOISE_CHAIN(NOISE_HOST& host, const CHAIN_SETTINGS& settings) : host(host), settings(settings) {}
 
@@ -25,10 +26,16 @@ bool NOISE_CHAIN::build_kind(const SEGMENT_TABLE& table, int kind, CHAIN& chain)
         spec.f_hi = segment.f_hi;
         spec.lpf = segment.lpf;
         spec.hpf = segment.hpf;
-        auto stage = std::make_unique<FILTER_STAGE>(host, spec);
-        if (!stage->is_ready())
+        try {
+            chain.push_back(std::make_unique<FILTER_STAGE>(host, spec));
+        } catch (const std::bad_alloc&) {
+            host_printf(host, REPORT::FAILURE, "Out of memory (segment %d failed)", spec.index);
             return false;
-        chain.push_back(std::move(stage));
+        }
+        if (!chain.back()->is_ready()) {
+            chain.pop_back();
+            return false;
+        }
     }
     return true;
 }
@@ -55,13 +62,18 @@ bool NOISE_CHAIN::build(const SEGMENT_TABLE& table)
     for (const SEGMENT& segment : table.segments)
         if (segment.fft_length > 0)
             bins += static_cast<size_t>(segment.fft_length);
-    composite_offsets.assign(bins, 0.0);
-    composite_pm.assign(bins, 0.0);
-    composite_am.assign(bins, 0.0);
-    composite_correction.assign(bins, 0.0);
-    spur_work.assign(bins, 0.0);
-    pm_spur_list.reserve(SPUR_LIST_CAPACITY);
-    am_spur_list.reserve(SPUR_LIST_CAPACITY);
+    try {
+        composite_offsets.assign(bins, 0.0);
+        composite_pm.assign(bins, 0.0);
+        composite_am.assign(bins, 0.0);
+        composite_correction.assign(bins, 0.0);
+        spur_work.assign(bins, 0.0);
+        pm_spur_list.reserve(SPUR_LIST_CAPACITY);
+        am_spur_list.reserve(SPUR_LIST_CAPACITY);
+    } catch (const std::bad_alloc&) {
+        host_printf(host, REPORT::FAILURE, "Out of memory");
+        return false;
+    }
     return true;
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* SEGMENT_TABLE = "Segment tables/CURRENT_NORDANE_PN.TXT";
+constexpr const char* CURRENT_SEGMENT_TABLE = "Segment tables/CURRENT_NORDANE_PN.TXT";
 
 // The state machine's view of the connection: DDS A tunes the inputs, DDS B the references.
 class RUN_INSTRUMENT : public INSTRUMENT_CONTROL {
@@ -57,7 +57,7 @@ ENGINE_SETTINGS engine_settings(const ACQ_CONTEXT& context)
     e.bw_index = s.bw_index.value;
     e.output_decimation = s.output_decimation.value;
     e.cancel_cm_drift = s.cancel_cm_drift.value;
-    e.segment_table_path = std::string(nordane_binding.common_data) + SEGMENT_TABLE;
+    e.segment_table_path = std::string(nordane_binding.common_data) + CURRENT_SEGMENT_TABLE;
     e.auto_input = s.auto_input.value;
     e.auto_ref = s.auto_ref.value;
     e.specified_input = s.specified_input_frequency.value;
@@ -121,3 +121,16 @@ std::unique_ptr<NORDANE_PROCESS> make_run_engine(ACQ_CONTEXT& context, NORDANE_I
 }  // namespace
 
 NORDANE_ENGINE_MAKER make_nordane_engine = make_run_engine;
+
+bool run_segment_table_usable(const ACQ_CONTEXT& context)
+{
+    const ENGINE_SETTINGS settings = engine_settings(context);
+    if (!(settings.chain.flags & MEASURE_NOISE_KINDS))
+        return true;
+    SEGMENT_TABLE table;
+    std::string error;
+    if (load_run_segment_table(settings.segment_table_path, table, error))
+        return true;
+    nordane_host.failure_printf("%s", error.c_str());
+    return false;
+}

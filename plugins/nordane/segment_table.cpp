@@ -1,6 +1,9 @@
 #include "nordane/segment_table.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -51,21 +54,43 @@ std::string next_field(const std::string& value, size_t& pos)
     return value.substr(begin, end - begin);
 }
 
-SEGMENT parse_segment(const std::string& value)
+// An integer field as "%d" reads it, without its overflow; a field that is no number keeps the
+// default.
+long long integer_field(const std::string& field, long long value)
 {
-    SEGMENT segment;
+    char* end = nullptr;
+    const long long read = std::strtoll(field.c_str(), &end, 10);
+    return end == field.c_str() ? value : read;
+}
+
+// Reads a "seg" value; false, naming the line and the field in error, for a segment that cannot
+// work.
+bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::string& error)
+{
     size_t pos = 0;
     std::string field = next_field(value, pos);
     sscanf(field.c_str(), "%lf", &segment.f_lo);
     field = next_field(value, pos);
     sscanf(field.c_str(), "%lf", &segment.f_hi);
-    field = next_field(value, pos);
-    sscanf(field.c_str(), "%d", &segment.fft_length);
-    field = next_field(value, pos);
-    sscanf(field.c_str(), "%d", &segment.decimation);
+    const long long length = integer_field(next_field(value, pos), segment.fft_length);
+    const long long decimation = integer_field(next_field(value, pos), segment.decimation);
+    char message[256];
+    if (length == 1 || length > SEGMENT_MAX_FFT_LENGTH) {
+        snprintf(message, sizeof message, "line %d: FFT length %lld is outside 2 to %d (0 or less for none)", line,
+                 length, SEGMENT_MAX_FFT_LENGTH);
+        error = message;
+        return false;
+    }
+    if (decimation < 1 || decimation > INT_MAX) {
+        snprintf(message, sizeof message, "line %d: decimation %lld is outside 1 to %d", line, decimation, INT_MAX);
+        error = message;
+        return false;
+    }
+    segment.fft_length = static_cast<int>(std::max(length, 0LL));
+    segment.decimation = static_cast<int>(decimation);
     segment.lpf = next_field(value, pos);
     segment.hpf = trimmed(value.substr(pos));
-    return segment;
+    return true;
 }
 
 } // namespace
@@ -75,6 +100,7 @@ bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::str
     table = SEGMENT_TABLE{};
     std::istringstream in(text);
     int line_number = 0;
+    long long points = 0;
     char message[256];
     for (std::string raw; std::getline(in, raw);) {
         ++line_number;
@@ -97,10 +123,13 @@ bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::str
                 error = message;
                 return false;
             }
-            SEGMENT segment = parse_segment(value);
-            if (segment.decimation < 1) {
-                snprintf(message, sizeof message, "line %d: decimation %d is below 1", line_number,
-                         segment.decimation);
+            SEGMENT segment;
+            if (!parse_segment(value, line_number, segment, error))
+                return false;
+            points += segment.fft_length;
+            if (points > SEGMENT_TABLE_MAX_POINTS) {
+                snprintf(message, sizeof message, "line %d: FFT length %d takes the segments past %lld points in all",
+                         line_number, segment.fft_length, SEGMENT_TABLE_MAX_POINTS);
                 error = message;
                 return false;
             }
@@ -120,6 +149,19 @@ bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::stri
     std::ostringstream text;
     text << file.rdbuf();
     return parse_segment_table(text.str(), table, error);
+}
+
+bool load_run_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)
+{
+    if (!load_segment_table(path, table, error)) {
+        error = "Couldn't load segment table (" + error + ")";
+        return false;
+    }
+    if (table.segments.empty()) {
+        error = "Segment table is empty!";
+        return false;
+    }
+    return true;
 }
 
 std::vector<double> segment_input_rates(const SEGMENT_TABLE& table, double sample_rate)

@@ -8,11 +8,15 @@
 
 inline constexpr int SEGMENT_LINE_MAX = 2046;
 inline constexpr int SEGMENT_VALUE_MAX = 1023;
+// A segment's FFT has 2 to SEGMENT_MAX_FFT_LENGTH points (0 or less: none); a table's segments
+// hold at most SEGMENT_TABLE_MAX_POINTS points together.
+inline constexpr int SEGMENT_MAX_FFT_LENGTH = 65536;
+inline constexpr long long SEGMENT_TABLE_MAX_POINTS = 1 << 20;
 
 struct SEGMENT {
     double f_lo = 10.0;
     double f_hi = 10000.0;
-    int fft_length = 1024;  // 0 or less: the segment only filters and decimates
+    int fft_length = 1024;  // 0: the segment only filters and decimates
     int decimation = 1;     // relative to the segment's input
     std::string lpf, hpf;   // empty: no filter
 };
@@ -22,13 +26,19 @@ struct SEGMENT_TABLE {
     std::vector<SEGMENT> segments;
 };
 
-// Reads a table from its text. False with the reason in error (naming the line) for a "seg"
-// line whose decimation is below 1 or whose value exceeds SEGMENT_VALUE_MAX characters, or a
-// line longer than SEGMENT_LINE_MAX.
+// Reads a table from its text; an FFT length of 0 or less reads as 0. False with the reason in
+// error (naming the line and the field) for a "seg" line that cannot work: an FFT length of 1,
+// above SEGMENT_MAX_FFT_LENGTH or beyond the segments' total, a decimation below 1, a number out
+// of range, or a value longer than SEGMENT_VALUE_MAX characters; or for a line longer than
+// SEGMENT_LINE_MAX.
 bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error);
 
 // Reads the file; false with "File '...' not found" or the parse error in error.
 bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error);
+
+// Reads the table of a noise run: false with the failure to report in error, "Couldn't load
+// segment table (...)" with load_segment_table's reason, or "Segment table is empty!".
+bool load_run_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error);
 
 // The input rate of each segment: the sample rate divided by the decimations of the segments
 // before it.

@@ -50,6 +50,16 @@ class FUZZ_FILE {
   std::string name;
 };
 
+// An input read as one byte of options for the run and the text after it; false when empty.
+inline bool options_and_text(const uint8_t* data, size_t size, uint8_t& options, std::string& text)
+{
+  if (size < 1)
+    return false;
+  options = data[0];
+  text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+  return true;
+}
+
 // Reports go to the console as they would in the program, formatted but not kept.
 inline void silence_console()
 {

@@ -3,7 +3,8 @@
 // bar, dialog 51 answered with a short duration and all three measurements, the shipped segment
 // table; the run ends by itself with "Acquisition complete", File -> Save writes a .VXM and
 // File -> Load reads it back into a second plot, which must hold the same phase record, noise
-// stages, floors, spurs and attributes.
+// stages, floors, spurs and attributes. Then segment tables that cannot work, for a simulated
+// 77300A and a simulated 6640A: runs refused, the program going on to runs that complete.
 //
 // The program's clocks (and so the host timer the plug-in paces its publications and checks by)
 // follow the simulated bus's virtual clock, which the instrument's stream drives: the run covers
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -134,6 +136,19 @@ bool entry_id(const ui::MenuEntry& e, int id) { return e.id == id; }
 void expect_modal(ModalHandler handler)
 {
     run_on_gui_thread([&] { ui_test_expect_modal(std::move(handler)); });
+}
+
+// Answers an instrument's acquisition dialog: the measurements checked, a duration in seconds, OK.
+void start_run(ModalUnderTest& m, const std::vector<int>& measures, int seconds)
+{
+    UiDialog* d = m.dialog();
+    for (int id : measures) {
+        if (dialog_check(d, id) == 0)
+            ui_test_press(d, id);
+    }
+    dialog_set_text(d, IDC_DURATION, std::to_string(seconds).c_str());
+    ui_test_choose(d, IDC_DURATION_TYPE, 0);   // Seconds
+    m.press(id_ok);
 }
 
 // What a plot holds, copied on the GUI thread under its lock.
@@ -245,7 +260,7 @@ protected:
             {"XDG_STATE_HOME", (folder / "state").string()},
             {"XDG_DATA_HOME", (folder / "data").string()},
             {"VARNEX_LOG", (folder / "log.txt").string()},
-            {"VARNEX_SIMULATE", "calvaro:" + unit},
+            {"VARNEX_SIMULATE", simulated_units()},
             {"VARNEX_SIM_CLOCK", "virtual"},
             {"VARNEX_SIM_CALVARO", (folder / "scenario.txt").string()},
         };
@@ -266,6 +281,9 @@ protected:
         fs::remove_all(folder);
     }
 
+    // The VARNEX_SIMULATE text of the units on the bus.
+    virtual std::string simulated_units() const { return "calvaro:" + unit; }
+
     std::string read_log() const
     {
         std::ifstream in(folder / "log.txt");
@@ -279,15 +297,23 @@ protected:
         return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
     }
     // Waits on the wall clock until the program has logged the text, at most `seconds`.
-    bool wait_for_log(const std::string& text, int seconds) const
+    bool wait_for_log(const std::string& text, int seconds) const { return !wait_for_line(text, 1, seconds).empty(); }
+    // Waits on the wall clock until the program has logged the text `times` times, at most
+    // `seconds`; the line of the last from the text on, empty when it did not come.
+    std::string wait_for_line(const std::string& text, int times, int seconds) const
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            if (!log_line(text).empty())
-                return true;
+            const std::string log = read_log();
+            size_t at = std::string::npos;
+            int seen = 0;
+            for (size_t from = 0; seen < times && (at = log.find(text, from)) != std::string::npos; from = at + 1)
+                ++seen;
+            if (seen == times)
+                return log.substr(at, log.find('\n', at) - at);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return false;
+        return {};
     }
 
     fs::path folder;
@@ -325,15 +351,8 @@ TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloads
         expect_modal([&](ModalUnderTest& m) {
             dialog_seen = true;
             dialog_title = m.title();
-            UiDialog* d = m.dialog();
-            dialog_device = dialog_text(d, IDC_DEVICE);
-            for (int id : {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM}) {
-                if (dialog_check(d, id) == 0)
-                    ui_test_press(d, id);
-            }
-            dialog_set_text(d, IDC_DURATION, std::to_string(RUN_SECONDS).c_str());
-            ui_test_choose(d, IDC_DURATION_TYPE, 0);   // Seconds
-            m.press(id_ok);
+            dialog_device = dialog_text(m.dialog(), IDC_DEVICE);
+            start_run(m, {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM}, RUN_SECONDS);
         });
         if (!click_menu(brisvale))
             return fail("Acquire -> Brisvale 77300A could not be clicked");
@@ -435,6 +454,124 @@ TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloads
         EXPECT_TRUE(reloaded.spurs[k] == acquired.spurs[k]) << (k ? "AM" : "PM") << " spurs";
     }
     EXPECT_EQ(reloaded.attributes, acquired.attributes);
+}
+
+// Segment tables edited into ones that cannot work, for each instrument (a 1-point row, a row of
+// 2^31 points, "Overlapped" on): the program runs from a copy of its data, whose current tables
+// the test edits. Each run is refused with a message naming the row and goes no further; the
+// program goes on, and the next run, with the shipped table selected again, completes.
+class HostileTableTrial : public AcquireTrial {
+protected:
+    void SetUp() override
+    {
+        AcquireTrial::SetUp();
+        data = folder / "data";
+        fs::copy(VARNEX_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+        ::setenv("VARNEX_DATA", data.c_str(), 1);
+        // The 6640A's dialog takes its first run only with a unit chosen: the one plugged.
+        fs::create_directories(folder / "config" / "varnex");
+        std::ofstream(folder / "config" / "varnex" / "Calvaro.ini") << "\"Overlapped\" True\n";
+        std::ofstream(folder / "config" / "varnex" / "Nordane_6640A.ini")
+            << "\"Overlapped\" True\n\"Device ID\" " << nordane_unit() << "\n";
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VARNEX_DATA");
+        AcquireTrial::TearDown();
+    }
+    std::string simulated_units() const override { return "calvaro:" + unit + " nordane:" + nordane_unit(); }
+    std::string nordane_unit() const
+    {
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "%05d.%06d", static_cast<int>(::getpid() % 100000), 660001);
+        return serial;
+    }
+
+    fs::path table(const char* name) const { return data / "Segment tables" / name; }
+    // The shipped table with the rows after it, as the current table; the line of the first row.
+    long edit_current(const char* shipped, const char* current, const std::string& rows) const
+    {
+        std::ifstream in(table(shipped));
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        std::ofstream(table(current)) << text << rows;
+        return std::count(text.begin(), text.end(), '\n') + 1;
+    }
+    void select_shipped(const char* shipped, const char* current) const
+    {
+        fs::copy_file(table(shipped), table(current), fs::copy_options::overwrite_existing);
+    }
+
+    fs::path data;
+};
+
+TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorksAfterIt)
+{
+    constexpr int NORDANE_MEASURES[] = {1214, 1215, 1216};   // stability, PM and AM noise
+    const long calvaro_line = edit_current("DEFAULT_77300A_PN.TXT", "CURRENT_77300A_PN.TXT",
+                                           "nbseg 0.005 0.05 1 10 LP8/80% HP2/1%\n"
+                                           "wbseg 50000 1000000 2 1 None HP2/1%\n"
+                                           "nbseg 0.0005 0.005 2147483648 10 LP8/80% HP2/1%\n");
+    const long nordane_line = edit_current("DEFAULT_NORDANE_PN.TXT", "CURRENT_NORDANE_PN.TXT",
+                                           "seg 0.1 1 1 10 LP10/80% HP2/0.6%\n"
+                                           "seg 0.01 0.1 2147483648 10 LP10/80% HP2/0.6%\n");
+    std::string ended[4];
+    std::vector<std::string> unexpected;
+    std::string failure;
+
+    std::thread user([&] {
+        const auto fail = [&](const std::string& why) {
+            failure = why;
+            post_to_gui_thread([] { quit_requested = 1; });
+        };
+        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
+        const auto nordane = [](const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; };
+        // A run of two seconds with the measurements checked, from the instrument's menu entry; the
+        // line that ends it.
+        const auto run = [&](const std::function<bool(const ui::MenuEntry&)>& pick, std::vector<int> measures,
+                             int nth) -> std::string {
+            expect_modal([measures](ModalUnderTest& m) { start_run(m, measures, 2); });
+            if (!click_menu(pick))
+                return "(no menu entry)";
+            // A sanitized build on a loaded machine is slow, hence the bound.
+            return wait_for_line("thread ended in state ", nth, 600);
+        };
+        for (int tries = 0; tries < 2400 && !ui_started(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; }, 120))
+            return fail("the instruments are not in the menu bar");
+        const std::vector<int> calvaro_measures = {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM};
+        ended[0] = run(brisvale, calvaro_measures, 1);
+        select_shipped("DEFAULT_77300A_PN.TXT", "CURRENT_77300A_PN.TXT");
+        ended[1] = run(brisvale, calvaro_measures, 2);
+        const std::vector<int> nordane_measures(std::begin(NORDANE_MEASURES), std::end(NORDANE_MEASURES));
+        ended[2] = run(nordane, nordane_measures, 3);
+        select_shipped("DEFAULT_NORDANE_PN.TXT", "CURRENT_NORDANE_PN.TXT");
+        ended[3] = run(nordane, nordane_measures, 4);
+        run_on_gui_thread([&] {
+            unexpected = ui_test_unexpected_modals();
+            ui_test_reset();
+            exit_code = 0;
+            quit_requested = 1;
+        });
+    });
+    const int code = varnex_main({});
+    user.join();
+    ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    const std::string log = read_log();
+    EXPECT_EQ(ended[0].rfind("thread ended in state 8:", 0), 0u) << log;
+    EXPECT_NE(log.find("Segment table line " + std::to_string(calvaro_line) +
+                       " (nbseg): FFT points 1 is outside 2 to 65536 (0 or less for none)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ended[1].rfind("thread ended in state 5:", 0), 0u) << log;
+    EXPECT_EQ(ended[2].rfind("thread ended in state 8:", 0), 0u) << log;
+    EXPECT_NE(log.find("Couldn't load segment table (line " + std::to_string(nordane_line) +
+                       ": FFT length 1 is outside 2 to 65536 (0 or less for none))"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ended[3].rfind("thread ended in state 5:", 0), 0u) << log;
 }
 
 }  // namespace

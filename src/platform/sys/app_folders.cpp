@@ -99,11 +99,17 @@ const FolderField print_order[] = {
     &APP_FOLDERS::InitCWD, &APP_FOLDERS::DocsCWD,
 };
 
-// The shipped data: the source tree's data/ when the program runs from its build tree; else
-// the first XDG data folder holding the product's folder; else the user's own XDG data folder
-// (created, so a fresh account gets one).
+// The shipped data: the folder VARNEX_DATA names, when it names one (a copy of the data to try
+// tables or masks on); else the source tree's data/ when the program runs from its build tree;
+// else the first XDG data folder holding the product's folder; else the user's own XDG data
+// folder (created, so a fresh account gets one).
 void shipped_data_folders(FolderInputs& in)
 {
+    if (const char* named = std::getenv("VARNEX_DATA"); named != nullptr && named[0] != '\0') {
+        in.shipped_data = with_trailing_slash(named);
+        in.shipped_root = folder_of(in.shipped_data.substr(0, in.shipped_data.size() - 1));
+        return;
+    }
     const std::string exe = executable_path();
     char resolved[PATH_MAX];
     const std::string build_tree =

@@ -85,6 +85,16 @@ TEST_F(FreshAccount, BuildRunReadsTheSourceTreesData)
     EXPECT_EQ(std::string(block.VCDATA), VARNEX_SOURCE_DIR "/");
 }
 
+TEST_F(FreshAccount, VarnexDataNamesTheShippedData)
+{
+    setenv("HOME", home.c_str(), 1);
+    const ScopedEnv data{"VARNEX_DATA", (home / "copy" / "data").c_str()};
+    const APP_FOLDERS block = find(home);
+    EXPECT_EQ(std::string(block.COMDATA), with_slash(home / "copy" / "data"));
+    EXPECT_STREQ(block.COMDOCS, block.COMDATA);
+    EXPECT_EQ(std::string(block.VCDATA), with_slash(home / "copy"));
+}
+
 TEST_F(FreshAccount, WorkingFolderRule)
 {
     setenv("HOME", home.c_str(), 1);

@@ -5,6 +5,7 @@
 #include "calvaro/host_binding.h"
 #include "calvaro/intref_link.h"
 #include "calvaro/intref_module.h"
+#include "calvaro/options_dialog.h"
 #include "instrument_sim.h"
 #include "platform/ui/top_window.h"
 #include "run_host.h"
@@ -18,6 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -209,6 +214,39 @@ TEST(AcqThread, StatusPacketsInTheStreamRestartTheSyncWord)
     // "$status diags" logs the FIFO's state of every status packet in the stream.
     EXPECT_NE(output.find("0x12340 - 0x12300 = 0x00040 (0x00): Peak 0x00000100 (256/262144 = 16 kB/0.977 ms)\n"),
               std::string::npos);
+}
+
+// A segment table that cannot work refuses the run before the unit hears of it, naming the row:
+// the shipped table with a row of 2^31 points after it.
+TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
+{
+    const std::filesystem::path docs =
+        std::filesystem::temp_directory_path() / ("calvaro_tables_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(docs / "Segment tables");
+    std::ifstream shipped(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_77300A_PN.TXT");
+    const std::string table(std::istreambuf_iterator<char>(shipped), {});
+    const long line = std::count(table.begin(), table.end(), '\n') + 1;
+    std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << table << "nbseg 0.005 0.05 2147483648 10\n";
+    UNIT unit("58970.000304");
+    RUN_HOST host;
+    set_documents_folder((docs.string() + "/").c_str());
+    auto options = split_dut_options(10);
+    options["Overlapped"] = "True";
+    auto context = host.context("58970.000304", options);
+    ASSERT_TRUE(context);
+    host_output();
+    host.run(*context);
+    set_documents_folder(VARNEX_SOURCE_DIR "/data/");
+    std::filesystem::remove_all(docs);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+    EXPECT_EQ(host.record.states, std::vector<int>{1});
+    EXPECT_NE(host_output().find("Segment table line " + std::to_string(line) +
+                                 " (nbseg): FFT points 2147483648 is outside 2 to 65536"),
+              std::string::npos);
+    USBDEVICE reader;
+    reader.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
+    ASSERT_TRUE(reader.open_serial("58970.000304"));
+    EXPECT_EQ(journal(reader), "");
 }
 
 // A stop before the set-up aborts the run; a unit with stale data asks for its FPGA to be

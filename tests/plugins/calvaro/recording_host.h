@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <new>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     {
         if (refuse_stages) {
             return false;
+        }
+        if (stage_allocation_throws) {
+            throw std::bad_alloc();
         }
         STAGE& s = stages[stage];
         s.bins = bins;
@@ -73,4 +77,5 @@ public:
     std::vector<std::string> failures, debugs;
     bool keep_raw = false;
     bool refuse_stages = false;
+    bool stage_allocation_throws = false;
 };

@@ -147,6 +147,50 @@ TEST(SegmentTable, ErrorsOfATable)
     EXPECT_EQ(error, "Couldn't load segment table (NO_SUCH.TXT)");
 }
 
+// A table is a file the user edits: a row that cannot work is refused where it is read, naming its
+// line and field, a wideband row too when wideband rows are not used.
+TEST(SegmentTable, RowsThatCannotWorkAreRefusedNamingTheirLineAndField)
+{
+    const std::string head = "nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 48 46 114489725 1e6\n";
+    struct CASE {
+        std::string rows;
+        bool wideband;
+        const char* error;
+    };
+    std::string many;
+    for (int k = 0; k < 17; ++k) {
+        many += "nbseg 1 2 65536 1\n";
+    }
+    const CASE cases[] = {
+        {"nbseg 5000 50000 1024 1\nnbseg 500 5000 2147483648 10\n", true,
+         "Segment table line 4 (nbseg): FFT points 2147483648 is outside 2 to 65536 (0 or less for none)"},
+        {"nbseg 500 5000 65537\n", true,
+         "Segment table line 3 (nbseg): FFT points 65537 is outside 2 to 65536 (0 or less for none)"},
+        {"nbseg 500 5000 1 1\n", true,
+         "Segment table line 3 (nbseg): FFT points 1 is outside 2 to 65536 (0 or less for none)"},
+        {"nbseg 500 5000 1024\nwbseg 50000 1000000 1 1\n", false,
+         "Segment table line 4 (wbseg): FFT points 1 is outside 2 to 65536 (0 or less for none)"},
+        {"nbseg 500 5000 1024 0\n", true, "Segment table line 3 (nbseg): decimation 0 is outside 1 to 2147483647"},
+        {"nbseg 500 5000 1024 4294967297\n", true,
+         "Segment table line 3 (nbseg): decimation 4294967297 is outside 1 to 2147483647"},
+        {many, true, "Segment table line 19 (nbseg): FFT points 65536 take the rows past 1048576 points in all"},
+    };
+    for (const CASE& c : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        EXPECT_FALSE(parse_segment_table(head + c.rows, c.wideband, table, error)) << c.rows;
+        EXPECT_EQ(error, c.error) << c.rows;
+    }
+    // Sixteen rows of the largest size fit; points of 0 or less make decimation-only rows.
+    SEGMENT_TABLE table;
+    std::string error;
+    many.resize(many.size() - std::string("nbseg 1 2 65536 1\n").size());
+    ASSERT_TRUE(parse_segment_table(head + many + "nbseg 1 2 -99999999999 10\n", true, table, error)) << error;
+    ASSERT_EQ(table.nb.size(), 17u);
+    EXPECT_EQ(table.nb.back().points, 0);
+    EXPECT_EQ(table.nb.back().decimation, 10);
+}
+
 TEST(SegmentTable, WidebandRowsIgnoredWhenNotAllowedAndDefaultsFillMissingFields)
 {
     const char* text =

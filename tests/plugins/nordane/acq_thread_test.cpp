@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -294,6 +295,23 @@ TEST(NordaneThread, TheEfcOptionLoadsTheTuningDac)
         const std::vector<std::string> l = t.latches();
         EXPECT_NE(std::find(l.begin(), l.end(), latch), l.end()) << unit;
     }
+}
+
+// A segment table that cannot work refuses a noise run before the unit hears of it.
+TEST(NordaneThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
+{
+    THREAD_RUN t("60101.000640", "", done_after(40));
+    const std::filesystem::path folder = std::filesystem::path(write_temp_file("thread-tables", {})).parent_path() / "data";
+    std::filesystem::create_directories(folder / "Segment tables");
+    std::ofstream(folder / "Segment tables" / "CURRENT_NORDANE_PN.TXT") << "seg 7800 90000 1024 1\nseg 1 9 1 10\n";
+    std::snprintf(nordane_binding.common_data, sizeof nordane_binding.common_data, "%s/", folder.c_str());
+    t.go();
+    EXPECT_EQ(t.r.finish_code, 8);
+    EXPECT_TRUE(t.host.has('F', "Couldn't load segment table (line 2: FFT length 1 is outside 2 to 65536"))
+        << t.host.dump();
+    EXPECT_FALSE(recorded.made);
+    std::ifstream transcript(t.transcript);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(transcript), {}), "");
 }
 
 TEST(NordaneThread, AnAbsentUnitFailsTheRun)

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -77,6 +78,7 @@ int64_t now_ms() { return virtual_ms += 5; }
 void sleep_ms(int ms) { virtual_ms += ms; }
 
 NORDANE_HOST saved_host;
+char saved_common_data[sizeof nordane_binding.common_data];
 
 }  // namespace
 
@@ -92,6 +94,8 @@ HOST_RECORDER::HOST_RECORDER()
 {
     saved_host = nordane_host;
     nordane_host = {failure, warning, status, debug, serve, now_ms, sleep_ms};
+    std::memcpy(saved_common_data, nordane_binding.common_data, sizeof saved_common_data);
+    std::snprintf(nordane_binding.common_data, sizeof nordane_binding.common_data, "%s", VARNEX_SOURCE_DIR "/data/");
     std::lock_guard hold(recorder_lock);
     recorder = this;
 }
@@ -101,6 +105,7 @@ HOST_RECORDER::~HOST_RECORDER()
     std::lock_guard hold(recorder_lock);
     recorder = nullptr;
     nordane_host = saved_host;
+    std::memcpy(nordane_binding.common_data, saved_common_data, sizeof saved_common_data);
 }
 
 bool HOST_RECORDER::has(char kind, const std::string& text) const

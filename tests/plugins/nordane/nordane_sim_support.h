@@ -12,7 +12,7 @@
 const USB_SIM_CONTROL& nordane_sim();
 
 // The host's messages while a HOST_RECORDER lives: "F:" failures, "W:" warnings, "S:" status,
-// "D:" debug, and the virtual clock.
+// "D:" debug, and the virtual clock; the common data folder is the shipped data's.
 class HOST_RECORDER {
 public:
     HOST_RECORDER();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     // Record allocations made without the lock, which the host's drawing would race.
     int unlocked_allocations = 0;
     int flags = 0, stage_count = 0, raw_channels = 0;
+    // The stages' records cannot be had: an allocation that fails.
+    bool stage_allocation_throws = false;
     std::map<int, STAGE> stages;
     int floor_capacity = 4096;
     std::vector<double> pm_floor_levels = std::vector<double>(4096), pm_floor_offsets = std::vector<double>(4096);
@@ -95,6 +98,8 @@ public:
     bool alloc_fpn_stage_records(int stage, int bins, int first, int last, const double* offsets) override
     {
         unlocked_allocations += lock_depth == 0;
+        if (stage_allocation_throws)
+            throw std::bad_alloc();
         STAGE& s = stages[stage];
         s.first = first;
         s.last = last;

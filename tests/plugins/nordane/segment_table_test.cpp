@@ -56,6 +56,52 @@ TEST(SegmentTable, BadLinesFailNamingTheLine)
     EXPECT_EQ(error, "File '/nonexistent/CURRENT.TXT' not found");
 }
 
+// A table is a file the user edits: a segment that cannot work is refused where it is read,
+// naming its line and field.
+TEST(SegmentTable, SegmentsThatCannotWorkAreRefusedNamingTheirLineAndField)
+{
+    std::string many;
+    for (int k = 0; k < 17; ++k)
+        many += "seg 1 2 65536 1\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"seg 7800 90000 1024 1\nseg 780 7800 2147483648 10\n",
+         "line 2: FFT length 2147483648 is outside 2 to 65536 (0 or less for none)"},
+        {"seg 7800 90000 65537 1\n", "line 1: FFT length 65537 is outside 2 to 65536 (0 or less for none)"},
+        {"tag t\nseg 7800 90000 1 1\n", "line 2: FFT length 1 is outside 2 to 65536 (0 or less for none)"},
+        {"seg 7800 90000 1024 4294967297\n", "line 1: decimation 4294967297 is outside 1 to 2147483647"},
+        {many, "line 17: FFT length 65536 takes the segments past 1048576 points in all"},
+    };
+    for (const auto& [text, message] : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        EXPECT_FALSE(parse_segment_table(text, table, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(parse_segment_table("seg 1 2 -99999999999 10\n", table, error)) << error;
+    EXPECT_EQ(table.segments[0].fft_length, 0);
+    EXPECT_EQ(table.segments[0].decimation, 10);
+}
+
+TEST(SegmentTable, AnAllocationThatFailsEndsTheBuildNotTheProgram)
+{
+    SEGMENT_TABLE table;
+    std::string error;
+    ASSERT_TRUE(parse_segment_table("seg 1000 100000 1024 1\n", table, error));
+    RECORDING_HOST host;
+    host.stage_allocation_throws = true;
+    CHAIN_SETTINGS settings;
+    settings.flags = MEASURE_PM;
+    settings.sample_rate = 240000.0;
+    NOISE_CHAIN chain(host, settings);
+    bool built = true;
+    EXPECT_NO_THROW(built = chain.build(table));
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(host.has_report(REPORT::FAILURE, "FILTER_STAGE 0: Out of memory"));
+    EXPECT_EQ(host.lock_depth, 0);
+}
+
 namespace {
 
 CHAIN_SETTINGS settings_of(uint32_t flags, double rate = 240000.0)
