@@ -1,7 +1,7 @@
 // simulated_run.js: a measurement from start to saved files without a dialog.
 //
-// Start the program with `scripts/run --simulated`, then choose Scripts -> Execute measurement
-// script and pick this file. The script starts the simulated driver on white phase noise with
+// Start the program with `scripts/run --simulated`, then choose Scripts -> Run script ... and
+// pick this file. The script starts the simulated driver on white phase noise with
 // a small frequency offset, lets it deliver its points as fast as the program takes them, and
 // when the run is done prints the Allan deviation at the first tau and saves the measurement
 // (.VXM) and a picture of the window (.PNG) in the working folder.

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 char alert_text[REPORT_TEXT_SIZE];
 uint32_t alert_deadline;
@@ -41,6 +42,20 @@ void note_sound(const char* alias)
 
 // Every sound played is noted at the debug level from the start of the program.
 const bool sound_notes_installed = (set_sound_note_hook(note_sound), true);
+
+// Whether the console shows escape sequences as colours: ANSICOLOR, when set, decides (on unless
+// empty or starting with '0'); else ANSICON set and not empty says yes; else only a terminal does.
+// The environment is read once per process.
+bool shows_escapes(FILE* stream)
+{
+    static const int forced = [] {
+        if (const char* colour = std::getenv("ANSICOLOR"))
+            return colour[0] != 0 && colour[0] != '0' ? 1 : 0;
+        const char* con = std::getenv("ANSICON");
+        return con != nullptr && con[0] != 0 ? 1 : -1;
+    }();
+    return forced >= 0 ? forced == 1 : ::isatty(::fileno(stream)) == 1;
+}
 
 std::atomic<FILE*> console{nullptr};
 std::atomic<bool> logging{false};
@@ -176,6 +191,8 @@ int log_vprintf(const char* fmt, va_list args)
     format_into(text, sizeof text, fmt, args);
 
     FILE* out = console_stream();
+    if (!shows_escapes(out))
+        strip_ansi_escapes(text);
     std::fputs(text, out);
     std::fflush(out);
     write_log(text);
@@ -325,11 +342,5 @@ char* strip_ansi_escapes(char* text)
 
 char* ansi_console_text(char* text)
 {
-    static const bool console_has_colour = [] {
-        if (const char* colour = std::getenv("ANSICOLOR"))
-            return colour[0] != 0 && colour[0] != '0';
-        const char* con = std::getenv("ANSICON");
-        return con != nullptr && con[0] != 0;
-    }();
-    return console_has_colour ? text : strip_ansi_escapes(text);
+    return shows_escapes(console_stream()) ? text : strip_ansi_escapes(text);
 }

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/reporting.h"
+#include "platform/sys/system_error.h"
+
 namespace {
 
 std::atomic<unsigned> temp_counter{0};
@@ -92,4 +95,10 @@ bool save_bytes_safely(const char* path, const void* data, size_t size)
     return false;
   }
   return file.commit();
+}
+
+void report_open_for_writing_failed(const char* path, int error)
+{
+  char reason[128];
+  VX_failure_printf("Could not open %s for writing: %s", path, format_system_error(reason, sizeof reason, error));
 }

@@ -32,3 +32,7 @@ private:
 // Writes the bytes as the whole new content of the file through SAFE_FILE; false (old file kept,
 // errno set) when anything failed.
 bool save_bytes_safely(const char* path, const void* data, size_t size);
+
+// The failure "Could not open <path> for writing: <reason>", the reason being the system's text
+// for the error code (errno as a failed open left it).
+void report_open_for_writing_failed(const char* path, int error);

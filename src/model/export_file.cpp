@@ -1,5 +1,6 @@
 #include "model/export_file.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -17,7 +18,7 @@ bool EXPORT_FILE::open(const char* path)
 {
   ok = file.open(path);
   if (!ok) {
-    VX_failure_printf("Could not open %s for writing", path);
+    report_open_for_writing_failed(path, errno);
   }
   return ok;
 }

@@ -1,5 +1,6 @@
 #include "model/vxm_loader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -11,6 +12,7 @@
 #include "model/plot_table.h"
 #include "model/source.h"
 #include "model/vxm_reader.h"
+#include "platform/sys/system_error.h"
 #include "platform/sys/thread_info.h"
 
 namespace {
@@ -34,7 +36,8 @@ int vxm_loader_thread(SOURCE* plot)
   SOURCE_LOCK hold(s);
   VXM_READER reader(s);
   if (!reader.open()) {
-    VX_warning_printf("Could not load %s", s.path);
+    char reason[128];
+    VX_warning_printf("Could not load %s: %s", s.path, format_system_error(reason, sizeof reason, errno));
     s.owner->state = STATE_FAILED;
     return 1;
   }

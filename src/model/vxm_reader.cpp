@@ -232,6 +232,7 @@ VXM_READER::LINE VXM_READER::next_line(char** line)
       }
       pos = filled;
       consumed += static_cast<int64_t>(available);
+      unended_line = true;
       *line = start;
       return available > static_cast<size_t>(VXM_LINE_MAX) ? LINE_TOO_LONG : LINE_READ;
     }
@@ -264,23 +265,71 @@ VXM_READ VXM_READER::read_lines()
       VX_failure_printf("Could not read %s", s.path);
       return VXM_READ::FAILED;
     case LINE_TOO_LONG:
-      VX_failure_printf("Line %d of file %s is longer than %d characters", lines + 1, s.path, VXM_LINE_MAX);
+      if (!recognized) {
+        VX_failure_printf("%s is not a measurement file", s.path);
+      } else {
+        VX_failure_printf("Line %d of file %s is longer than %d characters", lines + 1, s.path, VXM_LINE_MAX);
+      }
       return VXM_READ::FAILED;
     case LINE_READ:
       break;
     }
     ++lines;
+    const bool content = line[0] != ';' && line[0] != '#' && line[0] != '\0';
     const STEP step = handle_line(line);
+    recognized = recognized || (content && step == GO_ON);
     if (step == STOP_FAILED) {
       return VXM_READ::FAILED;
     }
     if (step == STOP_TRUNCATED) {
       return VXM_READ::TRUNCATED;
     }
+    if (step == STOP_CUT) {
+      return VXM_READ::END_OF_FILE;
+    }
     if (s.owner->command == CMD_STOP) {
       return VXM_READ::ABORTED;
     }
   }
+}
+
+// The data lines that the blocks being read still announce.
+int64_t VXM_READER::lines_announced() const
+{
+  int64_t n = s.P[0] != nullptr ? phase_lines : 0;
+  if (stage_open()) {
+    const int per_bin = 1 + ((s.FPN.flags & FPN_RAW_ANY) != 0 ? s.FPN.n_raw_channels : 0);
+    n += static_cast<int64_t>(s.FPN.n_points[stage] - bin) * per_bin - (raw_pending > 0 ? per_bin - raw_pending : 0);
+  }
+  return n + pm_spur_lines + am_spur_lines + pm_floor_lines + am_floor_lines + aux_lines;
+}
+
+// What the file lacks when it ends inside a block; false when it ends where a block ends.
+bool VXM_READER::describe_shortfall(char* text, size_t size) const
+{
+  const FPNREC& r = s.FPN;
+  if (cut_text[0] != '\0') {
+    std::snprintf(text, size, "%s", cut_text);
+  } else if (s.P[0] != nullptr && phase_lines > 0) {
+    std::snprintf(text, size, "%lld of %lld phase samples read", static_cast<long long>(phase_announced - phase_lines),
+                  static_cast<long long>(phase_announced));
+  } else if (stage_open()) {
+    std::snprintf(text, size, "%d of %d points of noise segment %d of %d read", bin, r.n_points[stage], stage + 1,
+                  r.n_stages);
+  } else if (!r.n_points.empty() && stage < r.n_stages) {
+    std::snprintf(text, size, "%d of %d noise segments read", stage, r.n_stages);
+  } else if (pm_spur_lines + am_spur_lines > 0) {
+    std::snprintf(text, size, "the %s spur table is %d line(s) short", pm_spur_lines > 0 ? "PM" : "AM",
+                  pm_spur_lines + am_spur_lines);
+  } else if (pm_floor_lines + am_floor_lines > 0) {
+    std::snprintf(text, size, "the %s noise floor is %d line(s) short", pm_floor_lines > 0 ? "PM" : "AM",
+                  pm_floor_lines + am_floor_lines);
+  } else if (aux_lines > 0) {
+    std::snprintf(text, size, "an auxiliary trace is %lld point(s) short", static_cast<long long>(aux_lines));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool VXM_READER::stage_open() const
@@ -291,6 +340,11 @@ bool VXM_READER::stage_open() const
 VXM_READER::STEP VXM_READER::handle_line(char* line)
 {
   if (line[0] == ';' || line[0] == '#' || line[0] == '\0') {
+    return GO_ON;
+  }
+  // Every line the writer writes ends with a line feed: a last line without one, in a block that
+  // it cannot complete, is where the file was cut, and may end in the middle of a number.
+  if (unended_line && lines_announced() > 1) {
     return GO_ON;
   }
   if (phase_lines > 0 && s.P[0] != nullptr) {
@@ -524,7 +578,11 @@ VXM_READER::STEP VXM_READER::tag_line(char* line)
     if (is_tag(tag, "AMF")) return floor_header(tag, args, s.AM_floor, &am_floor_lines, &am_floor_negative);
     if (is_tag(tag, "AUX")) return aux_header(args);
   }
-  VX_failure_printf("Unrecognized tag '%s' in line %d", tag, lines);
+  if (!recognized) {
+    VX_failure_printf("%s is not a measurement file", s.path);
+  } else {
+    VX_failure_printf("Unrecognized tag '%s' in line %d", tag, lines);
+  }
   return STOP_FAILED;
 }
 
@@ -566,6 +624,7 @@ VXM_READER::STEP VXM_READER::phase_header(const char* tag, char* args)
     return STOP_FAILED;
   }
   phase_lines = length;
+  phase_announced = length;
   return GO_ON;
 }
 
@@ -593,9 +652,12 @@ VXM_READER::STEP VXM_READER::noise_header(const char* tag, char* args)
   }
   // Every stage that holds data needs a line per bin and raw channel: a record larger than the
   // rest of the file could fill is refused before it takes memory.
-  if (raw < 0 || raw > FPN_MAX_RAW_CHANNELS || stages < 0 || stages > FPN_MAX_STAGES ||
-      static_cast<int64_t>(stages) * (1 + raw) > lines_left()) {
+  if (raw < 0 || raw > FPN_MAX_RAW_CHANNELS || stages < 0 || stages > FPN_MAX_STAGES) {
     return bad_header(tag, args);
+  }
+  if (static_cast<int64_t>(stages) * (1 + raw) > lines_left()) {
+    std::snprintf(cut_text, sizeof cut_text, "0 of %d noise segments read", stages);
+    return STOP_CUT;
   }
 
   struct LIMIT {
@@ -658,10 +720,15 @@ VXM_READER::STEP VXM_READER::stage_header(const char* tag, char* args)
   int shown_count = 0;
   int span = 0;
   const int64_t needed = static_cast<int64_t>(bins) * (1 + r.n_raw_channels);
-  if (bins > FPN_MAX_BINS || needed > lines_left() ||
+  if (bins > FPN_MAX_BINS ||
       !stage_visible_range(bins, first, last, (r.flags & FPN_WHOLE_STAGE) != 0, true, &shown_first, &shown_count,
                            &span)) {
     return bad_header(tag, args);
+  }
+  if (needed > lines_left()) {
+    std::snprintf(cut_text, sizeof cut_text, "%d of %d noise segments read, then %d points of the next are missing",
+                  stage, r.n_stages, bins);
+    return STOP_CUT;
   }
   if (!r.alloc_stage(stage, bins, first, last, nullptr)) {
     VX_failure_printf("Out of memory in file %s, line %d", s.path, lines);
@@ -832,9 +899,19 @@ bool VXM_READER::finish()
   }
   const bool phase = s.P[0] != nullptr && s.P[0]->count > 0;
   const bool noise = std::find(s.FPN.updated.begin(), s.FPN.updated.end(), 1) != s.FPN.updated.end();
+  char shortfall[160];
+  const bool cut = describe_shortfall(shortfall, sizeof shortfall);
   if (!phase && !noise) {
-    VX_warning_printf("No data acquired in file %s", s.path);
+    if (cut) {
+      VX_warning_printf("No data acquired in file %s, which ends early: %s", s.path, shortfall);
+    } else {
+      VX_warning_printf("No data acquired in file %s", s.path);
+    }
     return false;
+  }
+  if (cut) {
+    VX_warning_printf("File %s ends early: %s", s.path, shortfall);
+    s.announce_load = 0;
   }
   return true;
 }

@@ -36,18 +36,23 @@ class VXM_READER {
   // Reads and handles every line. The caller holds the plot's lock once; it is released while
   // each line is read from the file, so the plot can be drawn as it grows.
   VXM_READ read_lines();
-  // The end-of-file steps: floor signs, console lines from their attributes. False, reported,
-  // when the file held neither a phase sample nor a noise stage.
+  // The end-of-file steps: floor signs, console lines from their attributes. A file that ends
+  // inside a block is reported with what it lacks, and the load is not announced. False,
+  // reported, when the file held neither a phase sample nor a noise stage.
   bool finish();
   void close();
   int line_number() const { return lines; }
 
  private:
-  enum STEP { GO_ON, STOP_FAILED, STOP_TRUNCATED };
+  // STOP_CUT: a header announces more lines than the rest of the file holds; reading ends there
+  // as at the end of the file.
+  enum STEP { GO_ON, STOP_FAILED, STOP_TRUNCATED, STOP_CUT };
   enum LINE { LINE_READ, LINE_END, LINE_TOO_LONG, LINE_ERROR };
 
   LINE next_line(char** line);
   int64_t lines_left() const;
+  int64_t lines_announced() const;
+  bool describe_shortfall(char* text, size_t size) const;
   STEP handle_line(char* line);
   STEP phase_line(char* line);
   STEP noise_line(char* line);
@@ -76,8 +81,12 @@ class VXM_READER {
   int64_t file_size = INT64_MAX;
   int64_t consumed = 0;
   int lines = 0;
+  bool unended_line = false;   // the line read last is the file's last and lacks its line feed
+  bool recognized = false;     // a line of the file was taken as a measurement file's line
+  char cut_text[96] = {};      // what a STOP_CUT left unread
 
   int64_t phase_lines = 0;   // phase lines the block's header still announces
+  int64_t phase_announced = 0;
   int stage = 0;          // the noise stage being filled
   bool stage_filling = false;
   int bin = 0;            // its bin

@@ -2,6 +2,7 @@
 // record, measurement floors, spur tables and auxiliary traces, written through a temporary file that replaces
 // the target only when everything was written.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cmath>
 #include <cstring>
@@ -185,12 +186,12 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
   }
   // The path becomes the plot's file path; one that does not fit is refused, never cut.
   if (std::strlen(target) >= sizeof(path)) {
-    VX_failure_printf("Could not open %s for writing", target);
+    report_open_for_writing_failed(target, ENAMETOOLONG);
     return false;
   }
   SAFE_FILE out;
   if (!out.open(target)) {
-    VX_failure_printf("Could not open %s for writing", target);
+    report_open_for_writing_failed(target, errno);
     return false;
   }
   FILE* f = out.stream();

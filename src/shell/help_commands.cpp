@@ -1,25 +1,60 @@
 #include "shell/help_commands.h"
 
-#include <cstdio>
+#include <sys/stat.h>
 
-#include "core/processes.h"
+#include "core/reporting.h"
+#include "platform/sys/processes.h"
+#include "platform/ui/document_window.h"
 #include "platform/ui/message_box.h"
 #include "render/window_layer.h"
 #include "shell/shell_flags.h"
 
+namespace {
+
+constexpr const char* USER_GUIDE = "readme.htm";
+
+bool is_file(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string user_guide_path(const APP_FOLDERS& folders)
+{
+    for (const char* folder : {folders.COMDATA, folders.AppExe}) {
+        const std::string path = std::string(folder) + USER_GUIDE;
+        if (folder[0] != '\0' && is_file(path))
+            return path;
+    }
+    return {};
+}
+
 void open_readme()
 {
-    char path[sizeof app_folders.AppExe + 16];
-    std::snprintf(path, sizeof path, "%s%s", app_folders.AppExe, "readme.htm");
-    shell_open(path);
+    const std::string path = user_guide_path(app_folders);
+    if (path.empty()) {
+        VX_warning_printf("The user guide %s is in neither %s nor %s", USER_GUIDE, app_folders.COMDATA,
+                          app_folders.AppExe);
+        return;
+    }
+    if (open_document(path.c_str()) == 0)
+        return;
+    // No opener to start (a system without a desktop): the program shows the guide itself.
+    if (!ui_show_document(kwl_main_window(), path.c_str()))
+        VX_warning_printf("Cannot open %s: there is no desktop opener and the file cannot be read", path.c_str());
+}
+
+std::string about_caption()
+{
+    return std::string(PRODUCT_NAME) + " V" + PRODUCT_VERSION + " (x64) of " + VARNEX_BUILD_DATE +
+           " (Brisvale 77300A Edition)";
 }
 
 void show_about_box()
 {
-    char caption[128];
-    std::snprintf(caption, sizeof caption, "%s V%s (x64) of Jan 24 2024 (Brisvale 77300A Edition)", PRODUCT_NAME,
-                  PRODUCT_VERSION);
     ui_message_box(kwl_main_window(),
-                   "Varnex is made by Corvane Design.\n\nUsage: varnex64 [{ <file.vxm> } | <script.js>]", caption,
-                   mb_ok | mb_icon_information);
+                   "Varnex is made by Corvane Design.\n\nUsage: varnex64 [{ <file.vxm> } | <script.js>]",
+                   about_caption().c_str(), mb_ok | mb_icon_information);
 }

@@ -4,6 +4,7 @@
 #include "fake_clocks.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,11 +94,11 @@ TEST_F(Reporting, UserErrorSetsTheAlertAndItsDeadline)
     EXPECT_EQ(alert_deadline, time_get_time() + 10000);
     EXPECT_EQ(redraw_request, 1);
     const std::string out = console.take();
-    EXPECT_EQ(out.rfind("\33[01m\33[31mBad value\n\33[01m\33[0m", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("Bad value\n", 0), 0u) << out;
     EXPECT_NE(out.find("SystemNotification"), std::string::npos);
 
     VX_user_error_printf("%s", "");
-    EXPECT_EQ(console.take(), "\33[01m\33[31m\n\33[01m\33[0m");   // no sound either
+    EXPECT_EQ(console.take(), "\n");   // no sound either
     EXPECT_EQ(alert_deadline, 0u);
 }
 
@@ -139,9 +140,36 @@ TEST_F(Reporting, DifferentWarningWithinTwoSecondsIsDropped)
     EXPECT_STREQ(status_text, "second");
     EXPECT_STREQ(alert_text, "second");
 
-    const std::string yellow_first = "\33[01m\33[33mfirst\n\33[01m\33[0m";
-    const std::string yellow_second = "\33[01m\33[33msecond\n\33[01m\33[0m";
-    EXPECT_EQ(console.take(), yellow_first + yellow_first + yellow_second);
+    EXPECT_EQ(console.take(), "first\nfirst\nsecond\n");
+}
+
+TEST_F(Reporting, ColoursReachTheConsoleOnlyWhenItIsATerminal)
+{
+    // A file (the console capture) gets plain text; a terminal gets the warning in yellow.
+    VX_warning_printf("to a file");
+    EXPECT_EQ(console.take(), "to a file\n");
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    FILE* terminal = ::fdopen(::open(::ptsname(master), O_WRONLY | O_NOCTTY), "w");
+    ASSERT_NE(terminal, nullptr);
+    FILE* previous = set_console_stream(terminal);
+    clocks.advance_ms(3000);
+    VX_warning_printf("to a terminal");
+    char escaped[] = "\33[01m\33[33mkept\33[0m";
+    EXPECT_STREQ(ansi_console_text(escaped), "\33[01m\33[33mkept\33[0m");
+    set_console_stream(previous);
+    char received[256] = {};
+    const ssize_t n = ::read(master, received, sizeof received - 1);
+    std::fclose(terminal);
+    ::close(master);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(received).find("\33[01m\33[33mto a terminal"), std::string::npos) << received;
+
+    char plain[] = "\33[01m\33[33mcut\33[0m";
+    EXPECT_STREQ(ansi_console_text(plain), "cut");
 }
 
 TEST_F(Reporting, DebugForms)

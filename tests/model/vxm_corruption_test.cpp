@@ -84,6 +84,70 @@ TEST_F(ReaderUnderDamage, EveryTruncation)
   EXPECT_GT(states[STATE_FAILED], 0);
 }
 
+TEST_F(ReaderUnderDamage, CutFilesLoadWhatTheyHoldAndSayWhatIsMissing)
+{
+  // The base file cut where a copy or a download may stop: the plot keeps what was read, and the
+  // status line says what is missing instead of "Loaded".
+  const auto up_to = [](const std::string& marker) { return kBase.substr(0, kBase.find(marker) + marker.size()); };
+  struct CASE {
+    const char* where;
+    std::string text;
+    int state;
+    int phase_samples;
+    std::string message;
+  };
+  const CASE cases[] = {
+      {"between phase lines", up_to("   3E-9 4E-9\n"), STATE_COMPLETE, 3, "ends early: 3 of 6 phase samples read"},
+      {"inside a phase number", up_to("   4E-9 5"), STATE_COMPLETE, 3, "ends early: 3 of 6 phase samples read"},
+      {"after the noise record's header", up_to("FCS 1 2 0x7F\n\n"), STATE_COMPLETE, 6,
+       "ends early: 0 of 2 noise segments read"},
+      {"between noise points", up_to("   1 -100 -101 -102 -103\n      1 2\n"), STATE_COMPLETE, 6,
+       "ends early: 1 of 4 points of noise segment 1 of 2 read"},
+      {"inside a noise line", up_to("   2 -100 -10"), STATE_COMPLETE, 6,
+       "ends early: 1 of 4 points of noise segment 1 of 2 read"},
+      {"before the second segment's points", up_to("FPN 2 0 1 5\n"), STATE_COMPLETE, 6,
+       "ends early: 1 of 2 noise segments read, then 2 points of the next are missing"},
+      {"before a raw line", up_to("   10 -110 -111 -112 -113\n"), STATE_COMPLETE, 6,
+       "ends early: 0 of 2 points of noise segment 2 of 2 read"},
+      {"inside the floor", up_to("PNF -2\n   1 -150\n"), STATE_COMPLETE, 6, "ends early: the PM noise floor is 1 line(s) short"},
+      {"inside the spur table", up_to("\"a\"\n"), STATE_COMPLETE, 6, "ends early: the PM spur table is 1 line(s) short"},
+      {"inside the auxiliary trace", up_to("2\n   5\n"), STATE_COMPLETE, 6, "ends early: an auxiliary trace is 1 point(s) short"},
+      {"right after the phase header", up_to("TIC 6 2\n"), STATE_FAILED, 0,
+       "No data acquired in file " + file + ", which ends early: 0 of 6 phase samples read"},
+      {"nowhere", kBase, STATE_COMPLETE, 6, "Loaded " + file},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.where);
+    last_warning_ms = 0;
+    load(c.text, c.where);
+    EXPECT_EQ(s->state, c.state);
+    EXPECT_EQ(s->P[0] != nullptr ? s->P[0]->count : 0, c.phase_samples);
+    EXPECT_NE(std::string(status_text).find(c.message), std::string::npos) << status_text;
+    const std::string printed = console.take();
+    EXPECT_EQ(printed.find("Loaded") != std::string::npos, c.message.rfind("Loaded", 0) == 0) << printed;
+    if (c.state == STATE_COMPLETE && c.message.rfind("Loaded", 0) != 0) {
+      EXPECT_STREQ(last_warning_text, status_text);   // a warning, shown in the alert line too
+      EXPECT_EQ(std::string(status_text).rfind("File " + file + " ends early: ", 0), 0u) << status_text;
+    }
+  }
+  // The samples before the cut number are the file's own.
+  load(up_to("   4E-9 5"), "inside a phase number");
+  EXPECT_DOUBLE_EQ(s->P[1]->x_raw[2], 4e-9);
+}
+
+TEST_F(ReaderUnderDamage, FilesOfOtherKindsAreNoMeasurementFiles)
+{
+  const char png_start[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+  const std::string png(png_start, sizeof png_start - 1);
+  for (const std::string& text : {png, std::string(70000, '\xff'), std::string("function EventRunScript() {}\n"),
+                                   std::string("# notes\n1.5 2.5\n")}) {
+    last_warning_ms = 0;
+    load(text, "other kind");
+    EXPECT_EQ(s->state, STATE_FAILED);
+    EXPECT_STREQ(status_text, (file + " is not a measurement file").c_str());
+  }
+}
+
 TEST_F(ReaderUnderDamage, ChangedBytes)
 {
   std::mt19937 rng(20240124);

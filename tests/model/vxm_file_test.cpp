@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -327,6 +328,21 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   EXPECT_FALSE(saved);
   EXPECT_EQ(read_bytes(file), good);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.folder), {}), 1);
+
+  // A file that cannot be opened is reported with the system's reason.
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {dir.path("no folder/a.vxm"), ENOENT},
+      {file, EACCES},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(s->save_vxm(c.path.c_str(), true));
+    EXPECT_EQ(std::string(status_text), "Could not open " + c.path + " for writing: " + std::strerror(c.error));
+  }
+  EXPECT_EQ(read_bytes(file), good);
 }
 
 TEST(VxmWriter, AttributeThatCannotBeOneLineIsRefused)

@@ -145,7 +145,8 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
       {"more lines than the record", "TIC 2 1\n1\n2\n3\n", "Unrecognized tag '3' in line 4"},
       {"unparsable phase", "TIC 2 1\n1\n   abc \t\n", "Could not parse TI entry '   abc' in file"},
       {"second record missing", "TIC 2 2\n1 2\n3\n", "Could not parse TI entry '3'"},
-      {"unknown tag", "QQQ 1\n", "Unrecognized tag 'QQQ' in line 1"},
+      {"unknown tag", "STR 0x0 \"Trace\" x\nQQQ 1\n", "Unrecognized tag 'QQQ' in line 2"},
+      {"unknown first tag", "QQQ 1\n", "t.vxm is not a measurement file"},
       {"only attributes", "STR 0x0 \"Trace\" x\n", "No data acquired in file"},
       {"record count 3", "TIC 2 3\n1\n2\n", "Could not allocate phase record"},
       {"negative record count", "TIC 2 -1\n1\n2\n", "Could not allocate phase record"},
@@ -153,7 +154,8 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
       {"negative record length", "TIC -5 1\n", "Could not allocate phase record"},
       {"noise stage before its record", "FPN 4 2 3\n", "Noise stage before its noise record"},
       {"more stages than declared", noise_head + "FPN 1 0 0\n1 2\nFPN 1 0 0\n", "More noise stages than"},
-      {"stage count beyond the file", "FCS 0 60000 0x8\n", "Bad FCS line"},
+      {"stage count beyond the file", "FCS 0 60000 0x8\n", "which ends early: 0 of 60000 noise segments read"},
+      {"stage count beyond the limit", "FCS 0 65537 0x8\n", "Bad FCS line"},
       {"negative raw count with flags", "FCS -3 1 0x8\n", "Bad FCS line"},
       {"huge bin count", noise_head + "FPN 2000000000 0 0\n", "Bad FPN line"},
       {"visible range outside the stage", noise_head + "FPN 4 2 9\n", "Bad FPN line"},
@@ -169,7 +171,9 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
       {"aux with too few fields", "AUX LIN \"a\" \"b\" 3\n", "AUX field syntax error"},
       {"aux trace named twice", aux_block("T a") + aux_block("t A"), "Couldn't allocate aux channel t A in file"},
       {"ninth aux trace", nine_traces, "Couldn't allocate aux channel t8 in file"},
-      {"overlong line", "STR 0x0 \"Notes\" " + std::string(20000, 'n') + "\n", "is longer than 16383 characters"},
+      {"overlong line", "STR 0x0 \"Trace\" x\nSTR 0x0 \"Notes\" " + std::string(20000, 'n') + "\n",
+       "is longer than 16383 characters"},
+      {"overlong first line", std::string(20000, 'n') + "\n", "t.vxm is not a measurement file"},
   };
   for (const CASE& c : cases) {
     auto s = std::make_unique<SOURCE>();
@@ -182,7 +186,7 @@ TEST(VxmReader, BadFilesFailWithTheirMessage)
   ConsoleCapture console;
   last_warning_ms = 0;
   EXPECT_EQ(load_now(*s, "/nonexistent/x.vxm"), STATE_FAILED);
-  EXPECT_NE(console.take().find("Could not load /nonexistent/x.vxm"), std::string::npos);
+  EXPECT_NE(console.take().find("Could not load /nonexistent/x.vxm: No such file or directory"), std::string::npos);
 }
 
 // A header may announce more samples than follow: the lines that are there load, and the record is

@@ -54,6 +54,8 @@ TEST_F(ProgramTest, ClosesCleanlyOnSigtermSavesTheOpenFileAndReopensItOnTheNextS
     {
         ProgramRun run({sample.string()}, environment);
         ASSERT_TRUE(wait_for_text(dir / "log.txt", loaded)) << read_all(dir / "log.txt");
+        // Process lists find the program by its name, whatever its threads are called.
+        EXPECT_EQ(read_all(fs::path("/proc") / std::to_string(run.pid) / "comm"), "varnex64\n");
         EXPECT_EQ(run.terminate(), 0);
     }
     const std::string settings = read_all(dir / "config/varnex/varnex.ini");

@@ -1,6 +1,7 @@
 #include "model/host/setup_services.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -241,7 +242,7 @@ bool VX_save_acquisition_parameters(VXL_WINDOW, const char* driver_name, const V
   if (!host_hooks.choose_script_save_path(path, sizeof path, "Save measurement script")) return false;
   SAFE_FILE file;
   if (!file.open(path)) {
-    VX_failure_printf("Could not open %s for writing", path);
+    report_open_for_writing_failed(path, errno);
     return false;
   }
   if (!write_measurement_script(file.stream(), driver_name, *options) || !file.commit()) {

@@ -10,6 +10,10 @@ int set_thread_name(const char* name, int thread_id)
 {
     if (name == nullptr)
         return EINVAL;
+    // The main thread's name is the process's: ps, top and pgrep find the program by it.
+    const pid_t tid = thread_id == CALLING_THREAD ? gettid() : thread_id;
+    if (tid == getpid())
+        return 0;
     char short_name[16];
     std::snprintf(short_name, sizeof short_name, "%s", name);
     if (thread_id == CALLING_THREAD)

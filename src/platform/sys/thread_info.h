@@ -6,7 +6,8 @@
 inline constexpr int CALLING_THREAD = -1;
 
 // Names the thread with the kernel thread id (CALLING_THREAD for the caller); the kernel keeps
-// the first 15 characters. Returns 0 or the errno value.
+// the first 15 characters. The process's main thread keeps the program's name. Returns 0 or the
+// errno value.
 int set_thread_name(const char* name, int thread_id);
 
 // Bytes between the caller's stack position and the end of its thread's stack; 0 when the

@@ -122,6 +122,22 @@ int draw_rows(const PLOT_STATE* ps, int y, int n, const SIDE_CELL* header, int n
   return side_table_bottom(t);
 }
 
+// Row r of a column of n taus: the label form of the tau, or its precise form where the label
+// forms of the row and a neighbouring row read the same, so that no two rows look alike.
+void tau_column_text(const double* tau, int n, int r, char* text, int size)
+{
+  char own[LABEL_TEXT_SIZE];
+  char neighbour[LABEL_TEXT_SIZE];
+  tau_text(tau[r], false, own, sizeof own, false);
+  bool alike = false;
+  for (const int k : {r - 1, r + 1}) {
+    if (k >= 0 && k < n) {
+      alike = alike || std::strcmp(tau_text(tau[k], false, neighbour, sizeof neighbour, false), own) == 0;
+    }
+  }
+  tau_text(tau[r], false, text, size, alike);
+}
+
 // The selected plot's current deviation trace, one row per tau.
 void draw_sigma_table(PLOT_STATE* ps, int y)
 {
@@ -140,7 +156,7 @@ void draw_sigma_table(PLOT_STATE* ps, int y)
   draw_rows(ps, y, n, header, 1, [&](int r, const SIDE_TABLE& table) {
     char tau_cell[LABEL_TEXT_SIZE];
     char sigma_cell[CELL_TEXT_SIZE];
-    tau_text(tau[r], false, tau_cell, sizeof tau_cell, false);
+    tau_column_text(tau, n, r, tau_cell, sizeof tau_cell);
     c_snprintf(sigma_cell, sizeof sigma_cell, "%.2E", sigma[r]);
     const SIDE_CELL cells[] = {{2, tau_cell}, {12, sigma_cell}};
     draw_side_table_row(ps, table, r, cells, 2, colour);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -41,6 +42,22 @@ TEST(ThreadInfo, NamesTheCallingOrAnotherThread)
     worker.join();
     EXPECT_NE(set_thread_name("nobody", 999999999), 0);
     EXPECT_EQ(set_thread_name(nullptr, CALLING_THREAD), EINVAL);
+}
+
+TEST(ThreadInfo, TheMainThreadKeepsTheProgramsName)
+{
+    // The program names its main thread too; the process must still be found by its own name.
+    const std::string program = thread_name(pthread_self());
+    ASSERT_EQ(static_cast<pid_t>(syscall(SYS_gettid)), getpid());
+    EXPECT_EQ(set_thread_name("WinMain thread", CALLING_THREAD), 0);
+    EXPECT_EQ(set_thread_name("WinMain thread", getpid()), 0);
+    EXPECT_EQ(thread_name(pthread_self()), program);
+    char comm[32] = {};
+    FILE* file = std::fopen("/proc/self/comm", "r");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(std::fgets(comm, sizeof comm, file), nullptr);
+    std::fclose(file);
+    EXPECT_EQ(std::string(comm), program + "\n");
 }
 
 TEST(ThreadInfo, StackHeadroomShrinksWithDepth)

@@ -4,15 +4,18 @@
 #include "render/plot/integrated_noise_table.h"
 #include "render/plot/side_tables.h"
 
+#include "model/bin_array.h"
 #include "model/noise_group.h"
 #include "plot_test_support.h"
 #include "platform/dsp/frequency_text.h"
 #include "render/plot/graph_interaction.h"
 #include "render/window_layer.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -108,6 +111,51 @@ TEST_F(GraphSideTables, SigmaTableOfTheSelectedPlot)
     plot_state.graph_valid = variant == 0;
     draw_side_tables(&plot_state);
     EXPECT_TRUE(recording().calls().empty());
+  }
+}
+
+TEST_F(GraphSideTables, SigmaTableTellsItsRowsApart)
+{
+  // The bins of the default density from 1 x tau0 up: below 2.2 s every tenth of a second has a
+  // bin, which whole-second labels would call "1s" five times and "2s" eight times.
+  INI_measurement = 'a';
+  load_plot(3, 0);
+  place(*overlay_pane, 0, 80, 1023, 80 + 2000);   // room for every row
+  for (const double tau0 : {0.1, 0.01}) {
+    SCOPED_TRACE(tau0);
+    std::vector<double> tau;
+    for (int m = 1; m * tau0 <= 12.5; m = BIN_ARRAY::next_m(29, m)) {
+      tau.push_back(m * tau0);
+    }
+    std::vector<double> sigma(tau.size(), 1e-11);
+    double* taus[] = {tau.data()};
+    double* sigmas[] = {sigma.data()};
+    int counts[] = {static_cast<int>(tau.size())};
+    PLOT_TRACES& t = plot_state.traces[3];
+    t.n_dev_traces = 1;
+    t.dev[0] = {taus, sigmas, nullptr, counts, nullptr, 1, 0};
+    recording().forget_calls();
+
+    draw_side_tables(&plot_state);
+
+    const std::vector<std::string> rows = texts_at(xs + 2 * main_font_px, plot_state.colors[PC_TRACE_1]);
+    ASSERT_EQ(rows.size(), tau.size());
+    EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size());
+    const auto row_of = [&](double seconds) {
+      const auto at = std::find_if(tau.begin(), tau.end(), [&](double v) { return std::fabs(v - seconds) < 1e-9; });
+      return rows[static_cast<size_t>(at - tau.begin())];
+    };
+    // Rows whose labels differ keep them; rows whose labels would read alike show three decimals.
+    EXPECT_EQ(row_of(tau0), tau0 == 0.1 ? "0.1s" : "0.01s");
+    EXPECT_EQ(row_of(0.9), "0.9s");
+    EXPECT_EQ(row_of(1.0), "1s");
+    EXPECT_EQ(row_of(1.1), "1.1s");
+    EXPECT_EQ(row_of(1.4), "1.4s");
+    EXPECT_EQ(row_of(1.5), "1.5s");
+    EXPECT_EQ(row_of(2.2), "2.2s");
+    EXPECT_EQ(row_of(2.4), "2.4s");
+    EXPECT_EQ(row_of(10), "10s");
+    EXPECT_EQ(row_of(11), "11s");
   }
 }
 
