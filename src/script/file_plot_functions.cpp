@@ -115,14 +115,14 @@ void file_load(SCRIPT_CALL& call)
     if (script_host.redraw_now != nullptr)
         script_host.redraw_now(REDRAW_EVERYTHING);
     SOURCE* plot = nullptr;
-    if (!start_vxm_loader(path.c_str(), false, &plot) || plot == nullptr)
+    // The loader says "Loaded" itself, or what a cut file lacks.
+    if (!start_vxm_loader(path.c_str(), true, &plot) || plot == nullptr)
         call.fail("FileLoad() failed");
     if (!wait_for_loader(*plot))
         call.fail("FileLoad() failed");
     call.slot.bound_plot = plot;
     plot->script = &call.slot;
     plot->bind_time_us = script_timing.now_us();
-    VX_status_printf("Loaded %s", path.c_str());
     call.result(path);
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -113,7 +114,22 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
     EXPECT_EQ(slot.bound_plot->script, &slot);
     EXPECT_EQ(slot.bound_plot->bind_time_us, now_us);
     EXPECT_EQ(eval(slot, "AcqNumAcquiredPoints()"), "200");
+    EXPECT_EQ(std::string(status_text), "Loaded " + folder.path("good.vxm"));
     EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), "throw: Script is already bound to a plot");
+}
+
+// A file cut in its phase record loads what it holds, and the status line keeps what it lacks.
+TEST_F(FilePlotFunctions, ACutFileLoadsAndTheStatusSaysWhatIsMissing)
+{
+    SCRIPT_SLOT& slot = live_script();
+    loads_end_in_time = true;
+    write_small_measurement(folder.path("whole.vxm"));
+    std::ifstream whole(folder.path("whole.vxm"), std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(whole), {});
+    write_bytes(folder.path("cut.vxm"), bytes.substr(0, bytes.rfind('\n', bytes.size() / 2) + 1));
+
+    EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'cut.vxm')"), folder.path("cut.vxm"));
+    EXPECT_NE(std::string(status_text).find("ends early"), std::string::npos) << status_text;
 }
 
 TEST_F(FilePlotFunctions, ExportsFollowTheViewAndTheDescriptor)
