@@ -4,6 +4,7 @@
 #include "core/app_lock.h"
 #include "core/c_locale.h"
 #include "core/number_helpers.h"
+#include "core/text_helpers.h"
 #include "core/time_text.h"
 #include "model/view_letters.h"
 #include "platform/dsp/frequency_text.h"
@@ -349,10 +350,10 @@ void fill_row_texts(PLOT_STATE* ps, int slot, char (*texts)[LEGEND_CELL_SIZE])
         const char* slash = std::strrchr(source.path, '/');
         const char* backslash = std::strrchr(source.path, '\\');
         const char* last = std::max(slash, backslash);
-        std::snprintf(cell, LEGEND_CELL_SIZE, "%s", last != nullptr ? last + 1 : source.path);
+        copy_line(last != nullptr ? last + 1 : source.path, cell, LEGEND_CELL_SIZE);
     }
     if (char* cell = cell_of(texts, LF_PATHNAME))
-        std::snprintf(cell, LEGEND_CELL_SIZE, "%s", source.path);
+        copy_line(source.path, cell, LEGEND_CELL_SIZE);
     if (char* cell = cell_of(texts, LF_TRACE_WINDOW))
         std::snprintf(cell, LEGEND_CELL_SIZE, "%d pts", source.trace_window);
     const PHASE_RECORD* record = source.has_phase_record() ? source.P[0].get() : nullptr;
