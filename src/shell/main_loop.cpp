@@ -7,6 +7,7 @@
 #include "model/script_slot.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/legend_fields.h"
@@ -93,6 +94,8 @@ void MAIN_LOOP::run()
 
 void MAIN_LOOP::pass()
 {
+    // Back in the loop: a cursor that long work handed over has done its job.
+    ui::release_held_cursor();
     if (menu_rebuild_request) {
         build_menu_bar();
         menu_rebuild_request = 0;

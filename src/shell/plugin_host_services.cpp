@@ -14,6 +14,7 @@
 #include "model/host/plugin_loader.h"
 #include "model/host/store_view.h"
 #include "model/plot_table.h"
+#include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/window_layer.h"
 #include "shell/file_dialogs.h"
@@ -73,6 +74,7 @@ void install_host_hooks() {
   host_hooks.choose_script_save_path = choose_script_path;
   host_hooks.choose_import_file = choose_import_file;
   host_hooks.main_window = reinterpret_cast<VXL_WINDOW>(kwl_main_window());
+  host_hooks.set_cursor = [](VXL_CURSOR cursor) { ui::hold_cursor(reinterpret_cast<const ui::Cursor*>(cursor)); };
 }
 
 void load_drivers() {

@@ -2,11 +2,14 @@
 // finished scripts, autosaves, the update-check policy, deferred views, mask reloads, and
 // signals as close requests.
 #include "shell/main_loop.h"
+#include "shell/plugin_host_services.h"
 
 #include "core/console_capture.h"
 #include "core/fake_clocks.h"
 #include "core/reporting.h"
 #include "core/time_text.h"
+#include "model/host/host_hooks.h"
+#include "model/host/run_services.h"
 #include "model/limit_masks.h"
 #include "model/script_slot.h"
 #include "model/import_attributes.h"
@@ -355,3 +358,18 @@ TEST_F(MainLoopTest, ASignalBecomesACloseRequestOfTheWindow)
 }
 
 }  // namespace
+
+// A cursor that a plug-in's long work hands to the serve service shows until the loop's next pass.
+TEST_F(MainLoopTest, ACursorHandedToServeShowsUntilTheNextPass)
+{
+    const HOST_HOOKS before = host_hooks;
+    install_host_hooks();
+    MAIN_LOOP loop(50, "", "", fake_timing());
+    VX_serve(0, reinterpret_cast<VXL_CURSOR>(const_cast<ui::Cursor*>(ui::wait_cursor())));
+    EXPECT_EQ(ui::held_cursor(), ui::wait_cursor());
+    VX_serve(0, nullptr);
+    EXPECT_EQ(ui::held_cursor(), ui::wait_cursor()) << "no cursor given: the held one stays";
+    loop.pass();
+    EXPECT_EQ(ui::held_cursor(), nullptr);
+    host_hooks = before;
+}

@@ -14,6 +14,7 @@
 #include "platform/ui/virtual_keys.h"
 #include "render/plot/plot_state.h"
 #include "settings/settings.h"
+#include "shell/help_commands.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
@@ -71,6 +72,7 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         const char* alert;   // the user error it reports, or null
         const char* modal;   // the title of the window it opens, or null
     };
+    const std::string about = about_caption();
     const CASE cases[] = {
         {1, nullptr, "Load Time/Frequency Data File"},
         {2, "No trace selected", nullptr},
@@ -107,7 +109,7 @@ TEST_F(MenuCommands, FixedIdentifiersRunTheirCommands)
         {652, "No previous acquisition", nullptr},
         {653, nullptr, "Acquisition options"},
         {655, "Triggered acquisition has not been armed (Acquire->Enable deferred acquisition)", nullptr},
-        {701, nullptr, "Varnex V1.730 (x64) of Jan 24 2024 (Brisvale 77300A Edition)"},
+        {701, nullptr, about.c_str()},
         {710, nullptr, "Check for updates"},
         {800, nullptr, "Show/hide legend table fields"},
         {1110, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "render/plot/plot_state.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/layout/main_layout.h"
+#include "shell/help_commands.h"
 #include "shell/main_loop.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
@@ -311,7 +312,7 @@ TEST_F(WindowMessages, AboutBoxShowsTheUsage)
     ShownMessage seen;
     answer_next(id_ok, &seen);
     type(U'?');
-    EXPECT_EQ(seen.caption, "Varnex V1.730 (x64) of Jan 24 2024 (Brisvale 77300A Edition)");
+    EXPECT_EQ(seen.caption, about_caption());
     EXPECT_NE(seen.text.find("\n\nUsage: varnex64 [{ <file.vxm> } | <script.js>]"), std::string::npos);
 }
 

@@ -429,6 +429,34 @@ const Cursor* wait_cursor()
     return &wait;
 }
 
+namespace {
+const Cursor* held = nullptr;
+}
+
+void hold_cursor(const Cursor* cursor)
+{
+    if (cursor == nullptr || cursor == held)
+        return;
+    if (held != nullptr)
+        QApplication::changeOverrideCursor(cursor->shape);
+    else
+        QApplication::setOverrideCursor(cursor->shape);
+    held = cursor;
+}
+
+void release_held_cursor()
+{
+    if (held == nullptr)
+        return;
+    QApplication::restoreOverrideCursor();
+    held = nullptr;
+}
+
+const Cursor* held_cursor()
+{
+    return held;
+}
+
 ScreenRect client_screen_rect()
 {
     const QWidget* window = state().window;

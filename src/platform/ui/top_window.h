@@ -124,6 +124,11 @@ void show_wait_cursor(bool busy);
 // the program's serve and sleep services); one per process and kind.
 struct Cursor;
 const Cursor* wait_cursor();
+// A cursor handed over by long work on the main thread shows until the program is back in its
+// loop and lets it go; a null cursor changes nothing.
+void hold_cursor(const Cursor* cursor);
+void release_held_cursor();
+const Cursor* held_cursor();
 
 ScreenRect client_screen_rect();
 ScreenRect frame_screen_rect();
