@@ -1,7 +1,6 @@
 #include "model/mtie.h"
 
 #include <algorithm>
-#include <cfloat>
 
 #include "model/estimator_settings.h"
 
@@ -12,65 +11,58 @@ void MTIE_ARRAY::compute(int P) {
     return;
   }
   const double* x = this->x();
-  for (DEVIATION_BIN& b : bins_) {
+  for (size_t k = 0; k < bins_.size(); ++k) {
+    DEVIATION_BIN& b = bins_[k];
     const int m = b.m;
     if (m >= P) break;
+    INDEX_RING& hi = queues_[k].max;
+    INDEX_RING& lo = queues_[k].min;
     if (!b.started) {
       b.started = true;
-      b.v_max = -DBL_MAX;
-      b.v_min = DBL_MAX;
+      hi.clear();
+      lo.clear();
     }
     for (int j = b.n; j < P; ++j) {
+      // Points before s, including those slid out of the record, have left the window.
+      const int32_t s = std::max(j - m, 0) + shift_;
+      while (!hi.empty() && hi.front() < s) hi.pop_front();
+      while (!lo.empty() && lo.front() < s) lo.pop_front();
       const double f = x[j];
-      const int s = std::max(j - m, 0);
-      if (f >= b.v_max) {
-        b.i_max = j;
-        b.v_max = f;
-        if (b.i_min < s) {
-          // When nothing in the window fell below its predecessor, it rises from s.
-          b.i_min = s;
-          if (b.k1 >= s) {
-            for (int i = s + 1; i <= j; ++i) {
-              if (x[i] <= x[b.i_min]) b.i_min = i;
-            }
-          }
-          b.v_min = x[b.i_min];
-        }
-      }
-      if (f <= b.v_min) {
-        b.i_min = j;
-        b.v_min = f;
-        if (b.i_max < s) {
-          // When nothing in the window rose above its predecessor, it falls from s.
-          b.i_max = s;
-          if (b.k0 >= s) {
-            for (int i = s + 1; i <= j; ++i) {
-              if (x[i] >= x[b.i_max]) b.i_max = i;
-            }
-          }
-          b.v_max = x[b.i_max];
-        }
-      }
-      if (j > 0) {
-        if (f > x[j - 1]) b.k0 = j;
-        if (f < x[j - 1]) b.k1 = j;
-      }
-      b.sigma = std::max(b.sigma, b.v_max - b.v_min);
+      while (!hi.empty() && x[hi.back() - shift_] <= f) hi.pop_back();
+      while (!lo.empty() && x[lo.back() - shift_] >= f) lo.pop_back();
+      hi.push_back(j + shift_);
+      lo.push_back(j + shift_);
+      b.sigma = std::max(b.sigma, x[hi.front() - shift_] - x[lo.front() - shift_]);
     }
     b.n = P;
   }
 }
 
 void MTIE_ARRAY::slide_bins() {
-  // Every index moves down with the data; an extreme that leaves the record keeps its value and
-  // counts as outside the window (a negative index).
-  for (DEVIATION_BIN& b : bins_) {
-    b.n = std::max(b.n - 1, 0);
-    b.k0 = std::max(b.k0 - 1, -1);
-    b.k1 = std::max(b.k1 - 1, -1);
-    b.i_max = std::max(b.i_max - 1, -1);
-    b.i_min = std::max(b.i_min - 1, -1);
+  // The data moved down by one: rather than every stored index, the shift grows, and the stored
+  // indices are rebased long before it could overflow.
+  for (DEVIATION_BIN& b : bins_) b.n = std::max(b.n - 1, 0);
+  if (++shift_ < (1 << 30)) return;
+  for (EXTREME_QUEUES& q : queues_) {
+    q.max.add(-shift_);
+    q.min.add(-shift_);
   }
+  shift_ = 0;
+}
+
+void MTIE_ARRAY::INDEX_RING::push_back(int32_t i) {
+  if (size_ == slots_.size()) {
+    std::vector<int32_t> wider(std::max<size_t>(2 * slots_.size(), 16));
+    for (size_t k = 0; k < size_; ++k) wider[k] = slots_[(head_ + k) & mask()];
+    slots_.swap(wider);
+    head_ = 0;
+  }
+  slots_[(head_ + size_) & mask()] = i;
+  ++size_;
+}
+
+void MTIE_ARRAY::INDEX_RING::add(int32_t delta) {
+  for (size_t k = 0; k < size_; ++k) slots_[(head_ + k) & mask()] += delta;
 }
 
 bool MTIE_ARRAY::result(DEVIATION_BIN& b) const { return b.started; }
