@@ -1,6 +1,7 @@
 #include "model/mtie.h"
 
 #include <algorithm>
+#include <cfloat>
 
 #include "model/estimator_settings.h"
 
@@ -21,18 +22,44 @@ void MTIE_ARRAY::compute(int P) {
       b.started = true;
       hi.clear();
       lo.clear();
+      b.v_max = -DBL_MAX;
+      b.v_min = DBL_MAX;
     }
     for (int j = b.n; j < P; ++j) {
-      // Points before s, including those slid out of the record, have left the window.
+      // Points before s, including those slid out of the record, have left the window; so have
+      // all candidates when none is left.
       const int32_t s = std::max(j - m, 0) + shift_;
-      while (!hi.empty() && hi.front() < s) hi.pop_front();
-      while (!lo.empty() && lo.front() < s) lo.pop_front();
+      while (!hi.empty() && b.i_max < s) {
+        hi.pop_front();
+        b.i_max = hi.empty() ? s : hi.front();
+        b.v_max = hi.empty() ? -DBL_MAX : x[b.i_max - shift_];
+      }
+      while (!lo.empty() && b.i_min < s) {
+        lo.pop_front();
+        b.i_min = lo.empty() ? s : lo.front();
+        b.v_min = lo.empty() ? DBL_MAX : x[b.i_min - shift_];
+      }
+      // A new extreme ends every candidate; otherwise the candidates it passes go. The front,
+      // whose value the bin keeps, changes only then or when it leaves the window.
       const double f = x[j];
-      while (!hi.empty() && x[hi.back() - shift_] <= f) hi.pop_back();
-      while (!lo.empty() && x[lo.back() - shift_] >= f) lo.pop_back();
-      hi.push_back(j + shift_);
-      lo.push_back(j + shift_);
-      b.sigma = std::max(b.sigma, x[hi.front() - shift_] - x[lo.front() - shift_]);
+      const int32_t stored = j + shift_;
+      if (f >= b.v_max) {
+        hi.clear();
+        b.i_max = stored;
+        b.v_max = f;
+      } else {
+        while (x[hi.back() - shift_] <= f) hi.pop_back();
+      }
+      hi.push_back(stored);
+      if (f <= b.v_min) {
+        lo.clear();
+        b.i_min = stored;
+        b.v_min = f;
+      } else {
+        while (x[lo.back() - shift_] >= f) lo.pop_back();
+      }
+      lo.push_back(stored);
+      b.sigma = std::max(b.sigma, b.v_max - b.v_min);
     }
     b.n = P;
   }
@@ -46,6 +73,10 @@ void MTIE_ARRAY::slide_bins() {
   for (EXTREME_QUEUES& q : queues_) {
     q.max.add(-shift_);
     q.min.add(-shift_);
+  }
+  for (DEVIATION_BIN& b : bins_) {
+    b.i_max -= shift_;
+    b.i_min -= shift_;
   }
   shift_ = 0;
 }

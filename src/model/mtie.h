@@ -1,6 +1,7 @@
 // Maximum time interval error: for each tau multiple m, the largest peak-to-peak phase excursion
 // over any m + 1 consecutive points. Each bin keeps the window's candidate maxima and minima in
-// two monotonic queues, so every point costs constant amortised work per bin.
+// two monotonic queues, so every point costs constant amortised work per bin, and keeps the
+// queues' fronts (the window's extremes) with their values at hand.
 #pragma once
 
 #include <cstdint>
