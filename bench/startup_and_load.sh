@@ -70,7 +70,7 @@ make_script() {
   cat > "$work/tables_$1.js" <<JS
 function EventRunScript()
 {
-   FileLoad("$work/points_$1.vxm");
+   FileLoad("$work", "points_$1.vxm");
    var kinds = ["a", "h", "m", "t", "M"];
    for (var k = 0; k < kinds.length; ++k) {
       var taus = [];
