@@ -142,7 +142,7 @@ awk -v big="${sizes[1]}" -v small="${sizes[0]}" '
   { after[$1, $2] = $4 - $3; trivial[$1] = $3 }
   END {
     for (who in trivial) {
-      printf "%s: loading %d times the points takes %.2f times the processor time (after start-up)\n", who,
+      printf "%s: loading %.2f times the points takes %.2f times the processor time (after start-up)\n", who,
         big / small, after[who, big] / after[who, small]
     }
     if (("baseline" in trivial) && ("program" in trivial)) {
