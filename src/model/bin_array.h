@@ -16,8 +16,6 @@ struct DEVIATION_BIN {
   double tau = 0;        // m x tau0
   double inner = 0;      // running inner sum of MDEV and TDEV
   int k0 = 0, k1 = 0;    // MDEV: next index of the first inner sum, first point of the last term
-  int i_max = 0, i_min = 0;           // MTIE: stored indices of the window extremes
-  double v_max = 0, v_min = 0;        // MTIE: their values
   bool started = false;  // MDEV: the first term was added; MTIE: the first point was processed
   bool has_result = false;
 };
