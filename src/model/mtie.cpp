@@ -44,6 +44,7 @@ void MTIE_ARRAY::compute(int P) {
   // With the limit on, the bins keep what the first points gave them and count the whole window.
   if (INI_MTIE_10K && P > MTIE_LIMITED_POINTS) {
     for (DEVIATION_BIN& b : bins_) b.n = window();
+    counted_ = 0;
     return;
   }
   if (started_ > 0 && !bins_[0].started) started_ = 0;  // the bins were reset
@@ -91,17 +92,18 @@ void MTIE_ARRAY::compute(int P) {
       if (b.m >= kNarrow) next_due_ = std::min(next_due_, r.due);
     }
   }
-  for (DEVIATION_BIN& b : bins_) {
-    if (b.m >= P) break;
-    b.n = P;
-  }
   queued_ = P;
+  counted_ = P;
 }
 
 void MTIE_ARRAY::slide_bins() {
   // The data moved down by one: rather than every stored index, the shift grows, and the stored
   // indices are rebased long before it could overflow.
-  for (DEVIATION_BIN& b : bins_) b.n = std::max(b.n - 1, 0);
+  for (DEVIATION_BIN& b : bins_) {
+    if (b.m < counted_) b.n = counted_;
+    b.n = std::max(b.n - 1, 0);
+  }
+  counted_ = 0;
   queued_ = std::max(queued_ - 1, 0);
   slid_ = true;  // windows reaching back to the record's start lost a point
   if (++shift_ < (1 << 30)) return;
@@ -129,4 +131,7 @@ void MTIE_ARRAY::INDEX_RING::add(int32_t delta) {
   for (size_t p = head_; p < tail_; ++p) slots_[p & mask()] += delta;
 }
 
-bool MTIE_ARRAY::result(DEVIATION_BIN& b) const { return b.started; }
+bool MTIE_ARRAY::result(DEVIATION_BIN& b) const {
+  if (b.m < counted_) b.n = counted_;
+  return b.started;
+}

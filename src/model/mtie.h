@@ -83,6 +83,9 @@ class MTIE_ARRAY : public BIN_ARRAY {
   // The earliest due point of the bins past the narrow ones; the record slid since the last point.
   int32_t next_due_ = 0;
   bool slid_ = false;
+  // Each bin narrower than this many points has processed them all; their counts are brought up
+  // to date only when read or slid, not at every point.
+  int counted_ = 0;
   // Bins that took their first point, the narrowest first.
   size_t started_ = 0;
   // Slides since the stored indices were last rebased.
