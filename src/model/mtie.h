@@ -2,8 +2,10 @@
 // over any m + 1 consecutive points. Two monotonic queues serve every bin: the record's points
 // that no later point exceeds (the maxima) or undercuts (the minima), oldest first. A window's
 // extreme is the first queue entry inside it, so each bin keeps its extremes with their queue
-// positions and steps forward only when one leaves the window. Every point costs a constant
-// amortised number of steps per bin and, where no extreme arrives or leaves, two compares.
+// positions and steps forward only when one leaves the window. The windows ending at a point are
+// nested, so past the narrow bins a point visits the bins that gain an extreme, stopping at the
+// first that gains none, and those that lose one: constant amortised work per bin in the worst
+// case, and far less where the extremes last.
 #pragma once
 
 #include <cstddef>
