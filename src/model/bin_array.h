@@ -15,10 +15,7 @@ struct DEVIATION_BIN {
   double sigma = 0;      // the result
   double tau = 0;        // m x tau0
   double inner = 0;      // running inner sum of MDEV and TDEV
-  int k0 = 0, k1 = 0;    // MDEV: next index of the first inner sum, first point of the last term;
-                         // MTIE: last index that rose above / fell below its predecessor
-  int i_max = 0, i_min = 0;           // MTIE: indices of the window extremes
-  double v_max = 0, v_min = 0;        // MTIE: their values, kept when they slide out of the record
+  int k0 = 0, k1 = 0;    // MDEV: next index of the first inner sum, first point of the last term
   bool started = false;  // MDEV: the first term was added; MTIE: the first point was processed
   bool has_result = false;
 };

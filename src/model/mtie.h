@@ -1,7 +1,16 @@
 // Maximum time interval error: for each tau multiple m, the largest peak-to-peak phase excursion
-// over any m + 1 consecutive points. The window extremes are tracked by index and rescanned only
-// when one has left the window at the moment a new opposite extreme arrives.
+// over any m + 1 consecutive points. Two monotonic queues serve every bin: the record's points
+// that no later point exceeds (the maxima) or undercuts (the minima), oldest first. A window's
+// extreme is the first queue entry inside it, so each bin keeps its extremes with their queue
+// positions and steps forward only when one leaves the window. The windows ending at a point are
+// nested, so past the narrow bins a point visits the bins that gain an extreme, stopping at the
+// first that gains none, and those that lose one: constant amortised work per bin in the worst
+// case, and far less where the extremes last.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "model/bin_array.h"
 
@@ -10,7 +19,8 @@ class MTIE_ARRAY : public BIN_ARRAY {
   // Outside development mode the density code is limited to at most 4 (1-2-4 per decade).
   MTIE_ARRAY(const PHASE_RECORD& rec, int offset, int window, double tau0, int density,
              bool dev_mode)
-      : BIN_ARRAY(rec, nullptr, offset, window, tau0, dev_mode ? density : capped(density), 1) {}
+      : BIN_ARRAY(rec, nullptr, offset, window, tau0, dev_mode ? density : capped(density), 1),
+        tracks_(bins_.size()) {}
 
  protected:
   void compute(int P) override;
@@ -19,5 +29,67 @@ class MTIE_ARRAY : public BIN_ARRAY {
   bool hides_sparse() const override { return false; }
 
  private:
+  // Stored indices of points (record index plus shift_) in a ring that doubles when full and
+  // never shrinks: after the first points it allocates no more. Entries keep their position,
+  // which counts every push, until they are popped.
+  class INDEX_RING {
+   public:
+    size_t head() const { return head_; }
+    size_t tail() const { return tail_; }
+    bool empty() const { return head_ == tail_; }
+    int32_t at(size_t pos) const { return slots_[pos & mask()]; }
+    void pop_front() { ++head_; }
+    void pop_back() { --tail_; }
+    void push_back(int32_t i);
+    void clear() { head_ = tail_ = 0; }
+    void add(int32_t delta);
+
+   private:
+    size_t mask() const { return slots_.size() - 1; }
+    std::vector<int32_t> slots_;
+    size_t head_ = 0, tail_ = 0;
+  };
+  // One extreme of a bin's window: its queue position, stored index and value.
+  struct EXTREME {
+    size_t pos = 0;
+    int32_t index = 0;
+    double value = 0;
+  };
+  struct TRACK {
+    EXTREME hi, lo;
+    int32_t due;  // the point whose window the older extreme leaves
+  };
+  // Bins this narrow see extremes arrive and leave at most points and are brought up to date at
+  // every point.
+  static constexpr int kNarrow = 16;
+
   static int capped(int density) { return density >= 0 && density <= 4 ? density : 4; }
+  // Queues the point f at stored index t, dropping those it passes, and returns the stored
+  // index of the entry left before it (INT32_MIN for none).
+  template <bool kHigh>
+  int32_t push(INDEX_RING& q, int32_t t, double f) const;
+  // Brings one extreme of a window from s to t up to date with the point f at t, given the entry
+  // before it in the queue.
+  template <bool kHigh>
+  void follow(EXTREME& e, const INDEX_RING& q, int32_t s, int32_t before, int32_t t,
+              double f) const;
+  // Takes the window's excursion into the bin and notes when an extreme leaves.
+  static void settle(DEVIATION_BIN& b, TRACK& r);
+  // The first entry of q, the extreme of the whole record.
+  EXTREME front(const INDEX_RING& q) const;
+
+  INDEX_RING max_, min_;
+  std::vector<TRACK> tracks_;
+  // Points of the record taken into the queues.
+  int queued_ = 0;
+  // The earliest due point of the bins past the narrow ones; the record slid since the last point.
+  int32_t next_due_ = 0;
+  bool slid_ = false;
+  // Each bin narrower than this many points has processed them all; their counts are brought up
+  // to date only when read or slid, not at every point.
+  int counted_ = 0;
+  // Bins that took their first point, the narrowest first.
+  size_t started_ = 0;
+  // Slides since the stored indices were last rebased.
+  int32_t shift_ = 0;
 };

@@ -33,10 +33,9 @@ struct PHASE_ROWS {
   char title[1024] = {};
 };
 
-int usable_count(const PHASE_RECORD& r, bool frequency)
+int usable_count(const PHASE_RECORD& r)
 {
-  const auto& column = frequency ? r.f : r.x;
-  return std::min(r.count, static_cast<int>(column.size()));
+  return std::min(r.count, static_cast<int>(r.x.size()));
 }
 
 // The checks of both exports, in order, under the slot's lock. Adjusts the first index of a
@@ -51,9 +50,9 @@ bool check_export(SOURCE& s, bool text, bool frequency, int& first, int last, bo
     VX_user_error_printf(text ? "No phase/frequency data to save!" : "No data to save!");
     return false;
   }
-  int count = usable_count(*s.P[0], frequency);
+  int count = usable_count(*s.P[0]);
   if (text && both && s.is_cross && s.n_records == 2 && s.P[1] != nullptr && !s.P[1]->x.empty()) {
-    count = std::min(count, usable_count(*s.P[1], false));
+    count = std::min(count, usable_count(*s.P[1]));
   } else {
     both = false;
   }
@@ -107,8 +106,9 @@ bool take_rows(SOURCE& s, bool text, bool frequency, int first, int last, bool b
   }
   const PHASE_RECORD& r = *s.P[0];
   const double nominal = s.nominal_freq;
+  const double* offsets = frequency ? r.offsets() : nullptr;
   for (int i = 0; i < n; i++) {
-    rows.a[i] = frequency ? nominal * r.f[first + i] + nominal : r.x[first + i];
+    rows.a[i] = frequency ? nominal * offsets[first + i] + nominal : r.x[first + i];
   }
   if (both) {
     std::copy_n(s.P[1]->x.begin() + first, n, rows.b.begin());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -16,9 +17,7 @@ PHASE_RECORD::PHASE_RECORD(double t0_, int capacity_) : t0(t0_), capacity(capaci
     return;
   }
   try {
-    for (std::vector<double>* a : {&t, &x_raw, &x, &y, &f, &x_raw_saved, &x_saved}) {
-      a->assign(static_cast<size_t>(capacity), 0.0);
-    }
+    x = SAMPLES(static_cast<size_t>(capacity));
   } catch (const std::bad_alloc&) {
     free_arrays();
     return;
@@ -29,6 +28,7 @@ PHASE_RECORD::PHASE_RECORD(double t0_, int capacity_) : t0(t0_), capacity(capaci
 
 void PHASE_RECORD::set_freq(double frequency, double nominal_) {
   VX_debug_printf("   VX: PHASE_RECORD::set_freq(%lf, %lf)\n", frequency, nominal_);
+  if (count > 0 && f_.empty() && (frequency != freq || nominal_ != nominal)) make_offsets();
   freq = frequency;
   nominal = nominal_;
   if (frequency > 0) {
@@ -59,9 +59,7 @@ void PHASE_RECORD::init() {
 
 void PHASE_RECORD::free_arrays() {
   VX_debug_printf("Freeing phase record\n");
-  for (std::vector<double>* a : {&t, &x_raw, &x, &y, &f, &x_raw_saved, &x_saved}) {
-    std::vector<double>().swap(*a);
-  }
+  for (SAMPLES* a : {&x, &x_raw_, &x_raw_saved_, &x_saved_, &t_, &y_, &f_}) SAMPLES().swap(*a);
   valid = false;
   capacity = 0;
   count = 0;
@@ -69,15 +67,16 @@ void PHASE_RECORD::free_arrays() {
 }
 
 double* PHASE_RECORD::snapshot() {
-  std::copy(x_raw.begin(), x_raw.end(), x_raw_saved.begin());
-  std::copy(x.begin(), x.end(), x_saved.begin());
+  x_saved_ = x;
+  x_raw_saved_ = x_raw_;  // empty while the raw phase shares x, as the copy then shares x_saved_
   new_revision();
   return x.data();
 }
 
 double* PHASE_RECORD::snapshot_frequency() {
   snapshot();
-  return y.data();
+  make_rates();
+  return y_.data();
 }
 
 void PHASE_RECORD::rebuild_from_phase() {
@@ -88,21 +87,73 @@ void PHASE_RECORD::rebuild_from_phase() {
 }
 
 void PHASE_RECORD::rebuild_from_frequency() {
+  make_rates();
   const int n = count;
   init();
   double p = 0;
   for (int i = 0; i < n; ++i) {
-    p = y[i] * t0 + p;
+    p = y_[i] * t0 + p;
     add_sample(p, FullMode::refuse, false);
   }
   rebuilt = true;
 }
 
 void PHASE_RECORD::swap_buffers() {
-  x.swap(x_saved);
+  // Undo without a snapshot restores zeros, as the copies were then never taken.
+  if (x_saved_.empty()) x_saved_ = SAMPLES(x.size());
+  x.swap(x_saved_);
   rebuild_from_phase();
-  x_raw.swap(x_raw_saved);
+  // The rebuilt raw phase becomes the saved one, which must then stand on its own.
+  if (x_raw_.empty()) x_raw_ = x;
+  x_raw_.swap(x_raw_saved_);
   new_revision();
+}
+
+double PHASE_RECORD::rate_at(int i) const {
+  if (!y_.empty()) return y_[i];
+  if (i == 0) return y_first_;
+  return t0 > 0 ? (x[i] - x[i - 1]) / t0 : 0;
+}
+
+double PHASE_RECORD::offset_of(double rate) const {
+  return nominal != 0 ? (freq * rate + freq - nominal) / nominal : 0;
+}
+
+void PHASE_RECORD::make_raw() { x_raw_ = x; }
+
+void PHASE_RECORD::make_times() const {
+  if (!t_.empty() || x.empty()) return;
+  t_ = SAMPLES(x.size());
+  double t = t_first_;
+  for (int i = 0; i < count; ++i, t += t0) t_[i] = t;
+}
+
+void PHASE_RECORD::make_rates() const {
+  if (!y_.empty() || x.empty()) return;
+  SAMPLES y(x.size());
+  for (int i = 0; i < count; ++i) y[i] = rate_at(i);
+  y_.swap(y);
+}
+
+void PHASE_RECORD::make_offsets() const {
+  if (!f_.empty() || x.empty()) return;
+  f_ = SAMPLES(x.size());
+  for (int i = 0; i < count; ++i) f_[i] = offset_of(rate_at(i));
+}
+
+const double* PHASE_RECORD::times() const {
+  make_times();
+  return t_.data();
+}
+
+const double* PHASE_RECORD::rates() const {
+  make_rates();
+  return y_.data();
+}
+
+const double* PHASE_RECORD::offsets() const {
+  make_offsets();
+  return f_.data();
 }
 
 static void widen(double v, double& lo, double& hi) {
@@ -116,19 +167,24 @@ bool PHASE_RECORD::add_sample(double v, FullMode full_mode, bool unwrap) {
     if (capacity <= 0 || full_mode == FullMode::refuse) return false;
     if (full_mode == FullMode::slide) {
       count = capacity - 1;
-      t_min = capacity > 1 ? t[1] : DBL_MAX;
       x_sum -= x[0];
-      x_raw_sum -= x_raw[0];
-      f_sum -= f[0];
-      for (std::vector<double>* a : {&t, &x_raw, &x, &y, &f, &x_raw_saved, &x_saved}) {
-        std::copy(a->begin() + 1, a->begin() + capacity, a->begin());
+      x_raw_sum -= raw()[0];
+      f_sum -= f_.empty() ? offset_of(y_first_) : f_[0];
+      if (capacity > 1) {
+        t_first_ += t0;
+        t_min = t_first_;
+        y_first_ = rate_at(1);
+      } else {
+        t_min = DBL_MAX;
+      }
+      for (SAMPLES* a : {&x, &x_raw_, &x_raw_saved_, &x_saved_, &t_, &y_, &f_}) {
+        if (!a->empty()) std::copy(a->begin() + 1, a->begin() + capacity, a->begin());
       }
       ++slide_count;
     } else {
       init();
     }
   }
-  x_raw[count] = v;
   x_raw_sum += v;
   widen(v, x_raw_min, x_raw_max);
 
@@ -141,18 +197,26 @@ bool PHASE_RECORD::add_sample(double v, FullMode full_mode, bool unwrap) {
   }
   last_raw = v;
   const double u = v + unwrap_offset;
+  // The raw phase gets its own array when it first differs from the unwrapped one.
+  if (x_raw_.empty() && std::bit_cast<uint64_t>(u) != std::bit_cast<uint64_t>(v)) make_raw();
+  if (!x_raw_.empty()) x_raw_[count] = v;
   x[count] = u;
   x_sum += u;
   widen(u, x_min, x_max);
 
-  y[count] = count >= 1 && t0 > 0 ? (x[count] - x[count - 1]) / t0 : 0;
+  const double rate = count >= 1 && t0 > 0 ? (x[count] - x[count - 1]) / t0 : 0;
+  if (!y_.empty()) y_[count] = rate;
 
-  const double offset = nominal != 0 ? (freq * y[count] + freq - nominal) / nominal : 0;
+  const double offset = offset_of(rate);
   widen(offset, f_min, f_max);
   f_sum += offset;
-  f[count] = offset;
+  if (!f_.empty()) f_[count] = offset;
 
-  t[count] = next_t;
+  if (!t_.empty()) t_[count] = next_t;
+  if (count == 0) {
+    t_first_ = next_t;
+    y_first_ = rate;
+  }
   widen(next_t, t_min, t_max);
 
   ++count;

@@ -225,7 +225,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
   const int n = P[0] == nullptr ? 0 : records == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
   std::vector<double> phase(static_cast<size_t>(n) * records);
   for (int r = 0; r < records && n > 0; ++r) {
-    std::copy(P[r]->x_raw.begin(), P[r]->x_raw.begin() + n, phase.begin() + static_cast<ptrdiff_t>(r) * n);
+    std::copy_n(P[r]->raw(), n, phase.begin() + static_cast<ptrdiff_t>(r) * n);
   }
   FPNREC noise;
   const bool noise_copied = noise.copy(FPN);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "model/estimator_harness.h"
 
@@ -131,6 +134,58 @@ TEST(DeviationEstimators, MtieUsesAtMostTheOneTwoFourSequenceOutsideDevelopmentM
   EXPECT_EQ(MTIE_ARRAY(record, 0, 1000, 1.0, 29, false).n_bins(), 9);  // 1 2 4 10 ... 400
   EXPECT_EQ(MTIE_ARRAY(record, 0, 1000, 1.0, 29, true).n_bins(), 67);
   EXPECT_EQ(MTIE_ARRAY(record, 0, 1000, 1.0, 2, false).n_bins(), 10);
+}
+
+// Records whose extremes tie, leave the window at every point or never, fed into a sliding
+// record faster than the estimator follows, so that windows of wide bins reach back to the
+// record's start; the excursions must equal those of the windows taken one by one.
+TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
+  ScopedEstimatorSettings settings(false, false);
+  const std::function<double(int)> records[] = {
+      [](int i) { return static_cast<double>((i * 7) % 5 / 2); },  // steps with ties
+      [](int i) { return -0.5 * i; },                               // a falling ramp
+      [](int i) { return 0.25 * i; },                               // a rising ramp
+      [](int i) { return std::sin(0.37 * i) * (1 + i % 3); },
+  };
+  for (const auto& value : records) {
+    PHASE_RECORD record(1.0, 60);
+    MTIE_ARRAY mtie(record, 0, 60, 1.0, 29, true);
+    // The windows as the estimator defines them: point j of the bin with tau multiple m spans
+    // the record's points max(j - m, 0) to j; a bin takes the points of the record once m < P.
+    std::vector<int> done(static_cast<size_t>(mtie.n_bins()));
+    std::vector<double> sigma(done.size());
+    int pos = 0;
+    int64_t slides = 0;
+    for (int i = 0; i < 600; ++i) {
+      record.add_sample(value(i), FullMode::slide, false);
+      const int calls = i % 100 < 30 ? i % 3 / 2 : 2;
+      for (int c = 0; c < calls; ++c) {
+        for (; slides < record.slide_count; ++slides) {
+          if (pos == 0) continue;
+          --pos;
+          for (int& n : done) n = std::max(n - 1, 0);
+        }
+        if (pos == std::min(record.count, 60)) continue;
+        ++pos;
+        mtie.add_sample();
+        for (size_t k = 0; k < done.size(); ++k) {
+          const int m = mtie.bins()[k].m;
+          if (m >= pos) break;
+          for (int j = done[k]; j < pos; ++j) {
+            const auto first = record.x.data() + std::max(j - m, 0);
+            const auto [lo, hi] = std::minmax_element(first, record.x.data() + j + 1);
+            sigma[k] = std::max(sigma[k], *hi - *lo);
+          }
+          done[k] = pos;
+        }
+      }
+    }
+    ASSERT_GT(record.slide_count, 500);
+    for (size_t k = 0; k < done.size(); ++k) {
+      EXPECT_EQ(mtie.bins()[k].sigma, sigma[k]) << mtie.bins()[k].m;
+      EXPECT_EQ(mtie.bins()[k].n, done[k]) << mtie.bins()[k].m;
+    }
+  }
 }
 
 TEST(DeviationEstimators, CrossDeviationOfIdenticalRecordsIsTheAllanDeviation) {

@@ -18,7 +18,9 @@
 
 namespace {
 
-// A slot with `records` phase records of n points: x[i] = phase(i), f[i] = 1e-9 x (i + 1).
+double phase(int r, int i) { return (r + 1) * 1e-9 * std::sin(0.1 * i) + 1.0 / 3 * i; }
+
+// A slot with `records` phase records of n points: x[i] = phase(r, i).
 std::unique_ptr<SOURCE> slot_with_records(int n, int records = 1, double t0 = 0.5)
 {
   auto s = std::make_unique<SOURCE>();
@@ -30,9 +32,9 @@ std::unique_ptr<SOURCE> slot_with_records(int n, int records = 1, double t0 = 0.
   EXPECT_TRUE(s->create_phase_records());
   for (int r = 0; r < records; r++) {
     PHASE_RECORD& p = *s->P[r];
+    p.set_freq(s->nominal_freq, s->nominal_freq);
     for (int i = 0; i < n; i++) {
-      p.x[i] = (r + 1) * 1e-9 * std::sin(0.1 * i) + 1.0 / 3 * i;
-      p.f[i] = 1e-9 * (i + 1);
+      p.x[i] = phase(r, i);
     }
     p.count = n;
   }
@@ -98,7 +100,8 @@ TEST_F(PhaseExport, FrequencyFromZeroStartsAtOneWithSecondsColumn)
     const auto v = line_numbers(rows[k]);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0], i * 0.25);
-    EXPECT_EQ(v[1], 10e6 * (1e-9 * (i + 1)) + 10e6);
+    // The carrier is nominal, so the offset is the fractional frequency between the points.
+    EXPECT_NEAR(v[1], 10e6 * (phase(0, i) - phase(0, i - 1)) / 0.25 + 10e6, 1e-3);
   }
   const std::string text = console.take();
   EXPECT_NE(text.find("Exporting 19 frequency points"), std::string::npos);

@@ -10,7 +10,7 @@ TEST(PhaseRecord, FirstSampleAndUnwrapping) {
   PHASE_RECORD r(1.0, 10);
   ASSERT_TRUE(r.valid);
   EXPECT_TRUE(r.add_sample(5e-9, FullMode::refuse, true));
-  EXPECT_EQ(r.y[0], 0);
+  EXPECT_EQ(r.rates()[0], 0);
   EXPECT_EQ(r.x[0], 5e-9);
 
   // 10 MHz: a step of 60 ns is a cycle slip, one of exactly 50 ns is not.
@@ -28,7 +28,7 @@ TEST(PhaseRecord, FirstSampleAndUnwrapping) {
   no_carrier.add_sample(0, FullMode::refuse, true);
   no_carrier.add_sample(60e-9, FullMode::refuse, true);
   EXPECT_EQ(no_carrier.x[1], 60e-9);
-  EXPECT_EQ(no_carrier.f[1], 0);
+  EXPECT_EQ(no_carrier.offsets()[1], 0);
 }
 
 TEST(PhaseRecord, FullModes) {
@@ -41,20 +41,21 @@ TEST(PhaseRecord, FullModes) {
   EXPECT_TRUE(r.add_sample(5, FullMode::slide, false));
   EXPECT_EQ(r.count, 4);
   // Every array moves down with the phase, and the sums lose the dropped sample.
-  EXPECT_EQ(r.x, (std::vector<double>{2, 3, 4, 5}));
-  EXPECT_EQ(r.x_raw, (std::vector<double>{2, 3, 4, 5}));
-  EXPECT_EQ(r.y, (std::vector<double>{1, 1, 1, 1}));
+  const std::vector<double> moved{2, 3, 4, 5};
+  EXPECT_EQ(std::vector<double>(r.x.begin(), r.x.end()), moved);
+  EXPECT_EQ(std::vector<double>(r.raw(), r.raw() + 4), moved);
+  EXPECT_EQ(std::vector<double>(r.rates(), r.rates() + 4), (std::vector<double>{1, 1, 1, 1}));
   EXPECT_EQ(r.x_sum, 14);
   EXPECT_EQ(r.x_raw_sum, 14);
   EXPECT_EQ(r.t_min, 1.0);
-  EXPECT_EQ(r.t[0], 1.0);
-  EXPECT_EQ(r.t[3], 4.0);
+  EXPECT_EQ(r.times()[0], 1.0);
+  EXPECT_EQ(r.times()[3], 4.0);
   EXPECT_EQ(r.slide_count, 1);
 
   EXPECT_TRUE(r.add_sample(7, FullMode::start_again, false));
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.x[0], 7);
-  EXPECT_EQ(r.t[0], 0);
+  EXPECT_EQ(r.times()[0], 0);
   EXPECT_EQ(r.x_sum, 7);
 }
 
@@ -95,13 +96,15 @@ TEST(PhaseRecord, RebuildAndUndo) {
   r.rebuild_from_phase();
   EXPECT_TRUE(r.is_rebuilt());
   EXPECT_EQ(r.count, 4);
-  EXPECT_EQ(r.y[2], 1.0);
-  EXPECT_EQ(r.x_raw[2], 4.0);
+  EXPECT_EQ(r.rates()[2], 1.0);
+  EXPECT_EQ(r.raw()[2], 4.0);
   EXPECT_EQ(r.x_sum, 18.0);
   r.swap_buffers();
   EXPECT_EQ(r.x[2], 6.0);
-  EXPECT_EQ(r.y[2], 2.0);
-  EXPECT_EQ(r.x_saved[2], 4.0);
+  EXPECT_EQ(r.rates()[2], 2.0);
+  r.swap_buffers();  // and back again
+  EXPECT_EQ(r.x[2], 4.0);
+  r.swap_buffers();
 
   double* y = r.snapshot_frequency();
   y[1] = 3.0;  // the second point now rises by 6 instead of 2

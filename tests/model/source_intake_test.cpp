@@ -61,7 +61,7 @@ TEST(SourceIntake, TimestampsAcrossAWrap) {
   s->add_timestamp(0.9, 1.0);
   s->add_timestamp(0.1, 1.0);
   EXPECT_NEAR(s->timestamp_sum, 0.2, 1e-12);
-  EXPECT_NEAR(s->P[0]->x_raw[1], 0.0, 1e-12);
+  EXPECT_NEAR(s->P[0]->raw()[1], 0.0, 1e-12);
 }
 
 TEST(SourceIntake, FractionalFrequencyWithoutInputFrequencyIntegratesIntoPhase) {

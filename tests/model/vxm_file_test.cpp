@@ -114,7 +114,7 @@ static void check_round_trip(std::string* stable)
   ASSERT_EQ(a->P[0]->count, kPoints);
   for (int r = 0; r < 2; ++r) {
     for (int i = 0; i < kPoints; ++i) {
-      ASSERT_EQ(a->P[r]->x_raw[i], original->P[r]->x_raw[i]) << r << " " << i;
+      ASSERT_EQ(a->P[r]->raw()[i], original->P[r]->raw()[i]) << r << " " << i;
       ASSERT_EQ(a->P[r]->x[i], original->P[r]->x[i]) << r << " " << i;
     }
   }
@@ -222,8 +222,8 @@ TEST(VxmWriter, SectionsAsWritten)
             std::string::npos);
   char first_line[128];
   char a[VXM_NUMBER_SIZE], b[VXM_NUMBER_SIZE];
-  vxm_format_number(s->P[0]->x_raw[0], a);
-  vxm_format_number(s->P[1]->x_raw[0], b);
+  vxm_format_number(s->P[0]->raw()[0], a);
+  vxm_format_number(s->P[1]->raw()[0], b);
   std::snprintf(first_line, sizeof first_line, "\nTIC %d 2\n   %s %s\n", kPoints, a, b);
   EXPECT_NE(text.find(first_line), std::string::npos);
   // Stage 2 is not updated: the record is written with two stages.

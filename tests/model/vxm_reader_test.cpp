@@ -42,7 +42,7 @@ TEST(VxmReader, PhaseUnitsNeedExactlyOneBlank)
   auto s = std::make_unique<SOURCE>();
   Loaded r = load_text(*s, "TIC 6 1\n1.5 ns\n1.5ns\n2 ps\n3 us\n4 ms\n5 s\n");
   ASSERT_EQ(r.state, STATE_COMPLETE) << r.messages;
-  const std::vector<double>& x = s->P[0]->x_raw;
+  const double* x = s->P[0]->raw();
   EXPECT_DOUBLE_EQ(x[0], 1.5e-9);
   EXPECT_DOUBLE_EQ(x[1], 1.5);
   EXPECT_DOUBLE_EQ(x[2], 2e-12);
@@ -200,7 +200,7 @@ TEST(VxmReader, RecordLongerThanItsLinesLoadsTheLines)
     ASSERT_EQ(r.state, STATE_COMPLETE) << header << r.messages;
     EXPECT_EQ(s->P[0]->count, 3) << header;
     EXPECT_LE(s->P[0]->capacity, 40) << header;
-    EXPECT_EQ(s->P[0]->x_raw[2], cross ? 5 : 3) << header;
+    EXPECT_EQ(s->P[0]->raw()[2], cross ? 5 : 3) << header;
     s->close();
   }
 }
@@ -221,7 +221,7 @@ TEST(VxmReader, LongerBlockThanTheMaximumRecordIsTruncated)
   EXPECT_EQ(r.messages.find("Loaded"), std::string::npos);
   EXPECT_EQ(s->P[0]->count, 4);
   EXPECT_EQ(s->P[1]->count, 4);
-  EXPECT_EQ(s->P[1]->x_raw[3], 4);
+  EXPECT_EQ(s->P[1]->raw()[3], 4);
   s->close();
 }
 

@@ -205,7 +205,7 @@ PLOT_COPY copy_of(SOURCE& s)
     SOURCE_LOCK hold(s);
     PLOT_COPY c;
     if (s.P[0])
-        c.phase.assign(s.P[0]->x_raw.begin(), s.P[0]->x_raw.begin() + s.P[0]->count);
+        c.phase.assign(s.P[0]->raw(), s.P[0]->raw() + s.P[0]->count);
     const FPNREC& n = s.FPN;
     for (int st = 0; st < n.n_stages && n.has_stage(st); ++st) {
         const auto column = [&](int flag) {

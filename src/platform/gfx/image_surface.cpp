@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <climits>
+#include <utility>
 
 namespace gfx {
 
@@ -52,7 +53,8 @@ QRectF rect_of(const Rect& rect) { return QRectF(rect.x, rect.y, rect.width, rec
 }  // namespace
 
 ImageSurface::ImageSurface(QImage source)
-    : image(source.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    // Moved in, an image of the drawing format is kept as it is, never copied.
+    : image(std::move(source).convertToFormat(QImage::Format_ARGB32_Premultiplied))
 {
     image.setDotsPerMeterX(DOTS_PER_METER_96_DPI);
     image.setDotsPerMeterY(DOTS_PER_METER_96_DPI);

@@ -13,7 +13,8 @@
 
 static_assert(COLOR_SETTING_COUNT == N_PLOT_COLORS, "one frame colour per colour setting");
 
-PLOT_STATE plot_state;
+// Static storage is zero before any constructor runs.
+PLOT_STATE plot_state(PLOT_STATE::zeroed_storage);
 
 bool frame_arena_exhausted = false;
 int render_arena_limit = RENDER_ARENA_SIZE;
@@ -40,13 +41,19 @@ void PLOT_STATE::reset_hat()
   std::fill_n(&hat_pairs[0][0], MAX_SOURCES * MAX_SOURCES, nullptr);
 }
 
-PLOT_STATE::PLOT_STATE() : hat_sources(1)
+PLOT_STATE::PLOT_STATE() : PLOT_STATE(zeroed_storage)
+{
+  for (PLOT_TRACES& t : traces) {
+    t.clear();
+  }
+}
+
+PLOT_STATE::PLOT_STATE(ZEROED_STORAGE) : hat_sources(1)
 {
   for (PLOT_TRACES& t : traces) {
     t.render_buffer[0] = nullptr;
     t.render_buffer[1] = nullptr;
     t.render_capacity = 0;
-    t.clear();
   }
   std::fill_n(colors, N_PLOT_COLORS, 0xFF000000u);
   std::fill_n(pale_colors, N_PLOT_COLORS, 0xFF000000u);

@@ -232,7 +232,12 @@ struct HAT_SOURCE {
 };
 
 struct PLOT_STATE {
+  // Storage that is all zero bytes already: that of a static object before its constructor runs.
+  enum ZEROED_STORAGE { zeroed_storage };
+
   PLOT_STATE();
+  // Leaves the traces' fields as the storage holds them (zero), so no page of them is touched.
+  explicit PLOT_STATE(ZEROED_STORAGE);
   ~PLOT_STATE();
   PLOT_STATE(const PLOT_STATE&) = delete;
   PLOT_STATE& operator=(const PLOT_STATE&) = delete;

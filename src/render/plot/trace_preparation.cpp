@@ -556,12 +556,12 @@ int decade_floor(double value, int fallback)
 
 LIN_SOURCE lin_source(const PHASE_RECORD& r, int view, double nominal)
 {
-  LIN_SOURCE src{r.t.data(), r.x.data(), r.count, 1.0, 0.0};
+  LIN_SOURCE src{r.times(), r.x.data(), r.count, 1.0, 0.0};
   if (view == 'w') {
-    src.y = r.x_raw.data();
+    src.y = r.raw();
   } else if (view == 'f') {
-    src.x = r.t.data() + 1;
-    src.y = r.y.data() + 1;
+    src.x = r.times() + 1;
+    src.y = r.rates() + 1;
     src.n = r.count - 1;
     if (INI_freq_Y_Hz != 0) {
       src.scale = nominal;

@@ -35,7 +35,7 @@ TEST_F(SimHost, WhitePhaseRunMatchesTheClosedForms) {
   EXPECT_GT(check_bins(*t.ADEV[0], 100, 0.02, [](int m) { return std::sqrt(3.0) * SIGMA_X / m; }), 5);
   EXPECT_GT(check_bins(*t.HDEV[0], 10, 0.03, [](int m) { return std::sqrt(10.0 / 3.0) * SIGMA_X / m; }), 3);
   EXPECT_GT(check_bins(*t.TDEV[0], 10, 0.03, [](int m) { return SIGMA_X / std::sqrt(static_cast<double>(m)); }), 3);
-  const std::vector<double>& x = s.P[0]->x;
+  const SAMPLES& x = s.P[0]->x;
   const double mean_y = (x[POINTS - 1] - x[0]) / (POINTS - 1);
   EXPECT_NEAR(mean_y, Y0, 1e-13);
 }

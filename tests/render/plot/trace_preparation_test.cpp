@@ -106,15 +106,15 @@ TEST_F(TracePreparation, LongTracesAreColumnEnvelopesInEveryLinearView)
       t.clear();
     }
     const PHASE_RECORD& r = *sources[0].P[0];
-    ASSERT_TRUE(prepare_and_derive(view_of(letter), arena, r.t[0], r.t[n - 1]));
+    ASSERT_TRUE(prepare_and_derive(view_of(letter), arena, r.times()[0], r.times()[n - 1]));
     const LIN_TRACE& L = ps->traces[0].LIN;
     EXPECT_EQ(L.x, nullptr);
     const int first = letter == 'f' ? 1 : 0;
     ASSERT_EQ(L.n, n - first);
-    const std::vector<double>& values = letter == 'p' ? r.x : letter == 'w' ? r.x_raw : r.y;
+    const double* values = letter == 'p' ? r.x.data() : letter == 'w' ? r.raw() : r.rates();
     std::vector<double> lo(L.n_columns, DBL_MAX), hi(L.n_columns, -DBL_MAX);
     for (int i = first; i < n; ++i) {
-      const int c = static_cast<int>(lin_x_to_pixel(r.t[i]));
+      const int c = static_cast<int>(lin_x_to_pixel(r.times()[i]));
       if (c >= 0 && c < L.n_columns) {
         lo[c] = std::min(lo[c], values[i]);
         hi[c] = std::max(hi[c], values[i]);
@@ -159,7 +159,7 @@ TEST_F(TracePreparation, LongTraceYRangeIsThatOfItsDrawnPoints)
     FRAME_ARENA arena(ps.get());
     ASSERT_TRUE(prepare_plot(ps.get(), 0, sources[0], &t, arena, view_of(c.view)));
     ASSERT_EQ(t.LIN.x, nullptr);
-    const std::vector<double>& values = c.view == 'p' ? r.x : c.view == 'w' ? r.x_raw : r.y;
+    const double* values = c.view == 'p' ? r.x.data() : c.view == 'w' ? r.raw() : r.rates();
     const double scale = c.hz ? sources[0].nominal_freq : 1.0;
     double lo = DBL_MAX;
     double hi = -DBL_MAX;
