@@ -10,6 +10,8 @@
 #include <QPainterPath>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace gfx {
@@ -266,10 +268,18 @@ std::unique_ptr<Surface> make_image_surface(int width, int height)
     if (width < 1 || height < 1)
         return nullptr;
     ensure_gui_application();
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    // Zeroed memory from calloc: a large block comes as fresh pages that the system maps only
+    // when they are first drawn on, so a surface costs no time or memory before it is used.
+    const size_t stride = static_cast<size_t>(width) * sizeof(uint32_t);
+    void* pixels = std::calloc(stride, static_cast<size_t>(height));
+    if (!pixels)
         return nullptr;
-    image.fill(0);
+    QImage image(static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(stride),
+                 QImage::Format_ARGB32_Premultiplied, [](void* block) { std::free(block); }, pixels);
+    if (image.isNull()) {
+        std::free(pixels);
+        return nullptr;
+    }
     return std::make_unique<ImageSurface>(std::move(image));
 }
 

@@ -1,12 +1,57 @@
 #include "platform/net/http_fetch.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace {
+
+// The transfer library is loaded on the first fetch, not with the program: it and the
+// libraries it needs cost every start-up time to map and relocate, and most runs fetch nothing.
+struct CURL_API {
+    CURLcode (*global_init)(long flags);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL* handle);
+    CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
+    CURLcode (*easy_perform)(CURL* handle);
+    CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
+    curl_slist* (*slist_append)(curl_slist* list, const char* text);
+    void (*slist_free_all)(curl_slist* list);
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library's entry points, initialised once; null when it cannot be loaded.
+const CURL_API* curl_api()
+{
+    static const CURL_API* const api = []() -> const CURL_API* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return nullptr;
+        static CURL_API loaded;
+        if (!bind(library, "curl_global_init", loaded.global_init) ||
+            !bind(library, "curl_easy_init", loaded.easy_init) ||
+            !bind(library, "curl_easy_cleanup", loaded.easy_cleanup) ||
+            !bind(library, "curl_easy_setopt", loaded.easy_setopt) ||
+            !bind(library, "curl_easy_perform", loaded.easy_perform) ||
+            !bind(library, "curl_easy_getinfo", loaded.easy_getinfo) ||
+            !bind(library, "curl_slist_append", loaded.slist_append) ||
+            !bind(library, "curl_slist_free_all", loaded.slist_free_all)) {
+            dlclose(library);
+            return nullptr;
+        }
+        loaded.global_init(CURL_GLOBAL_DEFAULT);
+        return &loaded;
+    }();
+    return api;
+}
 
 struct TRANSFER {
     const HTTP_FETCH_OPTIONS* options;
@@ -40,42 +85,44 @@ bool is_connection_error(CURLcode code)
 
 HTTP_FETCH_RESULT http_fetch(const char* url, const HTTP_FETCH_OPTIONS& options)
 {
-    static std::once_flag global_init;
-    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     HTTP_FETCH_RESULT result;
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CURL_API* const api = curl_api();
+    if (api == nullptr) {
+        result.code = CURLE_FAILED_INIT;
+        return result;
+    }
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
     if (!curl) {
         result.code = CURLE_FAILED_INIT;
         return result;
     }
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers, curl_slist_free_all);
+    curl_slist* headers = api->slist_append(nullptr, "Cache-Control: no-cache");
+    headers = api->slist_append(headers, "Pragma: no-cache");
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(headers, api->slist_free_all);
 
     TRANSFER transfer{&options, &result.body};
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url != nullptr ? url : "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, options.agent);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, take_piece);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    api->easy_setopt(handle, CURLOPT_URL, url != nullptr ? url : "");
+    api->easy_setopt(handle, CURLOPT_USERAGENT, options.agent);
+    api->easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    api->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    api->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    api->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
+    api->easy_setopt(handle, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
+    api->easy_setopt(handle, CURLOPT_WRITEFUNCTION, take_piece);
+    api->easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = api->easy_perform(handle);
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.capped)) {
         result.outcome = HTTP_FETCH_OUTCOME::ok;
         return result;
     }
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     result.code = static_cast<unsigned>(code);
     if (code == CURLE_HTTP_RETURNED_ERROR && status >= 400) {
         result.code = static_cast<unsigned>(status);

@@ -2,6 +2,8 @@
 // gradients, antialiased text with glyphs from the fallback family, PNG round trips.
 #include "platform/gfx/image_surface.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 using namespace gfx;
@@ -202,6 +204,7 @@ TEST(ImageSurface, PngRoundTripKeepsEveryPixel)
     const uint8_t junk[] = {1, 2, 3};
     EXPECT_EQ(decode_png(junk, sizeof junk), nullptr);
     EXPECT_EQ(make_image_surface(0, 5), nullptr);
+    EXPECT_EQ(make_image_surface(INT_MAX, INT_MAX), nullptr) << "more memory than can be addressed";
 }
 
 TEST(ImageSurface, PixelsOutsideReadBlackAndAreNotWritten)
