@@ -158,7 +158,11 @@ TEST_F(ConsoleEnvironment, AConsoleLeavesStandardOutputToTheOneThatForwardsIt)
             std::printf("after the plug-in's console\n");
         }
         std::fflush(stdout);
-        EXPECT_EQ(first.receive(), "after the plug-in's console\n");
+        // The forwarder sends what the pipe holds when it reads: a line may come in pieces.
+        std::string received;
+        for (std::string piece; received.find('\n') == std::string::npos && !(piece = first.receive()).empty();)
+            received += piece;
+        EXPECT_EQ(received, "after the plug-in's console\n");
     }
     UCON alone(nullptr, "127.0.0.1", second.port);
     EXPECT_TRUE(alone.is_running());
