@@ -132,7 +132,7 @@ TEST_F(ReaderUnderDamage, CutFilesLoadWhatTheyHoldAndSayWhatIsMissing)
   }
   // The samples before the cut number are the file's own.
   load(up_to("   4E-9 5"), "inside a phase number");
-  EXPECT_DOUBLE_EQ(s->P[1]->x_raw[2], 4e-9);
+  EXPECT_DOUBLE_EQ(s->P[1]->raw()[2], 4e-9);
 }
 
 TEST_F(ReaderUnderDamage, FilesOfOtherKindsAreNoMeasurementFiles)

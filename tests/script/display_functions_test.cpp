@@ -58,6 +58,7 @@ TEST_F(DisplayFunctions, TogglesReturnTheOldOptionAndSetFromTheArgument)
     SCRIPT_SLOT& slot = live_script();
     for (const TOGGLE& t : toggles) {
         const std::string f = t.name;
+        const bool was = t.get();
         t.clear();
         EXPECT_EQ(eval(slot, f + "()"), "false") << f;
         EXPECT_FALSE(t.get()) << f << ": no argument only reads";
@@ -72,6 +73,7 @@ TEST_F(DisplayFunctions, TogglesReturnTheOldOptionAndSetFromTheArgument)
                                   : f == "TraceShowCrossStatistics" ? "TraceShowCross"
                                                                     : f;
         EXPECT_EQ(eval(slot, f + "(1, 2)"), "throw: Usage: " + usage + "([boolean])") << f;
+        eval(slot, f + (was ? "(true)" : "(false)"));   // later tests in this process see the setting as it was
     }
     INI_smooth_PAM_noise = true;
     eval(slot, "TraceSuppressSpurs(true)");
