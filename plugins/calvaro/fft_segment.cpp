@@ -4,7 +4,7 @@
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
 #include "platform/dsp/memory.h"
-#include "platform/dsp/spectrum_db.h"
+#include "platform/dsp/power_db.h"
 #include "platform/dsp/windows.h"
 
 #include <algorithm>

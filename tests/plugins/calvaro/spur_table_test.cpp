@@ -1,6 +1,6 @@
 #include "calvaro/spur_table.h"
 
-#include "platform/dsp/spectrum_db.h"
+#include "platform/dsp/power_db.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "nordane/noise_chain.h"
 #include "nordane/noise_summary.h"
-#include "platform/dsp/spectrum_db.h"
+#include "platform/dsp/power_db.h"
 #include "recording_host.h"
 
 #include <cmath>

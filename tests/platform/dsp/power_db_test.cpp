@@ -1,6 +1,6 @@
 // Spectrum bins in dB: a power too small to show (an exactly zero bin too) or not a number reads
 // as the below-range value, never as minus infinity or NaN.
-#include "platform/dsp/spectrum_db.h"
+#include "platform/dsp/power_db.h"
 
 #include <gtest/gtest.h>
 
