@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
@@ -153,7 +154,12 @@ protected:
     }
     std::vector<std::string> starts()
     {
-        wait_until([&] { return fs::exists(root / "starts.txt"); });
+        // The shell makes the file before it writes the line: wait for the whole line.
+        wait_until([&] {
+            std::ifstream file(root / "starts.txt");
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            return !text.empty() && text.back() == '\n';
+        });
         return read_lines(root / "starts.txt");
     }
     bool call(const char* port, const char* request)
