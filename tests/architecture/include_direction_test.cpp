@@ -2,6 +2,7 @@
 // shell -> script -> render -> model -> settings -> core -> platform. src/vxl/ is the plug-in
 // interface: anyone may include it, and it includes nothing of ours. Plug-ins, simulated devices
 // and tools stand beside the program and may include only the interface, core and platform.
+// Inside a plug-in the rooms look down too, and plugins/common/ serves every plug-in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,32 @@ int layer_rank(const std::string& folder) {
   return kNoLayer;
 }
 
+// A plug-in's rooms, each with its rank: a room may include its own room and rooms of lower rank.
+// Rooms of one rank stand side by side and may not include each other.
+struct Room {
+  const char* name;
+  int rank;
+};
+struct PluginRooms {
+  const char* plugin;
+  std::vector<Room> rooms;
+};
+const std::vector<PluginRooms> kPluginRooms = {};
+
+// The rank of `room` in `plugin`, kNoLayer when it is none of its rooms; null when the plug-in
+// has no rooms.
+const std::vector<Room>* rooms_of(const std::string& plugin) {
+  for (const PluginRooms& p : kPluginRooms)
+    if (plugin == p.plugin) return &p.rooms;
+  return nullptr;
+}
+
+int room_rank(const std::vector<Room>& rooms, const std::string& room) {
+  for (const Room& r : rooms)
+    if (room == r.name) return r.rank;
+  return kNoLayer;
+}
+
 std::string first_component(const std::string& path) {
   const size_t slash = path.find('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -49,8 +76,24 @@ std::string include_fault(const std::string& file, const std::string& target) {
   }
   // plugins/, sim/ and tools/: the interface, core, platform, and their own folder, named from
   // the project's root ("sim/usb/...") or from theirs ("calvaro/...").
-  const std::string own = first_component(file.substr(root.size() + 1));
-  if (to == "core" || to == "platform" || to == root || to == own) return "";
+  const std::string inside = file.substr(root.size() + 1);
+  const std::string own = first_component(inside);
+  if (to == "core" || to == "platform") return "";
+  if (root == "plugins") {
+    if (to == "common") return "";
+    if (own == "common") return "plugins/common/ serves the plug-ins and includes none of them";
+    if (to != own) return "only vxl/, core/, platform/, common/ and its own plug-in may be included here";
+    const std::vector<Room>* rooms = rooms_of(own);
+    if (rooms == nullptr) return "";
+    const int from = room_rank(*rooms, first_component(inside.substr(own.size() + 1)));
+    const std::string to_room = first_component(target.substr(to.size() + 1));
+    const int other = room_rank(*rooms, to_room);
+    if (from == kNoLayer) return "the file is in none of its plug-in's rooms";
+    if (other == kNoLayer) return "not a room of the plug-in";
+    if (to_room == first_component(inside.substr(own.size() + 1))) return "";
+    return other < from ? "" : "includes a room of its plug-in at or above its own";
+  }
+  if (to == root || to == own) return "";
   return "only vxl/, core/, platform/ and its own folder may be included here";
 }
 
@@ -112,6 +155,8 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"sim/usb/a.cpp", "sim/usb/model.h", true},
       {"plugins/calvaro/a.cpp", "calvaro/acq_settings.h", true},
       {"plugins/calvaro/a.cpp", "nordane/acq_options.h", false},
+      {"plugins/nordane/a.cpp", "common/service_table.h", true},
+      {"plugins/common/a.cpp", "calvaro/acq_settings.h", false},
       {"tools/quillet/a.cpp", "render/panes.h", false},
   };
   for (const Case& c : cases)
