@@ -6,6 +6,7 @@
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -437,10 +438,19 @@ void hold_cursor(const Cursor* cursor)
 {
     if (cursor == nullptr || cursor == held)
         return;
-    if (held != nullptr)
+    if (held != nullptr) {
         QApplication::changeOverrideCursor(cursor->shape);
-    else
+    } else {
         QApplication::setOverrideCursor(cursor->shape);
+        // Long work may have run from a dialog or message box: the cursor goes as soon as any event
+        // loop waits for the user again, not only the program's own.
+        static bool watching = false;
+        if (!watching) {
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                             [] { release_held_cursor(); });
+            watching = true;
+        }
+    }
     held = cursor;
 }
 

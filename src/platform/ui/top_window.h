@@ -125,7 +125,8 @@ void show_wait_cursor(bool busy);
 struct Cursor;
 const Cursor* wait_cursor();
 // A cursor handed over by long work on the main thread shows until the program is back in its
-// loop and lets it go; a null cursor changes nothing.
+// loop, or any dialog's loop waits for the user again, and lets it go; a null cursor changes
+// nothing.
 void hold_cursor(const Cursor* cursor);
 void release_held_cursor();
 const Cursor* held_cursor();
