@@ -6,6 +6,7 @@
 #include "platform/sys/processes.h"
 #include "platform/ui/document_window.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/ui_app.h"
 #include "render/window_layer.h"
 #include "shell/shell_flags.h"
 
@@ -39,11 +40,13 @@ void open_readme()
                           app_folders.AppExe);
         return;
     }
-    if (open_document(path.c_str()) == 0)
-        return;
-    // No opener to start (a system without a desktop): the program shows the guide itself.
-    if (!ui_show_document(kwl_main_window(), path.c_str()))
-        VX_warning_printf("Cannot open %s: there is no desktop opener and the file cannot be read", path.c_str());
+    // Without a desktop opener, or one that cannot show it, the program shows the guide itself.
+    const auto show_here = [path] {
+        if (!ui_show_document(kwl_main_window(), path.c_str()))
+            VX_warning_printf("Cannot open %s: the desktop cannot show it and the file cannot be read", path.c_str());
+    };
+    if (open_document(path.c_str(), [show_here](int) { post_to_gui_thread(show_here); }) != 0)
+        show_here();
 }
 
 std::string about_caption()

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "core/wait_until.h"
 #include "platform/sys/app_folders.h"
 #include "platform/sys/scoped_env.h"
 #include "platform/ui/document_window.h"
+#include "platform/ui/ui_app.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
 
@@ -79,6 +81,28 @@ TEST_F(HelpCommands, WithoutADesktopOpenerTheGuideOpensInAWindowOfItsOwn)
     std::filesystem::remove(share + "readme.htm");
     open_readme();
     EXPECT_NE(std::strstr(status_text, "readme.htm is in neither"), nullptr) << status_text;
+}
+
+// An opener that cannot show the guide (no browser, no display) fails after it started.
+TEST_F(HelpCommands, WhenTheDesktopOpenerFailsTheGuideOpensInAWindowOfItsOwn)
+{
+    const std::string share = dir.path("share/");
+    std::filesystem::create_directories(share);
+    write_bytes(share + "readme.htm", "<html><body><h1>Opened here</h1></body></html>");
+    app_folders = folders_of(dir.path("bin/"), share);
+    const std::string bin = dir.path("failing/");
+    std::filesystem::create_directories(bin);
+    write_bytes(bin + "xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms(0755));
+    ScopedEnv failing_opener("PATH", bin.c_str());
+
+    open_readme();
+
+    EXPECT_TRUE(wait_until([] {
+        ui_run_pending_calls();
+        return std::strstr(ui_document_window_text(), "Opened here") != nullptr;
+    }));
+    EXPECT_STREQ(alert_text, "");
 }
 
 TEST_F(HelpCommands, AboutBoxShowsThisBuildsVersionAndDate)

@@ -40,6 +40,16 @@ int wait_for(pid_t pid, int* exit_status)
     return 0;
 }
 
+// Collects the program on a thread of its own when it ends, and hands its exit status on.
+void collect_in_background(pid_t pid, std::function<void(int exit_status)> ended)
+{
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
+        if (wait_for(pid, &status) == 0 && ended)
+            ended(status);
+    }).detach();
+}
+
 }  // namespace
 
 int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_status)
@@ -49,13 +59,20 @@ int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_sta
         return error;
     if (wait)
         return wait_for(pid, exit_status);
-    std::thread([pid] { wait_for(pid, nullptr); }).detach();
+    collect_in_background(pid, {});
     return 0;
 }
 
-int open_document(const char* path)
+int open_document(const char* path, std::function<void(int exit_status)> failed)
 {
     if (path == nullptr || path[0] == '\0')
         return EINVAL;
-    return spawn_process({"xdg-open", path}, false, nullptr);
+    pid_t pid = 0;
+    if (const int error = start({"xdg-open", path}, pid))
+        return error;
+    collect_in_background(pid, [failed = std::move(failed)](int status) {
+        if (status != 0 && failed)
+            failed(status);
+    });
+    return 0;
 }

@@ -1,6 +1,7 @@
 // Starting other programs with posix_spawn, and opening documents with the desktop's opener.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,5 +11,7 @@
 // the program when it ends. Returns 0 or the errno value (also when the program is missing).
 int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_status);
 
-// Opens a file or address with xdg-open, as the user's desktop would. Returns 0 or errno.
-int open_document(const char* path);
+// Opens a file or address with xdg-open, as the user's desktop would. Returns 0 or errno. When
+// the opener ends in failure (no program for the file, no desktop to show it on), `failed` is
+// called with its exit status, on the thread that collects it.
+int open_document(const char* path, std::function<void(int exit_status)> failed = {});
