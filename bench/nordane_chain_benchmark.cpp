@@ -4,7 +4,7 @@
 // segment table per transfer. Real time is 236,515 packets per second.
 #include <benchmark/benchmark.h>
 
-#include "nordane/engine.h"
+#include "nordane/engine/engine.h"
 #include "plugins/nordane/recording_host.h"
 
 #include <cmath>

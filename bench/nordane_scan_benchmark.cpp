@@ -1,8 +1,8 @@
 // The Nordane's packet checks over one 64 KB block of 1024 packets, as the acquisition thread
 // runs them before each block goes back to the transfer ring. The instrument streams about 231
 // blocks a second at 78.05 MHz / 330.
-#include "nordane/acq_engine.h"
-#include "nordane/packet_scan.h"
+#include "nordane/front/acq_engine.h"
+#include "nordane/front/packet_scan.h"
 
 #include <benchmark/benchmark.h>
 

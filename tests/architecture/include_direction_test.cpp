@@ -38,7 +38,9 @@ struct PluginRooms {
   const char* plugin;
   std::vector<Room> rooms;
 };
-const std::vector<PluginRooms> kPluginRooms = {};
+const std::vector<PluginRooms> kPluginRooms = {
+    {"nordane", {{"host", 0}, {"device", 1}, {"engine", 1}, {"front", 2}}},
+};
 
 // The rank of `room` in `plugin`, kNoLayer when it is none of its rooms; null when the plug-in
 // has no rooms.
@@ -157,6 +159,15 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"plugins/calvaro/a.cpp", "nordane/acq_options.h", false},
       {"plugins/nordane/a.cpp", "common/service_table.h", true},
       {"plugins/common/a.cpp", "calvaro/acq_settings.h", false},
+      {"plugins/nordane/device/a.cpp", "nordane/front/acq_context.h", false},
+      {"plugins/nordane/device/a.cpp", "nordane/engine/engine.h", false},
+      {"plugins/nordane/device/a.cpp", "nordane/host/host_binding.h", true},
+      {"plugins/nordane/host/a.cpp", "nordane/device/usb_device.h", false},
+      {"plugins/nordane/engine/a.cpp", "nordane/engine/engine_host.h", true},
+      {"plugins/nordane/front/a.cpp", "nordane/engine/engine.h", true},
+      {"plugins/nordane/front/a.cpp", "nordane/device/io_context.h", true},
+      {"plugins/nordane/a.cpp", "nordane/host/host_binding.h", false},
+      {"plugins/nordane/front/a.cpp", "nordane/acq_context.h", false},
       {"tools/quillet/a.cpp", "render/panes.h", false},
   };
   for (const Case& c : cases)

@@ -4,8 +4,8 @@
 // and blocks of samples processed as the FFT worker processes them, with floors and spurs
 // published after each block.
 #include "fuzz/fuzz_input.h"
-#include "nordane/noise_chain.h"
-#include "nordane/segment_table.h"
+#include "nordane/engine/noise_chain.h"
+#include "nordane/engine/segment_table.h"
 #include "plugins/nordane/recording_host.h"
 
 #include <cmath>

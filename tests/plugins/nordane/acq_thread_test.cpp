@@ -2,11 +2,11 @@
 // the session-token handshake, the packet checks, the finish codes and the statistics.
 #include "nordane_sim_support.h"
 
-#include "nordane/acq_context.h"
-#include "nordane/acq_engine.h"
-#include "nordane/acq_thread.h"
-#include "nordane/host_binding.h"
-#include "nordane/io_context.h"
+#include "nordane/front/acq_context.h"
+#include "nordane/front/acq_engine.h"
+#include "nordane/front/acq_thread.h"
+#include "nordane/host/host_binding.h"
+#include "nordane/device/io_context.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // host is asked for, and who deletes the context when the host refuses.
 #include "nordane_sim_support.h"
 
-#include "nordane/acq_context.h"
-#include "nordane/acquire_entry.h"
+#include "nordane/front/acq_context.h"
+#include "nordane/front/acquire_entry.h"
 #include "core/store_view.h"
 
 #include <gtest/gtest.h>

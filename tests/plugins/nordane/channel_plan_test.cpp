@@ -1,7 +1,7 @@
 // The channel expressions of a run: the cross products logged, used ADCs, references, errors.
 #include <gtest/gtest.h>
 
-#include "nordane/channel_plan.h"
+#include "nordane/engine/channel_plan.h"
 #include "recording_host.h"
 
 TEST(ChannelPlan, DefaultsUseAllFourAdcs)

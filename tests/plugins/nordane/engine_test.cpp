@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/temp_folder.h"
-#include "nordane/engine.h"
+#include "nordane/engine/engine.h"
 #include "recording_host.h"
 
 #include "platform/dsp/fir.h"

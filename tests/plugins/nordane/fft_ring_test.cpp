@@ -2,8 +2,8 @@
 // between buffers and the join at destruction.
 #include <gtest/gtest.h>
 
-#include "nordane/fft_ring.h"
-#include "nordane/fft_worker.h"
+#include "nordane/engine/fft_ring.h"
+#include "nordane/engine/fft_worker.h"
 
 #include <atomic>
 #include <memory>

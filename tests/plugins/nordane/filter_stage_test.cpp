@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "nordane/filter_stage.h"
-#include "nordane/segment_table.h"
+#include "nordane/engine/filter_stage.h"
+#include "nordane/engine/segment_table.h"
 #include "recording_host.h"
 
 #include "platform/dsp/windows.h"

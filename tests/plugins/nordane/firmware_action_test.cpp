@@ -2,8 +2,8 @@
 // case, and the outcome boxes.
 #include "nordane_sim_support.h"
 
-#include "nordane/acq_context.h"
-#include "nordane/firmware_action.h"
+#include "nordane/front/acq_context.h"
+#include "nordane/front/firmware_action.h"
 #include "platform/sys/device_claim.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"

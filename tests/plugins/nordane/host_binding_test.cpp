@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/dialog_store.h"
-#include "nordane/acq_dialog.h"
-#include "nordane/acquire_entry.h"
-#include "nordane/host_binding.h"
+#include "nordane/front/acq_dialog.h"
+#include "nordane/front/acquire_entry.h"
+#include "nordane/front/plugin_binding.h"
+#include "nordane/host/host_binding.h"
 
 #include <cstring>
 #include <string>

@@ -2,8 +2,8 @@
 // them (its transcript), the unit corrections, the claim, and the transfer ring.
 #include "nordane_sim_support.h"
 
-#include "nordane/io_context.h"
-#include "nordane/nordane_settings.h"
+#include "nordane/device/io_context.h"
+#include "nordane/host/nordane_settings.h"
 #include "platform/sys/device_claim.h"
 
 #include <gtest/gtest.h>

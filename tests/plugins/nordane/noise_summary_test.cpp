@@ -1,8 +1,8 @@
 // Floor points, spur search and spur labels against small hand-made traces.
 #include <gtest/gtest.h>
 
-#include "nordane/noise_chain.h"
-#include "nordane/noise_summary.h"
+#include "nordane/engine/noise_chain.h"
+#include "nordane/engine/noise_summary.h"
 #include "platform/dsp/power_db.h"
 #include "recording_host.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/attribute_table.h"
-#include "nordane/nordane_settings.h"
+#include "nordane/host/nordane_settings.h"
 
 #include <algorithm>
 #include <filesystem>

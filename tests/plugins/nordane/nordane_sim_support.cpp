@@ -2,7 +2,7 @@
 
 #include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
-#include "nordane/host_binding.h"
+#include "nordane/host/host_binding.h"
 #include "platform/usb/usb_backend_select.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // damaged packets (run under the address sanitizer by the project's test script).
 #include "nordane_sim_support.h"
 
-#include "nordane/acq_engine.h"
-#include "nordane/packet_scan.h"
+#include "nordane/front/acq_engine.h"
+#include "nordane/front/packet_scan.h"
 
 #include <gtest/gtest.h>
 

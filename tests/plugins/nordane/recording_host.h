@@ -2,7 +2,7 @@
 // floor and spur tables and stability samples, with a clock the test sets.
 #pragma once
 
-#include "nordane/engine_host.h"
+#include "nordane/engine/engine_host.h"
 
 #include <atomic>
 #include <map>

@@ -2,7 +2,7 @@
 // development-only cross statistics, the channel count and run flags asked of the host.
 #include "nordane_sim_support.h"
 
-#include "nordane/acq_context.h"
+#include "nordane/front/acq_context.h"
 
 #include <gtest/gtest.h>
 

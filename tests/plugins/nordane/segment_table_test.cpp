@@ -1,8 +1,8 @@
 // The segment table's lines, defaults, rejections and the stages built from it.
 #include <gtest/gtest.h>
 
-#include "nordane/noise_chain.h"
-#include "nordane/segment_table.h"
+#include "nordane/engine/noise_chain.h"
+#include "nordane/engine/segment_table.h"
 #include "recording_host.h"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 // simulated bus; boxes and questions answered through the dialog test hooks.
 #include "nordane_sim_support.h"
 
-#include "nordane/acq_context.h"
-#include "nordane/stability_expressions.h"
+#include "nordane/front/acq_context.h"
+#include "nordane/front/stability_expressions.h"
 #include "platform/sys/device_claim.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"

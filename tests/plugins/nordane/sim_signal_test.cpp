@@ -3,8 +3,8 @@
 // to the ADCs, and the DDS mask.
 #include "nordane_sim_support.h"
 
-#include "nordane/io_context.h"
-#include "nordane/nordane_settings.h"
+#include "nordane/device/io_context.h"
+#include "nordane/host/nordane_settings.h"
 
 #include <gtest/gtest.h>
 

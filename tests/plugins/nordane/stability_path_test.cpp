@@ -2,7 +2,7 @@
 // output rate, and the refusal of packet rates the VAR filter cannot serve.
 #include <gtest/gtest.h>
 
-#include "nordane/stability_path.h"
+#include "nordane/engine/stability_path.h"
 #include "recording_host.h"
 
 #include "platform/dsp/fir.h"

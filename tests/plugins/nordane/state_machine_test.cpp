@@ -2,7 +2,7 @@
 // on the four ADCs, attenuators, local oscillators clocked by an ADC clock that may be off.
 #include <gtest/gtest.h>
 
-#include "nordane/engine.h"
+#include "nordane/engine/engine.h"
 #include "recording_host.h"
 
 #include <algorithm>

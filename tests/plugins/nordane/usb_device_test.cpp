@@ -2,9 +2,9 @@
 // FPGA configuration and PROM programming through the bootstrap bridge.
 #include "nordane_sim_support.h"
 
-#include "nordane/bootstrap_bitstream.h"
-#include "nordane/firmware_update.h"
-#include "nordane/usb_device.h"
+#include "nordane/device/bootstrap_bitstream.h"
+#include "nordane/device/firmware_update.h"
+#include "nordane/device/usb_device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // placeholders, the reconnection with the new descriptor and the EEPROM read-back.
 #include "nordane_sim_support.h"
 
-#include "nordane/firmware_update.h"
-#include "nordane/usb_device.h"
+#include "nordane/device/firmware_update.h"
+#include "nordane/device/usb_device.h"
 
 #include <gtest/gtest.h>
 

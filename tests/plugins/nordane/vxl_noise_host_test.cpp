@@ -2,7 +2,7 @@
 // the first missing one named, and each call reaching its service with the run's request.
 #include <gtest/gtest.h>
 
-#include "nordane/vxl_noise_host.h"
+#include "nordane/engine/vxl_noise_host.h"
 
 #include <cstdarg>
 #include <cstring>

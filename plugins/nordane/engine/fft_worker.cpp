@@ -1,0 +1,46 @@
+#include "nordane/engine/fft_worker.h"
+
+#include "platform/sys/thread_info.h"
+
+#include <chrono>
+#include <system_error>
+
+FFT_WORKER::FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms)
+    : ring(ring), consumer(std::move(consumer)), idle_sleep_ms(idle_sleep_ms)
+{
+    try {
+        thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return;
+    }
+    while (state() == CREATED)
+        std::this_thread::yield();
+}
+
+FFT_WORKER::~FFT_WORKER()
+{
+    stop();
+}
+
+void FFT_WORKER::stop()
+{
+    request_stop();
+    if (thread.joinable())
+        thread.join();
+}
+
+void FFT_WORKER::run()
+{
+    set_thread_name("FFT thread", CALLING_THREAD);
+    worker_state.store(RUNNING, std::memory_order_release);
+    while (!stop_requested.load(std::memory_order_acquire)) {
+        const double* buffer = ring.front();
+        if (!buffer) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(idle_sleep_ms));
+            continue;
+        }
+        consumer(buffer);
+        ring.release();
+    }
+    worker_state.store(ENDED, std::memory_order_release);
+}

@@ -1,0 +1,40 @@
+// The FFT worker: a thread named "FFT thread" that takes the ring's committed buffers in order and
+// hands each to its consumer (the noise stages), idling in short sleeps while the ring is empty.
+// The stop command is seen between buffers; destruction stops the worker and waits for its end
+// before anything it uses is freed.
+#pragma once
+
+#include "nordane/engine/fft_ring.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class FFT_WORKER {
+public:
+    enum { CREATED = 0, RUNNING = 4, ENDED = 5 };
+    using CONSUMER = std::function<void(const double* buffer)>;
+
+    // Starts the thread and returns once it runs; started() is false when no thread could be had.
+    FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms = 10);
+    ~FFT_WORKER();
+    FFT_WORKER(const FFT_WORKER&) = delete;
+    FFT_WORKER& operator=(const FFT_WORKER&) = delete;
+
+    bool started() const { return thread.joinable(); }
+    int state() const { return worker_state.load(std::memory_order_acquire); }
+    // Asks the worker to end after its current buffer.
+    void request_stop() { stop_requested.store(true, std::memory_order_release); }
+    // Asks and waits for the end.
+    void stop();
+
+private:
+    void run();
+
+    FFT_RING& ring;
+    CONSUMER consumer;
+    int idle_sleep_ms;
+    std::atomic<bool> stop_requested{false};
+    std::atomic<int> worker_state{CREATED};
+    std::thread thread;
+};

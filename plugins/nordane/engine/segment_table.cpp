@@ -1,0 +1,176 @@
+#include "nordane/engine/segment_table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace {
+
+const char* BLANKS = " \t\r\n";
+
+std::string trimmed(const std::string& line)
+{
+    size_t begin = line.find_first_not_of(BLANKS);
+    if (begin == std::string::npos)
+        return {};
+    size_t end = line.find_last_not_of(BLANKS);
+    return line.substr(begin, end - begin + 1);
+}
+
+// Splits a line into its key (to the first blank, or quoted) and the value after the blanks.
+void split_key(const std::string& line, std::string& key, std::string& value)
+{
+    size_t end;
+    if (line[0] == '"' || line[0] == '\'') {
+        end = line.find(line[0], 1);
+        key = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        end = end == std::string::npos ? line.size() : end + 1;
+    } else {
+        end = line.find_first_of(BLANKS);
+        if (end == std::string::npos)
+            end = line.size();
+        key = line.substr(0, end);
+    }
+    size_t begin = line.find_first_not_of(BLANKS, end);
+    value = begin == std::string::npos ? std::string() : line.substr(begin);
+}
+
+// The next white-space separated field, or empty.
+std::string next_field(const std::string& value, size_t& pos)
+{
+    size_t begin = value.find_first_not_of(BLANKS, pos);
+    if (begin == std::string::npos) {
+        pos = value.size();
+        return {};
+    }
+    size_t end = value.find_first_of(BLANKS, begin);
+    if (end == std::string::npos)
+        end = value.size();
+    pos = end;
+    return value.substr(begin, end - begin);
+}
+
+// An integer field as "%d" reads it, without its overflow; a field that is no number keeps the
+// default.
+long long integer_field(const std::string& field, long long value)
+{
+    char* end = nullptr;
+    const long long read = std::strtoll(field.c_str(), &end, 10);
+    return end == field.c_str() ? value : read;
+}
+
+// Reads a "seg" value; false, naming the line and the field in error, for a segment that cannot
+// work.
+bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::string& error)
+{
+    size_t pos = 0;
+    std::string field = next_field(value, pos);
+    sscanf(field.c_str(), "%lf", &segment.f_lo);
+    field = next_field(value, pos);
+    sscanf(field.c_str(), "%lf", &segment.f_hi);
+    const long long length = integer_field(next_field(value, pos), segment.fft_length);
+    const long long decimation = integer_field(next_field(value, pos), segment.decimation);
+    char message[256];
+    if (length == 1 || length > SEGMENT_MAX_FFT_LENGTH) {
+        snprintf(message, sizeof message, "line %d: FFT length %lld is outside 2 to %d (0 or less for none)", line,
+                 length, SEGMENT_MAX_FFT_LENGTH);
+        error = message;
+        return false;
+    }
+    if (decimation < 1 || decimation > INT_MAX) {
+        snprintf(message, sizeof message, "line %d: decimation %lld is outside 1 to %d", line, decimation, INT_MAX);
+        error = message;
+        return false;
+    }
+    segment.fft_length = static_cast<int>(std::max(length, 0LL));
+    segment.decimation = static_cast<int>(decimation);
+    segment.lpf = next_field(value, pos);
+    segment.hpf = trimmed(value.substr(pos));
+    return true;
+}
+
+} // namespace
+
+bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error)
+{
+    table = SEGMENT_TABLE{};
+    std::istringstream in(text);
+    int line_number = 0;
+    long long points = 0;
+    char message[256];
+    for (std::string raw; std::getline(in, raw);) {
+        ++line_number;
+        if (raw.size() > static_cast<size_t>(SEGMENT_LINE_MAX)) {
+            snprintf(message, sizeof message, "line %d is longer than %d characters", line_number, SEGMENT_LINE_MAX);
+            error = message;
+            return false;
+        }
+        std::string line = trimmed(raw);
+        if (line.empty() || line[0] == ';')
+            continue;
+        std::string key, value;
+        split_key(line, key, value);
+        if (strcasecmp(key.c_str(), "tag") == 0) {
+            table.tag = value;
+        } else if (strcasecmp(key.c_str(), "seg") == 0) {
+            if (value.size() > static_cast<size_t>(SEGMENT_VALUE_MAX)) {
+                snprintf(message, sizeof message, "line %d: a segment is longer than %d characters", line_number,
+                         SEGMENT_VALUE_MAX);
+                error = message;
+                return false;
+            }
+            SEGMENT segment;
+            if (!parse_segment(value, line_number, segment, error))
+                return false;
+            points += segment.fft_length;
+            if (points > SEGMENT_TABLE_MAX_POINTS) {
+                snprintf(message, sizeof message, "line %d: FFT length %d takes the segments past %lld points in all",
+                         line_number, segment.fft_length, SEGMENT_TABLE_MAX_POINTS);
+                error = message;
+                return false;
+            }
+            table.segments.push_back(std::move(segment));
+        }
+    }
+    return true;
+}
+
+bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "File '" + path + "' not found";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse_segment_table(text.str(), table, error);
+}
+
+bool load_run_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)
+{
+    if (!load_segment_table(path, table, error)) {
+        error = "Couldn't load segment table (" + error + ")";
+        return false;
+    }
+    if (table.segments.empty()) {
+        error = "Segment table is empty!";
+        return false;
+    }
+    return true;
+}
+
+std::vector<double> segment_input_rates(const SEGMENT_TABLE& table, double sample_rate)
+{
+    std::vector<double> rates;
+    double rate = sample_rate;
+    for (const SEGMENT& segment : table.segments) {
+        rates.push_back(rate);
+        rate /= segment.decimation;
+    }
+    return rates;
+}

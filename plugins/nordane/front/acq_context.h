@@ -1,0 +1,104 @@
+// One acquisition request of the Nordane plug-in: its option store and the typed record bound to
+// it, the list of attached units, and the checks that turn the user's set-up into the option
+// values a run is measured with.
+#pragma once
+
+#include "nordane/host/input_limits.h"
+#include "nordane/host/nordane_settings.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct UiWindow;
+
+inline constexpr int DEVICE_LIST_SIZE = 16;
+inline constexpr int DEVICE_TEXT_SIZE = 64;
+inline constexpr const char* NORDANE_MODEL = "Nordane 6640A";
+
+// Setup sizes: records above this many points are refused, above the warning size the user is
+// asked once per size.
+inline constexpr double MAX_RECORD_POINTS = 2e8;
+inline constexpr double WARN_RECORD_POINTS = 2e6;
+
+// The list texts of the attached units that no run holds: "Nordane 6640A (serial options)", or
+// "Nordane 6640A (serial)" for a unit without option codes; at most 16.
+std::vector<std::string> scan_nordane_units(const char* guid, const char* model);
+
+
+class ACQ_CONTEXT {
+public:
+    explicit ACQ_CONTEXT(uint32_t request_flags);
+    ~ACQ_CONTEXT();
+    ACQ_CONTEXT(const ACQ_CONTEXT&) = delete;
+    ACQ_CONTEXT& operator=(const ACQ_CONTEXT&) = delete;
+
+    bool create_settings();
+    void free_settings();
+
+    // True when the text equals one of the 16 entries (any case); when asked, the first empty
+    // entry met goes to free_entry.
+    bool find_device_entry(const char (*list)[DEVICE_TEXT_SIZE], const char* text, int* free_entry) const;
+    // Starts an enumeration on its own thread unless one runs; then one more pass is queued, so
+    // an arrival during an enumeration is not missed.
+    void start_device_enum();
+    // Rebuilds the device list from the units present now.
+    void enumerate_devices(const char* guid, const char* model);
+    // Waits for a running enumeration, or runs one on the calling thread.
+    void enumerate_or_wait();
+    // Waits until no enumeration runs.
+    void wait_for_enumeration();
+    // "Instrument", "Device ID" and "Options" from a list text; the ADC clock of a JL1 or W76 unit.
+    void select_device(const char* text);
+    // The list text select_device last applied; forgotten, the next one is applied again.
+    const char* selected_device_text() const { return selected_device; }
+    void forget_selected_device() { selected_device[0] = '\0'; }
+    // A copy of the list, and its changed flag (cleared by taking it).
+    std::vector<std::string> device_list_copy(bool* changed = nullptr);
+    bool enumeration_running();
+
+    // "Error: %s" as a failure line for a request without dialog (flag 0x1), else a box "Error".
+    void report_error(uint32_t report_flags, const char* fmt, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    // Checks the set-up and writes the values the run is measured with; false after a refusal.
+    bool validate_setup();
+    // After the option file is saved: the input limits by the debug flag (0x80000000), the
+    // frequency spectrum only in debug mode, cross statistics only in development mode
+    // (0x20000000).
+    void apply_request_flags();
+    // What the host is asked for: at least one channel, and the cross-run flags 0x3000 when
+    // cross statistics are on.
+    int run_channel_count() const;
+    uint32_t run_flags() const;
+
+    void* request = nullptr;
+    KVBASE option_store;
+    std::unique_ptr<NORDANE_SETTINGS> settings;
+    UiWindow* dialog = nullptr;
+    INPUT_LIMITS limits;
+    uint32_t flags;
+    bool yes_default;
+
+private:
+    // One refusal in its two wordings: the line of a request without dialog, the box's text.
+    bool refuse(const char* line, const char* box);
+    bool check_ranges();
+    bool record_size_accepted(int expressions);
+    void enumeration_passes();
+
+    std::mutex device_lock;   // the list, its changed flag and the enumeration state
+    std::condition_variable enumeration_done;
+    char device_list[DEVICE_LIST_SIZE][DEVICE_TEXT_SIZE] = {};
+    bool list_changed = true;
+    int live_thread_active = 0;
+    bool pass_queued = false;
+    std::thread enum_thread;
+    char selected_device[260] = {};
+};
