@@ -18,7 +18,8 @@
 #include <strings.h>
 
 ACQ_CONTEXT::ACQ_CONTEXT(uint32_t request_flags)
-    : flags(request_flags), yes_default((request_flags & 0x10) != 0), intref(std::make_unique<INTREF_MODULE>(settings, [this] { return intref_link_running(this); }))
+    : flags(request_flags), yes_default((request_flags & 0x10) != 0),
+      intref(std::make_unique<INTREF_MODULE>(settings, [this] { return intref_link_running(this); }))
 {
     // Every change goes through the entries, so the option file keeps the texts as set.
     option_store.write_from_variables = false;
