@@ -3,8 +3,8 @@
 // virtual time: packets per second that the ring and checker can carry on one core. The
 // instrument sends 17,297 narrowband packets/s; USB 2.0 carries at most 104,000 bulk packets of
 // 512 bytes per second.
-#include "calvaro/io_context.h"
-#include "calvaro/stream_checker.h"
+#include "calvaro/device/io_context.h"
+#include "calvaro/device/stream_checker.h"
 #include "platform/usb/usb_backend_select.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // narrowband chain at the narrowband rate and the wideband chain at the wideband rate, with
 // and without overlapped frames. Real time needs 271,739 narrowband and 2,717,391 wideband
 // entries a second per ring at a 125 MHz clock.
-#include "calvaro/segment_table.h"
-#include "calvaro/fft_segment.h"
+#include "calvaro/engine/segment_table.h"
+#include "calvaro/engine/fft_segment.h"
 #include "platform/dsp/windows.h"
 
 #include <benchmark/benchmark.h>

@@ -39,6 +39,7 @@ struct PluginRooms {
   std::vector<Room> rooms;
 };
 const std::vector<PluginRooms> kPluginRooms = {
+    {"calvaro", {{"host", 0}, {"device", 1}, {"engine", 2}, {"intref", 2}, {"front", 3}}},
     {"nordane", {{"host", 0}, {"device", 1}, {"engine", 1}, {"front", 2}}},
 };
 
@@ -155,7 +156,7 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"plugins/calvaro/a.cpp", "model/source.h", false},
       {"sim/usb/a.cpp", "platform/usb/usb_backend.h", true},
       {"sim/usb/a.cpp", "sim/usb/model.h", true},
-      {"plugins/calvaro/a.cpp", "calvaro/acq_settings.h", true},
+      {"plugins/calvaro/front/a.cpp", "calvaro/host/acq_settings.h", true},
       {"plugins/calvaro/a.cpp", "nordane/acq_options.h", false},
       {"plugins/nordane/a.cpp", "common/service_table.h", true},
       {"plugins/common/a.cpp", "calvaro/acq_settings.h", false},
@@ -169,6 +170,17 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"plugins/nordane/a.cpp", "nordane/host/host_binding.h", false},
       {"plugins/nordane/front/a.cpp", "nordane/acq_context.h", false},
       {"tools/quillet/a.cpp", "render/panes.h", false},
+      {"plugins/calvaro/device/a.cpp", "calvaro/engine/fft_worker.h", false},
+      {"plugins/calvaro/device/a.cpp", "calvaro/host/host_binding.h", true},
+      {"plugins/calvaro/engine/a.cpp", "calvaro/device/io_context.h", true},
+      {"plugins/calvaro/engine/a.cpp", "calvaro/intref/intref_module.h", false},
+      {"plugins/calvaro/intref/a.cpp", "calvaro/engine/rf_process.h", false},
+      {"plugins/calvaro/intref/a.cpp", "calvaro/front/acq_context.h", false},
+      {"plugins/calvaro/host/a.cpp", "calvaro/device/usb_device.h", false},
+      {"plugins/calvaro/front/a.cpp", "calvaro/engine/rf_process.h", true},
+      {"plugins/calvaro/front/a.cpp", "calvaro/intref/intref_module.h", true},
+      {"plugins/calvaro/front/a.cpp", "calvaro/front/acq_context.h", true},
+      {"plugins/calvaro/a.cpp", "calvaro/host/acq_settings.h", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(include_fault(c.file, c.target).empty(), c.allowed) << c.file << " -> " << c.target;

@@ -3,8 +3,8 @@
 // as the engine reads it, its wideband and narrowband chains of segments built as the engine
 // builds them, and samples fed down each chain as the FFT workers feed them, every full frame
 // transformed, averaged, published and reloaded with its overlap.
-#include "calvaro/fft_segment.h"
-#include "calvaro/segment_table.h"
+#include "calvaro/engine/fft_segment.h"
+#include "calvaro/engine/segment_table.h"
 #include "fuzz/fuzz_input.h"
 #include "plugins/calvaro/recording_host.h"
 

@@ -2,9 +2,9 @@
 // bytes as received lines (assembled, sorted, their checksums read, INFO and CAL:INFO fields
 // parsed) and as a HEX firmware file. Lines stay within 179 characters and an accepted image
 // within the flash.
-#include "calvaro/intref_protocol.h"
-#include "calvaro/intref_status.h"
-#include "calvaro/isp_hex_image.h"
+#include "calvaro/intref/intref_protocol.h"
+#include "calvaro/intref/intref_status.h"
+#include "calvaro/intref/isp_hex_image.h"
 #include "fuzz/fuzz_input.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 // The program's clocks (and so the host timer the plug-in paces its publications and checks by)
 // follow the simulated bus's virtual clock, which the instrument's stream drives: the run covers
 // the same signal time however busy the machine is. Waits on the wall clock only bound the test.
-#include "calvaro/dialog_ids.h"
+#include "calvaro/front/dialog_ids.h"
 #include "core/kv_store.h"
 #include "core/reporting.h"
 #include "core/usb/usb_device_table.h"

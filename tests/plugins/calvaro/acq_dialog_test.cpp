@@ -4,13 +4,13 @@
 // options dialogs with their firmware routing, the bound firmware updates and the active power profile.
 #include <gtest/gtest.h>
 
-#include "calvaro/acq_context.h"
-#include "calvaro/acq_dialog.h"
-#include "calvaro/acq_dialog_help.h"
-#include "calvaro/dialog_ids.h"
-#include "calvaro/host_binding.h"
-#include "calvaro/options_dialog.h"
-#include "calvaro/role_diagrams.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/front/acq_dialog.h"
+#include "calvaro/front/acq_dialog_help.h"
+#include "calvaro/front/dialog_ids.h"
+#include "calvaro/host/host_binding.h"
+#include "calvaro/front/options_dialog.h"
+#include "calvaro/front/role_diagrams.h"
 #include "instrument_sim.h"
 #include "run_host.h"
 #include "platform/gfx/image_surface.h"

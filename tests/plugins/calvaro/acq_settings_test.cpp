@@ -2,7 +2,7 @@
 // (tests/fixtures/calvaro_options.tsv: rows and choice lists), and the record's life in its store.
 #include <gtest/gtest.h>
 
-#include "calvaro/acq_settings.h"
+#include "calvaro/host/acq_settings.h"
 
 #include <algorithm>
 #include <filesystem>

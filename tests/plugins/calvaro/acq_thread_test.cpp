@@ -1,11 +1,11 @@
 // Whole runs of the acquisition thread and the measurement engine on the simulated instrument,
 // on the simulator's virtual clock: finish codes and the ways out, the packet checks, the setup
 // answers, and the stability record against closed forms.
-#include "calvaro/acq_thread.h"
-#include "calvaro/host_binding.h"
-#include "calvaro/intref_link.h"
-#include "calvaro/intref_module.h"
-#include "calvaro/options_dialog.h"
+#include "calvaro/front/acq_thread.h"
+#include "calvaro/host/host_binding.h"
+#include "calvaro/front/intref_link.h"
+#include "calvaro/intref/intref_module.h"
+#include "calvaro/front/options_dialog.h"
 #include "instrument_sim.h"
 #include "platform/ui/top_window.h"
 #include "run_host.h"

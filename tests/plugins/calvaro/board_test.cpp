@@ -2,7 +2,7 @@
 // attenuators and the ADC registers end up holding as the model decodes them.
 #include "instrument_sim.h"
 
-#include "calvaro/psm_program.h"
+#include "calvaro/device/psm_program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The board's arithmetic against values worked out by hand.
 #include <gtest/gtest.h>
 
-#include "calvaro/clock_plan.h"
-#include "calvaro/stream_checker.h"
+#include "calvaro/device/clock_plan.h"
+#include "calvaro/device/stream_checker.h"
 
 #include <array>
 #include <cmath>

@@ -2,9 +2,9 @@
 // capture, a missing main board and supplies out of their limits, and the self-test entry.
 #include "instrument_sim.h"
 
-#include "calvaro/acquire_entry.h"
-#include "calvaro/connection_self_test.h"
-#include "calvaro/self_test.h"
+#include "calvaro/front/acquire_entry.h"
+#include "calvaro/front/connection_self_test.h"
+#include "calvaro/device/self_test.h"
 
 #include <gtest/gtest.h>
 

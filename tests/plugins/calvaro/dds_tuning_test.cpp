@@ -1,4 +1,4 @@
-#include "calvaro/dds_tuning.h"
+#include "calvaro/device/dds_tuning.h"
 
 #include <gtest/gtest.h>
 

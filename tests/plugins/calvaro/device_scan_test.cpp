@@ -2,8 +2,8 @@
 // thread reads the list.
 #include "instrument_sim.h"
 
-#include "calvaro/acq_context.h"
-#include "calvaro/device_scan.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/device/device_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The engine's set-up on the simulated unit: each refusal of a channel set-up with its text and
 // without a word to the instrument, the refusals that need the inputs found and measured, and
 // the options a run is measured with.
-#include "calvaro/acq_settings.h"
-#include "calvaro/acq_thread.h"
-#include "calvaro/io_context.h"
-#include "calvaro/rf_process.h"
+#include "calvaro/host/acq_settings.h"
+#include "calvaro/front/acq_thread.h"
+#include "calvaro/device/io_context.h"
+#include "calvaro/engine/rf_process.h"
 #include "instrument_sim.h"
 #include "run_host.h"
 

@@ -1,4 +1,4 @@
-#include "calvaro/fft_segment.h"
+#include "calvaro/engine/fft_segment.h"
 
 #include "platform/dsp/windows.h"
 #include "plugins/calvaro/recording_host.h"

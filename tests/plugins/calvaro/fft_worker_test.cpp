@@ -1,4 +1,4 @@
-#include "calvaro/fft_worker.h"
+#include "calvaro/engine/fft_worker.h"
 
 #include "platform/dsp/windows.h"
 #include "plugins/calvaro/recording_host.h"

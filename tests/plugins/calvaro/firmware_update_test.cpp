@@ -4,11 +4,11 @@
 // the whole update, so a run cannot start on it meanwhile.
 #include "instrument_sim.h"
 
-#include "calvaro/acq_context.h"
-#include "calvaro/firmware_update.h"
-#include "calvaro/fx2_image.h"
-#include "calvaro/host_binding.h"
-#include "calvaro/intref_module.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/front/firmware_update.h"
+#include "calvaro/device/fx2_image.h"
+#include "calvaro/host/host_binding.h"
+#include "calvaro/intref/intref_module.h"
 #include "hex_writer.h"
 #include "sim/intref/module_pty.h"
 

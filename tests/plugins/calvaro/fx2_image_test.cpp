@@ -1,7 +1,7 @@
 // The USB controller's firmware file: sizes, serial-number placeholders and the unit's descriptor.
 #include <gtest/gtest.h>
 
-#include "calvaro/fx2_image.h"
+#include "calvaro/device/fx2_image.h"
 
 #include <algorithm>
 #include <vector>

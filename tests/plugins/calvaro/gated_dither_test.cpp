@@ -2,7 +2,7 @@
 // source: the ADC register words the unit receives and when, against the times and bits the
 // clock and the random values give; the run goes from preparing through the start gate to
 // acquiring and completes.
-#include "calvaro/acq_thread.h"
+#include "calvaro/front/acq_thread.h"
 #include "instrument_sim.h"
 #include "run_host.h"
 

@@ -1,7 +1,7 @@
 // The input search on the simulated unit, whose raw captures sample its inputs at the current
 // clock through the band filters and attenuators: zones from the 100 kHz clock shift, bands,
 // masked channels, the preferred clock and the attenuation set from the level seen.
-#include "calvaro/io_context.h"
+#include "calvaro/device/io_context.h"
 #include "instrument_sim.h"
 #include "platform/sys/clocks.h"
 

@@ -1,7 +1,7 @@
 // Serial-number descriptors and what they tell about an instrument.
 #include <gtest/gtest.h>
 
-#include "calvaro/instrument_identity.h"
+#include "calvaro/device/instrument_identity.h"
 
 namespace {
 

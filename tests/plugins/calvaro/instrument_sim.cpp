@@ -1,7 +1,7 @@
 #include "instrument_sim.h"
 
 #include "sim/calvaro/calvaro_model.h"
-#include "calvaro/host_binding.h"
+#include "calvaro/host/host_binding.h"
 #include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"

@@ -2,7 +2,7 @@
 // virtual clock; each test plugs units under serial numbers of its own.
 #pragma once
 
-#include "calvaro/io_context.h"
+#include "calvaro/device/io_context.h"
 #include "platform/usb/usb_simulator.h"
 
 #include <complex>

@@ -3,7 +3,7 @@
 // settles at its external-reference voltage plus y / (s 1e-7).
 #include <gtest/gtest.h>
 
-#include "calvaro/intref_calibration.h"
+#include "calvaro/intref/intref_calibration.h"
 
 #include <cmath>
 #include <cstdio>

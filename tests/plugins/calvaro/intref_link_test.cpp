@@ -3,8 +3,8 @@
 // deleted only when its last dialog leaves.
 #include <gtest/gtest.h>
 
-#include "calvaro/acq_context.h"
-#include "calvaro/intref_link.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/front/intref_link.h"
 
 #include <atomic>
 #include <thread>

@@ -3,10 +3,10 @@
 // voltages are clamped to the tuning range.
 #include "instrument_sim.h"
 
-#include "calvaro/acq_context.h"
-#include "calvaro/intref_cal_link.h"
-#include "calvaro/intref_module.h"
-#include "calvaro/intref_protocol.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/intref/intref_cal_link.h"
+#include "calvaro/intref/intref_module.h"
+#include "calvaro/intref/intref_protocol.h"
 
 #include <gtest/gtest.h>
 

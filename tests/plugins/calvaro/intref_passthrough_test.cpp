@@ -2,7 +2,7 @@
 // and rate commands, and the choice of a COM port.
 #include <gtest/gtest.h>
 
-#include "calvaro/intref_passthrough.h"
+#include "calvaro/intref/intref_passthrough.h"
 
 #include <string>
 

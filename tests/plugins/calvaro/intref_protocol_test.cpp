@@ -1,7 +1,7 @@
 // The module link's checksum, checksummed commands, sorting of received lines and line assembly.
 #include <gtest/gtest.h>
 
-#include "calvaro/intref_protocol.h"
+#include "calvaro/intref/intref_protocol.h"
 
 #include <string>
 

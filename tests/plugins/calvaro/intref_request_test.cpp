@@ -1,7 +1,7 @@
 // Read-until requests served by the acquisition thread, waited for on an injected clock.
 #include <gtest/gtest.h>
 
-#include "calvaro/intref_request.h"
+#include "calvaro/intref/intref_request.h"
 
 #include <atomic>
 #include <string>

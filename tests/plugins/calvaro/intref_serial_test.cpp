@@ -3,9 +3,9 @@
 // status and keeps the terminal; "AUTO" picks the one CP210 port of the port list.
 #include <gtest/gtest.h>
 
-#include "calvaro/acq_context.h"
-#include "calvaro/intref_module.h"
-#include "calvaro/io_context.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/intref/intref_module.h"
+#include "calvaro/device/io_context.h"
 #include "core/wait_until.h"
 #include "instrument_sim.h"
 #include "platform/serial/serial_port_list.h"

@@ -2,8 +2,8 @@
 // settings and the terminal log.
 #include <gtest/gtest.h>
 
-#include "calvaro/intref_protocol.h"
-#include "calvaro/intref_status.h"
+#include "calvaro/intref/intref_protocol.h"
+#include "calvaro/intref/intref_status.h"
 
 #include <string>
 #include <vector>

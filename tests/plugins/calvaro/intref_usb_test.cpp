@@ -4,10 +4,10 @@
 // read-until requests from another thread.
 #include "instrument_sim.h"
 
-#include "calvaro/acq_context.h"
-#include "calvaro/intref_cal_link.h"
-#include "calvaro/intref_link.h"
-#include "calvaro/intref_module.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/intref/intref_cal_link.h"
+#include "calvaro/front/intref_link.h"
+#include "calvaro/intref/intref_module.h"
 
 #include <gtest/gtest.h>
 

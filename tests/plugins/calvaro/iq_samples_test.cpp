@@ -3,7 +3,7 @@
 // wideband rates, through the band switches and attenuators the requests set.
 #include "instrument_sim.h"
 
-#include "calvaro/stream_checker.h"
+#include "calvaro/device/stream_checker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The programmer's console output filtered into progress lines.
 #include <gtest/gtest.h>
 
-#include "calvaro/isp_progress.h"
+#include "calvaro/intref/isp_progress.h"
 
 #include <string>
 #include <vector>

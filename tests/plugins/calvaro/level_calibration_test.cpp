@@ -3,7 +3,7 @@
 // table, the slope and the splitter kinds), and as a user meets them in a run on the simulated
 // unit: the setup phase's measured amplitudes and the input and reference amplitudes a run is
 // measured with.
-#include "calvaro/io_context.h"
+#include "calvaro/device/io_context.h"
 #include "instrument_sim.h"
 #include "run_host.h"
 

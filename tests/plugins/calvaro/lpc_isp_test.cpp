@@ -2,8 +2,8 @@
 // equal to the HEX image, verify catching a flash fault, HEX checks before any byte is sent.
 #include <gtest/gtest.h>
 
-#include "calvaro/isp_hex_image.h"
-#include "calvaro/lpc_isp.h"
+#include "calvaro/intref/isp_hex_image.h"
+#include "calvaro/intref/lpc_isp.h"
 #include "hex_writer.h"
 #include "lpc_boot_loader.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calvaro/stability_chain.h"
+#include "calvaro/engine/stability_chain.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,7 +3,7 @@
 // with the stream checker, and the ring's time-out and reset.
 #include "instrument_sim.h"
 
-#include "calvaro/stream_checker.h"
+#include "calvaro/device/stream_checker.h"
 
 #include <gtest/gtest.h>
 

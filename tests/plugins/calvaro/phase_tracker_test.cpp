@@ -1,4 +1,4 @@
-#include "calvaro/phase_tracker.h"
+#include "calvaro/engine/phase_tracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The plug-in's entry on a recording fake host: the 39 services bound by name, the acquire
 // entry's ways in and out as a table (each context destroyed exactly once), the destroy
 // callback's boxes, and the built Calvaro_64.vxl with its five exports.
-#include "calvaro/acq_context.h"
-#include "calvaro/acquire_entry.h"
-#include "calvaro/dialog_ids.h"
-#include "calvaro/host_binding.h"
-#include "calvaro/intref_link.h"
-#include "calvaro/intref_module.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/front/acquire_entry.h"
+#include "calvaro/front/dialog_ids.h"
+#include "calvaro/host/host_binding.h"
+#include "calvaro/front/intref_link.h"
+#include "calvaro/intref/intref_module.h"
 #include "core/udp_transceiver.h"
 #include "instrument_sim.h"
 #include "platform/ui/dialog.h"

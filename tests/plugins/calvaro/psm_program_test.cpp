@@ -2,7 +2,7 @@
 // serial lines: the port writes, and the bits an ADC sees on its clock edges.
 #include <gtest/gtest.h>
 
-#include "calvaro/psm_program.h"
+#include "calvaro/device/psm_program.h"
 
 #include <cstdint>
 #include <vector>

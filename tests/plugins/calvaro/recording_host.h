@@ -1,7 +1,7 @@
 // An engine host that keeps every stage's columns and every report, for the engine's tests.
 #pragma once
 
-#include "calvaro/engine_host.h"
+#include "calvaro/engine/engine_host.h"
 
 #include <atomic>
 #include <map>

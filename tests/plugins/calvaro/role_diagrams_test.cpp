@@ -2,7 +2,7 @@
 // acquisition dialog's picture controls at their size.
 #include <gtest/gtest.h>
 
-#include "calvaro/role_diagrams.h"
+#include "calvaro/front/role_diagrams.h"
 #include "platform/gfx/image_surface.h"
 #include "platform/gfx/surface.h"
 

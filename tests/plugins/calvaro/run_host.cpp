@@ -1,9 +1,9 @@
 #include "run_host.h"
 
-#include "calvaro/acq_thread.h"
-#include "calvaro/engine_binding.h"
-#include "calvaro/host_binding.h"
-#include "calvaro/options_dialog.h"
+#include "calvaro/front/acq_thread.h"
+#include "calvaro/front/engine_binding.h"
+#include "calvaro/host/host_binding.h"
+#include "calvaro/front/options_dialog.h"
 #include "instrument_sim.h"
 #include "platform/sys/clocks.h"
 #include "platform/power/power_profile.h"

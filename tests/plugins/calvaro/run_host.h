@@ -3,7 +3,7 @@
 // when the test says, and run on the simulator's virtual clock.
 #pragma once
 
-#include "calvaro/acq_context.h"
+#include "calvaro/front/acq_context.h"
 #include "platform/power/power_profile.h"
 #include "vxl/vxl.h"
 

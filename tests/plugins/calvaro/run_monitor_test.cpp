@@ -1,4 +1,4 @@
-#include "calvaro/run_monitor.h"
+#include "calvaro/engine/run_monitor.h"
 
 #include <gtest/gtest.h>
 

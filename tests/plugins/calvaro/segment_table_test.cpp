@@ -1,4 +1,4 @@
-#include "calvaro/segment_table.h"
+#include "calvaro/engine/segment_table.h"
 
 #include "platform/dsp/filter_text.h"
 

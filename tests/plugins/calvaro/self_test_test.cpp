@@ -2,7 +2,7 @@
 // presence and the ADC pattern test at both widths.
 #include <gtest/gtest.h>
 
-#include "calvaro/self_test.h"
+#include "calvaro/device/self_test.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // boxes and questions answered through the dialog test hooks.
 #include <gtest/gtest.h>
 
-#include "calvaro/acq_context.h"
-#include "calvaro/host_binding.h"
+#include "calvaro/front/acq_context.h"
+#include "calvaro/host/host_binding.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"

@@ -1,4 +1,4 @@
-#include "calvaro/spur_table.h"
+#include "calvaro/engine/spur_table.h"
 
 #include "platform/dsp/power_db.h"
 

@@ -1,4 +1,4 @@
-#include "calvaro/stability_chain.h"
+#include "calvaro/engine/stability_chain.h"
 
 #include "platform/dsp/windows.h"
 

@@ -1,7 +1,7 @@
 // The packet stream's rules as sequences of packets and the checker's verdicts.
 #include <gtest/gtest.h>
 
-#include "calvaro/stream_checker.h"
+#include "calvaro/device/stream_checker.h"
 
 #include <array>
 #include <memory>

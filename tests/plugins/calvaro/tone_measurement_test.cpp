@@ -1,4 +1,4 @@
-#include "calvaro/tone_measurement.h"
+#include "calvaro/device/tone_measurement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,209 @@
+// The engine's sample intake: each narrowband sample is filtered, optionally rotated against the
+// common drift and tracked in phase, then (while acquiring) feeds the stability chains and the
+// narrowband rings; wideband samples feed the wideband rings directly. Nothing here allocates.
+#include "calvaro/engine/rf_process.h"
+
+#include "calvaro/device/stream_checker.h"
+#include "platform/dsp/fir.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double IQ_SCALE = 1.0 / 2147483648.0;
+
+double iq_value(const uint8_t* p)
+{
+    return static_cast<int32_t>(cv_u32(p)) * IQ_SCALE;
+}
+
+}  // namespace
+
+bool RF_PROCESS::update_elapsed()
+{
+    elapsed_us_ = host_.elapsed_us() - start_us_;
+    return true;
+}
+
+double RF_PROCESS::stability_phase(STABILITY& s, bool reference, double i, double q)
+{
+    const int k = reference ? s.reference : s.input;
+    const ADC& a = adc_[static_cast<size_t>(k)];
+    double& previous = reference ? s.previous_reference : s.previous_input;
+    const double phi = std::atan2(q, i);
+    const double delta = wrapped_step(phi - (previous == PHASE_NOT_VALID ? 0 : previous));
+    previous = phi;
+    return delta + a.dds.per_stability + a.offset_correction;
+}
+
+bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
+{
+    const bool pm = (mask_ & MEASURE_PM) != 0, am = (mask_ & MEASURE_AM) != 0;
+    if ((pm && nb_pm_ring_.free_space() < n) || (am && nb_am_ring_.free_space() < n)) {
+        fail("Narrowband data overrun: try unchecking 'Overlapped acquisition' and any unnecessary measurement types, "
+             "if a faster PC is unavailable.");
+        return false;
+    }
+    for (int s = 0; s < n; ++s, payload += CV_SAMPLE_BYTES) {
+        ++nb_samples_;
+        for (int k = 0; k < 4; ++k) {
+            ADC& a = adc_[static_cast<size_t>(k)];
+            if (!a.used)
+                continue;
+            DSP_FIR_instance_input(a.fir_i, iq_value(payload + 8 * k));
+            DSP_FIR_instance_input(a.fir_q, iq_value(payload + 8 * k + 4));
+            a.i = DSP_FIR_instance_output(a.fir_i);
+            a.q = DSP_FIR_instance_output(a.fir_q);
+            a.last_nb_power = a.i * a.i + a.q * a.q;
+            a.power_sum += a.last_nb_power;
+            ++a.power_count;
+            if (cancel_drift_) {
+                const double c = std::cos(a.rotation), si = std::sin(a.rotation);
+                const double i = a.i * c + a.q * si;
+                a.q = a.q * c - a.i * si;
+                a.i = i;
+                a.rotation += a.rotation_step;
+                if (a.rotation > std::numbers::pi)
+                    a.rotation -= 2 * std::numbers::pi;
+                else if (a.rotation < -std::numbers::pi)
+                    a.rotation += 2 * std::numbers::pi;
+            }
+            track_narrowband(a.nb, std::atan2(a.q, a.i), a.dds.per_narrowband);
+        }
+        if (run_state_ != RUN_ACQUIRING)
+            continue;
+        if (mask_ & MEASURE_STABILITY) {
+            for (int c = 0; c < stability_count_; ++c) {
+                STABILITY& st = stab_[static_cast<size_t>(c)];
+                const ADC& in = adc_[static_cast<size_t>(st.input)];
+                const ADC& ref = adc_[static_cast<size_t>(st.reference)];
+                const double vector[4] = {in.i, in.q, ref.i, ref.q};
+                double decimated[4], out[4];
+                if (!combs_[c].process(vector, decimated) || !vars_[c].process(decimated, out))
+                    continue;
+                st.input_phase += stability_phase(st, false, out[0], out[1]);
+                st.reference_phase += stability_phase(st, true, out[2], out[3]) *
+                                      stability_ratio_[static_cast<size_t>(st.input)][static_cast<size_t>(st.reference)];
+                if (st.outputs % (static_cast<int64_t>(output_decimation_) * extra_decimation_) == 0 &&
+                    !host_.timing_acquisition_done())
+                    host_.phase_diff_sample(c, (st.input_phase - st.reference_phase) * st.scale);
+                ++st.outputs;
+            }
+        }
+        RING_ENTRY entry{};
+        if (pm) {
+            double v[2];
+            for (size_t m = 0; m < 2; ++m) {
+                const ADC& a = adc_[static_cast<size_t>(fft_minuend_[m])];
+                v[m] = a.nb.accumulated * a.multiplier;
+                if (const int b = fft_subtrahend_[m]; b >= 0)
+                    v[m] -= adc_[static_cast<size_t>(b)].nb.accumulated * adc_[static_cast<size_t>(b)].multiplier *
+                            noise_ratio_[static_cast<size_t>(fft_minuend_[m])][static_cast<size_t>(b)];
+            }
+            entry = {v[0], v[1]};
+            nb_pm_ring_.put(&entry, 1);
+        }
+        if (am) {
+            double v[2];
+            for (size_t m = 0; m < 2; ++m) {
+                const ADC& a = adc_[static_cast<size_t>(fft_minuend_[m])];
+                v[m] = a.last_nb_power * a.am_normalisation;
+                if (const int b = fft_subtrahend_[m]; b >= 0)
+                    v[m] -= adc_[static_cast<size_t>(b)].last_nb_power * adc_[static_cast<size_t>(b)].am_normalisation;
+            }
+            entry = {v[0], v[1]};
+            nb_am_ring_.put(&entry, 1);
+        }
+    }
+    return true;
+}
+
+bool RF_PROCESS::process_wb_samples(const uint8_t* payload, int n)
+{
+    if (run_state_ != RUN_ACQUIRING)
+        return true;
+    const bool pm = (mask_ & MEASURE_PM) != 0 && !wb_pm_.empty(), am = (mask_ & MEASURE_AM) != 0 && !wb_am_.empty();
+    if ((pm && wb_pm_ring_.free_space() < n) || (am && wb_am_ring_.free_space() < n + (wb_am_restart_ ? 1 : 0))) {
+        fail("Wideband data overrun: try unchecking 'Overlapped acquisition' and any unnecessary measurement types, if "
+             "a faster PC is unavailable.");
+        return false;
+    }
+    for (int s = 0; s < n; ++s, payload += CV_SAMPLE_BYTES) {
+        for (int k = 0; k < 4; ++k) {
+            ADC& a = adc_[static_cast<size_t>(k)];
+            if (!a.used)
+                continue;
+            const double i = iq_value(payload + 8 * k), q = iq_value(payload + 8 * k + 4);
+            a.last_wb_power = i * i + q * q;
+            track_wideband(a.wb, std::atan2(q, i), a.dds.per_wideband);
+        }
+        if (pm) {
+            double v[2];
+            bool restart = false;
+            for (size_t m = 0; m < 2; ++m) {
+                ADC& a = adc_[static_cast<size_t>(fft_minuend_[m])];
+                const int b = fft_subtrahend_[m];
+                ADC* r = b >= 0 ? &adc_[static_cast<size_t>(b)] : nullptr;
+                if (a.wb.accumulated == PHASE_NOT_VALID || (r && r->wb.accumulated == PHASE_NOT_VALID)) {
+                    a.wb.accumulated = 0;
+                    if (r)
+                        r->wb.accumulated = 0;
+                    restart = true;
+                    v[m] = RING_RESTART_MARKER;
+                    continue;
+                }
+                v[m] = a.wb.accumulated * a.multiplier;
+                if (r)
+                    v[m] -= r->wb.accumulated * r->multiplier *
+                            noise_ratio_[static_cast<size_t>(fft_minuend_[m])][static_cast<size_t>(b)];
+            }
+            const RING_ENTRY entry = restart ? RING_ENTRY{RING_RESTART_MARKER, RING_RESTART_MARKER} : RING_ENTRY{v[0], v[1]};
+            wb_pm_ring_.put(&entry, 1);
+        }
+        if (am) {
+            if (wb_am_restart_) {
+                wb_am_restart_ = false;
+                const RING_ENTRY marker{RING_RESTART_MARKER, RING_RESTART_MARKER};
+                wb_am_ring_.put(&marker, 1);
+            }
+            double v[2];
+            for (size_t m = 0; m < 2; ++m) {
+                const ADC& a = adc_[static_cast<size_t>(fft_minuend_[m])];
+                v[m] = a.last_wb_power * a.am_normalisation;
+                if (const int b = fft_subtrahend_[m]; b >= 0)
+                    v[m] -= adc_[static_cast<size_t>(b)].last_wb_power * adc_[static_cast<size_t>(b)].am_normalisation;
+            }
+            const RING_ENTRY entry{v[0], v[1]};
+            wb_am_ring_.put(&entry, 1);
+        }
+    }
+    return true;
+}
+
+void RF_PROCESS::invalidate_phases()
+{
+    for (ADC& a : adc_) {
+        if (a.used)
+            a.wb.previous = PHASE_NOT_VALID;
+    }
+    wb_am_restart_ = true;
+}
+
+bool RF_PROCESS::channel_dithered(int adc) const
+{
+    if (adc < 0)
+        return channel_dithered(3) || channel_dithered(2) || channel_dithered(1) || channel_dithered(0);
+    if (!adc_[static_cast<size_t>(adc)].used)
+        return false;
+    if (dither_level_ == 1)
+        return fft_minuend_[1] == adc || fft_subtrahend_[1] == adc;
+    return dither_level_ == 2 || dither_level_ == 3;
+}
+
+bool RF_PROCESS::channel_dither_gated(int adc) const
+{
+    if (adc < 0)
+        return channel_dither_gated(3) || channel_dither_gated(2) || channel_dither_gated(1) || channel_dither_gated(0);
+    return adc_[static_cast<size_t>(adc)].used && dither_level_ == 3;
+}

@@ -1,0 +1,46 @@
+#include "calvaro/engine/sample_ring.h"
+
+#include <algorithm>
+#include <cstring>
+
+SAMPLE_RING::SAMPLE_RING(int size)
+    : entries_(static_cast<RING_ENTRY*>(std::calloc(static_cast<size_t>(size), sizeof(RING_ENTRY)))), size_(size)
+{
+}
+
+int SAMPLE_RING::available()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return (write_ - read_ + size_) % size_;
+}
+
+int SAMPLE_RING::free_space()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return write_ < read_ ? read_ - write_ - 1 : read_ - write_ + size_ - 1;
+}
+
+void SAMPLE_RING::put(const RING_ENTRY* entries, int n)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    const int first = std::min(n, size_ - write_);
+    std::memcpy(entries_.get() + write_, entries, sizeof(RING_ENTRY) * static_cast<size_t>(first));
+    std::memcpy(entries_.get(), entries + first, sizeof(RING_ENTRY) * static_cast<size_t>(n - first));
+    write_ = (write_ + n) % size_;
+}
+
+void SAMPLE_RING::take(RING_ENTRY* destination, int n)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    const int first = std::min(n, size_ - read_);
+    std::memcpy(destination, entries_.get() + read_, sizeof(RING_ENTRY) * static_cast<size_t>(first));
+    std::memcpy(destination + first, entries_.get(), sizeof(RING_ENTRY) * static_cast<size_t>(n - first));
+    read_ = (read_ + n) % size_;
+}
+
+void SAMPLE_RING::reset()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    read_ = 0;
+    write_ = 0;
+}

@@ -1,0 +1,252 @@
+#include "calvaro/engine/segment_table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* BLANKS = " \t\r";
+
+std::string trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(BLANKS);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return s.substr(first, s.find_last_not_of(BLANKS) - first + 1);
+}
+
+// The next blank-delimited token of text from pos; pos moves past it.
+std::string next_token(const std::string& text, size_t& pos)
+{
+    pos = text.find_first_not_of(BLANKS, pos);
+    if (pos == std::string::npos) {
+        pos = text.size();
+        return {};
+    }
+    const size_t end = text.find_first_of(BLANKS, pos);
+    std::string token = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text.size() : end;
+    return token;
+}
+
+const TABLE_LINE* first_named(const std::vector<TABLE_LINE>& lines, const char* name)
+{
+    for (const TABLE_LINE& line : lines) {
+        if (line.name == name) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+bool read_cic(const std::string& value, CIC_FIELDS& cic)
+{
+    return std::sscanf(value.c_str(), "%d %d %d %d %lf %lf", &cic.stages, &cic.delay, &cic.order, &cic.rate_change,
+                       &cic.rate_hz, &cic.cutoff_hz) == 6;
+}
+
+std::string filter_field(const std::string& token)
+{
+    return token == "None" ? std::string() : token;
+}
+
+std::string row_error(const TABLE_LINE& line, const char* fmt, auto... args)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return "Segment table line " + std::to_string(line.line) + " (" + line.name + "): " + text;
+}
+
+// Reads a row's fields; false, naming the line and the field in error, for a row that cannot work.
+bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
+{
+    const std::string& value = line.value;
+    size_t pos = 0;
+    std::string token = next_token(value, pos);
+    if (!token.empty()) {
+        row.lowest_hz = std::strtod(token.c_str(), nullptr);
+    }
+    if (!(token = next_token(value, pos)).empty()) {
+        row.highest_hz = std::strtod(token.c_str(), nullptr);
+    }
+    // As atoi reads them, without its overflow: text that is no number reads as 0.
+    long long points = row.points;
+    long long decimation = row.decimation;
+    if (!(token = next_token(value, pos)).empty()) {
+        points = std::strtoll(token.c_str(), nullptr, 10);
+    }
+    if (!(token = next_token(value, pos)).empty()) {
+        decimation = std::strtoll(token.c_str(), nullptr, 10);
+    }
+    if (points == 1 || points > SEGMENT_MAX_POINTS) {
+        error = row_error(line, "FFT points %lld is outside 2 to %d (0 or less for none)", points, SEGMENT_MAX_POINTS);
+        return false;
+    }
+    if (decimation < 1 || decimation > INT_MAX) {
+        error = row_error(line, "decimation %lld is outside 1 to %d", decimation, INT_MAX);
+        return false;
+    }
+    row.points = static_cast<int>(std::max(points, 0LL));
+    row.decimation = static_cast<int>(decimation);
+    row.lowpass = filter_field(next_token(value, pos));
+    row.highpass = filter_field(trimmed(value.substr(pos)));
+    return true;
+}
+
+}  // namespace
+
+std::vector<TABLE_LINE> read_table_lines(const std::string& text)
+{
+    std::vector<TABLE_LINE> lines;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t start = line.find_first_not_of(BLANKS);
+        if (start == std::string::npos || line[start] == ';') {
+            continue;
+        }
+        TABLE_LINE entry;
+        entry.line = number;
+        size_t pos = start;
+        if (line[start] == '\'' || line[start] == '"') {
+            const size_t close = line.find(line[start], start + 1);
+            const size_t stop = close == std::string::npos ? line.size() : close;
+            entry.name = line.substr(start + 1, stop - start - 1);
+            pos = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            entry.name = next_token(line, pos);
+        }
+        entry.value = trimmed(line.substr(pos));
+        lines.push_back(std::move(entry));
+    }
+    return lines;
+}
+
+bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
+{
+    table = SEGMENT_TABLE{};
+    const std::vector<TABLE_LINE> lines = read_table_lines(text);
+    long long points = 0;
+    for (const TABLE_LINE& line : lines) {
+        const bool wideband = line.name == "wbseg";
+        if (line.name != "nbseg" && !wideband) {
+            continue;
+        }
+        SEGMENT_ROW row;
+        if (!read_row(line, row, error)) {
+            return false;
+        }
+        if (wideband && !wideband_allowed) {
+            continue;
+        }
+        points += row.points;
+        if (points > SEGMENT_TABLE_MAX_POINTS) {
+            error = row_error(line, "FFT points %d take the rows past %lld points in all", row.points,
+                              SEGMENT_TABLE_MAX_POINTS);
+            return false;
+        }
+        (wideband ? table.wb : table.nb).push_back(std::move(row));
+    }
+    if (table.nb.empty()) {
+        error = "Segment table must contain at least one nbseg entry";
+        return false;
+    }
+    const TABLE_LINE* nbcic = first_named(lines, "nbcic");
+    if (nbcic == nullptr) {
+        error = "Segment table must contain nbcic entry";
+        return false;
+    }
+    const CIC_FIELDS& nb = table.nbcic;
+    if (!read_cic(nbcic->value, table.nbcic) || nb.stages == 0 || nb.delay == 0 || nb.order == 0 ||
+        nb.rate_change == 0 || nb.rate_hz < 1 || nb.cutoff_hz < 1) {
+        error = "Invalid nbcic definition";
+        return false;
+    }
+    if (!table.wb.empty()) {
+        const TABLE_LINE* wbcic = first_named(lines, "wbcic");
+        if (wbcic == nullptr) {
+            error = "Table with wideband segments must contain wbcic entry";
+            return false;
+        }
+        const CIC_FIELDS& wb = table.wbcic;
+        if (!read_cic(wbcic->value, table.wbcic) || wb.stages == 0 || wb.delay == 0 || wb.rate_change == 0 ||
+            wb.rate_hz < 1) {
+            error = "Invalid wbcic definition";
+            return false;
+        }
+        for (const SEGMENT_ROW& row : table.wb) {
+            if (row.points > WIDEBAND_SEGMENT_MAX_POINTS) {
+                error = "Wideband segment cannot exceed 2048 points";
+                return false;
+            }
+        }
+    }
+    if (const TABLE_LINE* tag = first_named(lines, "tag")) {
+        table.tag = tag->value;
+    }
+    return true;
+}
+
+bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
+                        SEGMENT_TABLE& table, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "Couldn't load segment table (" + name + ")";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse_segment_table(text.str(), wideband_allowed, table, error);
+}
+
+std::string resolve_filter_percentage(const std::string& filter_text, double output_hz)
+{
+    const size_t slash = filter_text.rfind('/');
+    if (slash == std::string::npos || filter_text.find('%', slash) == std::string::npos) {
+        return filter_text;
+    }
+    double percent = 50;
+    if (std::sscanf(filter_text.c_str() + slash + 1, "%lf", &percent) != 1) {
+        percent = 50;
+    }
+    char number[64];
+    std::snprintf(number, sizeof number, "%lf", percent * output_hz * 0.005);
+    return filter_text.substr(0, slash + 1) + number;
+}
+
+BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz)
+{
+    BIN_AXIS axis;
+    if (points <= 0) {
+        return axis;
+    }
+    const double width = output_hz / points;
+    axis.offsets.resize(static_cast<size_t>(points));
+    for (int j = 0; j < points; ++j) {
+        axis.offsets[static_cast<size_t>(j)] = (j - points / 2) * width;
+    }
+    axis.first_visible = points;
+    for (int j = 0; j < points; ++j) {
+        const double f = axis.offsets[static_cast<size_t>(j)];
+        if (f >= 0 && f >= lowest_hz) {
+            axis.first_visible = j;
+            axis.offsets[static_cast<size_t>(j)] = lowest_hz;
+            break;
+        }
+    }
+    for (int j = points - 1; j >= 0; --j) {
+        const double f = axis.offsets[static_cast<size_t>(j)];
+        if (f >= 0 && f <= highest_hz) {
+            axis.last_visible = j;
+            axis.offsets[static_cast<size_t>(j)] = highest_hz;
+            break;
+        }
+    }
+    return axis;
+}
