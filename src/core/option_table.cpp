@@ -22,3 +22,10 @@ void finish_option_record(KVDLGSTORE& store, const void* record, size_t size)
             e->default_text[0] = '\0';
     }
 }
+
+bool OPTION_RECORD::finish(const void* record, size_t size)
+{
+    VX_ASSERT(rows.taken() == rows.size());
+    finish_option_record(store, record, size);
+    return true;
+}

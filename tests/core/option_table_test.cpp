@@ -41,6 +41,64 @@ TEST(OptionTable, MembersTakeTheRowsInOrderAndOnlyNumbersKeepADefault)
     EXPECT_EQ(store.first(), nullptr);
 }
 
+const OPTION_ROW KINDS[] = {
+    number_option("Span", "10", 1001, "1", "100", 0x2),
+    check_option("Fast", "True", 1002, 0),
+    text_option("Label", "x", 0, 0),
+    integer_option("Count", "3", 1003, nullptr, nullptr, 0),
+    combo_option("Mode", "1", 1004, "A\nB", 0x2),
+};
+
+class KINDS_RECORD : public OPTION_RECORD {
+public:
+    explicit KINDS_RECORD(KVDLGSTORE& s) : OPTION_RECORD(s, KINDS, 5) {}
+    OPTION_DOUBLE span{store, rows.next(KV_DBL)};
+    OPTION_BOOL fast{store, rows.next(KV_BLN)};
+    OPTION_TEXT label{store, rows.next(KV_STR)};
+    OPTION_INT count{store, rows.next(KV_S32)};
+    OPTION_INT mode{store, rows.next(KV_S32)};
+
+private:
+    bool registered = finish(this, sizeof *this);
+};
+
+class SHORT_RECORD : public OPTION_RECORD {
+public:
+    explicit SHORT_RECORD(KVDLGSTORE& s) : OPTION_RECORD(s, KINDS, 5) {}
+    OPTION_DOUBLE span{store, rows.next(KV_DBL)};
+
+private:
+    bool registered = finish(this, sizeof *this);
+};
+
+TEST(OptionTable, ARecordOfEveryKindBindsItsRowsAndFinishes)
+{
+    KVDLGSTORE store;
+    {
+        KINDS_RECORD r(store);
+        const KVDLGFIELD* kinds[] = {r.span.entry, r.fast.entry, r.label.entry, r.count.entry, r.mode.entry};
+        const int expected[] = {KVDLG_NUMBER, KVDLG_CHECK_ALT, KVDLG_TEXT, KVDLG_INTEGER, KVDLG_COMBO};
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_NE(kinds[i], nullptr);
+            EXPECT_EQ(kinds[i]->kind, expected[i]);
+            EXPECT_STREQ(kinds[i]->name, KINDS[i].spec.name);
+            EXPECT_STREQ(KINDS[i].spec.caption, KINDS[i].spec.name);
+        }
+        EXPECT_DOUBLE_EQ(r.span.value, 10);
+        EXPECT_STREQ(r.label.value, "x");
+        EXPECT_EQ(r.count.value, 3);
+        EXPECT_STREQ(r.span.entry->default_text, "10");
+        EXPECT_STREQ(r.label.entry->default_text, "");
+    }
+    EXPECT_EQ(store.first(), nullptr);
+}
+
+TEST(OptionTableDeathTest, ARecordThatLeavesRowsUntakenStops)
+{
+    KVDLGSTORE store;
+    EXPECT_DEATH(SHORT_RECORD r(store), "taken");
+}
+
 TEST(OptionTableDeathTest, AMemberOfAnotherTypeThanItsRowStops)
 {
     KVDLGSTORE store;

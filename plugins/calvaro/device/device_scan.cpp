@@ -3,6 +3,7 @@
 
 #include "calvaro/host/host_binding.h"
 #include "calvaro/device/io_context.h"
+#include "common/device_list.h"
 #include "platform/sys/device_claim.h"
 
 #include <algorithm>
@@ -32,10 +33,7 @@ std::string device_entry_text(const char* product, const char* serial)
     const std::string name = s.substr(0, std::min(s.find_first_of(" :"), size_t{63}));
     const size_t blank = s.find(' ');
     const std::string options = blank == std::string::npos ? "" : s.substr(blank + 1, 63);
-    std::string entry = model + " (" + name + (options.empty() ? "" : " " + options) + ")";
-    if (entry.size() > DEVICE_NAME_SIZE - 1)
-        entry.resize(DEVICE_NAME_SIZE - 1);
-    return entry;
+    return device_entry(model, name, options);
 }
 
 std::vector<FOUND_DEVICE> scan_usb_devices()

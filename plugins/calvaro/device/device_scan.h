@@ -24,7 +24,4 @@ extern CALVARO_DEVICE_SCAN calvaro_device_scan;
 // its options follow the first blank. At most 63 characters.
 std::string device_entry_text(const char* product, const char* serial);
 
-// The size of a list text, its terminator included.
-inline constexpr int DEVICE_NAME_SIZE = 64;
-
 std::vector<FOUND_DEVICE> scan_usb_devices();

@@ -4,6 +4,8 @@
 // services; tests implement it with a recorder.
 #pragma once
 
+#include "common/spur_record.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,20 +25,6 @@ struct FLOOR_RECORD {
     double* offsets = nullptr;
     int* count = nullptr;
 };
-
-// One kind's spur table as the host hands it out; each label holds SPUR_LABEL_SIZE characters.
-struct SPUR_RECORD {
-    double* levels = nullptr;
-    double* offsets = nullptr;
-    double* upper_widths = nullptr;
-    double* lower_widths = nullptr;
-    double* upper_noise = nullptr;
-    double* lower_noise = nullptr;
-    char** labels = nullptr;
-    int* count = nullptr;
-};
-
-inline constexpr int SPUR_LABEL_SIZE = 24;
 
 class ENGINE_HOST {
 public:

@@ -17,13 +17,6 @@ class INTREF_MODULE;
 struct UiWindow;
 struct VXL_ACQ;
 
-inline constexpr int DEVICE_LIST_SIZE = 16;
-
-struct DEVICE_LIST_ENTRY {
-    char name[DEVICE_NAME_SIZE] = {};
-    bool in_use = false;
-};
-
 // Setup sizes and questions: records above this many points are refused, above the warning size
 // the user is asked once per size.
 inline constexpr double MAX_RECORD_POINTS = 2e9;
@@ -50,9 +43,6 @@ public:
     // Deletes the record: its entries leave the store.
     void free_settings();
 
-    // True at the first list entry equal to the name (case-sensitive); an empty entry is not
-    // compared and, when free_entry is given and still null, becomes the first free one.
-    bool find_device(const DEVICE_LIST_ENTRY* list, const char* name, const DEVICE_LIST_ENTRY** free_entry) const;
     // Scans for instruments and merges them into the device list. Callers raise
     // live_thread_active first; it is lowered here.
     void enumerate_devices();

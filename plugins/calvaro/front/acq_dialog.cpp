@@ -413,7 +413,7 @@ void ACQ_DIALOG::fill_device_combo()
     }
     const int selection = dialog_selection(dialog, IDC_DEVICE);
     if (selection >= 0 && selection < DEVICE_LIST_SIZE) {
-        char text[DEVICE_NAME_SIZE + 16];
+        char text[DEVICE_ENTRY_SIZE + 16];
         safe_sprintf(text, sizeof text, "%s", dialog_item_text(dialog, IDC_DEVICE, selection).c_str());
         remove_substring_nocase(text, " (In use)");
         if (strcasecmp(text, selected_text.c_str()) != 0) {

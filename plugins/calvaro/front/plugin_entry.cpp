@@ -5,19 +5,17 @@
 #include "calvaro/front/engine_binding.h"
 #include "calvaro/host/host_binding.h"
 #include "calvaro/front/options_dialog.h"
+#include "common/plugin_driver.h"
 #include "core/debug_console.h"
-#include "platform/dsp/startup.h"
 
 #include <memory>
-
-#define VXL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 constexpr int INTERFACE_VERSION = 0x80;
 constexpr int MENU_GROUP = 1;
 
-DRIVER_RECORD* driver = nullptr;
+PLUGIN_DRIVER driver;
 
 // The plug-in's own debug console, asked for like the program's (DEBUG_UCON).
 constexpr const char* CONSOLE_NAME = "Calvaro_64.vxl";
@@ -53,23 +51,17 @@ VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders
     set_option_folder(folders ? folders->LOCDATA : "");
     set_documents_folder(folders ? folders->COMDOCS : "");
     set_engine_timer(timer);
-    driver = calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
-                                             VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST));
-    if (!driver) {
+    if (!driver.start(calvaro_host.register_driver_ex(nullptr, CALVARO_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
+                                                      VXL_CMD_acquire, reinterpret_cast<VXL_EXTRA_ENTRY>(VXL_BIST)))) {
         console.reset();
         return 0;
     }
     load_wait_cursor();
-    DSP_startup();
     return 1;
 }
 
 VXL_EXPORT void VXL_shutdown()
 {
-    if (!driver)
-        return;
-    DSP_shutdown();
-    calvaro_host.unregister_driver(driver);
-    driver = nullptr;
-    console.reset();
+    if (driver.stop(calvaro_host.unregister_driver))
+        console.reset();
 }

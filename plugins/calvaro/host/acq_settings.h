@@ -26,22 +26,14 @@ void write_option(OPTION_MEMBER<V>& member, const char* text)
         member.entry->set_text(text);
 }
 
-class ACQ_SETTINGS {
+class ACQ_SETTINGS : public OPTION_RECORD {
 public:
     // Registers every option into the store in table order. A name the store already holds is
     // reported by the store and leaves that member unbound; the others are registered.
-    explicit ACQ_SETTINGS(KVDLGSTORE& option_store);
-    // Removes every bound entry from the store; entries the record never bound stay.
-    ~ACQ_SETTINGS() = default;
-    ACQ_SETTINGS(const ACQ_SETTINGS&) = delete;
-    ACQ_SETTINGS& operator=(const ACQ_SETTINGS&) = delete;
+    explicit ACQ_SETTINGS(KVDLGSTORE& option_store) : OPTION_RECORD(option_store, acq_option_rows(), ACQ_OPTION_COUNT)
+    {
+    }
 
-    KVDLGSTORE& store;
-
-private:
-    OPTION_TABLE_CURSOR rows{acq_option_rows(), ACQ_OPTION_COUNT};
-
-public:
     OPTION_BOOL measure_stability{store, rows.next(KV_BLN)};
     OPTION_BOOL measure_pm_noise{store, rows.next(KV_BLN)};
     OPTION_BOOL measure_am_noise{store, rows.next(KV_BLN)};

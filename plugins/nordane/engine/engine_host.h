@@ -4,6 +4,8 @@
 // name; tests put a recording host in its place.
 #pragma once
 
+#include "common/spur_record.h"
+
 #include <cstdint>
 
 // Report levels, from a debug line to a failure that ends the run.
@@ -35,17 +37,8 @@ public:
     virtual int fpn_floor_records(double** pm_levels, double** pm_offsets, int** pm_count, double** am_levels,
                                   double** am_offsets, int** am_count) = 0;
 
-    // One spur table (PM or AM) as the host hands it out; each label holds VXL-sized text.
-    struct SPUR_TABLE {
-        double* levels = nullptr;
-        double* offsets = nullptr;
-        double* upper_widths = nullptr;
-        double* lower_widths = nullptr;
-        double* upper_noise = nullptr;
-        double* lower_noise = nullptr;
-        char** labels = nullptr;
-        int* count = nullptr;
-    };
+    // One spur table (PM or AM) as the host hands it out.
+    using SPUR_TABLE = SPUR_RECORD;
     // Fills both tables; returns their capacity.
     virtual int fpn_spur_records(SPUR_TABLE& pm, SPUR_TABLE& am) = 0;
 
@@ -76,6 +69,3 @@ private:
 
 // Formats a report line for the host.
 void host_printf(NOISE_HOST& host, REPORT level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-
-// Characters a spur label receives, terminator included.
-inline constexpr int SPUR_LABEL_SIZE = 24;

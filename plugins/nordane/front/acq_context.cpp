@@ -1,6 +1,6 @@
 #include "nordane/front/acq_context.h"
 
-#include "core/message_boxes.h"
+#include "common/setup_refusal.h"
 #include "core/text_helpers.h"
 #include "nordane/host/host_binding.h"
 #include "nordane/device/usb_device.h"
@@ -8,11 +8,7 @@
 #include "platform/sys/thread_info.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <new>
-
-#include <strings.h>
 
 std::vector<std::string> scan_nordane_units(const char* guid, const char* model)
 {
@@ -28,15 +24,9 @@ std::vector<std::string> scan_nordane_units(const char* guid, const char* model)
         const std::string all = text;
         const size_t blank = all.find(' ');
         const std::string serial = all.substr(0, blank);
-        const std::string options = blank == std::string::npos ? "" : all.substr(blank + 1);
         if (serial.empty() || device_claimed(serial))
             continue;
-        char entry[DEVICE_TEXT_SIZE];
-        if (options.empty())
-            safe_sprintf(entry, sizeof entry, "%s (%s)", model, serial.c_str());
-        else
-            safe_sprintf(entry, sizeof entry, "%s (%s %s)", model, serial.c_str(), options.c_str());
-        found.emplace_back(entry);
+        found.push_back(device_entry(model, serial, blank == std::string::npos ? "" : all.substr(blank + 1)));
     }
     return found;
 }
@@ -66,42 +56,15 @@ bool ACQ_CONTEXT::create_settings()
 
 void ACQ_CONTEXT::free_settings() { settings.reset(); }
 
-bool ACQ_CONTEXT::find_device_entry(const char (*list)[DEVICE_TEXT_SIZE], const char* text, int* free_entry) const
-{
-    for (int i = 0; i < DEVICE_LIST_SIZE; ++i) {
-        if (list[i][0] == '\0') {
-            if (free_entry && *free_entry < 0)
-                *free_entry = i;
-            continue;
-        }
-        if (strcasecmp(list[i], text) == 0)
-            return true;
-    }
-    return false;
-}
-
 void ACQ_CONTEXT::enumerate_devices(const char* guid, const char* model)
 {
     const std::vector<std::string> found = scan_nordane_units(guid, model);
-    char fresh[DEVICE_LIST_SIZE][DEVICE_TEXT_SIZE] = {};
+    DEVICE_LIST_ENTRY fresh[DEVICE_LIST_SIZE];
     for (size_t i = 0; i < found.size(); ++i)
-        safe_sprintf(fresh[i], DEVICE_TEXT_SIZE, "%s", found[i].c_str());
+        safe_sprintf(fresh[i].name, sizeof fresh[i].name, "%s", found[i].c_str());
     std::lock_guard hold(device_lock);
-    for (char* old : device_list) {
-        if (old[0] != '\0' && !find_device_entry(fresh, old, nullptr)) {
-            nordane_host.debug_printf("   Removed %s from device list\n", old);
-            old[0] = '\0';
-            list_changed = true;
-        }
-    }
-    for (const char* entry : fresh) {
-        int free_entry = -1;
-        if (entry[0] == '\0' || find_device_entry(device_list, entry, &free_entry) || free_entry < 0)
-            continue;
-        safe_sprintf(device_list[free_entry], DEVICE_TEXT_SIZE, "%s", entry);
-        nordane_host.debug_printf("   Added %s to device list\n", entry);
+    if (merge_device_scan(device_list, fresh, true, [](const char* line) { nordane_host.debug_printf("%s", line); }))
         list_changed = true;
-    }
 }
 
 void ACQ_CONTEXT::enumeration_passes()
@@ -169,23 +132,21 @@ std::vector<std::string> ACQ_CONTEXT::device_list_copy(bool* changed)
         *changed = list_changed;
         list_changed = false;
     }
-    return std::vector<std::string>(std::begin(device_list), std::end(device_list));
+    std::vector<std::string> list;
+    for (const DEVICE_LIST_ENTRY& entry : device_list)
+        list.emplace_back(entry.name);
+    return list;
 }
 
 void ACQ_CONTEXT::select_device(const char* entry_text)
 {
     safe_sprintf(selected_device, sizeof selected_device, "%s", entry_text);
-    const std::string text = entry_text;
-    const size_t open = text.find(" (");
-    if (open == std::string::npos || !settings)
+    const std::optional<DEVICE_ENTRY_PARTS> parts = split_device_entry(entry_text);
+    if (!parts || !settings)
         return;
-    const size_t close = text.rfind(')');
-    const std::string inside =
-        text.substr(open + 2, close == std::string::npos || close < open + 2 ? std::string::npos : close - open - 2);
-    const size_t blank = inside.find(' ');
-    const std::string options = blank == std::string::npos ? "" : inside.substr(blank + 1);
-    option_store.put("Instrument", text.substr(0, open).c_str());
-    option_store.put("Device ID", inside.substr(0, blank).c_str());
+    const std::string& options = parts->options;
+    option_store.put("Instrument", parts->model.c_str());
+    option_store.put("Device ID", parts->serial.c_str());
     option_store.put("Options", options.c_str());
     if (options.find("JL1") != std::string::npos)
         option_store.put("ADC Clock", "78.050040E6");
@@ -195,13 +156,8 @@ void ACQ_CONTEXT::select_device(const char* entry_text)
 
 void ACQ_CONTEXT::report_error(uint32_t report_flags, const char* fmt, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
+    report_setup_refusal(report_flags, nordane_host.failure_printf, dialog, fmt, args);
     va_end(args);
-    if (report_flags & 0x1)
-        nordane_host.failure_printf("Error: %s", text);
-    else
-        owned_message_box_printf(dialog, "Error", "%s", text);
 }

@@ -3,6 +3,7 @@
 // values a run is measured with.
 #pragma once
 
+#include "common/device_list.h"
 #include "nordane/host/input_limits.h"
 #include "nordane/host/nordane_settings.h"
 
@@ -16,8 +17,6 @@
 
 struct UiWindow;
 
-inline constexpr int DEVICE_LIST_SIZE = 16;
-inline constexpr int DEVICE_TEXT_SIZE = 64;
 inline constexpr const char* NORDANE_MODEL = "Nordane 6640A";
 
 // Setup sizes: records above this many points are refused, above the warning size the user is
@@ -40,9 +39,6 @@ public:
     bool create_settings();
     void free_settings();
 
-    // True when the text equals one of the 16 entries (any case); when asked, the first empty
-    // entry met goes to free_entry.
-    bool find_device_entry(const char (*list)[DEVICE_TEXT_SIZE], const char* text, int* free_entry) const;
     // Starts an enumeration on its own thread unless one runs; then one more pass is queued, so
     // an arrival during an enumeration is not missed.
     void start_device_enum();
@@ -95,7 +91,7 @@ private:
 
     std::mutex device_lock;   // the list, its changed flag and the enumeration state
     std::condition_variable enumeration_done;
-    char device_list[DEVICE_LIST_SIZE][DEVICE_TEXT_SIZE] = {};
+    DEVICE_LIST_ENTRY device_list[DEVICE_LIST_SIZE];
     bool list_changed = true;
     int live_thread_active = 0;
     bool pass_queued = false;

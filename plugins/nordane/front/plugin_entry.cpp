@@ -1,18 +1,16 @@
 // The plug-in's four exports: start-up binds the host's services and registers the driver,
 // shut-down undoes it, and the acquire entry and the destroy callback run the requests.
+#include "common/plugin_driver.h"
 #include "nordane/front/acquire_entry.h"
 #include "nordane/front/plugin_binding.h"
 #include "nordane/host/host_binding.h"
-#include "platform/dsp/startup.h"
-
-#define VXL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 constexpr int INTERFACE_VERSION = 113;
 constexpr int MENU_GROUP = 2;
 
-DRIVER_RECORD* driver = nullptr;
+PLUGIN_DRIVER driver;
 
 }  // namespace
 
@@ -31,19 +29,13 @@ VXL_EXPORT int VXL_startup(VXL_LOOKUP_SERVICE lookup, const APP_FOLDERS* folders
     // A host that lacks a service is refused, not allowed to stop the program.
     if (!bind_nordane_host(lookup, folders, timer))
         return 0;
-    driver = nordane_binding.services.register_driver(nullptr, NORDANE_DRIVER_NAME, INTERFACE_VERSION, MENU_GROUP, 0,
-                                                      VXL_CMD_acquire);
-    if (!driver)
-        return 0;
-    DSP_startup();
-    return 1;
+    return driver.start(nordane_binding.services.register_driver(nullptr, NORDANE_DRIVER_NAME, INTERFACE_VERSION,
+                                                                 MENU_GROUP, 0, VXL_CMD_acquire))
+               ? 1
+               : 0;
 }
 
 VXL_EXPORT void VXL_shutdown()
 {
-    if (!driver)
-        return;
-    DSP_shutdown();
-    nordane_binding.services.unregister_driver(driver);
-    driver = nullptr;
+    driver.stop(nordane_binding.services.unregister_driver);
 }

@@ -12,22 +12,15 @@ inline constexpr int NORDANE_OPTION_COUNT = 76;
 // The option table in the option file's order.
 const OPTION_ROW* nordane_option_rows();
 
-class NORDANE_SETTINGS {
+class NORDANE_SETTINGS : public OPTION_RECORD {
 public:
     // Registers every option into the store in the option file's order. A name the store already
     // holds is reported by the store and leaves that member unbound.
-    explicit NORDANE_SETTINGS(KVDLGSTORE& option_store) : store(option_store) {}
-    // Removes every bound entry from the store.
-    ~NORDANE_SETTINGS() = default;
-    NORDANE_SETTINGS(const NORDANE_SETTINGS&) = delete;
-    NORDANE_SETTINGS& operator=(const NORDANE_SETTINGS&) = delete;
+    explicit NORDANE_SETTINGS(KVDLGSTORE& option_store)
+        : OPTION_RECORD(option_store, nordane_option_rows(), NORDANE_OPTION_COUNT)
+    {
+    }
 
-    KVDLGSTORE& store;
-
-private:
-    OPTION_TABLE_CURSOR rows{nordane_option_rows(), NORDANE_OPTION_COUNT};
-
-public:
     OPTION_INT property_page{store, rows.next(KV_S32)};
     OPTION_BOOL measure_stability{store, rows.next(KV_BLN)};
     OPTION_BOOL measure_pm_noise{store, rows.next(KV_BLN)};
@@ -106,6 +99,5 @@ public:
     OPTION_BOOL autoscale_noise{store, rows.next(KV_BLN)};
 
 private:
-    bool registered = finish_registration();
-    bool finish_registration();
+    bool registered = finish(this, sizeof *this);
 };

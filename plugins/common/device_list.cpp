@@ -1,0 +1,77 @@
+#include "common/device_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <strings.h>
+
+namespace {
+
+// True at the first entry equal to the text; an empty entry is not compared and, when free_slot
+// is given and still null, becomes the first free one.
+bool listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
+            const DEVICE_LIST_ENTRY** free_slot)
+{
+    for (const DEVICE_LIST_ENTRY& entry : list) {
+        if (entry.name[0] == '\0') {
+            if (free_slot && !*free_slot)
+                *free_slot = &entry;
+            continue;
+        }
+        if ((any_case ? strcasecmp(entry.name, text) : std::strcmp(entry.name, text)) == 0)
+            return true;
+    }
+    return false;
+}
+
+void report_change(DEVICE_LIST_REPORT report, const char* change, const char* text, const char* preposition)
+{
+    char line[DEVICE_ENTRY_SIZE + 32];
+    std::snprintf(line, sizeof line, "   %s %s %s device list\n", change, text, preposition);
+    report(line);
+}
+
+}  // namespace
+
+bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
+                       bool any_case, DEVICE_LIST_REPORT report)
+{
+    bool changed = false;
+    for (DEVICE_LIST_ENTRY& old : list) {
+        if (old.name[0] != '\0' && !listed(scan, old.name, any_case, nullptr)) {
+            report_change(report, "Removed", old.name, "from");
+            old = DEVICE_LIST_ENTRY{};
+            changed = true;
+        }
+    }
+    for (const DEVICE_LIST_ENTRY& entry : scan) {
+        const DEVICE_LIST_ENTRY* free_slot = nullptr;
+        if (entry.name[0] == '\0' || listed(list, entry.name, any_case, &free_slot) || !free_slot)
+            continue;
+        list[free_slot - list] = entry;
+        report_change(report, "Added", entry.name, "to");
+        changed = true;
+    }
+    return changed;
+}
+
+std::string device_entry(const std::string& model, const std::string& serial, const std::string& options)
+{
+    std::string entry = model + " (" + serial + (options.empty() ? "" : " " + options) + ")";
+    if (entry.size() > DEVICE_ENTRY_SIZE - 1)
+        entry.resize(DEVICE_ENTRY_SIZE - 1);
+    return entry;
+}
+
+std::optional<DEVICE_ENTRY_PARTS> split_device_entry(const std::string& text)
+{
+    const size_t open = text.find(" (");
+    if (open == std::string::npos)
+        return std::nullopt;
+    const size_t close = text.rfind(')');
+    const std::string inside =
+        text.substr(open + 2, close == std::string::npos || close < open + 2 ? std::string::npos : close - open - 2);
+    const size_t blank = inside.find(' ');
+    return DEVICE_ENTRY_PARTS{text.substr(0, open), inside.substr(0, blank),
+                              blank == std::string::npos ? "" : inside.substr(blank + 1)};
+}

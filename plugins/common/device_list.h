@@ -1,0 +1,41 @@
+// The list of attached instruments an acquisition request offers: sixteen slots of list texts
+// such as "Nordane 6640A (serial options)", merged with each fresh scan so that an instrument
+// keeps its slot while it stays attached.
+#pragma once
+
+#include <optional>
+#include <string>
+
+inline constexpr int DEVICE_LIST_SIZE = 16;
+inline constexpr int DEVICE_ENTRY_SIZE = 64;
+
+// One slot: the list text (empty: the slot is free) and whether a run of this or another program
+// holds the instrument.
+struct DEVICE_LIST_ENTRY {
+    char name[DEVICE_ENTRY_SIZE] = {};
+    bool in_use = false;
+};
+
+// A debug line of the list's changes ("   Added <text> to device list\n").
+using DEVICE_LIST_REPORT = void (*)(const char* line);
+
+// Merges a scan into the list: an entry the scan no longer holds frees its slot, a new one takes
+// the first free slot (none free: it is left out). Texts compare exactly, or in any case when
+// asked. Each removal and addition is reported; true when the list changed.
+bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
+                       bool any_case, DEVICE_LIST_REPORT report);
+
+// The list text of an instrument: "<model> (<serial>)", or "<model> (<serial> <options>)" when it
+// has option codes; at most DEVICE_ENTRY_SIZE - 1 characters.
+std::string device_entry(const std::string& model, const std::string& serial, const std::string& options);
+
+// A list text's parts: the model before " (", and inside the parentheses the serial up to the
+// first blank and the options after it.
+struct DEVICE_ENTRY_PARTS {
+    std::string model;
+    std::string serial;
+    std::string options;
+};
+
+// The parts of a list text; none for a text without " (".
+std::optional<DEVICE_ENTRY_PARTS> split_device_entry(const std::string& text);

@@ -1,0 +1,81 @@
+// The device list both plug-ins offer: merging scans slot by slot, and its list texts.
+#include <gtest/gtest.h>
+
+#include "common/device_list.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines;
+
+void record(const char* line) { lines.emplace_back(line); }
+
+void fill(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const std::vector<std::string>& texts)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        std::snprintf(list[i].name, sizeof list[i].name, "%s", texts[i].c_str());
+}
+
+TEST(DeviceList, AScanKeepsTheSlotsOfUnitsStillThereAndFillsTheFreeOnesInOrder)
+{
+    DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+    fill(list, {"A (1)", "B (2)", "C (3)"});
+    DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
+    fill(scan, {"D (4)", "C (3)", "E (5)", "A (1)"});
+    lines.clear();
+    EXPECT_TRUE(merge_device_scan(list, scan, false, record));
+    EXPECT_STREQ(list[0].name, "A (1)");
+    EXPECT_STREQ(list[1].name, "D (4)");
+    EXPECT_STREQ(list[2].name, "C (3)");
+    EXPECT_STREQ(list[3].name, "E (5)");
+    EXPECT_EQ(lines, (std::vector<std::string>{"   Removed B (2) from device list\n", "   Added D (4) to device list\n",
+                                               "   Added E (5) to device list\n"}));
+    EXPECT_FALSE(merge_device_scan(list, scan, false, record));
+}
+
+TEST(DeviceList, TextsThatDifferOnlyInCaseAreOneUnitWhenAskedAndTwoOtherwise)
+{
+    for (const bool any_case : {false, true}) {
+        DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+        fill(list, {"Unit (ab1)"});
+        DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
+        fill(scan, {"UNIT (AB1)"});
+        EXPECT_EQ(merge_device_scan(list, scan, any_case, record), !any_case);
+        EXPECT_STREQ(list[0].name, any_case ? "Unit (ab1)" : "UNIT (AB1)");
+    }
+}
+
+TEST(DeviceList, ANewUnitFindsNoSlotInAFullList)
+{
+    DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+    DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
+    for (int i = 0; i < DEVICE_LIST_SIZE; ++i) {
+        std::snprintf(list[i].name, sizeof list[i].name, "U (%d)", i);
+        std::snprintf(scan[i].name, sizeof scan[i].name, "U (%d)", i == 5 ? 99 : i);
+    }
+    EXPECT_TRUE(merge_device_scan(list, scan, false, record));
+    EXPECT_STREQ(list[5].name, "U (99)");
+}
+
+TEST(DeviceList, ListTextsSplitIntoTheirPartsAndStayWithinTheirSize)
+{
+    EXPECT_EQ(device_entry("M", "12", ""), "M (12)");
+    EXPECT_EQ(device_entry("M", "12", "JL1 W7"), "M (12 JL1 W7)");
+    EXPECT_EQ(device_entry("M", "12", std::string(80, 'x')).size(), size_t{DEVICE_ENTRY_SIZE - 1});
+
+    const auto parts = split_device_entry("M 2 (12 JL1 W7)");
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->model, "M 2");
+    EXPECT_EQ(parts->serial, "12");
+    EXPECT_EQ(parts->options, "JL1 W7");
+    const auto unclosed = split_device_entry("M (12");
+    ASSERT_TRUE(unclosed);
+    EXPECT_EQ(unclosed->serial, "12");
+    EXPECT_EQ(unclosed->options, "");
+    EXPECT_FALSE(split_device_entry("(M not detected)"));
+}
+
+}  // namespace
