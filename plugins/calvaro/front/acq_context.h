@@ -5,6 +5,7 @@
 
 #include "calvaro/device/device_scan.h"
 #include "calvaro/host/acq_settings.h"
+#include "common/device_list.h"
 
 #include <atomic>
 #include <cstdint>
