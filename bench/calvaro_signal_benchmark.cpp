@@ -3,9 +3,10 @@
 // split to two inputs, against two references with white PM; every ADC with its own noise), in
 // the packets of a run that takes both streams (one narrowband packet of 15 samples in 11, the
 // rest wideband) at the power-on clock. x_real_time is the signal seconds made per second of
-// processor time: the unit keeps real time on half a core at 2 or more. The baseline, timed on the same samples in
-// the same run, is the plainest closed form of the same bytes: per sample and ADC a bare carrier
-// through one std::polar and two std::lround; ratio_to_plain is its time over the model's.
+// processor time: the unit keeps real time on half a core at 2 or more. The baseline, timed on
+// the same samples in the same run, is the plainest closed form of the same bytes: per sample and
+// ADC a bare carrier through one std::polar and two std::lround; ratio_to_plain is its time over
+// the model's.
 #include "sim/calvaro/iq_synth.h"
 
 #include <benchmark/benchmark.h>

@@ -312,7 +312,8 @@ void IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t first, int samples, const do
         if (segment != l.segment)   // a step
             update_lines(stream, adc, segment);
         const uint64_t baseband = carrier_phase(source, segment, tick) - mixer * tick;
-        const std::complex<double> v = (l.amplitude * (1 + am_noise[s])) * unit_phasor(baseband + fixed_phase(noise[s]));
+        const std::complex<double> v =
+            (l.amplitude * (1 + am_noise[s])) * unit_phasor(baseband + fixed_phase(noise[s]));
         out[s] = v * l.sum(tones[s]);
     }
 }
@@ -350,7 +351,8 @@ void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
             const MODEL_SOURCE& source = settings_.sources[k];
             if (source.pm_rad != 0 || source.am_depth != 0) {
                 for (int s = 0; s < n; ++s)
-                    stream.block_tones[k][static_cast<size_t>(s)] = tones(sources_[k], first + static_cast<uint64_t>(s) * ratio);
+                    stream.block_tones[k][static_cast<size_t>(s)] =
+                        tones(sources_[k], first + static_cast<uint64_t>(s) * ratio);
             }
         }
         auto& clean = stream.block_iq;

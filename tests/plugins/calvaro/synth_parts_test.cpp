@@ -28,7 +28,8 @@ TEST(SynthParts, UnitPhasorsLieOnTheCircleAsPreciselyAsPolar)
     // std::polar of the angle as a double (-pi..pi) is as near as the double angle allows.
     double worst = 0, worst_polar = 0;
     for (uint64_t phase : phases) {
-        const long double angle = static_cast<long double>(static_cast<int64_t>(phase)) / TWO_TO_64 * 2 * std::numbers::pi_v<long double>;
+        const long double angle =
+            static_cast<long double>(static_cast<int64_t>(phase)) / TWO_TO_64 * 2 * std::numbers::pi_v<long double>;
         const std::complex<double> exact(static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle)));
         worst = std::max(worst, std::abs(usbsim::unit_phasor(phase) - exact));
         worst_polar = std::max(worst_polar, std::abs(std::polar(1.0, static_cast<double>(angle)) - exact));
@@ -41,7 +42,8 @@ TEST(SynthParts, FixedPhasesWrapAnyAngleIntoOneCycle)
 {
     for (double radians : {0.0, 1e-9, -1e-9, 1.0, -3.0, 3.2, -3.2, 100.0, -1e4}) {
         const double wrapped = std::remainder(radians, TWO_PI);
-        const double back = static_cast<double>(static_cast<int64_t>(usbsim::fixed_phase(radians))) / 18446744073709551616.0 * TWO_PI;
+        const double back =
+            static_cast<double>(static_cast<int64_t>(usbsim::fixed_phase(radians))) / static_cast<double>(TWO_TO_64) * TWO_PI;
         EXPECT_NEAR(back, wrapped, 1e-12 * std::max(1.0, std::fabs(radians))) << radians;
     }
 }
