@@ -1,5 +1,7 @@
 #include "iq_synth.h"
 
+#include "unit_phasor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,16 +43,26 @@ uint64_t dds_phase(uint32_t word, uint64_t tick)
     return (static_cast<uint64_t>(word) << 32) * tick;
 }
 
+// Rounded half away from zero as std::lround does, without its library call: a half added away
+// from zero, then truncated (the one value below a half whose sum rounds up to 1, 0.5 - 2^-54,
+// is the only one that rounds otherwise, to 1 LSB).
 template <typename T>
 T clipped(double v, double limit)
 {
-    return static_cast<T>(std::lround(std::clamp(v, -limit - 1, limit)));
+    const double c = std::clamp(v, -limit - 1, limit);
+    return static_cast<T>(static_cast<int64_t>(c + std::copysign(0.5, c)));
 }
 
 // Each ADC's noise in each stream (0 raw, 1 narrowband, 2 wideband) from a seed of its own.
 uint64_t adc_noise_seed(uint32_t seed, uint32_t stream, uint32_t adc)
 {
     return (static_cast<uint64_t>(seed) << 8 | stream << 2 | adc) + 0xADC0000000000000ULL;
+}
+
+// Each source's white PM (or, with `am`, AM) in each stream likewise.
+uint64_t source_noise_seed(uint32_t seed, uint32_t stream, uint32_t source, bool am)
+{
+    return (static_cast<uint64_t>(seed) << 8 | (am ? 1u : 0u) << 4 | stream << 2 | source) + 0x50C0000000000000ULL;
 }
 
 // The RMS of a white noise of L dBc/Hz per sample at a rate; 0 for none.
@@ -78,10 +90,8 @@ IQ_SYNTH::IQ_SYNTH(SIGNAL_SETTINGS settings) : settings_(std::move(settings))
     init_stream(narrowband_, NB_DECIMATION, 1);
     init_stream(wideband_, WB_DECIMATION, 2);
     for (uint32_t k = 0; k < 4; ++k) {
-        std::seed_seq seed{settings_.seed, 0u, k};
-        raw_noise_[k].generator.seed(seed);
-        std::seed_seq am_seed{settings_.seed, 0u, k, 1u};
-        raw_am_noise_[k].generator.seed(am_seed);
+        raw_noise_[k].generator = NORMAL_NOISE(source_noise_seed(settings_.seed, 0, k, false));
+        raw_am_noise_[k].generator = NORMAL_NOISE(source_noise_seed(settings_.seed, 0, k, true));
         raw_adc_noise_[k] = FAST_NOISE(adc_noise_seed(settings_.seed, 0, k));
     }
     anchor(0, POWER_ON_CLOCK_HZ * (1 + settings_.clock_ppm * 1e-6));
@@ -95,10 +105,8 @@ void IQ_SYNTH::init_stream(STREAM& stream, int ratio, uint32_t stream_id)
     else
         stream.shape = {1, 0, 0, 0, 0};
     for (uint32_t k = 0; k < 4; ++k) {
-        std::seed_seq seed{settings_.seed, stream_id, k};
-        stream.noise[k].generator.seed(seed);
-        std::seed_seq am_seed{settings_.seed, stream_id, k, 1u};
-        stream.am_noise[k].generator.seed(am_seed);
+        stream.noise[k].generator = NORMAL_NOISE(source_noise_seed(settings_.seed, stream_id, k, false));
+        stream.am_noise[k].generator = NORMAL_NOISE(source_noise_seed(settings_.seed, stream_id, k, true));
         stream.adc_noise[k] = ADC_NOISE(adc_noise_seed(settings_.seed, stream_id, k));
     }
     stream.adc_noise_rms = IQ_FULL_SCALE * adc_noise_rms(settings_.adc_noise_dbfs, ratio);
@@ -224,68 +232,90 @@ void IQ_SYNTH::update_lines(STREAM& stream, int adc, size_t segment)
                (orders < std::fabs(source.pm_rad) ||
                 std::fabs(std::cyl_bessel_j(orders + 1, std::fabs(source.pm_rad))) > SMALLEST_SIDEBAND))
             ++orders;
-    l.first = -orders;
-    l.carrier.clear();
-    l.upper.clear();
-    l.lower.clear();
+    // Each order's lines: alone, and with the AM tone above and below (u e^(j am) + l e^(-j am)
+    // is (u + l) cos(am) + j (u - l) sin(am)).
     const std::complex<double> half_depth(0, source.am_depth / 2);
+    std::vector<std::array<std::complex<double>, 3>> lines;
     for (int n = -orders; n <= orders; ++n) {
         // J_n of a negative order is (-1)^n J_|n|; a negative deviation mirrors the orders.
         double j = source.pm_rad == 0 ? 1.0 : std::cyl_bessel_j(std::abs(n), std::fabs(source.pm_rad));
         if ((n < 0) != (source.pm_rad < 0) && (n % 2) != 0)
             j = -j;
         const double hz = carrier_hz + n * source.pm_hz;
-        l.carrier.emplace_back(j * gain(hz));
-        if (source.am_depth != 0) {
-            l.upper.push_back(-half_depth * (j * gain(hz + source.am_hz)));
-            l.lower.push_back(half_depth * (j * gain(hz - source.am_hz)));
+        const std::complex<double> upper = -half_depth * (j * gain(hz + source.am_hz));
+        const std::complex<double> lower = half_depth * (j * gain(hz - source.am_hz));
+        lines.push_back({j * gain(hz), upper + lower, std::complex<double>(0, 1) * (upper - lower)});
+    }
+    // Orders n and -n together: x e^(j n pm) + y e^(-j n pm) is (x + y) cos(n pm) + j (x - y) sin(n pm).
+    l.tones = source.pm_rad != 0 || source.am_depth != 0;
+    l.am = source.am_depth != 0;
+    const size_t zero = static_cast<size_t>(orders);
+    l.orders.assign(zero + 1, ORDER{});
+    l.orders[0].at_cos = lines[zero];
+    for (size_t n = 1; n <= zero; ++n) {
+        for (size_t m = 0; m < 3; ++m) {
+            const std::complex<double> x = lines[zero + n][m], y = lines[zero - n][m];
+            l.orders[n].at_cos[m] = x + y;
+            l.orders[n].at_sin[m] = std::complex<double>(0, 1) * (x - y);
         }
     }
 }
 
-double IQ_SYNTH::shaped_noise(const STREAM& stream, NOISE& noise, double rms)
+std::complex<double> IQ_SYNTH::LINES::sum(const TONES& tones) const
 {
-    if (rms == 0)
-        return 0;
-    std::copy_backward(noise.history.begin(), noise.history.end() - 1, noise.history.end());
-    noise.history[0] = noise.next();
-    double sum = 0;
-    for (size_t i = 0; i < CIC_STAGES; ++i)
-        sum += stream.shape[i] * noise.history[i];
-    return sum * rms;
+    if (!this->tones)
+        return orders[0].at_cos[0];
+    std::complex<double> alone = 0, with_cos = 0, with_sin = 0;
+    double c = 1, s = 0;   // cos and sin of n times the PM tone's phase
+    for (const ORDER& o : orders) {
+        alone += o.at_cos[0] * c + o.at_sin[0] * s;
+        if (am) {
+            with_cos += o.at_cos[1] * c + o.at_sin[1] * s;
+            with_sin += o.at_cos[2] * c + o.at_sin[2] * s;
+        }
+        const double next = c * tones.pm.real() - s * tones.pm.imag();
+        s = s * tones.pm.real() + c * tones.pm.imag();
+        c = next;
+    }
+    return alone + with_cos * tones.am.real() + with_sin * tones.am.imag();
+}
+
+void IQ_SYNTH::shaped_noise(const STREAM& stream, NOISE& noise, double rms, double* out, int samples)
+{
+    if (rms == 0) {
+        std::fill_n(out, samples, 0.0);
+        return;
+    }
+    for (int s = 0; s < samples; ++s)
+        out[s] = noise.history.push(noise.next(), stream.shape) * rms;
 }
 
 IQ_SYNTH::TONES IQ_SYNTH::tones(const SOURCE_STATE& source, uint64_t tick) const
 {
     TONES t;
-    t.pm = std::polar(1.0, radians(source.pm_phase + source.pm_per_tick * (tick - epoch_tick_)));
-    t.am = std::polar(1.0, radians(source.am_phase + source.am_per_tick * (tick - epoch_tick_)));
+    t.pm = unit_phasor(source.pm_phase + source.pm_per_tick * (tick - epoch_tick_));
+    t.am = unit_phasor(source.am_phase + source.am_per_tick * (tick - epoch_tick_));
     return t;
 }
 
-std::complex<double> IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t tick, double noise, double am_noise,
-                                  const TONES& tones)
+void IQ_SYNTH::iq(STREAM& stream, int adc, uint64_t first, int samples, const double* noise, const double* am_noise,
+                  const TONES* tones, std::complex<double>* out)
 {
     const size_t k = static_cast<size_t>(adc);
     const SOURCE_STATE& source = sources_[static_cast<size_t>(settings_.jack_source[k])];
-    const size_t segment = segment_at(source, tick);
-    update_lines(stream, adc, segment);
     const LINES& l = stream.lines[k];
-    const uint64_t baseband = carrier_phase(source, segment, tick) - dds_phase(front_end.dds[k], tick);
-    const std::complex<double> v = std::polar(l.amplitude * (1 + am_noise), radians(baseband) + noise);
-    if (l.carrier.size() == 1 && l.upper.empty())
-        return v * l.carrier[0];
-    std::complex<double> order = 1, sum = 0;
-    for (int n = l.first; n < 0; ++n)
-        order *= std::conj(tones.pm);
-    for (size_t n = 0; n < l.carrier.size(); ++n) {
-        std::complex<double> line = l.carrier[n];
-        if (!l.upper.empty())
-            line += l.upper[n] * tones.am + l.lower[n] * std::conj(tones.am);
-        sum += line * order;
-        order *= tones.pm;
+    const uint64_t mixer = dds_phase(front_end.dds[k], 1);
+    update_lines(stream, adc, segment_at(source, first));
+    for (int s = 0; s < samples; ++s) {
+        const uint64_t tick = first + static_cast<uint64_t>(s) * static_cast<uint64_t>(stream.ratio);
+        const size_t segment = segment_at(source, tick);
+        if (segment != l.segment)   // a step
+            update_lines(stream, adc, segment);
+        const uint64_t baseband = carrier_phase(source, segment, tick) - mixer * tick;
+        const std::complex<double> v =
+            (l.amplitude * (1 + am_noise[s])) * unit_phasor(baseband + fixed_phase(noise[s]));
+        out[s] = v * l.sum(tones[s]);
     }
-    return v * sum;
 }
 
 void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
@@ -298,42 +328,53 @@ void IQ_SYNTH::fill(uint8_t* payload, int samples, bool wideband)
         }
         stream.clock_generation = clock_generation_;
     }
-    for (int s = 0; s < samples; ++s) {
-        stream.tick += static_cast<uint64_t>(stream.ratio);
-        const uint64_t tick = stream.tick;
-        double noise[4] = {}, am_noise[4] = {};
-        TONES tone[4] = {};
+    // A jack split from an earlier one with the same mixer and front end reads the same.
+    size_t twin[4];
+    for (size_t k = 0; k < 4; ++k) {
+        twin[k] = 0;
+        while (twin[k] < k && !(settings_.jack_source[twin[k]] == settings_.jack_source[k] &&
+                                front_end.dds[twin[k]] == front_end.dds[k] &&
+                                front_end.attenuation_db[twin[k]] == front_end.attenuation_db[k] &&
+                                front_end.band[twin[k]] == front_end.band[k]))
+            ++twin[k];
+    }
+    const uint64_t ratio = static_cast<uint64_t>(stream.ratio);
+    for (int done = 0; done < samples; done += STREAM::BLOCK) {
+        const int n = std::min(STREAM::BLOCK, samples - done);
+        const uint64_t first = stream.tick + ratio;
+        stream.tick += static_cast<uint64_t>(n) * ratio;
         for (size_t k = 0; k < 4; ++k) {
             if (!used_[k])
                 continue;
-            noise[k] = shaped_noise(stream, stream.noise[k], stream.noise_rms[k]);
-            am_noise[k] = shaped_noise(stream, stream.am_noise[k], stream.am_noise_rms[k]);
+            shaped_noise(stream, stream.noise[k], stream.noise_rms[k], stream.block_noise[k].data(), n);
+            shaped_noise(stream, stream.am_noise[k], stream.am_noise_rms[k], stream.block_am_noise[k].data(), n);
             const MODEL_SOURCE& source = settings_.sources[k];
-            if (source.pm_rad != 0 || source.am_depth != 0)
-                tone[k] = tones(sources_[k], tick);
+            if (source.pm_rad != 0 || source.am_depth != 0) {
+                for (int s = 0; s < n; ++s)
+                    stream.block_tones[k][static_cast<size_t>(s)] =
+                        tones(sources_[k], first + static_cast<uint64_t>(s) * ratio);
+            }
         }
-        std::complex<double> clean[4];
+        auto& clean = stream.block_iq;
         for (size_t k = 0; k < 4; ++k) {
             const size_t source = static_cast<size_t>(settings_.jack_source[k]);
-            // A jack split from an earlier one with the same mixer and front end reads the same.
-            size_t twin = 0;
-            while (twin < k && !(settings_.jack_source[twin] == settings_.jack_source[k] &&
-                                 front_end.dds[twin] == front_end.dds[k] &&
-                                 front_end.attenuation_db[twin] == front_end.attenuation_db[k] &&
-                                 front_end.band[twin] == front_end.band[k]))
-                ++twin;
-            clean[k] = twin < k ? clean[twin]
-                                : iq(stream, static_cast<int>(k), tick, noise[source], am_noise[source], tone[source]);
+            if (twin[k] < k)
+                clean[k] = clean[twin[k]];
+            else
+                iq(stream, static_cast<int>(k), first, n, stream.block_noise[source].data(),
+                   stream.block_am_noise[source].data(), stream.block_tones[source].data(), clean[k].data());
         }
         // Each ADC then adds its own noise, twins too.
-        int32_t values[8];
-        for (size_t k = 0; k < 4; ++k) {
-            double i = clean[k].real(), q = clean[k].imag();
-            stream.adc_noise[k].add(stream.adc_noise_rms, stream.shape, &i, &q);
-            values[2 * k] = clipped<int32_t>(i, IQ_FULL_SCALE);
-            values[2 * k + 1] = clipped<int32_t>(q, IQ_FULL_SCALE);
+        for (int s = 0; s < n; ++s) {
+            int32_t values[8];
+            for (size_t k = 0; k < 4; ++k) {
+                double i = clean[k][static_cast<size_t>(s)].real(), q = clean[k][static_cast<size_t>(s)].imag();
+                stream.adc_noise[k].add(stream.adc_noise_rms, stream.shape, &i, &q);
+                values[2 * k] = clipped<int32_t>(i, IQ_FULL_SCALE);
+                values[2 * k + 1] = clipped<int32_t>(q, IQ_FULL_SCALE);
+            }
+            std::memcpy(payload + 32 * (done + s), values, sizeof values);
         }
-        std::memcpy(payload + 32 * s, values, sizeof values);
     }
 }
 

@@ -17,12 +17,12 @@
 #pragma once
 
 #include "cic_droop.h"
+#include "normal_noise.h"
 #include "sim/usb/adc_noise.h"
 
 #include <array>
 #include <complex>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace usbsim {
@@ -116,6 +116,16 @@ private:
         std::vector<SEGMENT> segments;
         uint64_t pm_phase = 0, pm_per_tick = 0, am_phase = 0, am_per_tick = 0;   // at the epoch
     };
+    // A source's tone phasors at one tick.
+    struct TONES {
+        std::complex<double> pm, am;
+    };
+    // The lines of PM orders n and -n together (n = 0 alone): the sum of those lines is
+    // at_cos x cos(n pm) + at_sin x sin(n pm), pm the PM tone's phase; [0] alone, [1] and [2]
+    // times the cosine and the sine of the AM tone's phase.
+    struct ORDER {
+        std::array<std::complex<double>, 3> at_cos{}, at_sin{};
+    };
     // The sidebands of an ADC's signal relative to its carrier, each scaled by the decimator.
     struct LINES {
         size_t segment = SIZE_MAX;
@@ -124,14 +134,15 @@ private:
         double attenuation_db = 0;
         int band = -1;
         double amplitude = 0;
-        int first = 0;   // order of the first PM sideband
-        std::vector<std::complex<double>> carrier, upper, lower;   // per PM order: alone, with the AM tone above, below
+        bool tones = false, am = false;
+        std::vector<ORDER> orders;   // 0 up
+        // All the lines with the tones at their phases; the carrier's gain alone without tones.
+        std::complex<double> sum(const TONES& tones) const;
     };
     struct NOISE {   // one source's white noise in one stream, seeded of its own
-        std::mt19937_64 generator;
-        std::normal_distribution<double> gauss{0.0, 1.0};
-        std::array<double, CIC_STAGES> history{};   // the latest unit values, newest first
-        double next() { return gauss(generator); }
+        NORMAL_NOISE generator;
+        NOISE_HISTORY history;   // the latest unit values, shaped by the decimator
+        double next() { return generator.next(); }
     };
     struct STREAM {
         int ratio = 1;
@@ -143,12 +154,15 @@ private:
         double adc_noise_rms = 0;              // counts
         uint64_t clock_generation = UINT64_MAX;
         std::array<LINES, 4> lines;
+        // A block's values per source (noise, tones) and per ADC (clean I/Q), kept between blocks
+        // so that no block clears them anew.
+        static constexpr int BLOCK = 16;
+        template <typename T>
+        using PER_SAMPLE = std::array<std::array<T, BLOCK>, 4>;
+        PER_SAMPLE<double> block_noise, block_am_noise;
+        PER_SAMPLE<TONES> block_tones;
+        PER_SAMPLE<std::complex<double>> block_iq;
     };
-    // A source's tone phasors at one tick.
-    struct TONES {
-        std::complex<double> pm, am;
-    };
-
     // Re-anchors every source at a tick (phases kept) and switches to a new true clock.
     void anchor(uint64_t tick, double new_clock_hz);
     uint64_t now_tick() const;
@@ -158,10 +172,13 @@ private:
     double amplitude(int adc, const SEGMENT& segment) const;
     void update_lines(STREAM& stream, int adc, size_t segment);
     void init_stream(STREAM& stream, int ratio, uint32_t stream_id);
-    static double shaped_noise(const STREAM& stream, NOISE& noise, double rms);
+    // A source's white noise over a block of samples; zeros at an RMS of 0.
+    static void shaped_noise(const STREAM& stream, NOISE& noise, double rms, double* out, int samples);
     TONES tones(const SOURCE_STATE& source, uint64_t tick) const;
-    // The I/Q of ADC k at a tick, before rounding.
-    std::complex<double> iq(STREAM& stream, int adc, uint64_t tick, double noise, double am_noise, const TONES& tones);
+    // The I/Q of ADC k over a block of samples from a tick on, one decimation apart, before
+    // rounding, with its source's noise and tones at each.
+    void iq(STREAM& stream, int adc, uint64_t first, int samples, const double* noise, const double* am_noise,
+            const TONES* tones, std::complex<double>* out);
 
     SIGNAL_SETTINGS settings_;
     double clock_hz_ = POWER_ON_CLOCK_HZ;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace usbsim {
 
@@ -53,11 +54,7 @@ public:
         const int64_t sum = static_cast<int64_t>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
         return static_cast<double>(sum - 131070) * UNIT;
     }
-
-private:
-    // 1 / the standard deviation of a sum of four uniform 16-bit values: sqrt(4 (2^32 - 1) / 12).
-    static constexpr double UNIT = 1 / 37837.22669;
-    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    // The next 64 random bits.
     uint64_t word()
     {
         const uint64_t result = state_[0] + state_[3];
@@ -70,15 +67,49 @@ private:
         state_[3] = rotl(state_[3], 45);
         return result;
     }
+
+private:
+    // 1 / the standard deviation of a sum of four uniform 16-bit values: sqrt(4 (2^32 - 1) / 12).
+    static constexpr double UNIT = 1 / 37837.22669;
+    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::array<uint64_t, 4> state_{};
+};
+
+inline constexpr int NOISE_TAPS = 5;
+using NOISE_SHAPE = std::array<double, NOISE_TAPS>;
+
+// The latest values of a unit noise, newest first, and their moving average by a shape. The
+// values are kept twice over, so that the latest ones always lie in one run and nothing shifts.
+class NOISE_HISTORY {
+public:
+    // Takes the newest value; the shape's weighted sum of the latest ones (taps newest first).
+    double push(double value, const NOISE_SHAPE& shape)
+    {
+        newest_ = newest_ == 0 ? NOISE_TAPS - 1 : newest_ - 1;
+        values_[newest_] = values_[newest_ + NOISE_TAPS] = value;
+        return weighted(values_.data() + newest_, shape, std::make_index_sequence<NOISE_TAPS>());
+    }
+
+private:
+    // The taps written out, summed in their order.
+    template <size_t... TAP>
+    static double weighted(const double* values, const NOISE_SHAPE& shape, std::index_sequence<TAP...>)
+    {
+        double sum = 0;
+        ((sum += shape[TAP] * values[TAP]), ...);
+        return sum;
+    }
+
+    std::array<double, 2 * NOISE_TAPS> values_{};
+    int newest_ = 0;
 };
 
 // One ADC's noise in one complex stream: I and Q each a moving average (the decimator's shape,
 // taps newest first) of fast unit noise, scaled by an RMS.
 class ADC_NOISE {
 public:
-    static constexpr int TAPS = 5;
-    using SHAPE = std::array<double, TAPS>;
+    static constexpr int TAPS = NOISE_TAPS;
+    using SHAPE = NOISE_SHAPE;
 
     ADC_NOISE(uint64_t seed = 1) : noise_(seed) {}
     // The next I and Q, added to *i and *q; nothing at an RMS of 0.
@@ -86,24 +117,15 @@ public:
     {
         if (rms == 0)
             return;
-        for (int k = TAPS - 1; k > 0; --k) {
-            history_i_[k] = history_i_[k - 1];
-            history_q_[k] = history_q_[k - 1];
-        }
-        history_i_[0] = noise_.next();
-        history_q_[0] = noise_.next();
-        double sum_i = 0, sum_q = 0;
-        for (int k = 0; k < TAPS; ++k) {
-            sum_i += shape[k] * history_i_[k];
-            sum_q += shape[k] * history_q_[k];
-        }
+        const double sum_i = history_i_.push(noise_.next(), shape);
+        const double sum_q = history_q_.push(noise_.next(), shape);
         *i += rms * sum_i;
         *q += rms * sum_q;
     }
 
 private:
     FAST_NOISE noise_;
-    SHAPE history_i_{}, history_q_{};
+    NOISE_HISTORY history_i_, history_q_;
 };
 
 }  // namespace usbsim

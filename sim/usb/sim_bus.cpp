@@ -1,6 +1,7 @@
 #include "sim_bus.h"
 
 #include "sim_device.h"
+#include "platform/sys/thread_info.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -173,6 +174,8 @@ int64_t BUS::now_locked() const
 
 void BUS::run()
 {
+    // Named apart from the program's threads, so that process lists tell the simulator's share.
+    set_thread_name("usbsim bus", CALLING_THREAD);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         process_due(now_locked());
