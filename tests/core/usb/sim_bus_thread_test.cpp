@@ -3,6 +3,8 @@
 // program's.
 #include "usb_test_support.h"
 
+#include "core/wait_until.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,13 +16,18 @@ namespace {
 TEST(SimulatorBus, ItsThreadIsNamedApartFromTheProgramsThreads)
 {
     PLUGGED plugged("NAMED1");
-    int named = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        named += name == "usbsim bus";
-    }
-    EXPECT_EQ(named, 1);
+    // The thread names itself once it runs.
+    const auto named = [] {
+        int count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            count += name == "usbsim bus";
+        }
+        return count;
+    };
+    EXPECT_TRUE(wait_until([&] { return named() == 1; }));
+    EXPECT_EQ(named(), 1);
 }
 
 }  // namespace
