@@ -3,11 +3,14 @@
 // that no later point exceeds (the maxima) or undercuts (the minima), oldest first. A window's
 // extreme is the first queue entry inside it, so each bin keeps its extremes with their queue
 // positions and steps forward only when one leaves the window. The windows ending at a point are
-// nested, so past the narrow bins a point visits the bins that gain an extreme, stopping at the
-// first that gains none, and those that lose one: constant amortised work per bin in the worst
-// case, and far less where the extremes last.
+// nested, so a point visits the wide bins that gain an extreme, stopping at the first that gains
+// none, and those that lose one: constant amortised work per bin in the worst case, and far less
+// where the extremes last. The narrow bins, whose extremes arrive and leave at most points, read
+// their windows from the record instead, a block of points at a time, through extremes of
+// 2, 4 and 8 points shared by all of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,10 +23,15 @@ class MTIE_ARRAY : public BIN_ARRAY {
   MTIE_ARRAY(const PHASE_RECORD& rec, int offset, int window, double tau0, int density,
              bool dev_mode)
       : BIN_ARRAY(rec, nullptr, offset, window, tau0, dev_mode ? density : capped(density), 1),
-        tracks_(bins_.size()) {}
+        tracks_(bins_.size()),
+        narrow_(static_cast<size_t>(
+            std::find_if(bins_.begin(), bins_.end(),
+                         [](const DEVIATION_BIN& b) { return b.m >= kNarrow; }) -
+            bins_.begin())) {}
 
  protected:
   void compute(int P) override;
+  void compute_points(int first, int P) override;
   void slide_bins() override;
   bool result(DEVIATION_BIN& b) const override;
   bool hides_sparse() const override { return false; }
@@ -59,9 +67,10 @@ class MTIE_ARRAY : public BIN_ARRAY {
     EXTREME hi, lo;
     int32_t due;  // the point whose window the older extreme leaves
   };
-  // Bins this narrow see extremes arrive and leave at most points and are brought up to date at
-  // every point.
+  // Bins this narrow read their windows from the record.
   static constexpr int kNarrow = 16;
+  // Points of the narrow bins' windows taken together.
+  static constexpr int kBlock = 256;
 
   static int capped(int density) { return density >= 0 && density <= 4 ? density : 4; }
   // Queues the point f at stored index t, dropping those it passes, and returns the stored
@@ -77,9 +86,17 @@ class MTIE_ARRAY : public BIN_ARRAY {
   static void settle(DEVIATION_BIN& b, TRACK& r);
   // The first entry of q, the extreme of the whole record.
   EXTREME front(const INDEX_RING& q) const;
+  // Takes points j to end - 1 into the narrow bins, those started and those that start there.
+  void take_narrow(int j, int end);
+  // Takes up to kBlock points from j on, all at least kNarrow - 1, into the narrow bins.
+  void take_narrow_block(int j, int n);
+  // Takes the point at j into the queues and the wide bins.
+  void take_wide(int j);
 
   INDEX_RING max_, min_;
   std::vector<TRACK> tracks_;
+  // Bins narrower than kNarrow points, the first ones.
+  size_t narrow_;
   // Points of the record taken into the queues.
   int queued_ = 0;
   // The earliest due point of the bins past the narrow ones; the record slid since the last point.

@@ -188,6 +188,51 @@ TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
   }
 }
 
+// Points taken a block at a time give what as many single points give: records ending on either
+// side of the narrow bins' width, bin edges and the block's length, fed whole or while they slide
+// ahead of the estimator, with and without the 10,000-point limit.
+TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
+  const auto value = [](int i) { return std::sin(0.37 * i) * (1 + i % 3) + 0.01 * (i * 7919 % 101); };
+  const auto expect_same = [](MTIE_ARRAY& single, MTIE_ARRAY& block) {
+    ASSERT_EQ(single.n_computed(), block.n_computed());
+    ASSERT_EQ(single.pos(), block.pos());
+    for (int k = 0; k < single.n_bins(); ++k) {
+      const DEVIATION_BIN &a = single.bins()[k], &b = block.bins()[k];
+      EXPECT_EQ(a.sigma, b.sigma) << a.m;
+      EXPECT_EQ(a.n, b.n) << a.m;
+      EXPECT_EQ(a.has_result, b.has_result) << a.m;
+    }
+  };
+  for (const bool limited : {false, true}) {
+    ScopedEstimatorSettings settings(limited, false);
+    for (const int length : {14, 15, 16, 17, 30, 31, 32, 41, 255, 256, 257, 271, 272, 513, 10001, 10300}) {
+      for (const int step : {2, 15, 16, 256, 300, 20000}) {
+        SCOPED_TRACE(testing::Message() << "limited " << limited << ", length " << length << ", block " << step);
+        PHASE_RECORD whole(1.0, length);
+        for (int i = 0; i < length; ++i) whole.add_sample(value(i), FullMode::refuse, false);
+        MTIE_ARRAY single(whole, 0, length, 1.0, 29, true), block(whole, 0, length, 1.0, 29, true);
+        while (single.add_sample()) {
+        }
+        while (block.add_samples(step)) {
+        }
+        expect_same(single, block);
+
+        // A record that slides by up to three times the block between blocks.
+        PHASE_RECORD sliding(1.0, length);
+        MTIE_ARRAY live(sliding, 0, length, 1.0, 29, true), batch(sliding, 0, length, 1.0, 29, true);
+        for (int i = 0, round = 0; i < 3 * length; ++round) {
+          for (int n = step * (round % 4) + round % 3; n > 0; --n) {
+            sliding.add_sample(value(i++), FullMode::slide, false);
+          }
+          for (int n = 0; n < step; ++n) live.add_sample();
+          batch.add_samples(step);
+        }
+        expect_same(live, batch);
+      }
+    }
+  }
+}
+
 TEST(DeviationEstimators, CrossDeviationOfIdenticalRecordsIsTheAllanDeviation) {
   DEVIATION_SETUP s = setup(60, 0, 1);
   StreamedMeasurement run(60, s, 0, true);
