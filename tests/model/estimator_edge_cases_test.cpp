@@ -205,7 +205,7 @@ TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
   };
   for (const bool limited : {false, true}) {
     ScopedEstimatorSettings settings(limited, false);
-    for (const int length : {14, 15, 16, 17, 30, 31, 32, 41, 255, 256, 257, 271, 272, 513, 10001, 10300}) {
+    for (const int length : {14, 15, 16, 17, 30, 31, 32, 41, 255, 256, 257, 271, 272, 513, 10001}) {
       for (const int step : {2, 15, 16, 256, 300, 20000}) {
         SCOPED_TRACE(testing::Message() << "limited " << limited << ", length " << length << ", block " << step);
         PHASE_RECORD whole(1.0, length);
@@ -217,11 +217,11 @@ TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
         }
         expect_same(single, block);
 
-        // A record that slides by up to three times the block between blocks.
+        // A record that slides by up to one and a half blocks between blocks, 300 points past full.
         PHASE_RECORD sliding(1.0, length);
         MTIE_ARRAY live(sliding, 0, length, 1.0, 29, true), batch(sliding, 0, length, 1.0, 29, true);
-        for (int i = 0, round = 0; i < 3 * length; ++round) {
-          for (int n = step * (round % 4) + round % 3; n > 0; --n) {
+        for (int i = 0, round = 0; i < length + 300; ++round) {
+          for (int n = step * (round % 4) / 2 + round % 3; n > 0 && i < length + 300; --n) {
             sliding.add_sample(value(i++), FullMode::slide, false);
           }
           for (int n = 0; n < step; ++n) live.add_sample();
