@@ -320,3 +320,38 @@ TEST(DeviationTables, RefreshEndsAtTheStoredDataOfARecordNotFull) {
   EXPECT_EQ(tables.ADEV[0]->pos(), 30);
   EXPECT_EQ(tables.window_index, 0);
 }
+
+// A recompute that takes its steps several at a time, as the refresh thread does, fills every
+// window as single steps do: records ending before, at and past the ends of one or three windows,
+// with the single window sliding on, and stored data of a record not full.
+TEST(DeviationTables, StepsTakenSeveralAtATimeFillTheWindowsAsSingleSteps) {
+  for (const int history : {1, 3}) {
+    for (const int points : {40, 99, 100, 101, 250, 300}) {
+      for (const int count : {1, 7, 64, 1000}) {
+        SCOPED_TRACE(testing::Message() << history << " windows, " << points << " points, " << count << " steps");
+        DEVIATION_SETUP s = setup(100, 29, 1, history);
+        s.dev_mode = true;
+        PHASE_RECORD record(1.0, 300);
+        for (int i = 0; i < points; ++i) record.add_sample(std::sin(0.7 * i) + (i % 11) * 0.1, FullMode::refuse, false);
+        DEVIATION_TABLES single, several;
+        ASSERT_TRUE(single.create(record, nullptr, false, s));
+        ASSERT_TRUE(several.create(record, nullptr, false, s));
+        int steps = 0;
+        while (single.deviation_step(0)) ASSERT_LT(++steps, 1000);
+        while (several.deviation_steps(0, count)) ASSERT_LT(++steps, 2000);
+        EXPECT_EQ(single.window_index, several.window_index);
+        for (int w = 0; w < history; ++w) {
+          for (auto [a, b] : {std::pair<BIN_ARRAY*, BIN_ARRAY*>{single.MTIE[w].get(), several.MTIE[w].get()},
+                              {single.ADEV[w].get(), several.ADEV[w].get()}}) {
+            ASSERT_EQ(a->pos(), b->pos()) << w;
+            ASSERT_EQ(a->n_computed(), b->n_computed()) << w;
+            for (int k = 0; k < a->n_computed(); ++k) {
+              EXPECT_EQ(a->bins()[k].sigma, b->bins()[k].sigma) << w << " " << a->bins()[k].m;
+              EXPECT_EQ(a->bins()[k].n, b->bins()[k].n) << w << " " << a->bins()[k].m;
+            }
+          }
+        }
+      }
+    }
+  }
+}
