@@ -7,8 +7,7 @@
 #include "model/estimator_settings.h"
 
 template <bool kHigh>
-int32_t MTIE_ARRAY::push(INDEX_RING& q, int32_t t, double f) const {
-  const double* x = this->x() - shift_;
+int32_t MTIE_ARRAY::push(INDEX_RING& q, const double* x, int32_t t, double f) {
   while (!q.empty() && (kHigh ? x[q.at(q.tail() - 1)] <= f : x[q.at(q.tail() - 1)] >= f)) {
     q.pop_back();
   }
@@ -18,8 +17,8 @@ int32_t MTIE_ARRAY::push(INDEX_RING& q, int32_t t, double f) const {
 }
 
 template <bool kHigh>
-void MTIE_ARRAY::follow(EXTREME& e, const INDEX_RING& q, int32_t s, int32_t before, int32_t t,
-                        double f) const {
+void MTIE_ARRAY::follow(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s,
+                        int32_t before, int32_t t, double f) {
   if (s > before) {
     e = {q.tail() - 1, t, f};
   } else if (e.index < s) {
@@ -27,7 +26,7 @@ void MTIE_ARRAY::follow(EXTREME& e, const INDEX_RING& q, int32_t s, int32_t befo
     e.pos = std::max(e.pos + 1, q.head());
     while (q.at(e.pos) < s) ++e.pos;
     e.index = q.at(e.pos);
-    e.value = x()[e.index - shift_];
+    e.value = x[e.index];
   }
 }
 
@@ -58,7 +57,7 @@ void MTIE_ARRAY::compute_points(int first, int P) {
     for (int j = queued_; j < last; j += kBlock) {
       const int end = std::min(last, j + kBlock);
       take_narrow(j, end);
-      for (int i = j; i < end; ++i) take_wide(i);
+      take_wide(j, end);
     }
     queued_ = last;
     counted_ = last;
@@ -118,39 +117,41 @@ void MTIE_ARRAY::take_narrow_block(int j, int n) {
   }
 }
 
-void MTIE_ARRAY::take_wide(int j) {
-  const double f = x()[j];
-  const int32_t t = j + shift_;
-  const int32_t above = push<true>(max_, t, f);
-  const int32_t below = push<false>(min_, t, f);
-  // A bin whose window starts at or before both the last point above f and the last below it
-  // gains no extreme, nor do the wider ones; only a due bin then changes.
-  const bool slid = std::exchange(slid_, false);
-  const bool sweep = slid || t >= next_due_;
-  if (sweep) next_due_ = INT32_MAX;
-  for (size_t k = narrow_; k < started_; ++k) {
-    TRACK& r = tracks_[k];
-    // A bin follows every point, even one that the record's slides have left short of it.
-    const int32_t s = std::max(t - bins_[k].m, shift_);
-    if (s > above || s > below || slid || t >= r.due) {
-      follow<true>(r.hi, max_, s, above, t, f);
-      follow<false>(r.lo, min_, s, below, t, f);
-      settle(bins_[k], r);
-    } else if (!sweep) {
-      break;
+void MTIE_ARRAY::take_wide(int j, int end) {
+  const double* x = this->x() - shift_;
+  for (int32_t t = j + shift_; t < end + shift_; ++t) {
+    const double f = x[t];
+    const int32_t above = push<true>(max_, x, t, f);
+    const int32_t below = push<false>(min_, x, t, f);
+    // A bin whose window starts at or before both the last point above f and the last below it
+    // gains no extreme, nor do the wider ones; only a due bin then changes.
+    const bool slid = std::exchange(slid_, false);
+    const bool sweep = slid || t >= next_due_;
+    if (sweep) next_due_ = INT32_MAX;
+    for (size_t k = narrow_; k < started_; ++k) {
+      TRACK& r = tracks_[k];
+      // A bin follows every point, even one that the record's slides have left short of it.
+      const int32_t s = std::max(t - bins_[k].m, shift_);
+      if (s > above || s > below || slid || t >= r.due) {
+        follow<true>(r.hi, max_, x, s, above, t, f);
+        follow<false>(r.lo, min_, x, s, below, t, f);
+        settle(bins_[k], r);
+      } else if (!sweep) {
+        break;
+      }
+      next_due_ = std::min(next_due_, r.due);
     }
-    next_due_ = std::min(next_due_, r.due);
-  }
-  for (; started_ < bins_.size() && bins_[started_].m <= j; ++started_) {
-    // Its first windows all start at the record's start and the widest holds them all.
-    DEVIATION_BIN& b = bins_[started_];
-    b.started = true;
-    if (started_ < narrow_) continue;
-    TRACK& r = tracks_[started_];
-    r.hi = front(max_);
-    r.lo = front(min_);
-    settle(b, r);
-    next_due_ = std::min(next_due_, r.due);
+    for (; started_ < bins_.size() && bins_[started_].m <= t - shift_; ++started_) {
+      // Its first windows all start at the record's start and the widest holds them all.
+      DEVIATION_BIN& b = bins_[started_];
+      b.started = true;
+      if (started_ < narrow_) continue;
+      TRACK& r = tracks_[started_];
+      r.hi = front(max_);
+      r.lo = front(min_);
+      settle(b, r);
+      next_due_ = std::min(next_due_, r.due);
+    }
   }
 }
 
@@ -180,13 +181,14 @@ void MTIE_ARRAY::INDEX_RING::push_back(int32_t i) {
     std::vector<int32_t> wider(std::max<size_t>(2 * slots_.size(), 16));
     for (size_t p = head_; p < tail_; ++p) wider[p & (wider.size() - 1)] = at(p);
     slots_.swap(wider);
+    mask_ = slots_.size() - 1;
   }
-  slots_[tail_ & mask()] = i;
+  slots_[tail_ & mask_] = i;
   ++tail_;
 }
 
 void MTIE_ARRAY::INDEX_RING::add(int32_t delta) {
-  for (size_t p = head_; p < tail_; ++p) slots_[p & mask()] += delta;
+  for (size_t p = head_; p < tail_; ++p) slots_[p & mask_] += delta;
 }
 
 bool MTIE_ARRAY::result(DEVIATION_BIN& b) const {

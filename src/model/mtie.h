@@ -45,7 +45,7 @@ class MTIE_ARRAY : public BIN_ARRAY {
     size_t head() const { return head_; }
     size_t tail() const { return tail_; }
     bool empty() const { return head_ == tail_; }
-    int32_t at(size_t pos) const { return slots_[pos & mask()]; }
+    int32_t at(size_t pos) const { return slots_[pos & mask_]; }
     void pop_front() { ++head_; }
     void pop_back() { --tail_; }
     void push_back(int32_t i);
@@ -53,8 +53,8 @@ class MTIE_ARRAY : public BIN_ARRAY {
     void add(int32_t delta);
 
    private:
-    size_t mask() const { return slots_.size() - 1; }
     std::vector<int32_t> slots_;
+    size_t mask_ = 0;  // slots less one
     size_t head_ = 0, tail_ = 0;
   };
   // One extreme of a bin's window: its queue position, stored index and value.
@@ -74,14 +74,14 @@ class MTIE_ARRAY : public BIN_ARRAY {
 
   static int capped(int density) { return density >= 0 && density <= 4 ? density : 4; }
   // Queues the point f at stored index t, dropping those it passes, and returns the stored
-  // index of the entry left before it (INT32_MIN for none).
+  // index of the entry left before it (INT32_MIN for none). x is the record by stored index.
   template <bool kHigh>
-  int32_t push(INDEX_RING& q, int32_t t, double f) const;
+  static int32_t push(INDEX_RING& q, const double* x, int32_t t, double f);
   // Brings one extreme of a window from s to t up to date with the point f at t, given the entry
   // before it in the queue.
   template <bool kHigh>
-  void follow(EXTREME& e, const INDEX_RING& q, int32_t s, int32_t before, int32_t t,
-              double f) const;
+  static void follow(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s, int32_t before,
+                     int32_t t, double f);
   // Takes the window's excursion into the bin and notes when an extreme leaves.
   static void settle(DEVIATION_BIN& b, TRACK& r);
   // The first entry of q, the extreme of the whole record.
@@ -90,8 +90,8 @@ class MTIE_ARRAY : public BIN_ARRAY {
   void take_narrow(int j, int end);
   // Takes up to kBlock points from j on, all at least kNarrow - 1, into the narrow bins.
   void take_narrow_block(int j, int n);
-  // Takes the point at j into the queues and the wide bins.
-  void take_wide(int j);
+  // Takes points j to end - 1 into the queues and the wide bins.
+  void take_wide(int j, int end);
 
   INDEX_RING max_, min_;
   std::vector<TRACK> tracks_;
