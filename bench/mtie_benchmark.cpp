@@ -3,7 +3,7 @@
 // on a frequency offset (a phase ramp); and a time-interval counter's readings of white noise, in
 // steps of its resolution, whose window extremes repeat and keep leaving. Arguments: the record
 // (0 the noise, 1 the ramp, 2 the counter), its points, and how many points the estimator takes
-// at a time (1 as live intake feeds it, more as a recompute of a stored record does). Counter:
+// at a time (1 as live intake feeds it, 64 as a recompute of a stored record does). Counter:
 // points_per_second. The same records run through the former algorithm, fed a point at a time,
 // which rescans the window when an extreme has left it as an opposite extreme arrives, as the
 // baseline; ratio_to_rescan is that baseline's time over the present one's, measured in the same
@@ -141,8 +141,8 @@ void BM_Mtie(benchmark::State& state) {
 }
 // The former algorithm's rescans make the counter's record quadratic: it stays at the shorter length.
 BENCHMARK(BM_Mtie)
-    ->ArgsProduct({{0, 1}, {557'000, 5'000'000}, {1, 4096}})
-    ->ArgsProduct({{2}, {557'000}, {1, 4096}})
+    ->ArgsProduct({{0, 1}, {557'000, 5'000'000}, {1, 64, 4096}})
+    ->ArgsProduct({{2}, {557'000}, {1, 64, 4096}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
