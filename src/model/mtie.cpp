@@ -84,12 +84,12 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
 }
 
 void MTIE_ARRAY::take_narrow_block(int j, int n) {
-  // Index i stands for point j - kLead + i; the extremes of 2, 4 and 8 points end there.
-  constexpr int kLead = kNarrow - 1;
-  double hi2[kBlock + kLead], lo2[kBlock + kLead], hi4[kBlock + kLead], lo4[kBlock + kLead],
-      hi8[kBlock + kLead], lo8[kBlock + kLead];
-  const double* y = x() + j - kLead;
-  const int end = n + kLead;
+  // Index i stands for point j - kBack + i; the extremes of 2, 4 and 8 points end there.
+  constexpr int kBack = kNarrow - 1;
+  double hi2[kBlock + kBack], lo2[kBlock + kBack], hi4[kBlock + kBack], lo4[kBlock + kBack],
+      hi8[kBlock + kBack], lo8[kBlock + kBack];
+  const double* y = x() + j - kBack;
+  const int end = n + kBack;
   for (int i = 1; i < end; ++i) {
     hi2[i] = std::max(y[i - 1], y[i]);
     lo2[i] = std::min(y[i - 1], y[i]);
@@ -110,7 +110,7 @@ void MTIE_ARRAY::take_narrow_block(int j, int n) {
     const double* lo = span == 8 ? lo8 : span == 4 ? lo4 : lo2;
     const int d = w - span;
     double sigma = bins_[k].sigma;
-    for (int i = kLead; i < end; ++i) {
+    for (int i = kBack; i < end; ++i) {
       sigma = std::max(sigma, std::max(hi[i - d], hi[i]) - std::min(lo[i - d], lo[i]));
     }
     bins_[k].sigma = sigma;
