@@ -1,11 +1,13 @@
-// MTIE over a whole 5,000,000-point record at the 1-2-4 bin density, with the 10,000-point limit
-// off: every point of the window steps every bin once. Three records: white phase noise on a random
-// walk; the same on a frequency offset (a phase ramp); and a time-interval counter's readings of
-// white noise, in steps of its resolution, whose window extremes repeat and keep leaving.
-// Argument: 0 the noise, 1 the ramp, 2 the counter. Counter: points_per_second. BM_MtieRescan
-// runs the same records through the former algorithm, which rescans the window when an extreme
-// has left it as an opposite extreme arrives, as the baseline; ratio_to_rescan in BM_Mtie is
-// that baseline's time over the present one's, measured in the same run.
+// MTIE over a whole record at the 1-2-4 bin density, with the 10,000-point limit off: every point
+// of the window steps every bin once. Three records: white phase noise on a random walk; the same
+// on a frequency offset (a phase ramp); and a time-interval counter's readings of white noise, in
+// steps of its resolution, whose window extremes repeat and keep leaving. Arguments: the record
+// (0 the noise, 1 the ramp, 2 the counter), its points, and how many points the estimator takes
+// at a time (1 as live intake feeds it, 64 as a recompute of a stored record does). Counter:
+// points_per_second. The same records run through the former algorithm, fed a point at a time,
+// which rescans the window when an extreme has left it as an opposite extreme arrives, as the
+// baseline; ratio_to_rescan is that baseline's time over the present one's, measured in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,14 +23,12 @@
 
 namespace {
 
-constexpr int kPoints = 5'000'000;
-
-std::unique_ptr<PHASE_RECORD> record(int kind) {
-  auto r = std::make_unique<PHASE_RECORD>(1.0, kPoints);
+std::unique_ptr<PHASE_RECORD> record(int kind, int points) {
+  auto r = std::make_unique<PHASE_RECORD>(1.0, points);
   std::mt19937_64 rng(12345);
   std::normal_distribution<double> noise(0.0, 1e-11);
   double walk = 0;
-  for (int i = 0; i < kPoints; ++i) {
+  for (int i = 0; i < points; ++i) {
     walk += noise(rng) * 0.1;
     const double v = kind == 2 ? 1e-11 * std::round(noise(rng) / 1e-11) : walk + noise(rng) + (kind == 1 ? 1e-11 * i : 0);
     r->add_sample(v, FullMode::refuse, false);
@@ -41,7 +41,7 @@ std::unique_ptr<PHASE_RECORD> record(int kind) {
 class RESCAN_MTIE : public BIN_ARRAY {
  public:
   explicit RESCAN_MTIE(const PHASE_RECORD& rec)
-      : BIN_ARRAY(rec, nullptr, 0, kPoints, 1.0, 4, 1), state_(bins_.size()) {}
+      : BIN_ARRAY(rec, nullptr, 0, rec.capacity, 1.0, 4, 1), state_(bins_.size()) {}
 
  protected:
   void compute(int P) override {
@@ -104,11 +104,12 @@ class RESCAN_MTIE : public BIN_ARRAY {
   std::vector<STATE> state_;
 };
 
-// Seconds to run the whole record through the estimator; the results must agree bin by bin.
+// Seconds to run the whole record through the estimator, `block` points at a time; the results
+// must agree bin by bin.
 template <class ESTIMATOR>
-double run(ESTIMATOR& mtie, std::vector<double>& sigmas) {
+double run(ESTIMATOR& mtie, int block, std::vector<double>& sigmas) {
   const auto t0 = std::chrono::steady_clock::now();
-  while (mtie.add_sample()) {
+  while (mtie.add_samples(block)) {
   }
   const DEVIATION_BIN* bins = mtie.bins();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -118,25 +119,32 @@ double run(ESTIMATOR& mtie, std::vector<double>& sigmas) {
 }
 
 void BM_Mtie(benchmark::State& state) {
-  const std::unique_ptr<PHASE_RECORD> r = record(static_cast<int>(state.range(0)));
+  const int points = static_cast<int>(state.range(1));
+  const std::unique_ptr<PHASE_RECORD> r = record(static_cast<int>(state.range(0)), points);
   const bool limited = INI_MTIE_10K;
   INI_MTIE_10K = false;
   std::vector<double> present, former;
   double seconds = 0, baseline = 0;
   for (auto _ : state) {
-    MTIE_ARRAY mtie(*r, 0, kPoints, 1.0, 4, false);
-    seconds += run(mtie, present);
+    MTIE_ARRAY mtie(*r, 0, points, 1.0, 4, false);
+    seconds += run(mtie, static_cast<int>(state.range(2)), present);
     state.PauseTiming();
     RESCAN_MTIE rescan(*r);
-    baseline += run(rescan, former);
+    baseline += run(rescan, 1, former);
     if (present != former) state.SkipWithError("the former algorithm's MTIE differs");
     state.ResumeTiming();
   }
   INI_MTIE_10K = limited;
   state.counters["points_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
   state.counters["ratio_to_rescan"] = baseline / seconds;
 }
-BENCHMARK(BM_Mtie)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The former algorithm's rescans make the counter's record quadratic: it stays at the shorter length.
+BENCHMARK(BM_Mtie)
+    ->ArgsProduct({{0, 1}, {557'000, 5'000'000}, {1, 64, 4096}})
+    ->ArgsProduct({{2}, {557'000}, {1, 64, 4096}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -106,7 +106,7 @@ bool BIN_ARRAY::at_record_end() const {
 
 bool BIN_ARRAY::at_data_end() const { return pos_ >= available(); }
 
-bool BIN_ARRAY::add_sample() {
+bool BIN_ARRAY::add_samples(int count) {
   for (; seen_slides_ < rec_->slide_count; ++seen_slides_) {
     if (pos_ > 0) {
       --pos_;
@@ -116,12 +116,17 @@ bool BIN_ARRAY::add_sample() {
   }
   const int avail = available();
   if (avail < pos_) reset_bins();  // the record started again beneath this window
-  if (pos_ < avail) {
-    ++pos_;
-    compute(pos_);
+  if (pos_ < avail && count > 0) {
+    const int first = pos_;
+    pos_ += std::min(count, avail - pos_);
+    compute_points(first, pos_);
     dirty_ = true;
   }
   return pos_ < window_ && !at_record_end();
+}
+
+void BIN_ARRAY::compute_points(int first, int P) {
+  for (int p = first + 1; p <= P; ++p) compute(p);
 }
 
 void BIN_ARRAY::slide_bins() {

@@ -35,7 +35,10 @@ class BIN_ARRAY {
   void reset_bins();
   // Takes the next point of the window when the record holds it, following the record when it
   // has slid. Returns true while the window wants more points. Constant work per bin.
-  bool add_sample();
+  bool add_sample() { return add_samples(1); }
+  // Takes up to `count` next points at once, with the results and the answer of as many calls of
+  // add_sample() while the record stays as it is.
+  bool add_samples(int count);
   // Recomputes sigma_min, sigma_max and n_shown over the bins with a result; with hide_sparse and
   // INI_trunc_xDEV on, bins with n / m < 2 stay out.
   void extents(bool hide_sparse);
@@ -75,6 +78,9 @@ class BIN_ARRAY {
 
   // Adds the terms that the window's first P points complete.
   virtual void compute(int P) = 0;
+  // Takes points first to P - 1 as compute(first + 1) ... compute(P) would; an estimator that
+  // can take them in one pass does.
+  virtual void compute_points(int first, int P);
   // The window lost its first point and its data moved down by one.
   virtual void slide_bins();
   // Sets the bin's sigma from its sums; false when the bin has no result.

@@ -62,6 +62,31 @@ void DEVIATION_TABLES::reset_window(size_t w) {
 
 bool DEVIATION_TABLES::deviation_step(int stop_condition) {
   if (ADEV.empty()) return false;
+  MTIE[static_cast<size_t>(window_index)]->add_sample();
+  return step_all_but_mtie(stop_condition);
+}
+
+bool DEVIATION_TABLES::deviation_steps(int stop_condition, int count) {
+  if (ADEV.empty()) return false;
+  // MTIE takes the points of a window's steps in one block: its answer is that of ADEV over the
+  // same window, and the record stays as it is meanwhile.
+  size_t w = static_cast<size_t>(window_index);
+  int owed = 0;
+  bool more = true;
+  for (int i = 0; i < count && more; ++i) {
+    if (static_cast<size_t>(window_index) != w) {
+      MTIE[w]->add_samples(owed);
+      w = static_cast<size_t>(window_index);
+      owed = 0;
+    }
+    ++owed;
+    more = step_all_but_mtie(stop_condition);
+  }
+  if (owed > 0) MTIE[w]->add_samples(owed);
+  return more;
+}
+
+bool DEVIATION_TABLES::step_all_but_mtie(int stop_condition) {
   const size_t w = static_cast<size_t>(window_index);
   bool more = true;
   if (!XADEV.empty()) {
@@ -74,7 +99,6 @@ bool DEVIATION_TABLES::deviation_step(int stop_condition) {
   more = TDEV[w]->add_sample() && more;
   more = MDEV[w]->add_sample() && more;
   more = ADEV[w]->add_sample() && more;
-  more = MTIE[w]->add_sample() && more;
 
   const bool complete_when_full = stop_condition == 0;
   if (complete_when_full && ADEV[w]->at_record_end()) return false;

@@ -4,7 +4,7 @@
 //
 // Use: create() after the phase records exist; deviation_step() once for every sample the first
 // record accepted (never for a refused one), or repeatedly with stop_condition 0 to recompute a
-// stored record until it returns false; update_extents() after a recompute; read the bins of
+// stored record until it returns false (deviation_steps() takes several such steps at once); update_extents() after a recompute; read the bins of
 // ADEV[w], MDEV[w], ... for w below trace_history().
 #pragma once
 
@@ -40,6 +40,8 @@ class DEVIATION_TABLES {
   // then returns false once the record's end is processed, or when no stored point is left.
   // Otherwise false only when there is nothing to step.
   bool deviation_step(int stop_condition);
+  // Up to `count` steps, with the answer of the last; stops at the first that answers false.
+  bool deviation_steps(int stop_condition, int count);
   // Recomputes the extremes of every estimator (sparse bins hidden for all but MTIE).
   void update_extents();
 
@@ -54,4 +56,6 @@ class DEVIATION_TABLES {
 
  private:
   void reset_window(size_t w);
+  // A step of every estimator but MTIE, whose steps follow ADEV's.
+  bool step_all_but_mtie(int stop_condition);
 };

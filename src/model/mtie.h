@@ -3,11 +3,14 @@
 // that no later point exceeds (the maxima) or undercuts (the minima), oldest first. A window's
 // extreme is the first queue entry inside it, so each bin keeps its extremes with their queue
 // positions and steps forward only when one leaves the window. The windows ending at a point are
-// nested, so past the narrow bins a point visits the bins that gain an extreme, stopping at the
-// first that gains none, and those that lose one: constant amortised work per bin in the worst
-// case, and far less where the extremes last.
+// nested, so a point visits the wide bins that gain an extreme, stopping at the first that gains
+// none, and those that lose one: constant amortised work per bin in the worst case, and far less
+// where the extremes last. The narrow bins, whose extremes arrive and leave at most points, read
+// their windows from the record instead, a block of points at a time, through extremes of
+// 2, 4 and 8 points shared by all of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,10 +23,15 @@ class MTIE_ARRAY : public BIN_ARRAY {
   MTIE_ARRAY(const PHASE_RECORD& rec, int offset, int window, double tau0, int density,
              bool dev_mode)
       : BIN_ARRAY(rec, nullptr, offset, window, tau0, dev_mode ? density : capped(density), 1),
-        tracks_(bins_.size()) {}
+        tracks_(bins_.size()),
+        narrow_(static_cast<size_t>(
+            std::find_if(bins_.begin(), bins_.end(),
+                         [](const DEVIATION_BIN& b) { return b.m >= kNarrow; }) -
+            bins_.begin())) {}
 
  protected:
   void compute(int P) override;
+  void compute_points(int first, int P) override;
   void slide_bins() override;
   bool result(DEVIATION_BIN& b) const override;
   bool hides_sparse() const override { return false; }
@@ -37,7 +45,7 @@ class MTIE_ARRAY : public BIN_ARRAY {
     size_t head() const { return head_; }
     size_t tail() const { return tail_; }
     bool empty() const { return head_ == tail_; }
-    int32_t at(size_t pos) const { return slots_[pos & mask()]; }
+    int32_t at(size_t pos) const { return slots_[pos & mask_]; }
     void pop_front() { ++head_; }
     void pop_back() { --tail_; }
     void push_back(int32_t i);
@@ -45,8 +53,8 @@ class MTIE_ARRAY : public BIN_ARRAY {
     void add(int32_t delta);
 
    private:
-    size_t mask() const { return slots_.size() - 1; }
     std::vector<int32_t> slots_;
+    size_t mask_ = 0;  // slots less one
     size_t head_ = 0, tail_ = 0;
   };
   // One extreme of a bin's window: its queue position, stored index and value.
@@ -59,27 +67,36 @@ class MTIE_ARRAY : public BIN_ARRAY {
     EXTREME hi, lo;
     int32_t due;  // the point whose window the older extreme leaves
   };
-  // Bins this narrow see extremes arrive and leave at most points and are brought up to date at
-  // every point.
+  // Bins this narrow read their windows from the record.
   static constexpr int kNarrow = 16;
+  // Points of the narrow bins' windows taken together.
+  static constexpr int kBlock = 256;
 
   static int capped(int density) { return density >= 0 && density <= 4 ? density : 4; }
   // Queues the point f at stored index t, dropping those it passes, and returns the stored
-  // index of the entry left before it (INT32_MIN for none).
+  // index of the entry left before it (INT32_MIN for none). x is the record by stored index.
   template <bool kHigh>
-  int32_t push(INDEX_RING& q, int32_t t, double f) const;
+  static int32_t push(INDEX_RING& q, const double* x, int32_t t, double f);
   // Brings one extreme of a window from s to t up to date with the point f at t, given the entry
   // before it in the queue.
   template <bool kHigh>
-  void follow(EXTREME& e, const INDEX_RING& q, int32_t s, int32_t before, int32_t t,
-              double f) const;
+  static void follow(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s, int32_t before,
+                     int32_t t, double f);
   // Takes the window's excursion into the bin and notes when an extreme leaves.
   static void settle(DEVIATION_BIN& b, TRACK& r);
   // The first entry of q, the extreme of the whole record.
   EXTREME front(const INDEX_RING& q) const;
+  // Takes points j to end - 1 into the narrow bins, those started and those that start there.
+  void take_narrow(int j, int end);
+  // Takes up to kBlock points from j on, all at least kNarrow - 1, into the narrow bins.
+  void take_narrow_block(int j, int n);
+  // Takes points j to end - 1 into the queues and the wide bins.
+  void take_wide(int j, int end);
 
   INDEX_RING max_, min_;
   std::vector<TRACK> tracks_;
+  // Bins narrower than kNarrow points, the first ones.
+  size_t narrow_;
   // Points of the record taken into the queues.
   int queued_ = 0;
   // The earliest due point of the bins past the narrow ones; the record slid since the last point.

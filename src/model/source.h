@@ -215,6 +215,7 @@ class SOURCE {
   bool create_deviation_arrays();
   void free_deviation_arrays();
   bool deviation_step();
+  bool deviation_steps(int count);
   void run_deviation_steps();
   void update_extents();
   void recompute_statistics();

@@ -30,6 +30,11 @@ bool SOURCE::deviation_step() {
   return deviations.deviation_step(stop_condition);
 }
 
+bool SOURCE::deviation_steps(int count) {
+  SOURCE_LOCK hold(*this);
+  return deviations.deviation_steps(stop_condition, count);
+}
+
 void SOURCE::update_extents() {
   SOURCE_LOCK hold(*this);
   expire_axis_hysteresis();

@@ -37,9 +37,7 @@ void SOURCE::run_deviation_steps() {
   stop_condition = 0;   // the estimators finish at the end of the stored data
   uint32_t t = recompute_timing.now_ms();
   while (owner->command != CMD_STOP) {
-    for (int i = 0; i < 10; i++) {
-      if (!deviation_step()) return;
-    }
+    if (!deviation_steps(64)) return;
     uint32_t now = recompute_timing.now_ms();
     uint32_t budget = static_cast<uint32_t>(recompute_timing.random() % 50 + 25);
     if (now - t > budget) {

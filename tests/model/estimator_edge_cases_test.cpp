@@ -188,6 +188,51 @@ TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
   }
 }
 
+// Points taken a block at a time give what as many single points give: records ending on either
+// side of the narrow bins' width, bin edges and the block's length, fed whole or while they slide
+// ahead of the estimator, with and without the 10,000-point limit.
+TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
+  const auto value = [](int i) { return std::sin(0.37 * i) * (1 + i % 3) + 0.01 * (i * 7919 % 101); };
+  const auto expect_same = [](MTIE_ARRAY& single, MTIE_ARRAY& block) {
+    ASSERT_EQ(single.n_computed(), block.n_computed());
+    ASSERT_EQ(single.pos(), block.pos());
+    for (int k = 0; k < single.n_bins(); ++k) {
+      const DEVIATION_BIN &a = single.bins()[k], &b = block.bins()[k];
+      EXPECT_EQ(a.sigma, b.sigma) << a.m;
+      EXPECT_EQ(a.n, b.n) << a.m;
+      EXPECT_EQ(a.has_result, b.has_result) << a.m;
+    }
+  };
+  for (const bool limited : {false, true}) {
+    ScopedEstimatorSettings settings(limited, false);
+    for (const int length : {14, 15, 16, 17, 30, 31, 32, 41, 255, 256, 257, 271, 272, 513, 10001}) {
+      for (const int step : {2, 15, 16, 256, 300, 20000}) {
+        SCOPED_TRACE(testing::Message() << "limited " << limited << ", length " << length << ", block " << step);
+        PHASE_RECORD whole(1.0, length);
+        for (int i = 0; i < length; ++i) whole.add_sample(value(i), FullMode::refuse, false);
+        MTIE_ARRAY single(whole, 0, length, 1.0, 29, true), block(whole, 0, length, 1.0, 29, true);
+        while (single.add_sample()) {
+        }
+        while (block.add_samples(step)) {
+        }
+        expect_same(single, block);
+
+        // A record that slides by up to one and a half blocks between blocks, 300 points past full.
+        PHASE_RECORD sliding(1.0, length);
+        MTIE_ARRAY live(sliding, 0, length, 1.0, 29, true), batch(sliding, 0, length, 1.0, 29, true);
+        for (int i = 0, round = 0; i < length + 300; ++round) {
+          for (int n = step * (round % 4) / 2 + round % 3; n > 0 && i < length + 300; --n) {
+            sliding.add_sample(value(i++), FullMode::slide, false);
+          }
+          for (int n = 0; n < step; ++n) live.add_sample();
+          batch.add_samples(step);
+        }
+        expect_same(live, batch);
+      }
+    }
+  }
+}
+
 TEST(DeviationEstimators, CrossDeviationOfIdenticalRecordsIsTheAllanDeviation) {
   DEVIATION_SETUP s = setup(60, 0, 1);
   StreamedMeasurement run(60, s, 0, true);
@@ -274,4 +319,39 @@ TEST(DeviationTables, RefreshEndsAtTheStoredDataOfARecordNotFull) {
   while (tables.deviation_step(0)) ASSERT_LT(++steps, 1000);
   EXPECT_EQ(tables.ADEV[0]->pos(), 30);
   EXPECT_EQ(tables.window_index, 0);
+}
+
+// A recompute that takes its steps several at a time, as the refresh thread does, fills every
+// window as single steps do: records ending before, at and past the ends of one or three windows,
+// with the single window sliding on, and stored data of a record not full.
+TEST(DeviationTables, StepsTakenSeveralAtATimeFillTheWindowsAsSingleSteps) {
+  for (const int history : {1, 3}) {
+    for (const int points : {40, 99, 100, 101, 250, 300}) {
+      for (const int count : {1, 7, 64, 1000}) {
+        SCOPED_TRACE(testing::Message() << history << " windows, " << points << " points, " << count << " steps");
+        DEVIATION_SETUP s = setup(100, 29, 1, history);
+        s.dev_mode = true;
+        PHASE_RECORD record(1.0, 300);
+        for (int i = 0; i < points; ++i) record.add_sample(std::sin(0.7 * i) + (i % 11) * 0.1, FullMode::refuse, false);
+        DEVIATION_TABLES single, several;
+        ASSERT_TRUE(single.create(record, nullptr, false, s));
+        ASSERT_TRUE(several.create(record, nullptr, false, s));
+        int steps = 0;
+        while (single.deviation_step(0)) ASSERT_LT(++steps, 1000);
+        while (several.deviation_steps(0, count)) ASSERT_LT(++steps, 2000);
+        EXPECT_EQ(single.window_index, several.window_index);
+        for (int w = 0; w < history; ++w) {
+          for (auto [a, b] : {std::pair<BIN_ARRAY*, BIN_ARRAY*>{single.MTIE[w].get(), several.MTIE[w].get()},
+                              {single.ADEV[w].get(), several.ADEV[w].get()}}) {
+            ASSERT_EQ(a->pos(), b->pos()) << w;
+            ASSERT_EQ(a->n_computed(), b->n_computed()) << w;
+            for (int k = 0; k < a->n_computed(); ++k) {
+              EXPECT_EQ(a->bins()[k].sigma, b->bins()[k].sigma) << w << " " << a->bins()[k].m;
+              EXPECT_EQ(a->bins()[k].n, b->bins()[k].n) << w << " " << a->bins()[k].m;
+            }
+          }
+        }
+      }
+    }
+  }
 }
