@@ -4,33 +4,18 @@
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
 #include "platform/dsp/memory.h"
+#include "platform/dsp/pair.h"
 #include "platform/dsp/power_db.h"
 #include "platform/dsp/windows.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 namespace {
 
 constexpr int DISCARDED_FRAMES = 2;
-
-// Two values side by side, one register where the machine has two-lane registers.
-typedef double PAIR __attribute__((vector_size(2 * sizeof(double))));
-
-PAIR load_pair(const double* p)
-{
-    PAIR v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void store_pair(double* p, PAIR v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 std::string format(const char* fmt, auto... args)
 {
@@ -275,11 +260,11 @@ void SEGMENT::accumulate()
     const double(*y)[2] = out_[1].get();
     double* sums = sums_.data();
     for (size_t j = 0; j < static_cast<size_t>(points_); ++j, sums += 4) {
-        const PAIR xj = load_pair(x[j]);
-        const PAIR yj = load_pair(y[j]);
-        const PAIR swapped = {yj[1], yj[0]};
-        store_pair(sums, load_pair(sums) + xj * yj);
-        store_pair(sums + 2, load_pair(sums + 2) + xj * swapped);
+        const DSP_PAIR xj = DSP_load_pair(x[j]);
+        const DSP_PAIR yj = DSP_load_pair(y[j]);
+        const DSP_PAIR swapped = {yj[1], yj[0]};
+        DSP_store_pair(sums, DSP_load_pair(sums) + xj * yj);
+        DSP_store_pair(sums + 2, DSP_load_pair(sums + 2) + xj * swapped);
     }
 }
 

@@ -80,6 +80,15 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
         return false;
     }
     RING_BATCH pm_batch(nb_pm_ring_), am_batch(nb_am_ring_);
+    // The I and Q filters of the inputs in use, worked out together.
+    const DSP_FIR_INSTANCE* filters[8];
+    int filter_count = 0;
+    for (const ADC& a : adc_) {
+        if (a.used) {
+            filters[filter_count++] = a.fir_i;
+            filters[filter_count++] = a.fir_q;
+        }
+    }
     for (int s = 0; s < n; ++s, payload += CV_SAMPLE_BYTES) {
         ++nb_samples_;
         for (int k = 0; k < 4; ++k) {
@@ -88,8 +97,15 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
                 continue;
             DSP_FIR_instance_input(a.fir_i, iq_value(payload + 8 * k));
             DSP_FIR_instance_input(a.fir_q, iq_value(payload + 8 * k + 4));
-            a.i = DSP_FIR_instance_output(a.fir_i);
-            a.q = DSP_FIR_instance_output(a.fir_q);
+        }
+        double filtered[8];
+        DSP_FIR_instance_outputs(filters, filter_count, filtered);
+        const double* iq = filtered;
+        for (ADC& a : adc_) {
+            if (!a.used)
+                continue;
+            a.i = *iq++;
+            a.q = *iq++;
             a.last_nb_power = a.i * a.i + a.q * a.q;
             a.power_sum += a.last_nb_power;
             ++a.power_count;

@@ -1,19 +1,18 @@
 #include "calvaro/sample_ring.h"
 
+#include "platform/dsp/memory.h"
+
 #include <algorithm>
 #include <cstring>
 
+void ENTRY_FREE::operator()(RING_ENTRY* p) const
+{
+    DSP_free(p);
+}
+
 ENTRY_BLOCK make_entry_block(int size)
 {
-    constexpr size_t PAGE = 4096;
-    const size_t bytes = static_cast<size_t>(size) * sizeof(RING_ENTRY);
-    ENTRY_BLOCK block(static_cast<RING_ENTRY*>(std::calloc(static_cast<size_t>(size), sizeof(RING_ENTRY))));
-    // A write (of the zero already there) gives each page its own memory now.
-    auto* bytes_of = reinterpret_cast<volatile unsigned char*>(block.get());
-    for (size_t offset = 0; block && offset < bytes; offset += PAGE) {
-        bytes_of[offset] = 0;
-    }
-    return block;
+    return ENTRY_BLOCK(static_cast<RING_ENTRY*>(DSP_malloc_resident(static_cast<size_t>(size) * sizeof(RING_ENTRY))));
 }
 
 SAMPLE_RING::SAMPLE_RING(int size) : entries_(make_entry_block(size)), size_(size) {}

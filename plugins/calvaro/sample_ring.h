@@ -4,7 +4,6 @@
 // is made once and read as zero until written; putting and taking allocate nothing.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -19,10 +18,10 @@ inline constexpr double RING_RESTART_MARKER = 1.7976931348623157e308;
 
 inline constexpr int SAMPLE_RING_SIZE = 0x280000;
 
-// A block of entries made at once and read as zero, every page of it touched, so that the thread
-// that fills it later does not fault its pages in one by one; null when memory ran out.
+// A block of entries made at once and read as zero, every page of it in memory, so that the
+// thread that fills it later does not fault its pages in one by one; null when memory ran out.
 struct ENTRY_FREE {
-    void operator()(RING_ENTRY* p) const { std::free(p); }
+    void operator()(RING_ENTRY* p) const;
 };
 using ENTRY_BLOCK = std::unique_ptr<RING_ENTRY[], ENTRY_FREE>;
 ENTRY_BLOCK make_entry_block(int size);

@@ -2,6 +2,7 @@
 
 #include "platform/dsp/biquad.h"
 #include "platform/dsp/number_text.h"
+#include "platform/dsp/pair.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,9 +77,6 @@ double group_delay(const DSP_BIQUAD& f, double s)
     return b_moment / b_sum - a_moment / a_sum;
 }
 
-// Both channels' values of one sample: one register where the machine has two-lane registers.
-typedef double PAIR __attribute__((vector_size(2 * sizeof(double))));
-
 // The most sections one pass over a block runs side by side.
 constexpr size_t pass_sections = 4;
 
@@ -87,25 +85,25 @@ constexpr size_t pass_sections = 4;
 template <size_t count>
 void cascade_pairs(DSP_BIQUAD* first, DSP_BIQUAD* second, const double* in, double* out, int n)
 {
-    PAIR b0[count], b1[count], b2[count], a1[count], a2[count];
-    PAIR x1[count], x2[count], y1[count], y2[count];
+    DSP_PAIR b0[count], b1[count], b2[count], a1[count], a2[count];
+    DSP_PAIR x1[count], x2[count], y1[count], y2[count];
     for (size_t s = 0; s < count; ++s) {
         const DSP_BIQUAD& c = first[s];
-        b0[s] = PAIR{c.b0, c.b0};
-        b1[s] = PAIR{c.b1, c.b1};
-        b2[s] = PAIR{c.b2, c.b2};
-        a1[s] = PAIR{c.a1, c.a1};
-        a2[s] = PAIR{c.a2, c.a2};
-        x1[s] = PAIR{first[s].x1, second[s].x1};
-        x2[s] = PAIR{first[s].x2, second[s].x2};
-        y1[s] = PAIR{first[s].y1, second[s].y1};
-        y2[s] = PAIR{first[s].y2, second[s].y2};
+        b0[s] = DSP_PAIR{c.b0, c.b0};
+        b1[s] = DSP_PAIR{c.b1, c.b1};
+        b2[s] = DSP_PAIR{c.b2, c.b2};
+        a1[s] = DSP_PAIR{c.a1, c.a1};
+        a2[s] = DSP_PAIR{c.a2, c.a2};
+        x1[s] = DSP_PAIR{first[s].x1, second[s].x1};
+        x2[s] = DSP_PAIR{first[s].x2, second[s].x2};
+        y1[s] = DSP_PAIR{first[s].y1, second[s].y1};
+        y2[s] = DSP_PAIR{first[s].y2, second[s].y2};
     }
     for (int k = 0; k < n; ++k) {
-        PAIR v = {in[2 * k], in[2 * k + 1]};
+        DSP_PAIR v = {in[2 * k], in[2 * k + 1]};
 #pragma GCC unroll 4
         for (size_t s = 0; s < count; ++s) {
-            const PAIR y = b0[s] * v + b1[s] * x1[s] + b2[s] * x2[s] - a2[s] * y2[s] - a1[s] * y1[s];
+            const DSP_PAIR y = b0[s] * v + b1[s] * x1[s] + b2[s] * x2[s] - a2[s] * y2[s] - a1[s] * y1[s];
             x2[s] = x1[s];
             x1[s] = v;
             y2[s] = y1[s];
