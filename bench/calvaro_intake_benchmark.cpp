@@ -7,7 +7,8 @@
 // unwrapped phase with its DDS correction; two stability channels at "Rate Index" 0 with their
 // samples to the host; the PM and AM pairs into the rings that the engine's FFT workers empty
 // between passes. Real time is 271,739 narrowband samples/s (2,717,391 wideband); the intake is
-// asked for three times that on one core without allocating. Beside it, in the same iterations,
+// asked for three times that on one core without allocating (x_real_time by the wall clock,
+// x_real_time_on_one_core by the intake thread's CPU time). Beside it, in the same iterations,
 // a plain copy loop of the same sample bytes: of_copy_rate is the intake's rate as a share of the
 // copy's (thread CPU time of each), a figure that stands on any machine. Also timed: the signal
 // model making the packets.
@@ -180,8 +181,10 @@ void intake(benchmark::State& state, bool wideband)
     state.counters["all_threads_allocations"] = static_cast<double>(allocated_by_all);
     state.counters["host_samples"] = static_cast<double>(run.host_samples());
     state.counters["of_copy_rate"] = copy_seconds / intake_seconds;
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(samples) / (wideband ? 10 * NB_HZ : NB_HZ), benchmark::Counter::kIsRate);
+    const double real_time_samples = static_cast<double>(samples) / (wideband ? 10 * NB_HZ : NB_HZ);
+    state.counters["x_real_time"] = benchmark::Counter(real_time_samples, benchmark::Counter::kIsRate);
+    // The same on one core: the intake thread's own CPU seconds, whatever else the machine runs.
+    state.counters["x_real_time_on_one_core"] = real_time_samples / intake_seconds;
 }
 
 void BM_NarrowbandIntake(benchmark::State& state) { intake(state, false); }

@@ -1,8 +1,8 @@
 // An FFT worker: a thread that drains a PM and an AM sample ring in blocks through their
 // segment chains, publishes the segments' results to the host (a segment's first frame at once,
 // later ones at most every PUBLISH_INTERVAL while it works through blocks, and the latest once it
-// has caught up with the rings), and calls the floor and spur publication after each block. The acquisition thread
-// starts it once the chains exist and stops it before they are freed.
+// has caught up with the rings), and calls the floor and spur publication after each block. The
+// acquisition thread starts it once the chains exist and stops it before they are freed.
 #pragma once
 
 #include "calvaro/engine_host.h"

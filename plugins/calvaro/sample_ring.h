@@ -28,8 +28,8 @@ ENTRY_BLOCK make_entry_block(int size);
 
 class SAMPLE_RING {
 public:
-    // A ring of size entries (it holds at most size - 1), its storage touched. The storage may be
-    // missing when memory ran out: valid() tells.
+    // A ring of size entries (it holds at most size - 1), its storage in memory from the start.
+    // The storage may be missing when memory ran out: valid() tells.
     explicit SAMPLE_RING(int size = SAMPLE_RING_SIZE);
 
     bool valid() const { return entries_ != nullptr; }
