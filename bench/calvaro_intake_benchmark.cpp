@@ -7,9 +7,13 @@
 // unwrapped phase with its DDS correction; two stability channels at "Rate Index" 0 with their
 // samples to the host; the PM and AM pairs into the rings that the engine's FFT workers empty
 // between passes. Real time is 271,739 narrowband samples/s (2,717,391 wideband); the intake is
-// asked for three times that on one core without allocating. Also timed: the signal model making
-// the packets.
+// asked for three times that on one core without allocating (x_real_time by the wall clock,
+// x_real_time_on_one_core by the intake thread's CPU time). Beside it, in the same iterations,
+// a plain copy loop of the same sample bytes: of_copy_rate is the intake's rate as a share of the
+// copy's (thread CPU time of each), a figure that stands on any machine. Also timed: the signal
+// model making the packets.
 #include "allocation_counter.h"
+#include "thread_time.h"
 
 #include "calvaro/front/acq_context.h"
 #include "calvaro/front/acq_thread.h"
@@ -131,7 +135,10 @@ void intake(benchmark::State& state, bool wideband)
     }
     long allocated = 0, allocated_by_all = 0;
     int64_t samples = 0;
+    double intake_seconds = 0, copy_seconds = 0;
+    std::vector<uint8_t> copied(packets.size());
     for (auto _ : state) {
+        const double start = thread_seconds();
         const long allocations_before = thread_allocations, all_before = allocations.load();
         CV_STREAM_CHECKER checker(true);
         for (int p = 0; p < BLOCK_PACKETS; ++p) {
@@ -154,8 +161,18 @@ void intake(benchmark::State& state, bool wideband)
         }
         allocated += thread_allocations - allocations_before;
         allocated_by_all += allocations.load() - all_before;
+        intake_seconds += thread_seconds() - start;
         // The workers empty the rings between passes, as they do between transfers.
         state.PauseTiming();
+        const double copy_start = thread_seconds();
+        for (int p = 0; p < BLOCK_PACKETS; ++p) {
+            const size_t offset = static_cast<size_t>(p) * CV_PACKET_SIZE + CV_PAYLOAD_OFFSET;
+            const size_t bytes = static_cast<size_t>(CV_SAMPLES_PER_PACKET * CV_SAMPLE_BYTES);
+            for (size_t b = 0; b < bytes; ++b)
+                copied[offset + b] = packets[offset + b];
+        }
+        benchmark::DoNotOptimize(copied.data());
+        copy_seconds += thread_seconds() - copy_start;
         std::this_thread::sleep_for(std::chrono::milliseconds(wideband ? 60 : 20));
         state.ResumeTiming();
     }
@@ -163,8 +180,11 @@ void intake(benchmark::State& state, bool wideband)
     state.counters["allocations"] = static_cast<double>(allocated);
     state.counters["all_threads_allocations"] = static_cast<double>(allocated_by_all);
     state.counters["host_samples"] = static_cast<double>(run.host_samples());
-    state.counters["x_real_time"] =
-        benchmark::Counter(static_cast<double>(samples) / (wideband ? 10 * NB_HZ : NB_HZ), benchmark::Counter::kIsRate);
+    state.counters["of_copy_rate"] = copy_seconds / intake_seconds;
+    const double real_time_samples = static_cast<double>(samples) / (wideband ? 10 * NB_HZ : NB_HZ);
+    state.counters["x_real_time"] = benchmark::Counter(real_time_samples, benchmark::Counter::kIsRate);
+    // The same on one core: the intake thread's own CPU seconds, whatever else the machine runs.
+    state.counters["x_real_time_on_one_core"] = real_time_samples / intake_seconds;
 }
 
 void BM_NarrowbandIntake(benchmark::State& state) { intake(state, false); }

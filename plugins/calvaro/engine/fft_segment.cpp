@@ -4,6 +4,7 @@
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
 #include "platform/dsp/memory.h"
+#include "platform/dsp/pair.h"
 #include "platform/dsp/power_db.h"
 #include "platform/dsp/windows.h"
 
@@ -56,6 +57,9 @@ bool SEGMENT::build()
     if (!make_filter(setup.lowpass, setup.input_hz, output_hz_, "LPF", &lowpass_, lowpass_instance_)) {
         return false;
     }
+    if (lowpass_ != nullptr || setup.decimation > 1) {
+        decimated_.assign(SEGMENT_BLOCK, RING_ENTRY{0, 0});
+    }
     if (points_ == 0) {
         host_.debug("   FFT: None\n");
         return true;
@@ -76,12 +80,12 @@ bool SEGMENT::build()
     normalisation_db_ = noise_bandwidth_db_ + coherent;
     host_.debug(format("   FFT: %.1lf-%.1lf Hz, CG=%.1lf dB, IG=%.1lf dB, NEQBW: %.1lf dB (%.1lf bins)\n",
                        setup.lowest_hz, setup.highest_hz, coherent, incoherent, noise_bandwidth_db_, bins));
-    sum_re_.assign(n, 0.0);
-    sum_im_.assign(n, 0.0);
-    mean_re_.assign(n, 0.0);
-    mean_im_.assign(n, 0.0);
+    sums_.assign(4 * n, 0.0);
+    result_db_.assign(n, 0.0);
+    quadrature_db_.assign(n, 0.0);
+    frame_.assign(n, RING_ENTRY{0, 0});
     // A frame keeps fewer points than it holds, or reloading the overlap would fill it.
-    const size_t overlap = static_cast<size_t>(std::clamp(setup.overlap, 0, points_ - 1));
+    overlap_ = std::clamp(setup.overlap, 0, points_ - 1);
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
         in_[c].reset(static_cast<double(*)[2]>(DSP_malloc(n * sizeof(DSP_COMPLEX))));
         out_[c].reset(static_cast<double(*)[2]>(DSP_malloc(n * sizeof(DSP_COMPLEX))));
@@ -94,8 +98,7 @@ bool SEGMENT::build()
             report_out_of_memory();
             return false;
         }
-        power_[c].assign(n, 0.0);
-        history_[c].assign(overlap, 0.0);
+        raw_db_[c].assign(n, 0.0);
     }
     BIN_AXIS axis = segment_bin_axis(points_, output_hz_, setup.lowest_hz, setup.highest_hz);
     offsets_ = std::move(axis.offsets);
@@ -180,33 +183,53 @@ bool SEGMENT::make_filter(const std::string& text, double rate, double output_ra
     return true;
 }
 
+int SEGMENT::decimate(const RING_ENTRY* in, int n, const RING_ENTRY*& out)
+{
+    out = in;
+    if (lowpass_ != nullptr) {
+        DSP_FID_instance_process_pairs(lowpass_instance_[0], lowpass_instance_[1], &in->v0, &decimated_[0].v0, n);
+        out = decimated_.data();
+    }
+    const int decimation = setup_.decimation;
+    if (decimation <= 1) {
+        return n;
+    }
+    // The entries that end a decimation period, moved to the front.
+    int kept = 0;
+    for (int k = decimation - 1 - phase_; k < n; k += decimation) {
+        decimated_[static_cast<size_t>(kept++)] = out[k];
+    }
+    phase_ = (phase_ + n) % decimation;
+    out = decimated_.data();
+    return kept;
+}
+
+int SEGMENT::fill(const RING_ENTRY* in, int n)
+{
+    const int taken = std::min(n, points_ - fill_);
+    RING_ENTRY* to = frame_.data() + fill_;
+    if (highpass_ != nullptr) {
+        DSP_FID_instance_process_pairs(highpass_instance_[0], highpass_instance_[1], &in->v0, &to->v0, taken);
+    } else {
+        std::copy(in, in + taken, to);
+    }
+    fill_ += taken;
+    frame_ready_ = fill_ >= points_;
+    return taken;
+}
+
 bool SEGMENT::input(const double* values)
 {
-    for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
-        decimated_[c] = lowpass_ != nullptr ? DSP_FID_instance_process(lowpass_instance_[c], values[c]) : values[c];
-    }
-    if (++phase_ < setup_.decimation) {
+    const RING_ENTRY entry{values[0], values[1]};
+    const RING_ENTRY* out = nullptr;
+    if (decimate(&entry, 1, out) == 0) {
         return false;
     }
-    phase_ = 0;
-    if (points_ == 0) {
-        return true;
+    latest_[0] = out->v0;
+    latest_[1] = out->v1;
+    if (points_ > 0) {
+        fill(out, 1);
     }
-    const int n = fill_++;
-    const int overlap = static_cast<int>(history_[0].size());
-    for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
-        const double v =
-            highpass_ != nullptr ? DSP_FID_instance_process(highpass_instance_[c], decimated_[c]) : decimated_[c];
-        if (overlap > 0) {
-            history_[c][static_cast<size_t>(overlap_write_)] = v;
-        }
-        in_[c][n][0] = v * window_[static_cast<size_t>(n)];
-        in_[c][n][1] = 0;
-    }
-    if (overlap > 0) {
-        overlap_write_ = (overlap_write_ + 1) % overlap;
-    }
-    frame_ready_ = fill_ >= points_;
     return true;
 }
 
@@ -215,21 +238,14 @@ void SEGMENT::transform()
     if (points_ == 0) {
         return;
     }
-    const double scale = 1.0 / points_;
-    const int half = points_ / 2;
-    for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
-        DSP_FFT_execute(plan_[c]);
-        DSP_FFT_shift_1D(points_, out_[c].get());
-        for (int j = 0; j < points_; ++j) {
-            double gain = scale;
-            if (setup_.compensation != nullptr && j >= half) {
-                gain *= setup_.compensation[std::min((j - half) * WIDEBAND_COMPENSATION_SIZE / half,
-                                                     WIDEBAND_COMPENSATION_SIZE - 1)];
-            }
-            out_[c][j][0] *= gain;
-            out_[c][j][1] *= gain;
-            power_[c][static_cast<size_t>(j)] = out_[c][j][0] * out_[c][j][0] + out_[c][j][1] * out_[c][j][1];
-        }
+    for (size_t j = 0; j < static_cast<size_t>(points_); ++j) {
+        in_[0][j][0] = frame_[j].v0 * window_[j];
+        in_[0][j][1] = 0;
+        in_[1][j][0] = frame_[j].v1 * window_[j];
+        in_[1][j][1] = 0;
+    }
+    for (DSP_FFT_PLAN* plan : plan_) {
+        DSP_FFT_execute(plan);
     }
     ++frames_;
 }
@@ -240,17 +256,27 @@ void SEGMENT::accumulate()
         return;
     }
     ++averages_;
-    for (int j = 0; j < points_; ++j) {
-        const double xr = out_[0][j][0];
-        const double xi = out_[0][j][1];
-        const double yr = out_[1][j][0];
-        const double yi = out_[1][j][1];
-        const size_t k = static_cast<size_t>(j);
-        sum_re_[k] += xr * yr + xi * yi;
-        sum_im_[k] += yr * xi - yi * xr;
-        mean_re_[k] = sum_re_[k] / averages_;
-        mean_im_[k] = sum_im_[k] / averages_;
+    const double(*x)[2] = out_[0].get();
+    const double(*y)[2] = out_[1].get();
+    double* sums = sums_.data();
+    for (size_t j = 0; j < static_cast<size_t>(points_); ++j, sums += 4) {
+        const DSP_PAIR xj = DSP_load_pair(x[j]);
+        const DSP_PAIR yj = DSP_load_pair(y[j]);
+        const DSP_PAIR swapped = {yj[1], yj[0]};
+        DSP_store_pair(sums, DSP_load_pair(sums) + xj * yj);
+        DSP_store_pair(sums + 2, DSP_load_pair(sums + 2) + xj * swapped);
     }
+}
+
+double SEGMENT::bin_gain(int j) const
+{
+    const int half = points_ / 2;
+    double gain = 1.0 / points_;
+    if (setup_.compensation != nullptr && j >= half) {
+        gain *= setup_.compensation[std::min((j - half) * WIDEBAND_COMPENSATION_SIZE / half,
+                                             WIDEBAND_COMPENSATION_SIZE - 1)];
+    }
+    return gain;
 }
 
 void SEGMENT::result_db(double* result, double* quadrature) const
@@ -258,9 +284,15 @@ void SEGMENT::result_db(double* result, double* quadrature) const
     if (points_ == 0 || averages_ == 0) {
         return;
     }
-    for (size_t j = 0; j < static_cast<size_t>(points_); ++j) {
-        const double re = mean_re_[j];
-        const double im = mean_im_[j];
+    // Shifted bin j (ascending offsets) is the transform's bin j + (points + 1) / 2, wrapped.
+    const int shift = (points_ + 1) / 2;
+    for (int j = 0; j < points_; ++j) {
+        const size_t u = static_cast<size_t>(j < points_ - shift ? j + shift : j + shift - points_);
+        const double gain = bin_gain(j);
+        const double scale = gain * gain / averages_;
+        const double* sums = &sums_[4 * u];
+        const double re = (sums[0] + sums[1]) * scale;
+        const double im = (sums[3] - sums[2]) * scale;
         if (result != nullptr) {
             double db = 0;
             switch (setup_.estimator) {
@@ -276,18 +308,44 @@ void SEGMENT::result_db(double* result, double* quadrature) const
     }
 }
 
-void SEGMENT::raw_records(bool am) const
+void SEGMENT::prepare_publication(bool am)
 {
-    if (points_ == 0 || averages_ == 0) {
+    prepared_ = points_ > 0 && averages_ > 0;
+    if (!prepared_) {
         return;
     }
+    result_db(result_db_.data(), quadrature_db_.data());
+    const int shift = (points_ + 1) / 2;
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
-        double* column = host_.raw_channel_records(setup_.stage, am, c);
-        if (column == nullptr) {
+        // The host's columns stay where they are for the run: only writing into them needs its lock.
+        raw_columns_[c] = host_.raw_channel_records(setup_.stage, am, c);
+        if (raw_columns_[c] == nullptr) {
             continue;
         }
-        for (size_t j = 0; j < static_cast<size_t>(points_); ++j) {
-            column[j] = power_db(power_[c][j]) - normalisation_db_;
+        const double(*x)[2] = out_[c].get();
+        for (int j = 0; j < points_; ++j) {
+            const size_t u = static_cast<size_t>(j < points_ - shift ? j + shift : j + shift - points_);
+            const double gain = bin_gain(j);
+            raw_db_[c][static_cast<size_t>(j)] =
+                power_db((x[u][0] * x[u][0] + x[u][1] * x[u][1]) * (gain * gain)) - normalisation_db_;
+        }
+    }
+}
+
+void SEGMENT::publish(double* result, double* quadrature) const
+{
+    if (!prepared_) {
+        return;
+    }
+    if (result != nullptr) {
+        std::copy(result_db_.begin(), result_db_.end(), result);
+    }
+    if (quadrature != nullptr) {
+        std::copy(quadrature_db_.begin(), quadrature_db_.end(), quadrature);
+    }
+    for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
+        if (raw_columns_[c] != nullptr) {
+            std::copy(raw_db_[c].begin(), raw_db_[c].end(), raw_columns_[c]);
         }
     }
 }
@@ -308,24 +366,15 @@ void SEGMENT::mark_updated(const STAGE_RECORD& record) const
 
 void SEGMENT::reload_overlap()
 {
-    const int overlap = static_cast<int>(history_[0].size());
-    if (overlap > 0) {
-        for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
-            for (int k = 0; k < overlap; ++k) {
-                in_[c][k][0] = history_[c][static_cast<size_t>((overlap_write_ + k) % overlap)] *
-                               window_[static_cast<size_t>(k)];
-                in_[c][k][1] = 0;
-            }
-        }
-    }
-    fill_ = overlap;
+    // The last points of the frame start the next one.
+    std::copy(frame_.end() - overlap_, frame_.end(), frame_.begin());
+    fill_ = overlap_;
     frame_ready_ = false;
 }
 
 void SEGMENT::reset()
 {
     frame_ready_ = false;
-    overlap_write_ = 0;
     fill_ = 0;
     phase_ = 0;
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {

@@ -1,10 +1,11 @@
-// One band of a noise spectrum: a segment takes a pair of values (FFT input 0 and 1) per
-// sample, low-pass filters and decimates them for the next segment of its chain, and (when it
-// has an FFT) high-pass filters and windows them into frames whose cross spectrum it averages
-// and publishes as a result and a quadrature trace in dB.
+// One band of a noise spectrum: a segment takes pairs of values (FFT input 0 and 1), a block at a
+// time, low-pass filters and decimates them for the next segment of its chain, and (when it has
+// an FFT) high-pass filters and windows them into frames whose cross spectrum it sums. Averages
+// and dB traces are made only when the results are published.
 #pragma once
 
 #include "calvaro/engine/engine_host.h"
+#include "calvaro/engine/sample_ring.h"
 
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ struct SEGMENT_SETUP {
 
 inline constexpr int WIDEBAND_COMPENSATION_SIZE = 512;
 inline constexpr int SEGMENT_CHANNELS = 2;
+// The most entries one call of SEGMENT::decimate takes.
+inline constexpr int SEGMENT_BLOCK = 4096;
 
 class SEGMENT;
 struct SEGMENT_ROW;
@@ -65,21 +68,41 @@ public:
 
     bool ready() const { return ready_; }
     bool has_fft() const { return points_ > 0; }
+
+    // The block path. Low-pass filters n entries (at most SEGMENT_BLOCK) and decimates them; out
+    // points at the decimated entries (the next segment's input, valid until the next call) and
+    // the count is returned.
+    int decimate(const RING_ENTRY* in, int n, const RING_ENTRY*& out);
+    // High-pass filters decimated entries into the frame until it is full (frame_ready()) or all
+    // n are taken; returns how many it took.
+    int fill(const RING_ENTRY* in, int n);
+
     // One value per channel; true when a decimated output was produced (see output()).
     bool input(const double* values);
-    const double* output() const { return decimated_; }
+    const double* output() const { return latest_; }
+
     bool frame_ready() const { return frame_ready_; }
+    // Windows the full frame and transforms both channels.
     void transform();
+    // Adds the frame's cross spectrum to the sums (once the first frames are discarded).
     void accumulate();
-    // The averaged result and quadrature traces into two host columns (either may be null).
+    // The averaged result and quadrature traces in dB, shifted to ascending offsets, into two
+    // columns (either may be null).
     void result_db(double* result, double* quadrature) const;
-    void raw_records(bool am) const;
+    // The published form of the latest results, made outside the host's lock: the averaged traces
+    // in dB and, for each raw column the host keeps of this kind, the latest frame's channel power
+    // in dB. Nothing when no frame was averaged yet.
+    void prepare_publication(bool am);
+    // Under the host's lock: copies the prepared traces into the result and quadrature columns
+    // given (either may be null) and into the raw columns.
+    void publish(double* result, double* quadrature) const;
     void report_count(const STAGE_RECORD& record) const;
     void mark_updated(const STAGE_RECORD& record) const;
     void reload_overlap();
     void reset();
 
     int stage() const { return setup_.stage; }
+    int frames() const { return frames_; }
     int averages() const { return averages_; }
     double normalisation_db() const { return normalisation_db_; }
     double noise_bandwidth_db() const { return noise_bandwidth_db_; }
@@ -99,11 +122,14 @@ private:
     void report_out_of_memory() const;
     bool make_filter(const std::string& text, double rate, double output_rate, const char* what, DSP_FID** filter,
                      DSP_FID_INSTANCE** instances);
+    // The gain of the shifted bin j: the transform's 1 / points and the wideband droop correction.
+    double bin_gain(int j) const;
 
     ENGINE_HOST& host_;
     SEGMENT_SETUP setup_;
     bool ready_ = false;
     int points_ = 0;
+    int overlap_ = 0;
     double output_hz_ = 0;
     double bin_width_ = 0;
     double noise_bandwidth_db_ = 0;
@@ -115,17 +141,20 @@ private:
     DSP_FFT_PLAN* plan_[SEGMENT_CHANNELS] = {};
     COMPLEX_ARRAY in_[SEGMENT_CHANNELS];
     COMPLEX_ARRAY out_[SEGMENT_CHANNELS];
-    std::vector<double> power_[SEGMENT_CHANNELS];
-    std::vector<double> history_[SEGMENT_CHANNELS];
+    std::vector<RING_ENTRY> decimated_;   // the low-pass output of a block, then its decimated entries
+    std::vector<RING_ENTRY> frame_;       // the high-passed entries of the frame, before the window
     std::vector<double> window_;
-    std::vector<double> sum_re_, sum_im_, mean_re_, mean_im_;
+    // Per bin, in the transform's order and unscaled: the sums of xr yr, xi yi, xr yi and xi yr.
+    std::vector<double> sums_;
+    std::vector<double> result_db_, quadrature_db_, raw_db_[SEGMENT_CHANNELS];
+    double* raw_columns_[SEGMENT_CHANNELS] = {};
     std::vector<double> offsets_;
     int first_visible_ = 0;
     int last_visible_ = -1;
-    double decimated_[SEGMENT_CHANNELS] = {};
+    double latest_[SEGMENT_CHANNELS] = {};
     bool frame_ready_ = false;
+    bool prepared_ = false;
     int fill_ = 0;
-    int overlap_write_ = 0;
     int phase_ = 0;
     int frames_ = 0;
     int averages_ = 0;

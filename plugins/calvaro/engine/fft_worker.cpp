@@ -10,7 +10,11 @@ constexpr auto IDLE_SLEEP = std::chrono::milliseconds(10);
 
 }  // namespace
 
-FFT_WORKER::FFT_WORKER(ENGINE_HOST& host, WORKER_SETUP setup) : host_(host), setup_(std::move(setup)) {}
+FFT_WORKER::FFT_WORKER(ENGINE_HOST& host, WORKER_SETUP setup) : host_(host), setup_(std::move(setup))
+{
+    published_[0].resize(setup_.pm_chain.size());
+    published_[1].resize(setup_.am_chain.size());
+}
 
 FFT_WORKER::~FFT_WORKER()
 {
@@ -21,7 +25,7 @@ bool FFT_WORKER::start()
 {
     const int size = std::max(setup_.pm_ring != nullptr ? setup_.pm_ring->size() : 0,
                               setup_.am_ring != nullptr ? setup_.am_ring->size() : 0);
-    scratch_.reset(static_cast<RING_ENTRY*>(std::calloc(static_cast<size_t>(std::max(size, 1)), sizeof(RING_ENTRY))));
+    scratch_ = make_entry_block(std::max(size, 1));
     if (!scratch_) {
         return false;
     }
@@ -64,10 +68,17 @@ void FFT_WORKER::run()
             continue;
         }
         if (pm_count >= WORKER_BLOCK) {
-            drain(*setup_.pm_ring, setup_.pm_chain, false);
+            drain(*setup_.pm_ring, false);
         }
         if (am_count >= WORKER_BLOCK) {
-            drain(*setup_.am_ring, setup_.am_chain, true);
+            drain(*setup_.am_ring, true);
+        }
+        // Caught up: the frames made since the last publications reach the host before the floors
+        // and spurs are drawn from it.
+        if ((setup_.pm_ring == nullptr || setup_.pm_ring->available() < WORKER_BLOCK) &&
+            (setup_.am_ring == nullptr || setup_.am_ring->available() < WORKER_BLOCK)) {
+            publish_pending(false);
+            publish_pending(true);
         }
         if ((setup_.pm_measured || setup_.am_measured) && setup_.publish) {
             setup_.publish();
@@ -76,52 +87,100 @@ void FFT_WORKER::run()
     state_.store(WORKER_EXITED);
 }
 
-void FFT_WORKER::drain(SAMPLE_RING& ring, const std::vector<SEGMENT*>& chain, bool am)
+void FFT_WORKER::drain(SAMPLE_RING& ring, bool am)
 {
     const int n = ring.available();
     ring.take(scratch_.get(), n);
-    for (int k = 0; k < n && command_.load() != WORKER_STOP; ++k) {
-        RING_ENTRY& entry = scratch_[static_cast<size_t>(k)];
-        if (setup_.wideband && entry.v0 == RING_RESTART_MARKER) {
-            for (SEGMENT* segment : chain) {
-                segment->reset();
-            }
-            if (am) {
-                continue;
-            }
-            entry = RING_ENTRY{0, 0};
+    feed(scratch_.get(), n, am);
+}
+
+bool FFT_WORKER::feed(RING_ENTRY* entries, int n, bool am)
+{
+    const std::vector<SEGMENT*>& chain = am ? setup_.am_chain : setup_.pm_chain;
+    int start = 0;
+    for (int k = 0; setup_.wideband && k < n; ++k) {
+        if (entries[k].v0 != RING_RESTART_MARKER) {
+            continue;
         }
-        const double values[2] = {entry.v0, entry.v1};
-        feed(chain, values, am);
+        if (!feed_entries(entries + start, k - start, am)) {
+            return false;
+        }
+        for (SEGMENT* segment : chain) {
+            segment->reset();
+        }
+        if (am) {
+            start = k + 1;
+        } else {
+            entries[k] = RING_ENTRY{0, 0};
+            start = k;
+        }
+    }
+    return feed_entries(entries + start, n - start, am);
+}
+
+void FFT_WORKER::publish_pending(bool am)
+{
+    const std::vector<SEGMENT*>& chain = am ? setup_.am_chain : setup_.pm_chain;
+    std::vector<PUBLICATION>& published = published_[am ? 1 : 0];
+    for (size_t s = 0; s < chain.size() && !stopping(); ++s) {
+        if (chain[s]->frames() != published[s].frames) {
+            publish(*chain[s], published[s], am);
+        }
     }
 }
 
-void FFT_WORKER::feed(const std::vector<SEGMENT*>& chain, const double* values, bool am)
+bool FFT_WORKER::feed_entries(const RING_ENTRY* entries, int n, bool am)
 {
-    const double* in = values;
-    for (SEGMENT* segment : chain) {
-        if (command_.load() == WORKER_STOP || !segment->input(in)) {
-            return;
+    const std::vector<SEGMENT*>& chain = am ? setup_.am_chain : setup_.pm_chain;
+    std::vector<PUBLICATION>& published = published_[am ? 1 : 0];
+    for (int start = 0; start < n; start += SEGMENT_BLOCK) {
+        const RING_ENTRY* in = entries + start;
+        int count = std::min(SEGMENT_BLOCK, n - start);
+        for (size_t s = 0; s < chain.size() && count > 0; ++s) {
+            if (stopping()) {
+                return false;
+            }
+            SEGMENT& segment = *chain[s];
+            const RING_ENTRY* out = nullptr;
+            const int decimated = segment.decimate(in, count, out);
+            for (int k = 0; segment.has_fft() && k < decimated;) {
+                k += segment.fill(out + k, decimated - k);
+                if (segment.frame_ready() && !finish_frame(segment, published[s], am)) {
+                    return false;
+                }
+            }
+            in = out;
+            count = decimated;
         }
-        in = segment->output();
-        if (!segment->frame_ready()) {
-            continue;
-        }
-        segment->transform();
-        segment->accumulate();
-        host_.lock();
-        segment->raw_records(am);
-        const STAGE_RECORD record = host_.stage_records(segment->stage());
-        if (am) {
-            segment->result_db(record.am, record.am_floor);
-        } else {
-            segment->result_db(record.pm, record.pm_floor);
-        }
-        if (!am || !setup_.pm_measured) {
-            segment->report_count(record);
-            segment->mark_updated(record);
-        }
-        host_.unlock();
-        segment->reload_overlap();
     }
+    return true;
+}
+
+bool FFT_WORKER::finish_frame(SEGMENT& segment, PUBLICATION& published, bool am)
+{
+    segment.transform();
+    segment.accumulate();
+    if (published.frames == 0 || std::chrono::steady_clock::now() - published.at >= PUBLISH_INTERVAL) {
+        publish(segment, published, am);
+    }
+    segment.reload_overlap();
+    return !stopping();
+}
+
+void FFT_WORKER::publish(SEGMENT& segment, PUBLICATION& published, bool am)
+{
+    segment.prepare_publication(am);
+    host_.lock();
+    const STAGE_RECORD record = host_.stage_records(segment.stage());
+    if (am) {
+        segment.publish(record.am, record.am_floor);
+    } else {
+        segment.publish(record.pm, record.pm_floor);
+    }
+    if (!am || !setup_.pm_measured) {
+        segment.report_count(record);
+        segment.mark_updated(record);
+    }
+    host_.unlock();
+    published = {std::chrono::steady_clock::now(), segment.frames()};
 }

@@ -1,7 +1,8 @@
 // An FFT worker: a thread that drains a PM and an AM sample ring in blocks through their
-// segment chains, publishes each finished frame to the host, and calls the floor and spur
-// publication after each block. The acquisition thread starts it once the chains exist and
-// stops it before they are freed.
+// segment chains, publishes the segments' results to the host (a segment's first frame at once,
+// later ones at most every PUBLISH_INTERVAL while it works through blocks, and the latest once it
+// has caught up with the rings), and calls the floor and spur publication after each block. The
+// acquisition thread starts it once the chains exist and stops it before they are freed.
 #pragma once
 
 #include "calvaro/engine/engine_host.h"
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -22,6 +22,8 @@ enum { WORKER_NOT_STARTED = 0, WORKER_RUNNING = 4, WORKER_EXITED = 5 };
 
 // The least a ring holds before the worker takes a block from it.
 inline constexpr int WORKER_BLOCK = 0x8000;
+// The least time between two publications of a segment while the worker works through blocks.
+inline constexpr std::chrono::milliseconds PUBLISH_INTERVAL{100};
 
 struct WORKER_SETUP {
     const char* name = "";
@@ -50,18 +52,32 @@ public:
     void stop();
     int state() const { return state_.load(); }
 
+    // Feeds n entries through the PM or AM chain as the thread does with each block it takes
+    // (restart markers included; a PM marker is fed as a zero entry). False when a stop cut the
+    // block short.
+    bool feed(RING_ENTRY* entries, int n, bool am);
+
 private:
+    // A segment's last publication: when, and how many frames it had made by then.
+    struct PUBLICATION {
+        std::chrono::steady_clock::time_point at;
+        int frames = 0;
+    };
+
     void run();
-    void drain(SAMPLE_RING& ring, const std::vector<SEGMENT*>& chain, bool am);
-    void feed(const std::vector<SEGMENT*>& chain, const double* values, bool am);
+    void drain(SAMPLE_RING& ring, bool am);
+    bool feed_entries(const RING_ENTRY* entries, int n, bool am);
+    // Publishes every segment of the chain with frames made since its last publication.
+    void publish_pending(bool am);
+    bool finish_frame(SEGMENT& segment, PUBLICATION& published, bool am);
+    void publish(SEGMENT& segment, PUBLICATION& published, bool am);
+    bool stopping() const { return command_.load() == WORKER_STOP; }
 
     ENGINE_HOST& host_;
     WORKER_SETUP setup_;
     std::atomic<int> command_{0};
     std::atomic<int> state_{WORKER_NOT_STARTED};
-    struct FREE {
-        void operator()(RING_ENTRY* p) const { std::free(p); }
-    };
-    std::unique_ptr<RING_ENTRY[], FREE> scratch_;
+    std::vector<PUBLICATION> published_[2];   // PM chain, AM chain
+    ENTRY_BLOCK scratch_;
     std::thread thread_;
 };

@@ -1,6 +1,7 @@
 // The engine's sample intake: each narrowband sample is filtered, optionally rotated against the
 // common drift and tracked in phase, then (while acquiring) feeds the stability chains and the
-// narrowband rings; wideband samples feed the wideband rings directly. Nothing here allocates.
+// narrowband rings; wideband samples feed the wideband rings directly. The entries of a packet go
+// into each ring as blocks, one lock a block. Nothing here allocates.
 #include "calvaro/engine/rf_process.h"
 
 #include "calvaro/device/stream_checker.h"
@@ -17,6 +18,39 @@ double iq_value(const uint8_t* p)
 {
     return static_cast<int32_t>(cv_u32(p)) * IQ_SCALE;
 }
+
+// Entries gathered for one ring and put into it a block at a time; the rest goes in when the
+// batch ends. The caller has made sure of the room.
+class RING_BATCH {
+public:
+    explicit RING_BATCH(SAMPLE_RING& ring) : ring_(ring) {}
+    ~RING_BATCH() { flush(); }
+    RING_BATCH(const RING_BATCH&) = delete;
+    RING_BATCH& operator=(const RING_BATCH&) = delete;
+
+    void add(const RING_ENTRY& entry)
+    {
+        entries_[count_++] = entry;
+        if (count_ == BATCH) {
+            flush();
+        }
+    }
+
+private:
+    static constexpr int BATCH = 64;
+
+    void flush()
+    {
+        if (count_ > 0) {
+            ring_.put(entries_, count_);
+        }
+        count_ = 0;
+    }
+
+    SAMPLE_RING& ring_;
+    RING_ENTRY entries_[BATCH];
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -45,6 +79,16 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
              "if a faster PC is unavailable.");
         return false;
     }
+    RING_BATCH pm_batch(nb_pm_ring_), am_batch(nb_am_ring_);
+    // The I and Q filters of the inputs in use, worked out together.
+    const DSP_FIR_INSTANCE* filters[8];
+    int filter_count = 0;
+    for (const ADC& a : adc_) {
+        if (a.used) {
+            filters[filter_count++] = a.fir_i;
+            filters[filter_count++] = a.fir_q;
+        }
+    }
     for (int s = 0; s < n; ++s, payload += CV_SAMPLE_BYTES) {
         ++nb_samples_;
         for (int k = 0; k < 4; ++k) {
@@ -53,8 +97,15 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
                 continue;
             DSP_FIR_instance_input(a.fir_i, iq_value(payload + 8 * k));
             DSP_FIR_instance_input(a.fir_q, iq_value(payload + 8 * k + 4));
-            a.i = DSP_FIR_instance_output(a.fir_i);
-            a.q = DSP_FIR_instance_output(a.fir_q);
+        }
+        double filtered[8];
+        DSP_FIR_instance_outputs(filters, filter_count, filtered);
+        const double* iq = filtered;
+        for (ADC& a : adc_) {
+            if (!a.used)
+                continue;
+            a.i = *iq++;
+            a.q = *iq++;
             a.last_nb_power = a.i * a.i + a.q * a.q;
             a.power_sum += a.last_nb_power;
             ++a.power_count;
@@ -91,7 +142,6 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
                 ++st.outputs;
             }
         }
-        RING_ENTRY entry{};
         if (pm) {
             double v[2];
             for (size_t m = 0; m < 2; ++m) {
@@ -101,8 +151,7 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
                     v[m] -= adc_[static_cast<size_t>(b)].nb.accumulated * adc_[static_cast<size_t>(b)].multiplier *
                             noise_ratio_[static_cast<size_t>(fft_minuend_[m])][static_cast<size_t>(b)];
             }
-            entry = {v[0], v[1]};
-            nb_pm_ring_.put(&entry, 1);
+            pm_batch.add({v[0], v[1]});
         }
         if (am) {
             double v[2];
@@ -112,8 +161,7 @@ bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
                 if (const int b = fft_subtrahend_[m]; b >= 0)
                     v[m] -= adc_[static_cast<size_t>(b)].last_nb_power * adc_[static_cast<size_t>(b)].am_normalisation;
             }
-            entry = {v[0], v[1]};
-            nb_am_ring_.put(&entry, 1);
+            am_batch.add({v[0], v[1]});
         }
     }
     return true;
@@ -129,6 +177,7 @@ bool RF_PROCESS::process_wb_samples(const uint8_t* payload, int n)
              "a faster PC is unavailable.");
         return false;
     }
+    RING_BATCH pm_batch(wb_pm_ring_), am_batch(wb_am_ring_);
     for (int s = 0; s < n; ++s, payload += CV_SAMPLE_BYTES) {
         for (int k = 0; k < 4; ++k) {
             ADC& a = adc_[static_cast<size_t>(k)];
@@ -158,14 +207,12 @@ bool RF_PROCESS::process_wb_samples(const uint8_t* payload, int n)
                     v[m] -= r->wb.accumulated * r->multiplier *
                             noise_ratio_[static_cast<size_t>(fft_minuend_[m])][static_cast<size_t>(b)];
             }
-            const RING_ENTRY entry = restart ? RING_ENTRY{RING_RESTART_MARKER, RING_RESTART_MARKER} : RING_ENTRY{v[0], v[1]};
-            wb_pm_ring_.put(&entry, 1);
+            pm_batch.add(restart ? RING_ENTRY{RING_RESTART_MARKER, RING_RESTART_MARKER} : RING_ENTRY{v[0], v[1]});
         }
         if (am) {
             if (wb_am_restart_) {
                 wb_am_restart_ = false;
-                const RING_ENTRY marker{RING_RESTART_MARKER, RING_RESTART_MARKER};
-                wb_am_ring_.put(&marker, 1);
+                am_batch.add({RING_RESTART_MARKER, RING_RESTART_MARKER});
             }
             double v[2];
             for (size_t m = 0; m < 2; ++m) {
@@ -174,8 +221,7 @@ bool RF_PROCESS::process_wb_samples(const uint8_t* payload, int n)
                 if (const int b = fft_subtrahend_[m]; b >= 0)
                     v[m] -= adc_[static_cast<size_t>(b)].last_wb_power * adc_[static_cast<size_t>(b)].am_normalisation;
             }
-            const RING_ENTRY entry{v[0], v[1]};
-            wb_am_ring_.put(&entry, 1);
+            am_batch.add({v[0], v[1]});
         }
     }
     return true;

@@ -1,12 +1,21 @@
 #include "calvaro/engine/sample_ring.h"
 
+#include "platform/dsp/memory.h"
+
 #include <algorithm>
 #include <cstring>
 
-SAMPLE_RING::SAMPLE_RING(int size)
-    : entries_(static_cast<RING_ENTRY*>(std::calloc(static_cast<size_t>(size), sizeof(RING_ENTRY)))), size_(size)
+void ENTRY_FREE::operator()(RING_ENTRY* p) const
 {
+    DSP_free(p);
 }
+
+ENTRY_BLOCK make_entry_block(int size)
+{
+    return ENTRY_BLOCK(static_cast<RING_ENTRY*>(DSP_malloc_resident(static_cast<size_t>(size) * sizeof(RING_ENTRY))));
+}
+
+SAMPLE_RING::SAMPLE_RING(int size) : entries_(make_entry_block(size)), size_(size) {}
 
 int SAMPLE_RING::available()
 {

@@ -1,10 +1,9 @@
 // A circular buffer of value pairs between the acquisition thread (the one producer) and an
 // FFT worker (the one consumer). Every index read or update and every copy happens under the
-// ring's lock, so the lock is held only for a copy. The storage is made once and read as zero
-// until written; putting and taking allocate nothing.
+// ring's lock, so the lock is held only for a copy: producers put blocks of entries. The storage
+// is made once and read as zero until written; putting and taking allocate nothing.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -19,10 +18,18 @@ inline constexpr double RING_RESTART_MARKER = 1.7976931348623157e308;
 
 inline constexpr int SAMPLE_RING_SIZE = 0x280000;
 
+// A block of entries made at once and read as zero, every page of it in memory, so that the
+// thread that fills it later does not fault its pages in one by one; null when memory ran out.
+struct ENTRY_FREE {
+    void operator()(RING_ENTRY* p) const;
+};
+using ENTRY_BLOCK = std::unique_ptr<RING_ENTRY[], ENTRY_FREE>;
+ENTRY_BLOCK make_entry_block(int size);
+
 class SAMPLE_RING {
 public:
-    // A ring of size entries (it holds at most size - 1). The storage may be missing when
-    // memory ran out: valid() tells.
+    // A ring of size entries (it holds at most size - 1), its storage in memory from the start.
+    // The storage may be missing when memory ran out: valid() tells.
     explicit SAMPLE_RING(int size = SAMPLE_RING_SIZE);
 
     bool valid() const { return entries_ != nullptr; }
@@ -36,11 +43,8 @@ public:
     void reset();
 
 private:
-    struct FREE {
-        void operator()(RING_ENTRY* p) const { std::free(p); }
-    };
     std::mutex lock_;
-    std::unique_ptr<RING_ENTRY[], FREE> entries_;
+    ENTRY_BLOCK entries_;
     int size_;
     int read_ = 0;
     int write_ = 0;

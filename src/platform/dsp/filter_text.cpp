@@ -2,7 +2,9 @@
 
 #include "platform/dsp/biquad.h"
 #include "platform/dsp/number_text.h"
+#include "platform/dsp/pair.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <new>
@@ -73,6 +75,54 @@ double group_delay(const DSP_BIQUAD& f, double s)
     const double a_sum = 1.0 + f.a1 * s + f.a2 * s * s;
     const double a_moment = f.a1 * s + 2.0 * f.a2 * s * s;
     return b_moment / b_sum - a_moment / a_sum;
+}
+
+// The most sections one pass over a block runs side by side.
+constexpr size_t pass_sections = 4;
+
+// Runs `count` sections (channel 0's in `first`, channel 1's in `second`) over n pairs, keeping
+// their state in locals for the block. Each lane's sum is ordered as in DSP_biquad_process.
+template <size_t count>
+void cascade_pairs(DSP_BIQUAD* first, DSP_BIQUAD* second, const double* in, double* out, int n)
+{
+    DSP_PAIR b0[count], b1[count], b2[count], a1[count], a2[count];
+    DSP_PAIR x1[count], x2[count], y1[count], y2[count];
+    for (size_t s = 0; s < count; ++s) {
+        const DSP_BIQUAD& c = first[s];
+        b0[s] = DSP_PAIR{c.b0, c.b0};
+        b1[s] = DSP_PAIR{c.b1, c.b1};
+        b2[s] = DSP_PAIR{c.b2, c.b2};
+        a1[s] = DSP_PAIR{c.a1, c.a1};
+        a2[s] = DSP_PAIR{c.a2, c.a2};
+        x1[s] = DSP_PAIR{first[s].x1, second[s].x1};
+        x2[s] = DSP_PAIR{first[s].x2, second[s].x2};
+        y1[s] = DSP_PAIR{first[s].y1, second[s].y1};
+        y2[s] = DSP_PAIR{first[s].y2, second[s].y2};
+    }
+    for (int k = 0; k < n; ++k) {
+        DSP_PAIR v = {in[2 * k], in[2 * k + 1]};
+#pragma GCC unroll 4
+        for (size_t s = 0; s < count; ++s) {
+            const DSP_PAIR y = b0[s] * v + b1[s] * x1[s] + b2[s] * x2[s] - a2[s] * y2[s] - a1[s] * y1[s];
+            x2[s] = x1[s];
+            x1[s] = v;
+            y2[s] = y1[s];
+            y1[s] = y;
+            v = y;
+        }
+        out[2 * k] = v[0];
+        out[2 * k + 1] = v[1];
+    }
+    for (size_t s = 0; s < count; ++s) {
+        first[s].x1 = x1[s][0];
+        first[s].x2 = x2[s][0];
+        first[s].y1 = y1[s][0];
+        first[s].y2 = y2[s][0];
+        second[s].x1 = x1[s][1];
+        second[s].x2 = x2[s][1];
+        second[s].y1 = y1[s][1];
+        second[s].y2 = y2[s][1];
+    }
 }
 
 }
@@ -183,6 +233,25 @@ double DSP_FID_instance_process(DSP_FID_INSTANCE* instance, double sample)
     for (DSP_BIQUAD& section : instance->sections)
         sample = DSP_biquad_process(&section, sample);
     return sample;
+}
+
+void DSP_FID_instance_process_pairs(DSP_FID_INSTANCE* first, DSP_FID_INSTANCE* second, const double* in,
+                                    double* out, int n)
+{
+    const size_t sections = first->sections.size();
+    if (sections == 0 && in != out)
+        std::copy(in, in + 2 * n, out);
+    // Each pass runs up to four sections over the block, the next pass over its output.
+    for (size_t s = 0; s < sections; s += pass_sections, in = out) {
+        DSP_BIQUAD* a = first->sections.data() + s;
+        DSP_BIQUAD* b = second->sections.data() + s;
+        switch (std::min(pass_sections, sections - s)) {
+        case 1: cascade_pairs<1>(a, b, in, out, n); break;
+        case 2: cascade_pairs<2>(a, b, in, out, n); break;
+        case 3: cascade_pairs<3>(a, b, in, out, n); break;
+        default: cascade_pairs<pass_sections>(a, b, in, out, n); break;
+        }
+    }
 }
 
 void DSP_FID_instance_flush(DSP_FID_INSTANCE* instance)

@@ -31,6 +31,13 @@ void DSP_FID_destroy(DSP_FID* filter);
 // allocates nothing; flushing clears the state.
 DSP_FID_INSTANCE* DSP_FID_instance_create(const DSP_FID* filter);
 double DSP_FID_instance_process(DSP_FID_INSTANCE* instance, double sample);
+// Filters n pairs of samples of a two-channel stream (channel 0, channel 1, channel 0, ...) from
+// `in` to `out` (the same array or arrays that do not overlap): channel 0 through `first`, channel
+// 1 through `second`, two running copies of one filter. The numbers are those of
+// DSP_FID_instance_process on each sample in turn; the two channels and the sections run side by
+// side, so a block costs a fraction of that.
+void DSP_FID_instance_process_pairs(DSP_FID_INSTANCE* first, DSP_FID_INSTANCE* second, const double* in,
+                                    double* out, int n);
 void DSP_FID_instance_flush(DSP_FID_INSTANCE* instance);
 void DSP_FID_instance_destroy(DSP_FID_INSTANCE* instance);
 

@@ -1,5 +1,7 @@
 #include "platform/dsp/fir.h"
 
+#include "platform/dsp/pair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -107,6 +109,31 @@ double DSP_FIR_instance_output(const DSP_FIR_INSTANCE* instance)
     for (size_t k = 0; k < instance->reversed.size(); ++k)
         sum += c[k] * h[k];
     return sum;
+}
+
+void DSP_FIR_instance_outputs(const DSP_FIR_INSTANCE* const* instances, int count, double* outputs)
+{
+    // Two copies a register, four registers a pass: each lane sums in the order of
+    // DSP_FIR_instance_output, and the lanes' additions overlap.
+    constexpr int lanes = 8;
+    for (int first = 0; first < count; first += lanes) {
+        const int n = std::min(lanes, count - first);
+        const double* h[lanes];
+        for (int i = 0; i < lanes; ++i) {
+            const DSP_FIR_INSTANCE* instance = instances[first + std::min(i, n - 1)];
+            h[i] = instance->history.data() + instance->position;
+        }
+        const std::vector<double>& c = instances[first]->reversed;
+        DSP_PAIR sum[lanes / 2] = {};
+        for (size_t k = 0; k < c.size(); ++k) {
+            const DSP_PAIR ck = {c[k], c[k]};
+#pragma GCC unroll 4
+            for (int p = 0; p < lanes / 2; ++p)
+                sum[p] += ck * DSP_PAIR{h[2 * p][k], h[2 * p + 1][k]};
+        }
+        for (int i = 0; i < n; ++i)
+            outputs[first + i] = sum[i / 2][i % 2];
+    }
 }
 
 void DSP_FIR_instance_destroy(DSP_FIR_INSTANCE* instance)

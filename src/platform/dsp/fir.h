@@ -28,6 +28,9 @@ typedef struct DSP_FIR_INSTANCE DSP_FIR_INSTANCE;
 DSP_FIR_INSTANCE* DSP_FIR_instance_create(const DSP_FIR* fir);
 void DSP_FIR_instance_input(DSP_FIR_INSTANCE* instance, double sample);
 double DSP_FIR_instance_output(const DSP_FIR_INSTANCE* instance);
+// The outputs of count running copies of one filter (each as DSP_FIR_instance_output gives it,
+// to the bit), worked out side by side: a fraction of the cost of one call each.
+void DSP_FIR_instance_outputs(const DSP_FIR_INSTANCE* const* instances, int count, double* outputs);
 void DSP_FIR_instance_destroy(DSP_FIR_INSTANCE* instance);
 
 }

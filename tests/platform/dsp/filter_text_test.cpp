@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -113,6 +114,47 @@ TEST(FilterSpec, FlushClearsTheState)
     EXPECT_DOUBLE_EQ(DSP_FID_instance_process(instance, 1.0), first);
     DSP_FID_instance_destroy(instance);
     DSP_FID_destroy(filter);
+}
+
+// Two channels in blocks of uneven sizes, out of place and in place, read as each channel through
+// its own instance one sample at a time: the orders that make one pass of sections, several, and
+// a first-order section at the end.
+TEST(FilterSpec, PairsInBlocksReadAsEachChannelSampleBySample)
+{
+    for (const char* text : {"LP1/80", "HP2/10", "LP3/80", "LP8/80", "HP9/30", "LP10/120"}) {
+        DSP_FID* filter = create(1000, text);
+        ASSERT_NE(filter, nullptr) << text;
+        DSP_FID_INSTANCE* single[2] = {DSP_FID_instance_create(filter), DSP_FID_instance_create(filter)};
+        DSP_FID_INSTANCE* pair[2] = {DSP_FID_instance_create(filter), DSP_FID_instance_create(filter)};
+        const int n = 1000;
+        std::vector<double> in(2 * n), out(2 * n);
+        for (int i = 0; i < n; ++i) {
+            in[2 * i] = std::sin(0.37 * i) + (i % 7 == 0 ? 1.0 : 0.0);
+            in[2 * i + 1] = std::cos(0.05 * i) - 0.5;
+        }
+        std::vector<double> copy = in;
+        int done = 0;
+        for (int size : {1, 2, 3, 250, 0, 744}) {
+            DSP_FID_instance_process_pairs(pair[0], pair[1], &in[2 * done], &out[2 * done], size);
+            DSP_FID_instance_process_pairs(pair[0], pair[1], &copy[2 * done], &copy[2 * done], 0);
+            done += size;
+        }
+        ASSERT_EQ(done, n);
+        DSP_FID_INSTANCE* in_place[2] = {DSP_FID_instance_create(filter), DSP_FID_instance_create(filter)};
+        DSP_FID_instance_process_pairs(in_place[0], in_place[1], copy.data(), copy.data(), n);
+        double largest_error = 0;
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                const double expected = DSP_FID_instance_process(single[c], in[2 * i + c]);
+                largest_error = std::max({largest_error, std::abs(out[2 * i + c] - expected),
+                                          std::abs(copy[2 * i + c] - expected)});
+            }
+        }
+        EXPECT_LT(largest_error, 1e-12) << text;
+        for (DSP_FID_INSTANCE* instance : {single[0], single[1], pair[0], pair[1], in_place[0], in_place[1]})
+            DSP_FID_instance_destroy(instance);
+        DSP_FID_destroy(filter);
+    }
 }
 
 TEST(FilterSpec, BadTextsSayWhatIsWrong)

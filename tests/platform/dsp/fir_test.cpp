@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 TEST(Fir, ResponseOfAMovingAverageFollowsItsClosedForm)
 {
@@ -61,5 +62,29 @@ TEST(Fir, EmptyObjectsHaveNoResponseOrInstance)
     EXPECT_FALSE(DSP_FIR_response_dB(fir, out, 4, true));
     EXPECT_EQ(DSP_FIR_instance_create(fir), nullptr);
     EXPECT_EQ(DSP_FIR_create(-1), nullptr);
+    DSP_FIR_destroy(fir);
+}
+
+// Up to nine copies of one filter, each fed its own samples, worked out together: each output is
+// its own copy's, to the bit.
+TEST(Fir, OutputsOfSeveralInstancesAreEachInstancesOwn)
+{
+    DSP_FIR* fir = DSP_FIR_create(49);
+    for (int k = 0; k < 49; ++k)
+        fir->coefficients[k] = std::sin(0.3 * k + 0.1) / (k + 1);
+    std::vector<DSP_FIR_INSTANCE*> instances;
+    for (int i = 0; i < 9; ++i)
+        instances.push_back(DSP_FIR_instance_create(fir));
+    for (int n = 0; n < 60; ++n)
+        for (int i = 0; i < 9; ++i)
+            DSP_FIR_instance_input(instances[static_cast<size_t>(i)], std::cos(0.07 * n * (i + 1)) + 0.01 * i);
+    for (int count = 0; count <= 9; ++count) {
+        double outputs[9] = {};
+        DSP_FIR_instance_outputs(instances.data(), count, outputs);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(outputs[i], DSP_FIR_instance_output(instances[static_cast<size_t>(i)])) << count << " " << i;
+    }
+    for (DSP_FIR_INSTANCE* instance : instances)
+        DSP_FIR_instance_destroy(instance);
     DSP_FIR_destroy(fir);
 }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -198,6 +200,68 @@ TEST(SpectrumSegment, TheOverlapStaysBelowThePoints)
         EXPECT_EQ(samples, c.points + 5) << c.points;
         EXPECT_EQ(segment.averages(), 4) << c.points;
     }
+}
+
+// The worker's block path (decimate, then fill up to each full frame) in blocks of uneven sizes
+// reads as one sample at a time: the same decimated entries, the same frames and averages.
+TEST(SpectrumSegment, BlocksOfAnySizeReadAsSampleBySample)
+{
+    SEGMENT_SETUP s = setup_of(DSP_WINDOW_HANN);
+    s.decimation = 10;
+    s.lowpass = "LP8/80%";
+    s.highpass = "HP2/1%";
+    s.input_hz = 102400;
+    s.points = 64;
+    s.overlap = 16;
+    RECORDING_HOST sample_host, block_host;
+    SEGMENT by_sample(sample_host, s), by_block(block_host, s);
+    ASSERT_TRUE(by_sample.ready() && by_block.ready());
+    std::vector<RING_ENTRY> entries(20000);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        entries[k] = {std::sin(0.01 * static_cast<double>(k)), std::cos(0.003 * static_cast<double>(k))};
+    }
+    auto finish = [](SEGMENT& segment) {
+        segment.transform();
+        segment.accumulate();
+        segment.reload_overlap();
+    };
+    std::vector<RING_ENTRY> sample_outputs, block_outputs;
+    for (const RING_ENTRY& entry : entries) {
+        const double values[2] = {entry.v0, entry.v1};
+        if (by_sample.input(values)) {
+            sample_outputs.push_back({by_sample.output()[0], by_sample.output()[1]});
+        }
+        if (by_sample.frame_ready()) {
+            finish(by_sample);
+        }
+    }
+    const int sizes[] = {1, 9, 10, 11, SEGMENT_BLOCK, 333, 0, 2};
+    for (size_t start = 0, i = 0; start < entries.size(); ++i) {
+        const int n = std::min(sizes[i % std::size(sizes)], static_cast<int>(entries.size() - start));
+        const RING_ENTRY* out = nullptr;
+        const int decimated = by_block.decimate(&entries[start], n, out);
+        block_outputs.insert(block_outputs.end(), out, out + decimated);
+        for (int k = 0; k < decimated;) {
+            k += by_block.fill(out + k, decimated - k);
+            if (by_block.frame_ready()) {
+                finish(by_block);
+            }
+        }
+        start += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(block_outputs.size(), 2000u);
+    ASSERT_EQ(sample_outputs.size(), block_outputs.size());
+    for (size_t k = 0; k < block_outputs.size(); ++k) {
+        EXPECT_EQ(block_outputs[k].v0, sample_outputs[k].v0) << k;
+        EXPECT_EQ(block_outputs[k].v1, sample_outputs[k].v1) << k;
+    }
+    EXPECT_EQ(by_block.frames(), by_sample.frames());
+    EXPECT_EQ(by_block.frames(), 1 + (2000 - 64) / 48);
+    EXPECT_EQ(by_block.averages(), by_sample.averages());
+    std::vector<double> block_result(64), sample_result(64);
+    by_block.result_db(block_result.data(), nullptr);
+    by_sample.result_db(sample_result.data(), nullptr);
+    EXPECT_EQ(block_result, sample_result);
 }
 
 // A host whose stage records cannot be had: the allocation's failure ends the segment, not the

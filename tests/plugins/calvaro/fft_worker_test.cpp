@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,27 @@ TEST(SampleRing, WrapsAndCountsUnderOneProducerAndOneConsumer)
     }
     producer.join();
     EXPECT_TRUE(in_order);
+}
+
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The storage is touched when the ring is made: the producer filling all of it faults in no page
+// (before, one fault every 256 entries).
+TEST(SampleRing, FillingAFreshRingFaultsInNoPage)
+{
+    SAMPLE_RING ring;
+    ASSERT_TRUE(ring.valid());
+    const std::vector<RING_ENTRY> block(4096, RING_ENTRY{1, 2});
+    const long before = minor_faults();
+    for (int k = 0; k + 4096 < SAMPLE_RING_SIZE; k += 4096) {
+        ring.put(block.data(), 4096);
+    }
+    EXPECT_LT(minor_faults() - before, 64);
 }
 
 struct WORKER_RIG {
