@@ -9,7 +9,8 @@
 #   bench/startup_and_load.sh [VARNEX64] [BASELINE_VARNEX64]
 #
 # With a second program, every row is measured for both, in turns, and their ratios are printed.
-# Needs /usr/bin/time, python3, bc and g++; RUNS (default 5) sets the runs per row.
+# Needs /usr/bin/time, python3, bc and g++; RUNS (default 5) sets the runs per row, and STARTUP_ONLY=1
+# times the trivial script alone.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,6 +84,9 @@ JS
 }
 
 sizes=(557000 5000000)
+if [[ ${STARTUP_ONLY:-0} == 1 ]]; then
+  sizes=()
+fi
 for n in "${sizes[@]}"; do
   make_vxm "$work/points_$n.vxm" "$n"
   make_script "$n"
@@ -113,14 +117,29 @@ measure() {
     sort -n | awk '{l[NR] = $0} END {print l[int((NR + 1) / 2)]}'
 }
 
+# The trivial script's runs of every program, taken in turns so that a change in the machine's load
+# falls on all alike: writes "label cpu_seconds wall_seconds peak_kib" per program to trivial_rows.
+measure_trivial() {
+  local label
+  for ((r = 0; r < runs; ++r)); do
+    for label in "$@"; do
+      run_once "${config[$label]}" "${exe[$label]}" "$work/trivial.js" >> "$work/trivial_$label"
+    done
+  done
+  for label in "$@"; do
+    echo "$label $(sort -n "$work/trivial_$label" | awk '{l[NR] = $0} END {print l[int((NR + 1) / 2)]}')" \
+      >> "$work/trivial_rows"
+  done
+}
+
 report() {
-  local label=$1 config=$2 exe=$3
+  local label=$1
   local trivial
-  trivial=$(measure "$config" "$exe" "$work/trivial.js")
+  trivial=$(awk -v who="$label" '$1 == who {print $2, $3, $4}' "$work/trivial_rows")
   printf '%-34s %7.3f s cpu %7.3f s wall %9d KiB\n' "$label: trivial script" $trivial
   for n in "${sizes[@]}"; do
     local loaded
-    loaded=$(measure "$config" "$exe" "$work/tables_$n.js")
+    loaded=$(measure "${config[$label]}" "${exe[$label]}" "$work/tables_$n.js")
     read -r tc tw tm <<<"$trivial"
     read -r lc lw lm <<<"$loaded"
     printf '%-34s %7.3f s cpu %7.3f s wall %9d KiB  after start-up %.3f s cpu, %.1f bytes a point\n' \
@@ -134,9 +153,24 @@ for n in "${sizes[@]}"; do
   printf '%-34s %7.3f s cpu %7.3f s wall %9d KiB\n' "reference: $n points read" \
     $(measure "$work" "$work/reference" "$work/points_$n.vxm")
 done
-report program "$(settings_for program)" "$program"
+declare -A config exe
+labels=(program)
+config[program]=$(settings_for program)
+exe[program]=$program
 if [[ -n $baseline ]]; then
-  report baseline "$(settings_for baseline)" "$baseline"
+  labels+=(baseline)
+  config[baseline]=$(settings_for baseline)
+  exe[baseline]=$baseline
+fi
+measure_trivial "${labels[@]}"
+for label in "${labels[@]}"; do report "$label"; done
+if [[ -n $baseline ]]; then
+  awk '{cpu[$1] = $2; wall[$1] = $3}
+    END {printf "program / baseline on the trivial script: processor time %.2f, wall time %.2f\n",
+      cpu["program"] / cpu["baseline"], wall["program"] / wall["baseline"]}' "$work/trivial_rows"
+fi
+if [[ ! -s $work/rows ]]; then
+  exit 0
 fi
 awk -v big="${sizes[1]}" -v small="${sizes[0]}" '
   { after[$1, $2] = $4 - $3; trivial[$1] = $3 }

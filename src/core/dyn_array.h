@@ -34,13 +34,23 @@ public:
       last = -1;
       return true;
     }
-    auto* grown = static_cast<T*>(std::realloc(items, sizeof(T) * static_cast<size_t>(count)));
-    if (grown == nullptr) {
-      return false;
-    }
+    T* grown;
     if (count > capacity) {
-      std::memset(static_cast<void*>(grown + capacity), 0,
-                  sizeof(T) * static_cast<size_t>(count - capacity));
+      // A fresh zeroed block: a large one comes zero from the system, so the items not yet used
+      // cost no writes (and no pages) until they are.
+      grown = static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
+      if (grown == nullptr) {
+        return false;
+      }
+      if (items != nullptr) {
+        std::memcpy(static_cast<void*>(grown), items, sizeof(T) * static_cast<size_t>(capacity));
+        std::free(items);
+      }
+    } else {
+      grown = static_cast<T*>(std::realloc(items, sizeof(T) * static_cast<size_t>(count)));
+      if (grown == nullptr) {
+        return false;
+      }
     }
     items = grown;
     capacity = count;

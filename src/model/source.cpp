@@ -13,9 +13,16 @@
 #include "model/phase_record.h"
 #include "model/script_slot.h"
 
-SOURCE sources[MAX_SOURCES];
+static_assert(MAX_SOURCES == 9, "one initialiser per slot");
+SOURCE sources[MAX_SOURCES] = {
+    SOURCE(zeroed_storage), SOURCE(zeroed_storage), SOURCE(zeroed_storage),
+    SOURCE(zeroed_storage), SOURCE(zeroed_storage), SOURCE(zeroed_storage),
+    SOURCE(zeroed_storage), SOURCE(zeroed_storage), SOURCE(zeroed_storage),
+};
 
 SOURCE::SOURCE() { reset_fields(); }
+
+SOURCE::SOURCE(ZEROED_STORAGE) { reset_fields(true); }
 
 SOURCE::~SOURCE() {
   close();
@@ -38,7 +45,7 @@ void SOURCE::reset() {
   expire_axis_hysteresis();
 }
 
-void SOURCE::reset_fields() {
+void SOURCE::reset_fields(bool zeroed) {
   SOURCE_LOCK hold(*this);
   owner = primary = this;
   acq = nullptr;
@@ -61,8 +68,10 @@ void SOURCE::reset_fields() {
     mailbox.request_pending = 0;
   }
 
-  std::memset(console, 0, sizeof(console));
-  std::memset(console_header, 0, sizeof(console_header));
+  if (!zeroed) {
+    std::memset(console, 0, sizeof(console));
+    std::memset(console_header, 0, sizeof(console_header));
+  }
   console_shown = 0;
   script = nullptr;
   script_value = -1;
@@ -100,7 +109,9 @@ void SOURCE::reset_fields() {
     mask_margin[i] = 0;
     mask_valid[i] = 0;
   }
-  for (DISPLAY_TRACE& trace : display_traces) trace.count = trace.n_markers = 0;
+  if (!zeroed) {
+    for (DISPLAY_TRACE& trace : display_traces) trace.count = trace.n_markers = 0;
+  }
   freq_phase = last_timestamp = timestamp_sum = 0;
   timestamp_count = 0;
   no_input_stats = no_ref_stats = 0;
@@ -127,6 +138,11 @@ void SOURCE::reset_fields() {
   max_tau = 1000;
 
   FPN.clear();
+  if (zeroed) {
+    PN_spurs.reset_zeroed();
+    AM_spurs.reset_zeroed();
+    return;
+  }
   PN_spurs.reset();
   PN_floor.reset();
   AM_spurs.reset();

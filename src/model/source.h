@@ -17,6 +17,7 @@
 
 #include "core/app_lock.h"
 #include "core/kv_store.h"
+#include "core/zeroed_storage.h"
 #include "model/aux_traces.h"
 #include "model/deviation_tables.h"
 #include "model/display_trace.h"
@@ -67,6 +68,8 @@ extern RECOMPUTE_TIMING recompute_timing;
 class SOURCE {
  public:
   SOURCE();
+  // A slot in static storage: the noise tables and console, zero already, are left untouched.
+  explicit SOURCE(ZEROED_STORAGE);
   ~SOURCE();
   SOURCE(const SOURCE&) = delete;
   SOURCE& operator=(const SOURCE&) = delete;
@@ -161,8 +164,8 @@ class SOURCE {
   uint8_t setup_open = 0;
   double mask_margin[MAX_MASK_RESULTS] = {};
   uint8_t mask_valid[MAX_MASK_RESULTS] = {};
-  char console[CONSOLE_LINES][CONSOLE_LINE_SIZE] = {};
-  char console_header[CONSOLE_HEADER_LINES][CONSOLE_LINE_SIZE] = {};
+  char console[CONSOLE_LINES][CONSOLE_LINE_SIZE];   // zero from construction on, by reset_fields
+  char console_header[CONSOLE_HEADER_LINES][CONSOLE_LINE_SIZE];
   uint8_t console_shown = 0;
   SCRIPT_SLOT* script = nullptr;
   int script_value = -1;
@@ -266,8 +269,8 @@ class SOURCE {
   std::unique_ptr<WORKER_THREAD> lingering_worker;
   int add_sample_full_mode() const;
   // Everything reset does but expire the deviation graph's autoscale hold, whose clock may not
-  // exist yet while the static slots are constructed.
-  void reset_fields();
+  // exist yet while the static slots are constructed. Zeroed: the storage is all zero already.
+  void reset_fields(bool zeroed = false);
 };
 
 // Holds a slot's lock with its nesting counter for a scope.

@@ -15,6 +15,11 @@ bool has_room(int held, int capacity, int n) { return n >= 0 && n <= capacity - 
 void SPUR_TABLE::reset()
 {
   std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  reset_zeroed();
+}
+
+void SPUR_TABLE::reset_zeroed()
+{
   last_flatten = -1;
   for (int i = 0; i < MAX_PAM_SPUR_ENTRIES; ++i) {
     label[i] = label_text[i];

@@ -25,6 +25,8 @@ struct SPUR_TABLE {
 
   // Everything zero, count 0, no flatten to undo, every label pointer at its own buffer.
   void reset();
+  // The same for a table whose bytes are all zero already, writing only what is not zero.
+  void reset_zeroed();
   // The number of entries the table really holds: the count kept within 0 .. 300.
   int entries() const;
   // Whether n more entries fit beside those already held.

@@ -88,9 +88,44 @@ void ImageSurface::set_antialias(bool on)
 
 void ImageSurface::clear(Argb colour)
 {
+    if (clip_rect.contains(image.rect())) {
+        pending_clear = colour;
+        return;
+    }
+    settle();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(clip_rect, colour_of(colour));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void ImageSurface::settle() const
+{
+    if (!pending_clear)
+        return;
+    const QColor colour = colour_of(*pending_clear);
+    pending_clear.reset();
+    // The pixels are logically the colour already: writing them changes nothing a caller sees.
+    QPainter& p = const_cast<QPainter&>(painter);
+    p.save();
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(image.rect(), colour);
+    p.restore();
+}
+
+const QImage& ImageSurface::qimage() const
+{
+    settle();
+    return image;
+}
+
+void ImageSurface::paint_onto(QPainter& target, int x, int y) const
+{
+    target.setCompositionMode(QPainter::CompositionMode_Source);
+    if (pending_clear)
+        target.fillRect(QRect(x, y, image.width(), image.height()), colour_of(*pending_clear));
+    else
+        target.drawImage(x, y, image);
 }
 
 void ImageSurface::stroke(const Pen& pen)
@@ -112,6 +147,7 @@ void ImageSurface::stroke(const Pen& pen)
 
 void ImageSurface::draw_line(int xa, int ya, int xb, int yb, const Pen& pen)
 {
+    settle();
     stroke(pen);
     StrokeOffset offset(painter, antialias);
     painter.drawLine(QPointF(xa, ya), QPointF(xb, yb));
@@ -119,6 +155,7 @@ void ImageSurface::draw_line(int xa, int ya, int xb, int yb, const Pen& pen)
 
 void ImageSurface::draw_polyline(const Point* points, size_t count, const Pen& pen)
 {
+    settle();
     if (count < 2)
         return;
     stroke(pen);
@@ -129,6 +166,7 @@ void ImageSurface::draw_polyline(const Point* points, size_t count, const Pen& p
 
 void ImageSurface::draw_rect(const Rect& rect, const Pen& pen)
 {
+    settle();
     stroke(pen);
     StrokeOffset offset(painter, antialias);
     painter.drawRect(rect_of(rect));
@@ -136,6 +174,7 @@ void ImageSurface::draw_rect(const Rect& rect, const Pen& pen)
 
 void ImageSurface::draw_round_rect(const Rect& rect, int diameter, const Pen& pen)
 {
+    settle();
     if (diameter <= 1) {
         draw_rect(rect, pen);
         return;
@@ -147,11 +186,13 @@ void ImageSurface::draw_round_rect(const Rect& rect, int diameter, const Pen& pe
 
 void ImageSurface::fill_rect(const Rect& rect, Argb colour)
 {
+    settle();
     painter.fillRect(rect_of(rect), colour_of(colour));
 }
 
 void ImageSurface::fill_gradient(const Rect& rect, int diameter, Argb top, Argb bottom)
 {
+    settle();
     const QRectF area = rect_of(rect);
     QBrush brush(colour_of(top));
     if (top != bottom) {
@@ -188,6 +229,7 @@ const QFont& ImageSurface::qfont(const Font& font) const
 
 void ImageSurface::draw_text(double x, double y, const Font& font, std::string_view utf8, Argb colour)
 {
+    settle();
     if (utf8.empty())
         return;
     const QFont& q = qfont(font);
@@ -200,6 +242,7 @@ void ImageSurface::draw_text(double x, double y, const Font& font, std::string_v
 void ImageSurface::draw_text_centred(double x, double y, double angle_degrees, const Font& font,
                                      std::string_view utf8, Argb colour)
 {
+    settle();
     if (utf8.empty())
         return;
     const QFont& q = qfont(font);
@@ -233,6 +276,7 @@ FontMetrics ImageSurface::font_metrics(const Font& font) const
 
 Argb ImageSurface::pixel(int x, int y) const
 {
+    settle();
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
         return 0xFF000000;
     return qUnpremultiply(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
@@ -240,6 +284,7 @@ Argb ImageSurface::pixel(int x, int y) const
 
 void ImageSurface::set_pixel(int x, int y, Argb colour)
 {
+    settle();
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
         return;
     reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qPremultiply(colour);
@@ -247,14 +292,16 @@ void ImageSurface::set_pixel(int x, int y, Argb colour)
 
 void ImageSurface::draw_surface(const Surface& source, int x, int y)
 {
+    settle();
     const auto* other = dynamic_cast<const ImageSurface*>(&source);
     if (!other || other == this)
         return;
-    painter.drawImage(QPoint(x, y), other->image);
+    painter.drawImage(QPoint(x, y), other->qimage());
 }
 
 bool ImageSurface::encode_image(const std::string& format, std::vector<uint8_t>& bytes) const
 {
+    settle();
     QByteArray encoded;
     QBuffer buffer(&encoded);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.c_str()))

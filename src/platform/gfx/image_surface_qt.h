@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <optional>
+
 namespace gfx {
 
 class ImageSurface final : public Surface {
@@ -37,11 +39,16 @@ public:
     bool encode_image(const std::string& format, std::vector<uint8_t>& bytes) const override;
 
     // The pixels, premultiplied ARGB.
-    const QImage& qimage() const { return image; }
+    const QImage& qimage() const;
+    // Copies the pixels onto the painter's device at (x, y), replacing what is there.
+    void paint_onto(QPainter& target, int x, int y) const;
 
 private:
     const QFont& qfont(const Font& font) const;
     void stroke(const Pen& pen);
+    // Writes a pending clear of the whole surface to its pixels. Reads call it too: to them the
+    // pixels hold the colour already.
+    void settle() const;
 
     QImage image;
     QPainter painter;
@@ -50,6 +57,9 @@ private:
     mutable Font cached_font;
     mutable QFont cached_qfont;
     mutable bool font_cached = false;
+    // A clear of the whole surface that no drawing has followed: its pixels are written only when
+    // drawn on or read, so a surface that is cleared and shown costs no pass over its memory.
+    mutable std::optional<Argb> pending_clear;
 };
 
 }  // namespace gfx

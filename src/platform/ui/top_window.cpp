@@ -110,7 +110,7 @@ struct WindowState {
     std::map<int, QTimer*> timers;   // owned by the window
     QuitMarker quit_marker;
     QPainter* paint_painter = nullptr;         // set while a paint event runs
-    const QImage* presenting = nullptr;        // set while present repaints outside one
+    const gfx::ImageSurface* presenting = nullptr;   // set while present repaints outside one
     std::function<bool(int)> key_source;
     std::bitset<256> keys_down;
 };
@@ -156,8 +156,7 @@ protected:
         QPainter painter(this);
         painter.translate(0, menu_band(this));
         if (state().presenting) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(0, 0, *state().presenting);
+            state().presenting->paint_onto(painter, 0, 0);
             return;
         }
         state().paint_painter = &painter;
@@ -403,11 +402,10 @@ void present(const gfx::Surface& surface)
         return;
     if (state().paint_painter) {
         // Copied, not blended: transparent pixels show as black.
-        state().paint_painter->setCompositionMode(QPainter::CompositionMode_Source);
-        state().paint_painter->drawImage(0, 0, image_surface->qimage());
+        image_surface->paint_onto(*state().paint_painter, 0, 0);
         return;
     }
-    state().presenting = &image_surface->qimage();
+    state().presenting = image_surface;
     window->repaint();
     state().presenting = nullptr;
 }

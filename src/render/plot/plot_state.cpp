@@ -13,8 +13,7 @@
 
 static_assert(COLOR_SETTING_COUNT == N_PLOT_COLORS, "one frame colour per colour setting");
 
-// Static storage is zero before any constructor runs.
-PLOT_STATE plot_state(PLOT_STATE::zeroed_storage);
+PLOT_STATE plot_state(zeroed_storage);
 
 bool frame_arena_exhausted = false;
 int render_arena_limit = RENDER_ARENA_SIZE;

@@ -9,6 +9,7 @@
 
 #include "core/arena.h"
 #include "core/indexed_table.h"
+#include "core/zeroed_storage.h"
 #include "model/noise_group.h"
 #include "model/source.h"
 #include "render/plot/trace_blocks.h"
@@ -232,9 +233,6 @@ struct HAT_SOURCE {
 };
 
 struct PLOT_STATE {
-  // Storage that is all zero bytes already: that of a static object before its constructor runs.
-  enum ZEROED_STORAGE { zeroed_storage };
-
   PLOT_STATE();
   // Leaves the traces' fields as the storage holds them (zero), so no page of them is touched.
   explicit PLOT_STATE(ZEROED_STORAGE);

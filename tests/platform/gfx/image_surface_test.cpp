@@ -1,6 +1,7 @@
 // The Qt back-end checked by its pixels: geometry of lines, outlines and fills, clipping,
 // gradients, antialiased text with glyphs from the fallback family, PNG round trips.
 #include "platform/gfx/image_surface.h"
+#include "platform/gfx/image_surface_qt.h"
 
 #include <climits>
 
@@ -92,6 +93,39 @@ TEST(ImageSurface, ClearSetsAlphaWithoutBlending)
     EXPECT_NEAR(red_of(c), 255, 2);
     EXPECT_EQ(s->pixel(0, 0), WHITE);
     EXPECT_EQ(s->pixel(3, 3), WHITE);
+}
+
+TEST(ImageSurface, WholeClearReplacesEveryPixelForReadsCopiesAndLaterDrawing)
+{
+    auto s = make_image_surface(6, 4);
+    s->fill_rect({0, 0, 6, 4}, RED);
+    s->clear(0x80102030);
+    s->set_clip({2, 1, 2, 2});
+    s->fill_rect({0, 0, 6, 4}, WHITE);
+    s->reset_clip();
+    EXPECT_EQ(s->pixel(0, 0) >> 24, 0x80u);
+    EXPECT_NEAR(blue_of(s->pixel(5, 3)), 0x30, 2);
+    EXPECT_EQ(s->pixel(2, 1), WHITE);
+    EXPECT_EQ(s->pixel(4, 1) >> 24, 0x80u);
+
+    // A surface cleared and not drawn on since, copied into a surface and onto a painter's device.
+    auto cleared = make_image_surface(3, 2);
+    cleared->clear(RED);
+    auto into = white_surface(6, 4);
+    into->draw_surface(*cleared, 3, 1);
+    EXPECT_EQ(into->pixel(2, 1), WHITE);
+    EXPECT_EQ(into->pixel(3, 1), RED);
+    EXPECT_EQ(into->pixel(5, 2), RED);
+    EXPECT_EQ(into->pixel(5, 3), WHITE);
+    QImage target(5, 4, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    static_cast<const ImageSurface&>(*cleared).paint_onto(painter, 1, 1);
+    painter.end();
+    EXPECT_EQ(target.pixel(0, 0), WHITE);
+    EXPECT_EQ(target.pixel(1, 1), RED);
+    EXPECT_EQ(target.pixel(3, 2), RED);
+    EXPECT_EQ(target.pixel(4, 3), WHITE);
 }
 
 TEST(ImageSurface, VerticalGradientRunsFromTopToBottomColour)
