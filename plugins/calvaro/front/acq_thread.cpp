@@ -145,10 +145,11 @@ unsigned calvaro_acquisition_thread(void* user)
         calvaro_host.finish_acquisition(request, FAILED);
         return 1u;
     };
-    // A segment table the engine could not use refuses the run before the instrument hears of it.
+    // A segment table the engine could not use refuses the run before the instrument hears of it,
+    // its wideband rows included: only the inputs, found later, decide whether they are measured.
     SEGMENT_TABLE table;
     std::string table_error;
-    if (!load_segment_table(documents_folder() + CURRENT_SEGMENT_TABLE, CURRENT_SEGMENT_TABLE, false, table,
+    if (!load_segment_table(documents_folder() + CURRENT_SEGMENT_TABLE, CURRENT_SEGMENT_TABLE, true, table,
                             table_error)) {
         calvaro_host.failure_printf("%s", table_error.c_str());
         return finish_failed();

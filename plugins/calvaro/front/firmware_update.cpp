@@ -226,7 +226,8 @@ FIRMWARE_OUTCOME update_instrument_firmware(ACQ_CONTEXT& context, const std::str
     if (!device.open_serial(name.c_str()))
         return unreached(printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name));
     calvaro_host.debug_printf("   Connected to Brisvale 77300A, serial #%s\n", descriptor_name(device).c_str());
-    calvaro_host.serve(0, nullptr);
+    if (calvaro_host.serve)
+        calvaro_host.serve(0, nullptr);
     BUSY busy;
     const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : path;
     const auto summarised = [](FIRMWARE_OUTCOME o, const char* failed) {

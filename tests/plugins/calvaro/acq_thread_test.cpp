@@ -226,27 +226,40 @@ TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
     std::ifstream shipped(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_77300A_PN.TXT");
     const std::string table(std::istreambuf_iterator<char>(shipped), {});
     const long line = std::count(table.begin(), table.end(), '\n') + 1;
-    std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << table << "nbseg 0.005 0.05 2147483648 10\n";
-    UNIT unit("58970.000304");
-    RUN_HOST host;
-    set_documents_folder((docs.string() + "/").c_str());
-    auto options = split_dut_options(10);
-    options["Overlapped"] = "True";
-    auto context = host.context("58970.000304", options);
-    ASSERT_TRUE(context);
-    host_output();
-    host.run(*context);
-    set_documents_folder(VARNEX_SOURCE_DIR "/data/");
+    struct Case {
+        std::string row;
+        std::string message;
+    };
+    // A fault of a wideband row counts too: the run's inputs decide only later whether it measures
+    // wideband.
+    const Case cases[] = {
+        {"nbseg 0.005 0.05 2147483648 10\n",
+         "Segment table line " + std::to_string(line) + " (nbseg): FFT points 2147483648 is outside 2 to 65536"},
+        {"wbseg 50000 1000000 4096 1\n", "Wideband segment cannot exceed 2048 points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << table << c.row;
+        UNIT unit("58970.000304");
+        RUN_HOST host;
+        set_documents_folder((docs.string() + "/").c_str());
+        auto options = split_dut_options(10);
+        options["Overlapped"] = "True";
+        auto context = host.context("58970.000304", options);
+        host_output();
+        if (context)
+            host.run(*context);
+        set_documents_folder(VARNEX_SOURCE_DIR "/data/");
+        ASSERT_TRUE(context);
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+        EXPECT_EQ(host.record.states, std::vector<int>{1});
+        EXPECT_NE(host_output().find(c.message), std::string::npos);
+        USBDEVICE reader;
+        reader.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
+        ASSERT_TRUE(reader.open_serial("58970.000304"));
+        EXPECT_EQ(journal(reader), "");
+    }
     std::filesystem::remove_all(docs);
-    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
-    EXPECT_EQ(host.record.states, std::vector<int>{1});
-    EXPECT_NE(host_output().find("Segment table line " + std::to_string(line) +
-                                 " (nbseg): FFT points 2147483648 is outside 2 to 65536"),
-              std::string::npos);
-    USBDEVICE reader;
-    reader.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
-    ASSERT_TRUE(reader.open_serial("58970.000304"));
-    EXPECT_EQ(journal(reader), "");
 }
 
 // A stop before the set-up aborts the run; a unit with stale data asks for its FPGA to be
