@@ -100,12 +100,15 @@ settings_for() {
   echo "$dir"
 }
 
-# One run: prints "cpu_seconds wall_seconds peak_kib".
+# One run: prints "cpu_seconds wall_seconds peak_kib"; a run that fails ends the script.
 run_once() {
   local config=$1
   shift
   XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%U %S %e %M' -o "$work/time" "$@" \
-    >/dev/null 2>&1 </dev/null || true
+    >/dev/null 2>&1 </dev/null || {
+    echo "startup_and_load: $* ended with status $?, its time is no measurement" >&2
+    exit 1
+  }
   awk '{print $1 + $2, $3, $4}' "$work/time"
 }
 
