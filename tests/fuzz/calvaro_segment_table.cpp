@@ -32,9 +32,9 @@ void feed(SEGMENT_CHAIN& chain, RECORDING_HOST& host)
                 continue;
             segment->transform();
             segment->accumulate();
-            segment->raw_records(false);
+            segment->prepare_publication(false);
             const STAGE_RECORD record = host.stage_records(segment->stage());
-            segment->result_db(record.pm, record.pm_floor);
+            segment->publish(record.pm, record.pm_floor);
             segment->report_count(record);
             segment->mark_updated(record);
             segment->reload_overlap();
