@@ -122,6 +122,13 @@ def share(a, b):
     return b[0] - a[0], sim, b[1][1] - a[1][1] - sim
 setup_wall, setup_sim, setup_program = share(started, triggered)
 signal_wall, sim, program = share(triggered, ended)
+# The run's wall times come from the times the script wrote its files, not from the readings, a
+# tenth of a second apart.
+written = {name: os.stat(f"{work}/{name}").st_mtime for name in ("started", "triggered", "done")
+           if os.path.exists(f"{work}/{name}")}
+written.setdefault("triggered", written["started"])
+setup_wall = written["triggered"] - written["started"]
+signal_wall = written["done"] - written["triggered"]
 print(f"run: {outcome}, {duration:g} s of signal, {setup_wall + signal_wall:.2f} s wall, "
       f"{signal_wall:.2f} s of it from the trigger on")
 print(f"program:   {program:7.2f} s cpu  {program / duration:.3f} cores per second of signal  "

@@ -5,6 +5,7 @@
 
 #include "calvaro/device/clock_plan.h"
 #include "calvaro/device/usb_device.h"
+#include "platform/dsp/memory.h"
 
 #include <array>
 #include <functional>
@@ -176,7 +177,7 @@ private:
     bool claim_device_name(const char* failure_format);
     bool begin_ring();
 
-    std::vector<uint8_t> ring_memory;
+    std::unique_ptr<uint8_t[], void (*)(void*)> ring_memory{nullptr, DSP_free};
     std::vector<uint8_t*> ring_buffers;
     std::vector<CY_TRANSFER*> ring_requests;
     std::vector<char> ring_pending;

@@ -29,9 +29,10 @@ bool QRUSB2_IO_CONTEXT::start_transfers()
                static_cast<int>(size));
         return false;
     }
-    try {
-        ring_memory.assign(static_cast<size_t>(transfer_count) * static_cast<size_t>(transfer_size), 0);
-    } catch (const std::bad_alloc&) {
+    // A fresh block reads as zero without being written, so its pages come in as the transfers
+    // first fill them, not all at once here.
+    ring_memory.reset(static_cast<uint8_t*>(DSP_malloc(static_cast<size_t>(transfer_count) * static_cast<size_t>(transfer_size))));
+    if (!ring_memory) {
         printf(CV_FAILURE, "VirtualAlloc() failed (code %d)", ENOMEM);
         return false;
     }
@@ -41,7 +42,7 @@ bool QRUSB2_IO_CONTEXT::start_transfers()
     ring_started = true;
     next_index = 0;
     for (int i = 0; i < transfer_count; ++i) {
-        ring_buffers[static_cast<size_t>(i)] = ring_memory.data() + static_cast<size_t>(i) * static_cast<size_t>(transfer_size);
+        ring_buffers[static_cast<size_t>(i)] = ring_memory.get() + static_cast<size_t>(i) * static_cast<size_t>(transfer_size);
         queue_transfer();
     }
     start_us = monotonic_us();
@@ -134,14 +135,13 @@ void QRUSB2_IO_CONTEXT::stop_transfers()
         ring_buffers[i] = nullptr;
         ring_requests[i] = nullptr;
     }
-    if (ring_started && !ring_memory.empty()) {
+    if (ring_started && ring_memory) {
         const double seconds = static_cast<double>(monotonic_us() - start_us) * 1e-6;
         const double mb = static_cast<double>(bytes_transferred) / 1e6;
         printf(CV_DEBUG, "   Overlapped transfer rate: %.1lf MB in %.1lfs = %.1lf MB/s", mb, seconds,
                seconds > 0 ? mb / seconds : 0.0);
     }
-    ring_memory.clear();
-    ring_memory.shrink_to_fit();
+    ring_memory.reset();
     ring_started = false;
 }
 

@@ -25,7 +25,8 @@ bool FFT_WORKER::start()
 {
     const int size = std::max(setup_.pm_ring != nullptr ? setup_.pm_ring->size() : 0,
                               setup_.am_ring != nullptr ? setup_.am_ring->size() : 0);
-    scratch_ = make_entry_block(std::max(size, 1));
+    scratch_size_ = std::max(size, 1);
+    scratch_ = make_entry_block(scratch_size_);
     if (!scratch_) {
         return false;
     }
@@ -60,6 +61,8 @@ void FFT_WORKER::run()
 {
     set_thread_name(setup_.name, CALLING_THREAD);
     state_.store(WORKER_RUNNING);
+    // The scratch's pages come in here, while the run still sets up, not at the first blocks.
+    make_resident(scratch_, scratch_size_);
     while (command_.load() != WORKER_STOP) {
         const int pm_count = setup_.pm_ring != nullptr ? setup_.pm_ring->available() : 0;
         const int am_count = setup_.am_ring != nullptr ? setup_.am_ring->available() : 0;

@@ -79,5 +79,6 @@ private:
     std::atomic<int> state_{WORKER_NOT_STARTED};
     std::vector<PUBLICATION> published_[2];   // PM chain, AM chain
     ENTRY_BLOCK scratch_;
+    int scratch_size_ = 0;
     std::thread thread_;
 };

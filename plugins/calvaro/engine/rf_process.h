@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ACQ_SETTINGS;
@@ -173,6 +174,9 @@ private:
 
     // Rings first, as the engine's one large allocation holds them.
     SAMPLE_RING nb_pm_ring_, nb_am_ring_, wb_pm_ring_, wb_am_ring_;
+    // Brings the rings' pages into memory while the unit is searched and set up; joined before
+    // the workers start.
+    std::jthread ring_pages_;
     SEGMENT_TABLE table_;
     std::vector<std::unique_ptr<SEGMENT>> nb_pm_, nb_am_, wb_pm_, wb_am_;
     std::array<SPUR_TABLE, 4> spurs_{};   // PM, AM, PM quadrature, AM quadrature

@@ -8,6 +8,7 @@
 #include "platform/dsp/fir.h"
 #include "platform/dsp/frequency_text.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/thread_info.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,18 @@ RF_PROCESS::RF_PROCESS(ENGINE_HOST& host, ACQ_SETTINGS& settings, uint32_t flags
         clocks_.random = [generator] { return static_cast<int>((*generator)() % 32768); };
     }
     next_dither_ms_ = clocks_.system_ms() + 10000;
+    const auto make_rings_resident = [this] {
+        for (SAMPLE_RING* ring : {&nb_pm_ring_, &nb_am_ring_, &wb_pm_ring_, &wb_am_ring_})
+            ring->make_resident();
+    };
+    try {
+        ring_pages_ = std::jthread([make_rings_resident] {
+            set_thread_name("Ring pages thread", CALLING_THREAD);
+            make_rings_resident();
+        });
+    } catch (const std::system_error&) {
+        make_rings_resident();
+    }
     active_ = construct();
 }
 
@@ -690,6 +703,8 @@ bool RF_PROCESS::write_input_options()
 
 bool RF_PROCESS::start_workers()
 {
+    if (ring_pages_.joinable())
+        ring_pages_.join();
     start_us_ = host_.elapsed_us();
     host_.update_acquisition_parameters();
     if (mask_ & (MEASURE_PM | MEASURE_AM)) {

@@ -12,7 +12,12 @@ void ENTRY_FREE::operator()(RING_ENTRY* p) const
 
 ENTRY_BLOCK make_entry_block(int size)
 {
-    return ENTRY_BLOCK(static_cast<RING_ENTRY*>(DSP_malloc_resident(static_cast<size_t>(size) * sizeof(RING_ENTRY))));
+    return ENTRY_BLOCK(static_cast<RING_ENTRY*>(DSP_malloc_large(static_cast<size_t>(size) * sizeof(RING_ENTRY))));
+}
+
+void make_resident(const ENTRY_BLOCK& block, int size)
+{
+    DSP_make_resident(block.get(), static_cast<size_t>(size) * sizeof(RING_ENTRY));
 }
 
 SAMPLE_RING::SAMPLE_RING(int size) : entries_(make_entry_block(size)), size_(size) {}

@@ -18,22 +18,27 @@ inline constexpr double RING_RESTART_MARKER = 1.7976931348623157e308;
 
 inline constexpr int SAMPLE_RING_SIZE = 0x280000;
 
-// A block of entries made at once and read as zero, every page of it in memory, so that the
-// thread that fills it later does not fault its pages in one by one; null when memory ran out.
+// A block of entries made at once, its pages not yet in memory; null when memory ran out.
+// make_resident brings every page in, reading as zero, so that the thread that fills the block
+// later does not fault its pages in one by one.
 struct ENTRY_FREE {
     void operator()(RING_ENTRY* p) const;
 };
 using ENTRY_BLOCK = std::unique_ptr<RING_ENTRY[], ENTRY_FREE>;
 ENTRY_BLOCK make_entry_block(int size);
+void make_resident(const ENTRY_BLOCK& block, int size);
 
 class SAMPLE_RING {
 public:
-    // A ring of size entries (it holds at most size - 1), its storage in memory from the start.
-    // The storage may be missing when memory ran out: valid() tells.
+    // A ring of size entries (it holds at most size - 1). The storage may be missing when memory
+    // ran out: valid() tells.
     explicit SAMPLE_RING(int size = SAMPLE_RING_SIZE);
 
     bool valid() const { return entries_ != nullptr; }
     int size() const { return size_; }
+    // Brings the storage's pages into memory; once, before the ring is first filled, on a thread
+    // that its users start after or join.
+    void make_resident() { ::make_resident(entries_, size_); }
     int available();
     int free_space();
     // The caller has made sure of the room (free_space) or of the entries (available).

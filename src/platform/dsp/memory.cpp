@@ -13,7 +13,7 @@ void* DSP_malloc(size_t bytes)
     return std::calloc(1, bytes);
 }
 
-void* DSP_malloc_resident(size_t bytes)
+void* DSP_malloc_large(size_t bytes)
 {
     constexpr size_t HUGE_PAGE = size_t{2} << 20;
     if (bytes == 0)
@@ -26,9 +26,14 @@ void* DSP_malloc_resident(size_t bytes)
     // Huge pages are a saving where the system has them; the block is whole without them.
     if (alignment == HUGE_PAGE)
         madvise(block, rounded, MADV_HUGEPAGE);
-    // Writing every byte gives every page its memory now.
-    std::memset(block, 0, rounded);
     return block;
+}
+
+void DSP_make_resident(void* block, size_t bytes)
+{
+    // Writing every byte gives every page its memory now.
+    if (block)
+        std::memset(block, 0, bytes);
 }
 
 void DSP_free(void* block)

@@ -71,10 +71,11 @@ long minor_faults()
 
 // The storage is touched when the ring is made: the producer filling all of it faults in no page
 // (before, one fault every 256 entries).
-TEST(SampleRing, FillingAFreshRingFaultsInNoPage)
+TEST(SampleRing, FillingARingMadeResidentFaultsInNoPage)
 {
     SAMPLE_RING ring;
     ASSERT_TRUE(ring.valid());
+    ring.make_resident();
     const std::vector<RING_ENTRY> block(4096, RING_ENTRY{1, 2});
     const long before = minor_faults();
     for (int k = 0; k + 4096 < SAMPLE_RING_SIZE; k += 4096) {
