@@ -25,6 +25,7 @@
 #include "instrument_sim.h"
 #include "run_host.h"
 #include "sim/calvaro/iq_synth.h"
+#include "tree_paths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include "calvaro/device/io_context.h"
 #include "calvaro/device/stream_checker.h"
 #include "platform/usb/usb_backend_select.h"
+#include "tree_paths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,7 @@
 #include "platform/dsp/fft.h"
 #include "platform/dsp/memory.h"
 #include "platform/dsp/windows.h"
+#include "tree_paths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 
 #include "nordane/engine/engine.h"
 #include "plugins/nordane/recording_host.h"
+#include "tree_paths.h"
 
 #include <cmath>
 #include <random>

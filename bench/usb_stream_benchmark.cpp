@@ -4,6 +4,7 @@
 // the layer itself can carry.
 #include "core/usb/cy_device.h"
 #include "platform/usb/usb_backend_select.h"
+#include "tree_paths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -39,11 +39,8 @@ function(varnex_tests name dir)
     return()
   endif()
   add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/tests/private_runtime_folder.cpp")
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
-  target_compile_definitions(${name} PRIVATE
-    VARNEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VARNEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    VARNEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests"
+    "${CMAKE_BINARY_DIR}/generated")
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # GoogleTest's headers dominate the compile time of small test files.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
@@ -76,4 +73,37 @@ function(varnex_fuzz_target name)
   target_link_libraries(${name}_fuzz PRIVATE ${A_LIBS})
   target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_targets ${name}_fuzz)
+endfunction()
+
+# varnex_tree_paths(): writes generated/tree_paths.h in the build tree, the folders and programs
+# of this build as macros for the tests and benchmarks. Only the files that use a path include it,
+# so every other file compiles alike whatever folder the project was cloned into, and the
+# compiler cache serves one clone's objects to the next.
+function(varnex_tree_paths)
+  set(lines "// Written by CMake: where this build's sources, fixtures and programs are.\n#pragma once\n")
+  set(paths
+    VARNEX_SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+    VARNEX_FIXTURES_DIR "${CMAKE_SOURCE_DIR}/tests/fixtures"
+    VARNEX_BINARY_DIR "${CMAKE_BINARY_DIR}"
+    VXL_TEST_PLUGIN_DIR "${CMAKE_BINARY_DIR}/tests/test_plugins"
+    SIM_DRIVER_DIR "${VARNEX_PROGRAM_DIR}/sim"
+    NORDANE_USB_TABLE "${CMAKE_SOURCE_DIR}/data/usb_devices.txt")
+  foreach(program IN ITEMS VARNEX_USBSIM_PATH:varnex_usbsim CALVARO_VXL_PATH:Calvaro_64 NORDANE_VXL_PATH:Nordane
+      VARNEX64_PATH:varnex64 QUILLET_PATH:quillet)
+    string(REPLACE ":" ";" program "${program}")
+    list(GET program 1 target)
+    if(TARGET ${target})
+      list(GET program 0 macro)
+      list(APPEND paths ${macro} "$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  list(LENGTH paths count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET paths ${i} macro)
+    list(GET paths ${j} value)
+    string(APPEND lines "#define ${macro} \"${value}\"\n")
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/generated/tree_paths.h" CONTENT "${lines}")
 endfunction()

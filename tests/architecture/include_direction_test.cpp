@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include "tree_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 #include "platform/ui/window_geometry.h"
+#include "tree_paths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/c_locale.h"
+#include "tree_paths.h"
 
 class ScratchFolder {
  public:

@@ -1,4 +1,5 @@
 #include "model/ref_tables.h"
+#include "tree_paths.h"
 
 #include <algorithm>
 #include <charconv>

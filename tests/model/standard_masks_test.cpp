@@ -1,6 +1,7 @@
 // The shipped standard masks against the published MTIE and TDEV limits. The limits are read
 // from the reference page itself, so a slip in either transcription shows.
 #include "mask_test_support.h"
+#include "tree_paths.h"
 
 #include <cfloat>
 #include <cmath>

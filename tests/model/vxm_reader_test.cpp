@@ -14,6 +14,7 @@
 #include "model/vxm_loader.h"
 #include "model/vxm_reader.h"
 #include "model/vxm_test_support.h"
+#include "tree_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_test_support.h"
+#include "tree_paths.h"
 
 namespace {
 

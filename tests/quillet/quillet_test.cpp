@@ -1,6 +1,7 @@
 // The filter design tool run as a program: usage, limits, output forms and failures.
 #include "platform/dsp/cic_compensator.h"
 #include "platform/dsp/fir.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

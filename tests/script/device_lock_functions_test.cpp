@@ -10,6 +10,7 @@
 #include "platform/usb/usb_backend_select.h"
 #include "script/device_locks.h"
 #include "sim/calvaro/calvaro_model.h"
+#include "tree_paths.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "render/plot/frame_renderer.h"
 #include "render/plot/plot_state.h"
 #include "settings/settings.h"
+#include "tree_paths.h"
 
 #include <chrono>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "platform/sys/app_folders.h"
 #include "settings/settings_table.h"
 #include "settings/settings_lists.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

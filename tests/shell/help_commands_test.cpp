@@ -14,6 +14,7 @@
 #include "platform/ui/ui_app.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
+#include "tree_paths.h"
 
 namespace {
 

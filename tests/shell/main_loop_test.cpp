@@ -25,6 +25,7 @@
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
 #include "shell/update_check.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "render/plot/plot_state.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

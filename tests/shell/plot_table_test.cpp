@@ -11,6 +11,7 @@
 #include "settings/settings_store.h"
 #include "shell/shell_flags.h"
 #include "shell/shell_test_support.h"
+#include "tree_paths.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "file_text.h"
+#include "tree_paths.h"
 
 #include <chrono>
 #include <csignal>

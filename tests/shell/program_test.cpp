@@ -5,6 +5,7 @@
 
 #include "file_text.h"
 #include "program_run.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@
 #include "platform/usb/usb_simulator.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

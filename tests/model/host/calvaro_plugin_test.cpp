@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_listing.h"
+#include "tree_paths.h"
 
 TEST(CalvaroPlugin, TheHostLoadsItAndListsTheInstrument)
 {

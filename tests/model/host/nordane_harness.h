@@ -13,6 +13,7 @@
 
 #include "platform/usb/usb_simulator.h"
 #include "sim_harness.h"
+#include "tree_paths.h"
 
 class NordaneHost : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "model/host/service_table.h"
 #include "plugin_listing.h"
 #include "plugins/plugin_module.h"
+#include "tree_paths.h"
 
 namespace {
 

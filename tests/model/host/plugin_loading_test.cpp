@@ -13,6 +13,7 @@
 #include "model/host/driver_registry.h"
 #include "model/host/plugin_loader.h"
 #include "model/host/service_table.h"
+#include "tree_paths.h"
 
 namespace fs = std::filesystem;
 

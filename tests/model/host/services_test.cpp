@@ -11,6 +11,7 @@
 #include "model/host/setup_requests.h"
 #include "model/host/setup_services.h"
 #include "model/script_slot.h"
+#include "tree_paths.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "model/phase_record.h"
 #include "model/plot_table.h"
 #include "settings/settings.h"
+#include "tree_paths.h"
 
 inline constexpr const char* SIM_DRIVER_NAME = "Simulated phase source ...";
 

@@ -1,6 +1,7 @@
 #include "platform/sys/app_folders.h"
 
 #include "platform/sys/scoped_env.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "core/usb/cy_device.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

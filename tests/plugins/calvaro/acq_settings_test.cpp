@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calvaro/host/acq_settings.h"
+#include "tree_paths.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include "instrument_sim.h"
 #include "platform/ui/top_window.h"
 #include "run_host.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

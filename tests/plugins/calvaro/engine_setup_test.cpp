@@ -7,6 +7,7 @@
 #include "calvaro/engine/rf_process.h"
 #include "instrument_sim.h"
 #include "run_host.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
 #include "platform/usb/usb_backend_select.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/device_claim.h"
+#include "tree_paths.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -7,6 +7,7 @@
 #include "instrument_sim.h"
 #include "platform/sys/clocks.h"
 #include "platform/power/power_profile.h"
+#include "tree_paths.h"
 
 #include <cstring>
 

@@ -1,6 +1,7 @@
 #include "calvaro/engine/segment_table.h"
 
 #include "platform/dsp/filter_text.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

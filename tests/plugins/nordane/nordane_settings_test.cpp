@@ -4,6 +4,7 @@
 
 #include "model/attribute_table.h"
 #include "nordane/host/nordane_settings.h"
+#include "tree_paths.h"
 
 #include <algorithm>
 #include <filesystem>

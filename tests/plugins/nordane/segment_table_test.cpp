@@ -4,6 +4,7 @@
 #include "nordane/engine/noise_chain.h"
 #include "nordane/engine/segment_table.h"
 #include "recording_host.h"
+#include "tree_paths.h"
 
 #include <filesystem>
 #include <fstream>

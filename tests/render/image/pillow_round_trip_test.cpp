@@ -8,6 +8,7 @@
 #include "render/pane_drawing.h"
 
 #include "render/image/image_test_support.h"
+#include "tree_paths.h"
 
 #include <gtest/gtest.h>
 

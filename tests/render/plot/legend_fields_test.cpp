@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "settings/settings_lists.h"
 #include "settings/settings_store.h"
+#include "tree_paths.h"
 
 namespace {
 

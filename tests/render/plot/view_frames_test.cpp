@@ -11,6 +11,7 @@
 #include "render/plot/legend_fields_test_support.h"
 #include "render/plot/plot_fixture.h"
 #include "settings/program_lists.h"
+#include "tree_paths.h"
 
 #include <algorithm>
 #include <cmath>
