@@ -288,13 +288,13 @@ TEST_F(ConsoleEnvironment, AConsoleLeavesStandardOutputToTheOneThatForwardsIt)
 // the checks come once it is back.)
 TEST_F(ConsoleEnvironment, ForwardsToAListenerThatComesLateAndEndsPromptly)
 {
-    const uint16_t port = unheard_port();
     setenv("DEBUG_UCON", "1", 1);
     bool running = false;
-    uint16_t listened = 0;
+    uint16_t port = 0, listened = 0;
     std::string received;
     {
         StdoutAside terminal;
+        port = unheard_port();
         Deadline deadline("the console with a late listener");
         UCON console(nullptr, "127.0.0.1", port);
         running = console.is_running();
