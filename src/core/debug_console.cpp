@@ -31,6 +31,7 @@ void print_banner(const char* program_name, const char* host_name)
 UCON::UCON(const char* program_name, const char* host, uint16_t port)
 {
     set_threshold(LEVEL_NOTICE);
+    transceiver.attach_parent(this, false);
     const char* wanted = std::getenv("DEBUG_UCON");
     if (!wanted || wanted[0] == '0')
         return;
@@ -41,12 +42,19 @@ UCON::UCON(const char* program_name, const char* host, uint16_t port)
 UCON::~UCON()
 {
     if (output_thread.joinable()) {
-        std::fflush(stdout);
-        stop_flag = true;
-        output->wake();
+        output->stop();
         output_thread.join();
     }
     output.reset();
+}
+
+bool UCON::emit(SRC* origin, int level, const char* text)
+{
+    // Sent through the pipe, a message about sending would come back to be sent again, and again
+    // when sending fails: while the console forwards, its messages go where standard output was.
+    if (output && console_stream() == stdout)
+        return emit_to(output->original(), level, text);
+    return SRC::emit(origin, level, text);
 }
 
 bool UCON::start(const char* host, uint16_t port)
@@ -61,7 +69,6 @@ bool UCON::start(const char* host, uint16_t port)
     output = STDOUT_PIPE::redirect();
     if (!output)
         return false;
-    stop_flag = false;
     std::promise<void> started;
     std::future<void> started_future = started.get_future();
     output_thread = std::thread([this, &started] {
@@ -77,15 +84,12 @@ bool UCON::start(const char* host, uint16_t port)
 
 void UCON::forward()
 {
-    for (;;) {
-        const long n = output->read(transfer, CHUNK_SIZE);
-        if (n > 0) {
-            transceiver.send(transfer, static_cast<size_t>(n), nullptr, nullptr, 10, 10, false);
-            continue;
-        }
-        if (n < 0 || stop_flag)
-            return;
-    }
+    long n;
+    while ((n = output->read(transfer, CHUNK_SIZE)) > 0)
+        transceiver.send(transfer, static_cast<size_t>(n), nullptr, nullptr, 10, 10, false);
+    // A pipe that failed is read no more: the program must not fill it and wait.
+    if (n < 0)
+        output->stop();
 }
 
 std::unique_ptr<UCON> open_debug_console(const char* program_name)

@@ -19,8 +19,12 @@ public:
 
     // With a program name the console prints a banner once it runs.
     UCON(const char* program_name, const char* host, uint16_t port);
-    // Stops the thread after it forwarded everything printed so far, then puts standard output back.
+    // Puts standard output back, then stops the thread once it forwarded what was printed before.
     ~UCON() override;
+
+    // While the console forwards standard output, its own messages and its transceiver's go to
+    // the standard output it replaced.
+    bool emit(SRC* origin, int level, const char* text) override;
 
     virtual bool is_running() const { return running.load(); }
     // Associates the remote and starts forwarding; false when the remote is unusable, standard
@@ -35,7 +39,6 @@ private:
     std::unique_ptr<STDOUT_PIPE> output;
     std::thread output_thread;
     UDPXCVR transceiver{0};
-    std::atomic<bool> stop_flag{false};
     std::atomic<bool> running{false};
 };
 

@@ -30,10 +30,11 @@ SRC* SRC::attach_parent(SRC* new_parent, bool rename)
     return old;
 }
 
-bool SRC::emit(SRC*, int level, const char* message)
+bool SRC::emit(SRC*, int level, const char* message) { return emit_to(console_stream(), level, message); }
+
+bool SRC::emit_to(FILE* out, int level, const char* message)
 {
     if (level >= output_threshold) {
-        FILE* out = console_stream();
         std::fprintf(out, "%s\n", message);
         std::fflush(out);
     }

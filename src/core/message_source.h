@@ -36,6 +36,10 @@ public:
 
     char last_message[TEXT_SIZE] = {};
 
+protected:
+    // Writes the text and a newline to the stream when level reaches the threshold.
+    bool emit_to(FILE* out, int level, const char* text);
+
 private:
     char text[TEXT_SIZE] = {};
     char source_name[NAME_SIZE] = {};

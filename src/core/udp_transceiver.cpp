@@ -69,7 +69,18 @@ bool UDPXCVR::ensure_open()
         udp_close(socket_fd);
         socket_fd = -1;
     }
-    return open();
+    // The fresh socket keeps the remote the closed one was associated with.
+    return open() && (!associated || associate());
+}
+
+bool UDPXCVR::associate()
+{
+    associated = udp_connect(socket_fd, remote);
+    if (!associated) {
+        char reason[256];
+        printf(LEVEL_ERROR, "UDP address association failed: %s", error_text(reason, sizeof reason, 0));
+    }
+    return associated;
 }
 
 char* UDPXCVR::error_text(char* buffer, size_t size, int code)
@@ -125,12 +136,7 @@ bool UDPXCVR::set_remote(const char* text, uint16_t default_port)
         cut_printf(remote_address_text, sizeof remote_address_text, "%s:%d", host, port);
     else
         cut_printf(remote_address_text, sizeof remote_address_text, "%s", host);
-    if (!udp_connect(socket_fd, remote)) {
-        char reason[256];
-        printf(LEVEL_ERROR, "UDP address association failed: %s", error_text(reason, sizeof reason, 0));
-        return false;
-    }
-    return true;
+    return associate();
 }
 
 bool UDPXCVR::send(const void* data, size_t length, const IPV4_ENDPOINT* to, size_t* sent, int retries,

@@ -50,6 +50,8 @@ public:
 
 private:
     bool ensure_open();
+    // Connects the socket to the remote; false (reported) when that fails.
+    bool associate();
     bool vsend_text(const IPV4_ENDPOINT* to, const char* fmt, va_list args);
 
     int socket_fd = -1;
@@ -57,6 +59,7 @@ private:
     bool blocking = true;
     uint16_t local_port;
     IPV4_ENDPOINT remote;
+    bool associated = false;   // the socket was connected to the remote
     char local_host[TEXT_SIZE] = {};
     char remote_address_text[TEXT_SIZE] = {};
     int last_error_code = 0;

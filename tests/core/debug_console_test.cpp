@@ -1,14 +1,21 @@
 // The UDP transceiver and the debug console against a listener on 127.0.0.1 (a port the system
-// chooses): datagrams, remote texts, lookup failures, and standard output forwarded in chunks.
+// chooses): datagrams, remote texts, lookup failures, a remote nobody listens at, standard output
+// forwarded in chunks, and the console's end while the program prints.
 #include "core/debug_console.h"
 
 #include "core/console_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +23,7 @@ namespace {
 
 // A transceiver that waits at most two seconds for a datagram.
 struct Listener {
-    Listener()
+    explicit Listener(uint16_t local_port = 0) : endpoint(local_port)
     {
         EXPECT_TRUE(endpoint.set_receive_timeout(2000));
         port = endpoint.bound_port();
@@ -27,9 +34,97 @@ struct Listener {
         const long n = endpoint.receive(buffer, sizeof buffer, nullptr);
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
-    UDPXCVR endpoint{0};
+    UDPXCVR endpoint;
     uint16_t port = 0;
 };
+
+// A port of 127.0.0.1 that nobody listens at.
+uint16_t unheard_port()
+{
+    UDPXCVR taken(0);
+    return taken.bound_port();
+}
+
+// Ends the test program when the scope outlives its bound: a console that never stops would
+// otherwise hold the program until the test runner gives up.
+class Deadline {
+public:
+    explicit Deadline(const char* what)
+        : watcher([this, what] {
+              std::unique_lock lock(mutex);
+              if (!ended.wait_for(lock, std::chrono::seconds(10), [this] { return done; })) {
+                  std::fprintf(stderr, "%s: not over within 10 s\n", what);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        watcher.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watcher;
+};
+
+// The test's own standard output goes to a temporary file for the life of the object: it stands
+// for the terminal that a console replaces.
+class StdoutAside {
+public:
+    StdoutAside() : file(std::tmpfile()), saved(dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        dup2(fileno(file), STDOUT_FILENO);
+    }
+    ~StdoutAside()
+    {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        std::fclose(file);
+    }
+    StdoutAside(const StdoutAside&) = delete;
+    StdoutAside& operator=(const StdoutAside&) = delete;
+
+    std::string text() const
+    {
+        std::string all;
+        char buffer[4096];
+        for (ssize_t n; (n = pread(fileno(file), buffer, sizeof buffer, static_cast<off_t>(all.size()))) > 0;)
+            all.append(buffer, static_cast<size_t>(n));
+        return all;
+    }
+
+private:
+    FILE* file;
+    int saved;
+};
+
+// Waits (two seconds at most) until the console's thread has read everything printed so far.
+void wait_until_read()
+{
+    int held = 0;
+    for (int i = 0; i < 2000 && ioctl(STDOUT_FILENO, FIONREAD, &held) == 0 && held > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Datagrams until the text arrived or none came for two seconds.
+std::string receive_through(Listener& listener, const std::string& text)
+{
+    std::string received;
+    for (std::string piece; received.find(text) == std::string::npos && !(piece = listener.receive()).empty();)
+        received += piece;
+    return received;
+}
 
 ino_t stdout_identity()
 {
@@ -75,6 +170,26 @@ TEST(UdpTransceiver, SendsToTheRemoteGivenAsHostAndPort)
     EXPECT_EQ(listener.receive(), "direct");
     char empty[1];
     EXPECT_EQ(listener.endpoint.receive(empty, 0, nullptr), 0);
+}
+
+// Linux reports that nobody listened for a datagram on the next send to the same remote; a
+// reopened socket must still know the remote.
+TEST(UdpTransceiver, KeepsItsRemoteWhileNobodyListensAndAcrossAReopen)
+{
+    ConsoleCapture console;
+    const uint16_t port = unheard_port();
+    UDPXCVR sender(0);
+    ASSERT_TRUE(sender.set_remote("127.0.0.1", port));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(sender.send("unheard", 7, nullptr, nullptr, 0, 0, false)) << i << ": " << sender.last_message;
+
+    Listener listener(port);
+    ASSERT_EQ(listener.port, port);
+    EXPECT_TRUE(sender.send("heard", 5, nullptr, nullptr, 0, 0, false)) << sender.last_message;
+    EXPECT_EQ(listener.receive(), "heard");
+    sender.close();
+    EXPECT_TRUE(sender.send("reopened", 8, nullptr, nullptr, 0, 0, false)) << sender.last_message;
+    EXPECT_EQ(listener.receive(), "reopened");
 }
 
 TEST(UdpTransceiver, UnknownHostIsReported)
@@ -166,6 +281,109 @@ TEST_F(ConsoleEnvironment, AConsoleLeavesStandardOutputToTheOneThatForwardsIt)
     }
     UCON alone(nullptr, "127.0.0.1", second.port);
     EXPECT_TRUE(alone.is_running());
+}
+
+// The console starts before its listener: what is printed then is lost, what is printed once the
+// listener is there arrives, and the console ends at once. (Test failures print to standard output:
+// the checks come once it is back.)
+TEST_F(ConsoleEnvironment, ForwardsToAListenerThatComesLateAndEndsPromptly)
+{
+    setenv("DEBUG_UCON", "1", 1);
+    bool running = false;
+    uint16_t port = 0, listened = 0;
+    std::string received;
+    {
+        StdoutAside terminal;
+        port = unheard_port();
+        Deadline deadline("the console with a late listener");
+        UCON console(nullptr, "127.0.0.1", port);
+        running = console.is_running();
+        for (int i = 0; i < 3; ++i) {
+            std::printf("unheard %d\n", i);
+            wait_until_read();
+        }
+        Listener listener(port);
+        listened = listener.port;
+        std::printf("heard\n");
+        received = receive_through(listener, "heard\n");
+    }
+    ASSERT_TRUE(running);
+    ASSERT_EQ(listened, port);
+    EXPECT_NE(received.find("heard\n"), std::string::npos) << received;
+}
+
+// What the console itself reports (a failing send, say) cannot travel through the pipe it reads:
+// sent, it would come back to be sent again without end.
+TEST_F(ConsoleEnvironment, ItsOwnMessagesGoWhereStandardOutputWas)
+{
+    setenv("DEBUG_UCON", "1", 1);
+    bool running = false;
+    std::string received, local;
+    {
+        StdoutAside terminal;
+        Listener listener;
+        {
+            Deadline deadline("the console's own message");
+            UCON console(nullptr, "127.0.0.1", listener.port);
+            running = console.is_running();
+            console.printf(SRC::LEVEL_ERROR, "the console's own message");
+            std::printf("the program's line\n");
+            received = receive_through(listener, "the program's line\n");
+        }
+        local = terminal.text();
+    }
+    ASSERT_TRUE(running);
+    EXPECT_EQ(received, "the program's line\n");
+    EXPECT_NE(local.find("the console's own message\n"), std::string::npos) << local;
+}
+
+// A thread prints numbered lines while the console ends: each line arrives exactly once, at the
+// listener while the console forwards (every line printed before it began to end among them) and
+// at the restored standard output after, in order.
+TEST_F(ConsoleEnvironment, EndsWhileAThreadPrintsAndEveryLineArrivesOnce)
+{
+    constexpr int LINES = 300;
+    setenv("DEBUG_UCON", "1", 1);
+    bool running = false;
+    int before_the_end = 0;
+    std::string received, local;
+    {
+        StdoutAside terminal;
+        Listener listener;
+        listener.endpoint.set_receive_timeout(100);
+        {
+            Deadline deadline("the console's end while a thread prints");
+            auto console = std::make_unique<UCON>(nullptr, "127.0.0.1", listener.port);
+            running = console->is_running();
+            std::atomic<bool> listening{true};
+            std::thread collector([&] {
+                for (std::string piece; !(piece = listener.receive()).empty() || listening;)
+                    received += piece;
+            });
+            std::atomic<int> printed{0};
+            std::thread printer([&] {
+                for (; printed < LINES; ++printed)
+                    std::printf("line %d\n", printed.load());
+            });
+            while (printed < LINES / 3)
+                std::this_thread::yield();
+            before_the_end = printed;
+            console.reset();
+            printer.join();
+            listening = false;
+            collector.join();
+        }
+        local = terminal.text();
+    }
+    ASSERT_TRUE(running);
+    std::string lines = received;
+    for (size_t at = local.find("line "); at != std::string::npos; at = local.find("line ", at + 1))
+        lines += local.substr(at, local.find('\n', at) + 1 - at);
+    std::string expected;
+    for (int i = 0; i < LINES; ++i)
+        expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(received.find("line " + std::to_string(before_the_end - 1) + "\n"), std::string::npos);
 }
 
 TEST_F(ConsoleEnvironment, StaysOffWhenNotAskedForOrTheHostIsUnknown)

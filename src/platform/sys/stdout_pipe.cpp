@@ -1,15 +1,20 @@
 #include "platform/sys/stdout_pipe.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-
 #include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
 
 std::unique_ptr<STDOUT_PIPE> STDOUT_PIPE::redirect()
 {
@@ -23,16 +28,21 @@ std::unique_ptr<STDOUT_PIPE> STDOUT_PIPE::redirect()
         close(output[1]);
         return nullptr;
     }
+    struct stat pipe_file {};
     const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (saved < 0 || dup2(output[1], STDOUT_FILENO) < 0) {
-        for (const int fd : {output[0], output[1], waker[0], waker[1], saved})
-            if (fd >= 0)
-                close(fd);
+    FILE* original = saved >= 0 ? fdopen(saved, "w") : nullptr;
+    if (!original || fstat(output[0], &pipe_file) != 0 || dup2(output[1], STDOUT_FILENO) < 0) {
+        for (const int fd : {output[0], output[1], waker[0], waker[1]})
+            close(fd);
+        if (original)
+            std::fclose(original);
+        else if (saved >= 0)
+            close(saved);
         return nullptr;
     }
     close(output[1]);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    return std::unique_ptr<STDOUT_PIPE>(new STDOUT_PIPE(saved, output[0], waker[0], waker[1]));
+    return std::unique_ptr<STDOUT_PIPE>(new STDOUT_PIPE(original, pipe_file, output[0], waker[0], waker[1]));
 }
 
 bool STDOUT_PIPE::read_in_process()
@@ -50,8 +60,7 @@ bool STDOUT_PIPE::read_in_process()
             continue;
         struct stat other {};
         const int mode = fcntl(fd, F_GETFL);
-        if (fstat(fd, &other) == 0 && other.st_dev == out.st_dev && other.st_ino == out.st_ino && mode >= 0 &&
-            (mode & O_ACCMODE) == O_RDONLY) {
+        if (fstat(fd, &other) == 0 && same_file(other, out) && mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
             found = true;
             break;
         }
@@ -62,10 +71,10 @@ bool STDOUT_PIPE::read_in_process()
 
 STDOUT_PIPE::~STDOUT_PIPE()
 {
-    std::fflush(stdout);
-    dup2(saved_stdout, STDOUT_FILENO);
-    for (const int fd : {saved_stdout, read_end, wake_read, wake_write})
+    stop();
+    for (const int fd : {read_end, wake_read, wake_write})
         close(fd);
+    std::fclose(original_stdout);
 }
 
 long STDOUT_PIPE::read(char* buffer, size_t size)
@@ -77,17 +86,40 @@ long STDOUT_PIPE::read(char* buffer, size_t size)
                 continue;
             return -1;
         }
+        const bool stopping = watched[1].revents & POLLIN;
         if (watched[0].revents & POLLIN)
-            return ::read(read_end, buffer, size);
-        if (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL))
-            return -1;
-        if (watched[1].revents)
+            return stopping ? read_after_stop(buffer, size) : ::read(read_end, buffer, size);
+        if (stopping)
             return 0;
+        if ((watched[0].revents | watched[1].revents) & (POLLERR | POLLHUP | POLLNVAL))
+            return -1;
     }
 }
 
-void STDOUT_PIPE::wake()
+long STDOUT_PIPE::read_after_stop(char* buffer, size_t size)
 {
+    const long budget = stop_budget.load();
+    if (budget <= 0)
+        return 0;
+    const long n = ::read(read_end, buffer, std::min(size, static_cast<size_t>(budget)));
+    if (n > 0)
+        stop_budget -= n;
+    return n;
+}
+
+void STDOUT_PIPE::stop()
+{
+    if (stopped.exchange(true))
+        return;
+    std::fflush(stdout);
+    // Standard output that something else took over in the meantime stays where it was put.
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && same_file(out, pipe_file))
+        dup2(fileno(original_stdout), STDOUT_FILENO);
+    int held = 0;
+    if (ioctl(read_end, FIONREAD, &held) != 0)
+        held = 0;
+    stop_budget = static_cast<long>(held) + std::max(fcntl(read_end, F_GETPIPE_SZ), 0);
     const char byte = 1;
     while (write(wake_write, &byte, 1) < 0 && errno == EINTR) {
     }

@@ -69,10 +69,16 @@ bool udp_connect(int socket, const IPV4_ENDPOINT& remote)
 
 long udp_send(int socket, const void* data, size_t length, const IPV4_ENDPOINT* to)
 {
-    if (!to)
-        return send(socket, data, length, MSG_NOSIGNAL);
-    const sockaddr_in a = socket_address(*to);
-    return sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    if (to) {
+        const sockaddr_in a = socket_address(*to);
+        return sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    }
+    // An associated socket fails the next send with the refusal of an earlier datagram (nobody
+    // listened for it), sending nothing: that datagram is lost, this one goes again.
+    const long sent = send(socket, data, length, MSG_NOSIGNAL);
+    if (sent >= 0 || errno != ECONNREFUSED)
+        return sent;
+    return send(socket, data, length, MSG_NOSIGNAL);
 }
 
 long udp_receive(int socket, void* buffer, size_t size, IPV4_ENDPOINT* from)

@@ -21,7 +21,8 @@ bool udp_set_non_blocking(int socket, bool on);
 bool udp_set_receive_timeout(int socket, int milliseconds);
 // Associates the socket with one remote endpoint.
 bool udp_connect(int socket, const IPV4_ENDPOINT& remote);
-// Bytes accepted, or -1; to null sends to the associated endpoint.
+// Bytes accepted, or -1; to null sends to the associated endpoint, and a datagram nobody listened
+// for there earlier does not fail this one.
 long udp_send(int socket, const void* data, size_t length, const IPV4_ENDPOINT* to);
 // Bytes received, or -1; the sender goes to from when given.
 long udp_receive(int socket, void* buffer, size_t size, IPV4_ENDPOINT* from);
