@@ -1,6 +1,8 @@
 #include "model/mtie.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <climits>
 #include <utility>
 
@@ -80,36 +82,44 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
 }
 
 void MTIE_ARRAY::take_narrow_block(int j, int n) {
-  // Index i stands for point j - kBack + i; the extremes of 2, 4 and 8 points end there.
+  // Index i stands for point j - kBack + i; level l holds the extremes of the 2 << l points that
+  // end there.
   constexpr int kBack = kNarrow - 1;
-  double hi2[kBlock + kBack], lo2[kBlock + kBack], hi4[kBlock + kBack], lo4[kBlock + kBack],
-      hi8[kBlock + kBack], lo8[kBlock + kBack];
+  constexpr int kLevels = static_cast<int>(std::bit_width(static_cast<unsigned>(kNarrow))) - 2;
+  double hi[kLevels][kBlock + kBack], lo[kLevels][kBlock + kBack];
   const double* y = x() + j - kBack;
   const int end = n + kBack;
   for (int i = 1; i < end; ++i) {
-    hi2[i] = std::max(y[i - 1], y[i]);
-    lo2[i] = std::min(y[i - 1], y[i]);
+    hi[0][i] = std::max(y[i - 1], y[i]);
+    lo[0][i] = std::min(y[i - 1], y[i]);
   }
-  for (int i = 3; i < end; ++i) {
-    hi4[i] = std::max(hi2[i - 2], hi2[i]);
-    lo4[i] = std::min(lo2[i - 2], lo2[i]);
-  }
-  for (int i = 7; i < end; ++i) {
-    hi8[i] = std::max(hi4[i - 4], hi4[i]);
-    lo8[i] = std::min(lo4[i - 4], lo4[i]);
+  for (int l = 1; l < kLevels; ++l) {
+    const int half = 1 << l;
+    for (int i = 2 * half - 1; i < end; ++i) {
+      hi[l][i] = std::max(hi[l - 1][i - half], hi[l - 1][i]);
+      lo[l][i] = std::min(lo[l - 1][i - half], lo[l - 1][i]);
+    }
   }
   for (size_t k = 0; k < narrow_; ++k) {
     // A window of w points is covered by two overlapping spans of the widest level within it.
     const int w = bins_[k].m + 1;
-    const int span = w >= 8 ? 8 : w >= 4 ? 4 : 2;
-    const double* hi = span == 8 ? hi8 : span == 4 ? hi4 : hi2;
-    const double* lo = span == 8 ? lo8 : span == 4 ? lo4 : lo2;
-    const int d = w - span;
-    double sigma = bins_[k].sigma;
-    for (int i = kBack; i < end; ++i) {
-      sigma = std::max(sigma, std::max(hi[i - d], hi[i]) - std::min(lo[i - d], lo[i]));
+    const int l =
+        std::min(static_cast<int>(std::bit_width(static_cast<unsigned>(w))) - 2, kLevels - 1);
+    const int d = w - (2 << l);
+    const double* h = hi[l];
+    const double* o = lo[l];
+    const auto excursion = [&](int i) {
+      return std::max(h[i - d], h[i]) - std::min(o[i - d], o[i]);
+    };
+    // Four running maxima rather than one chain of comparisons; the largest of them is the same.
+    double s[4];
+    std::fill(std::begin(s), std::end(s), bins_[k].sigma);
+    int i = kBack;
+    for (; i + 4 <= end; i += 4) {
+      for (int u = 0; u < 4; ++u) s[u] = std::max(s[u], excursion(i + u));
     }
-    bins_[k].sigma = sigma;
+    for (; i < end; ++i) s[0] = std::max(s[0], excursion(i));
+    bins_[k].sigma = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
   }
 }
 

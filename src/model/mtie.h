@@ -10,8 +10,8 @@
 // wide bins whose window its extremes reach, stopping at the first they do not, and those whose
 // extreme leaves; only the block's points that no later one of it passes enter the queues. The
 // narrow bins, whose extremes arrive and leave at most points, read their windows from the
-// record instead, a block of points at a time, through extremes of 2, 4 and 8 points shared by
-// all of them.
+// record instead, a block of points at a time, through extremes of 2, 4, 8 and 16 points
+// shared by all of them.
 #pragma once
 
 #include <algorithm>
@@ -71,7 +71,7 @@ class MTIE_ARRAY : public BIN_ARRAY {
     EXTREME hi, lo;
   };
   // Bins this narrow read their windows from the record.
-  static constexpr int kNarrow = 16;
+  static constexpr int kNarrow = 32;
   // Points of the narrow bins' windows taken together.
   static constexpr int kBlock = 256;
 

@@ -218,7 +218,8 @@ TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
   };
   for (const bool limited : {false, true}) {
     ScopedEstimatorSettings settings(limited, false);
-    for (const int length : {14, 15, 16, 17, 30, 31, 32, 41, 255, 256, 257, 271, 272, 513, 10001}) {
+    for (const int length :
+         {14, 15, 16, 17, 30, 31, 32, 33, 41, 255, 256, 257, 271, 272, 287, 288, 513, 10001}) {
       for (const int step : {2, 15, 16, 256, 300, 20000}) {
         SCOPED_TRACE(testing::Message() << "limited " << limited << ", length " << length << ", block " << step);
         PHASE_RECORD whole(1.0, length);
