@@ -1,38 +1,29 @@
 #include "model/mtie.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <climits>
 #include <utility>
 
 #include "model/estimator_settings.h"
 
 template <bool kHigh>
-int32_t MTIE_ARRAY::push(INDEX_RING& q, const double* x, int32_t t, double f) {
+void MTIE_ARRAY::push(INDEX_RING& q, const double* x, int32_t t) {
+  const double f = x[t];
   while (!q.empty() && (kHigh ? x[q.at(q.tail() - 1)] <= f : x[q.at(q.tail() - 1)] >= f)) {
     q.pop_back();
   }
-  const int32_t before = q.empty() ? INT32_MIN : q.at(q.tail() - 1);
   q.push_back(t);
-  return before;
 }
 
-template <bool kHigh>
-void MTIE_ARRAY::follow(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s,
-                        int32_t before, int32_t t, double f) {
-  if (s > before) {
-    e = {q.tail() - 1, t, f};
-  } else if (e.index < s) {
-    // The next entries are the extremes of ever later windows; the point at t ends the walk.
-    e.pos = std::max(e.pos + 1, q.head());
-    while (q.at(e.pos) < s) ++e.pos;
-    e.index = q.at(e.pos);
-    e.value = x[e.index];
-  }
-}
-
-void MTIE_ARRAY::settle(DEVIATION_BIN& b, TRACK& r) {
-  r.due = std::min(r.hi.index, r.lo.index) + b.m + 1;
-  b.sigma = std::max(b.sigma, r.hi.value - r.lo.value);
+void MTIE_ARRAY::advance(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s) {
+  if (e.index >= s) return;
+  // The next entries are the extremes of ever later windows; the block's last point ends the walk.
+  e.pos = std::max(e.pos + 1, q.head());
+  while (q.at(e.pos) < s) ++e.pos;
+  e.index = q.at(e.pos);
+  e.value = x[e.index];
 }
 
 MTIE_ARRAY::EXTREME MTIE_ARRAY::front(const INDEX_RING& q) const {
@@ -73,86 +64,162 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
   // Windows that the record's start cuts short, and the few points of live intake, read directly;
   // longer runs share their extremes.
   for (; j < end && (j < kNarrow - 1 || end - j < kNarrow); ++j) {
+    // The windows ending at j are nested: one walk back serves them all.
+    double hi = x[j], lo = x[j];
+    int back = 0;
     for (size_t k = 0; k < narrow_; ++k) {
       DEVIATION_BIN& b = bins_[k];
       if (k >= started_ && b.m > j) break;
-      const auto [lo, hi] = std::minmax_element(x + std::max(j - b.m, 0), x + j + 1);
-      b.sigma = std::max(b.sigma, *hi - *lo);
+      for (const int reach = std::min(b.m, j); back < reach;) {
+        ++back;
+        hi = std::max(hi, x[j - back]);
+        lo = std::min(lo, x[j - back]);
+      }
+      b.sigma = std::max(b.sigma, hi - lo);
     }
   }
   if (j < end) take_narrow_block(j, end - j);
 }
 
 void MTIE_ARRAY::take_narrow_block(int j, int n) {
-  // Index i stands for point j - kBack + i; the extremes of 2, 4 and 8 points end there.
+  // Index i stands for point j - kBack + i; level l holds the extremes of the 2 << l points that
+  // end there.
   constexpr int kBack = kNarrow - 1;
-  double hi2[kBlock + kBack], lo2[kBlock + kBack], hi4[kBlock + kBack], lo4[kBlock + kBack],
-      hi8[kBlock + kBack], lo8[kBlock + kBack];
+  constexpr int kLevels = static_cast<int>(std::bit_width(static_cast<unsigned>(kNarrow))) - 2;
+  double hi[kLevels][kBlock + kBack], lo[kLevels][kBlock + kBack];
   const double* y = x() + j - kBack;
   const int end = n + kBack;
   for (int i = 1; i < end; ++i) {
-    hi2[i] = std::max(y[i - 1], y[i]);
-    lo2[i] = std::min(y[i - 1], y[i]);
+    hi[0][i] = std::max(y[i - 1], y[i]);
+    lo[0][i] = std::min(y[i - 1], y[i]);
   }
-  for (int i = 3; i < end; ++i) {
-    hi4[i] = std::max(hi2[i - 2], hi2[i]);
-    lo4[i] = std::min(lo2[i - 2], lo2[i]);
-  }
-  for (int i = 7; i < end; ++i) {
-    hi8[i] = std::max(hi4[i - 4], hi4[i]);
-    lo8[i] = std::min(lo4[i - 4], lo4[i]);
+  for (int l = 1; l < kLevels; ++l) {
+    const int half = 1 << l;
+    for (int i = 2 * half - 1; i < end; ++i) {
+      hi[l][i] = std::max(hi[l - 1][i - half], hi[l - 1][i]);
+      lo[l][i] = std::min(lo[l - 1][i - half], lo[l - 1][i]);
+    }
   }
   for (size_t k = 0; k < narrow_; ++k) {
     // A window of w points is covered by two overlapping spans of the widest level within it.
     const int w = bins_[k].m + 1;
-    const int span = w >= 8 ? 8 : w >= 4 ? 4 : 2;
-    const double* hi = span == 8 ? hi8 : span == 4 ? hi4 : hi2;
-    const double* lo = span == 8 ? lo8 : span == 4 ? lo4 : lo2;
-    const int d = w - span;
-    double sigma = bins_[k].sigma;
-    for (int i = kBack; i < end; ++i) {
-      sigma = std::max(sigma, std::max(hi[i - d], hi[i]) - std::min(lo[i - d], lo[i]));
+    const int l =
+        std::min(static_cast<int>(std::bit_width(static_cast<unsigned>(w))) - 2, kLevels - 1);
+    const int d = w - (2 << l);
+    const double* h = hi[l];
+    const double* o = lo[l];
+    const auto excursion = [&](int i) {
+      return std::max(h[i - d], h[i]) - std::min(o[i - d], o[i]);
+    };
+    // Four running maxima rather than one chain of comparisons; the largest of them is the same.
+    double s[4];
+    std::fill(std::begin(s), std::end(s), bins_[k].sigma);
+    int i = kBack;
+    for (; i + 4 <= end; i += 4) {
+      for (int u = 0; u < 4; ++u) s[u] = std::max(s[u], excursion(i + u));
     }
-    bins_[k].sigma = sigma;
+    for (; i < end; ++i) s[0] = std::max(s[0], excursion(i));
+    bins_[k].sigma = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
   }
 }
 
 void MTIE_ARRAY::take_wide(int j, int end) {
-  const double* x = this->x() - shift_;
-  for (int32_t t = j + shift_; t < end + shift_; ++t) {
-    const double f = x[t];
-    const int32_t above = push<true>(max_, x, t, f);
-    const int32_t below = push<false>(min_, x, t, f);
-    // A bin whose window starts at or before both the last point above f and the last below it
-    // gains no extreme, nor do the wider ones; only a due bin then changes.
-    const bool slid = std::exchange(slid_, false);
-    const bool sweep = slid || t >= next_due_;
-    if (sweep) next_due_ = INT32_MAX;
-    for (size_t k = narrow_; k < started_; ++k) {
-      TRACK& r = tracks_[k];
-      // A bin follows every point, even one that the record's slides have left short of it.
-      const int32_t s = std::max(t - bins_[k].m, shift_);
-      if (s > above || s > below || slid || t >= r.due) {
-        follow<true>(r.hi, max_, x, s, above, t, f);
-        follow<false>(r.lo, min_, x, s, below, t, f);
-        settle(bins_[k], r);
-      } else if (!sweep) {
-        break;
-      }
-      next_due_ = std::min(next_due_, r.due);
-    }
-    for (; started_ < bins_.size() && bins_[started_].m <= t - shift_; ++started_) {
-      // Its first windows all start at the record's start and the widest holds them all.
-      DEVIATION_BIN& b = bins_[started_];
-      b.started = true;
-      if (started_ < narrow_) continue;
-      TRACK& r = tracks_[started_];
-      r.hi = front(max_);
-      r.lo = front(min_);
-      settle(b, r);
-      next_due_ = std::min(next_due_, r.due);
-    }
+  for (int32_t first = j + shift_; first < end + shift_; first += kNarrow) {
+    take_wide_block(first, std::min<int32_t>(first + kNarrow, end + shift_));
   }
+}
+
+void MTIE_ARRAY::take_wide_block(int32_t first, int32_t end) {
+  const double* x = this->x() - shift_;
+  const int n = end - first;
+  double hi[kNarrow], lo[kNarrow];
+  hi[0] = lo[0] = x[first];
+  for (int i = 1; i < n; ++i) {
+    hi[i] = std::max(hi[i - 1], x[first + i]);
+    lo[i] = std::min(lo[i - 1], x[first + i]);
+  }
+  const double top = hi[n - 1], bottom = lo[n - 1];
+  // A bin whose extremes before the block reach neither of the block's gains none, nor do the
+  // wider ones; only a due bin then changes.
+  const bool slid = std::exchange(slid_, false);
+  const bool sweep = slid || next_due_ < end;
+  // After the record slid past every point taken, the windows hold the block's points alone.
+  const bool fresh = max_.empty();
+  if (sweep) next_due_ = INT32_MAX;
+  size_t k = narrow_;
+  for (; k < started_; ++k) {
+    TRACK& r = tracks_[k];
+    if (fresh) continue;
+    if (top < r.hi.value && bottom > r.lo.value && !slid) {
+      if (!sweep) break;
+      if (due(bins_[k], r) >= end) continue;
+    }
+    if (slid) {
+      // A bin follows every point, even one that the record's slides have left short of it.
+      const int32_t s = std::max(first - bins_[k].m, shift_);
+      advance(r.hi, max_, x, s);
+      advance(r.lo, min_, x, s);
+    }
+    take_block(bins_[k], r, first, end, hi, lo, x);
+  }
+  const size_t visited = k;
+  const size_t started = std::max(started_, narrow_);
+  for (; started_ < bins_.size() && bins_[started_].m + shift_ < end; ++started_) {
+    // Its first windows all start at the record's start and the widest holds them all.
+    DEVIATION_BIN& b = bins_[started_];
+    b.started = true;
+    if (started_ < narrow_) continue;
+    TRACK& r = tracks_[started_];
+    r.hi = front(max_);
+    r.lo = front(min_);
+    take_block(b, r, first, end, hi, lo, x);
+  }
+  // Only the block's points that no later point of it reaches enter the queues.
+  int32_t up[kNarrow], down[kNarrow];
+  int n_up = 1, n_down = 1;
+  up[0] = down[0] = end - 1;
+  double high = x[end - 1], low = high;
+  for (int32_t t = end - 2; t >= first; --t) {
+    const double f = x[t];
+    up[n_up] = t;
+    n_up += f > high;
+    high = std::max(high, f);
+    down[n_down] = t;
+    n_down += f < low;
+    low = std::min(low, f);
+  }
+  push<true>(max_, x, up[n_up - 1]);
+  const EXTREME block_hi{max_.tail() - 1, up[n_up - 1], top};
+  for (int i = n_up - 2; i >= 0; --i) max_.push_back(up[i]);
+  push<false>(min_, x, down[n_down - 1]);
+  const EXTREME block_lo{min_.tail() - 1, down[n_down - 1], bottom};
+  for (int i = n_down - 2; i >= 0; --i) min_.push_back(down[i]);
+  // A bin whose window reaches the block's extreme takes it: the queue dropped the older ones.
+  const auto renew = [&](size_t b) {
+    TRACK& r = tracks_[b];
+    if (fresh || top >= r.hi.value) r.hi = block_hi;
+    if (fresh || bottom <= r.lo.value) r.lo = block_lo;
+    next_due_ = std::min(next_due_, due(bins_[b], r));
+  };
+  for (k = narrow_; k < visited; ++k) renew(k);
+  for (k = started; k < started_; ++k) renew(k);
+}
+
+void MTIE_ARRAY::take_block(DEVIATION_BIN& b, TRACK& r, int32_t first, int32_t end,
+                            const double* hi, const double* lo, const double* x) {
+  // Between two leavings the excursion only grows, so the window before each and the block's
+  // last window hold the largest.
+  for (int32_t t = due(b, r); t < end; t = due(b, r)) {
+    // The window before the block's first was taken with the block before.
+    if (t > first) {
+      const int i = t - 1 - first;
+      b.sigma = std::max(b.sigma, std::max(r.hi.value, hi[i]) - std::min(r.lo.value, lo[i]));
+    }
+    advance(r.hi, max_, x, t - b.m);
+    advance(r.lo, min_, x, t - b.m);
+  }
+  const int i = end - 1 - first;
+  b.sigma = std::max(b.sigma, std::max(r.hi.value, hi[i]) - std::min(r.lo.value, lo[i]));
 }
 
 void MTIE_ARRAY::slide_bins() {
@@ -171,7 +238,6 @@ void MTIE_ARRAY::slide_bins() {
   for (TRACK& r : tracks_) {
     r.hi.index -= shift_;
     r.lo.index -= shift_;
-    r.due -= shift_;
   }
   shift_ = 0;
 }

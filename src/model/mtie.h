@@ -2,12 +2,16 @@
 // over any m + 1 consecutive points. Two monotonic queues serve every bin: the record's points
 // that no later point exceeds (the maxima) or undercuts (the minima), oldest first. A window's
 // extreme is the first queue entry inside it, so each bin keeps its extremes with their queue
-// positions and steps forward only when one leaves the window. The windows ending at a point are
-// nested, so a point visits the wide bins that gain an extreme, stopping at the first that gains
-// none, and those that lose one: constant amortised work per bin in the worst case, and far less
-// where the extremes last. The narrow bins, whose extremes arrive and leave at most points, read
-// their windows from the record instead, a block of points at a time, through extremes of
-// 2, 4 and 8 points shared by all of them.
+// positions and steps forward only when one leaves the window. The wide bins take the points a
+// block at a time, the block no longer than any of their windows: a window ending in the block
+// has the block's extremes so far and those of its points before the block, which hold until
+// they leave, so its excursion only grows in between and a bin reads just the window before each
+// leaving and the block's last. The windows ending at a block are nested, so a block visits the
+// wide bins whose window its extremes reach, stopping at the first they do not, and those whose
+// extreme leaves; only the block's points that no later one of it passes enter the queues. The
+// narrow bins, whose extremes arrive and leave at most points, read their windows from the
+// record instead, a block of points at a time, through extremes of 2, 4, 8 and 16 points
+// shared by all of them.
 #pragma once
 
 #include <algorithm>
@@ -65,25 +69,22 @@ class MTIE_ARRAY : public BIN_ARRAY {
   };
   struct TRACK {
     EXTREME hi, lo;
-    int32_t due;  // the point whose window the older extreme leaves
   };
   // Bins this narrow read their windows from the record.
-  static constexpr int kNarrow = 16;
+  static constexpr int kNarrow = 32;
   // Points of the narrow bins' windows taken together.
   static constexpr int kBlock = 256;
 
   static int capped(int density) { return density >= 0 && density <= 4 ? density : 4; }
-  // Queues the point f at stored index t, dropping those it passes, and returns the stored
-  // index of the entry left before it (INT32_MIN for none). x is the record by stored index.
+  // Queues the point at stored index t, dropping those it passes. x is the record by stored index.
   template <bool kHigh>
-  static int32_t push(INDEX_RING& q, const double* x, int32_t t, double f);
-  // Brings one extreme of a window from s to t up to date with the point f at t, given the entry
-  // before it in the queue.
-  template <bool kHigh>
-  static void follow(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s, int32_t before,
-                     int32_t t, double f);
-  // Takes the window's excursion into the bin and notes when an extreme leaves.
-  static void settle(DEVIATION_BIN& b, TRACK& r);
+  static void push(INDEX_RING& q, const double* x, int32_t t);
+  // Moves one extreme of a window forward to its first entry from stored index s on.
+  static void advance(EXTREME& e, const INDEX_RING& q, const double* x, int32_t s);
+  // The first point whose window the bin's older extreme leaves.
+  static int32_t due(const DEVIATION_BIN& b, const TRACK& r) {
+    return std::min(r.hi.index, r.lo.index) + b.m + 1;
+  }
   // The first entry of q, the extreme of the whole record.
   EXTREME front(const INDEX_RING& q) const;
   // Takes points j to end - 1 into the narrow bins, those started and those that start there.
@@ -92,6 +93,13 @@ class MTIE_ARRAY : public BIN_ARRAY {
   void take_narrow_block(int j, int n);
   // Takes points j to end - 1 into the queues and the wide bins.
   void take_wide(int j, int end);
+  // Takes the points from stored index first to end - 1, at most kNarrow, into the wide bins
+  // and the queues.
+  void take_wide_block(int32_t first, int32_t end);
+  // Takes the windows ending in the block into a bin, whose extremes before the block leave at
+  // its due points; hi and lo are the extremes of the block's first points.
+  void take_block(DEVIATION_BIN& b, TRACK& r, int32_t first, int32_t end, const double* hi,
+                  const double* lo, const double* x);
 
   INDEX_RING max_, min_;
   std::vector<TRACK> tracks_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "model/estimator_harness.h"
@@ -136,54 +137,66 @@ TEST(DeviationEstimators, MtieUsesAtMostTheOneTwoFourSequenceOutsideDevelopmentM
   EXPECT_EQ(MTIE_ARRAY(record, 0, 1000, 1.0, 2, false).n_bins(), 10);
 }
 
-// Records whose extremes tie, leave the window at every point or never, fed into a sliding
-// record faster than the estimator follows, so that windows of wide bins reach back to the
-// record's start; the excursions must equal those of the windows taken one by one.
+// Records whose extremes tie, leave the window at every point or never, or fall at random, fed
+// into a sliding record in bursts, faster or slower than the estimator follows, a point or a
+// block at a time, so that windows of wide bins reach back to the record's start; the excursions
+// must equal those of the windows taken one by one.
 TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
   ScopedEstimatorSettings settings(false, false);
+  std::mt19937 rng(7);
+  std::vector<double> noise(4000);
+  for (double& v : noise) v = std::round(std::normal_distribution<double>(0.0, 3.0)(rng));
   const std::function<double(int)> records[] = {
       [](int i) { return static_cast<double>((i * 7) % 5 / 2); },  // steps with ties
       [](int i) { return -0.5 * i; },                               // a falling ramp
       [](int i) { return 0.25 * i; },                               // a rising ramp
       [](int i) { return std::sin(0.37 * i) * (1 + i % 3); },
+      [&](int i) { return noise[static_cast<size_t>(i)] + 0.02 * i; },  // ties on a drift
   };
-  for (const auto& value : records) {
-    PHASE_RECORD record(1.0, 60);
-    MTIE_ARRAY mtie(record, 0, 60, 1.0, 29, true);
-    // The windows as the estimator defines them: point j of the bin with tau multiple m spans
-    // the record's points max(j - m, 0) to j; a bin takes the points of the record once m < P.
-    std::vector<int> done(static_cast<size_t>(mtie.n_bins()));
-    std::vector<double> sigma(done.size());
-    int pos = 0;
-    int64_t slides = 0;
-    for (int i = 0; i < 600; ++i) {
-      record.add_sample(value(i), FullMode::slide, false);
-      const int calls = i % 100 < 30 ? i % 3 / 2 : 2;
-      for (int c = 0; c < calls; ++c) {
-        for (; slides < record.slide_count; ++slides) {
-          if (pos == 0) continue;
-          --pos;
-          for (int& n : done) n = std::max(n - 1, 0);
-        }
-        if (pos == std::min(record.count, 60)) continue;
-        ++pos;
-        mtie.add_sample();
-        for (size_t k = 0; k < done.size(); ++k) {
-          const int m = mtie.bins()[k].m;
-          if (m >= pos) break;
-          for (int j = done[k]; j < pos; ++j) {
-            const auto first = record.x.data() + std::max(j - m, 0);
-            const auto [lo, hi] = std::minmax_element(first, record.x.data() + j + 1);
-            sigma[k] = std::max(sigma[k], *hi - *lo);
+  for (const int feed : {1, 7, 64}) {
+    for (const auto& value : records) {
+      SCOPED_TRACE(testing::Message() << "feed " << feed);
+      PHASE_RECORD record(1.0, 60);
+      MTIE_ARRAY mtie(record, 0, 60, 1.0, 29, true);
+      // The windows as the estimator defines them: point j of the bin with tau multiple m spans
+      // the record's points max(j - m, 0) to j; a bin takes the points of the record once m < P,
+      // and goes on taking them after slides have left P short of it, counting them once m < P.
+      std::vector<int> done(static_cast<size_t>(mtie.n_bins())), taken(done.size());
+      std::vector<double> sigma(done.size());
+      std::vector<bool> started(done.size());
+      int pos = 0, i = 0;
+      int64_t slides = 0;
+      for (int round = 0; i < 3000; ++round) {
+        const int burst = round % 100 < 30 ? round % 3 / 2 : static_cast<int>(rng() % (2 * feed + 3));
+        for (int n = 0; n < burst; ++n) record.add_sample(value(i++), FullMode::slide, false);
+        for (int c = static_cast<int>(rng() % 3); c > 0; --c) {
+          for (; slides < record.slide_count; ++slides) {
+            if (pos == 0) continue;
+            --pos;
+            for (int& n : done) n = std::max(n - 1, 0);
+            for (int& n : taken) n = std::max(n - 1, 0);
           }
-          done[k] = pos;
+          pos += std::min(feed, std::min(record.count, 60) - pos);
+          mtie.add_samples(feed);
+          for (size_t k = 0; k < done.size(); ++k) {
+            const int m = mtie.bins()[k].m;
+            if (m >= pos && !started[k]) break;
+            started[k] = true;
+            for (int j = taken[k]; j < pos; ++j) {
+              const auto first = record.x.data() + std::max(j - m, 0);
+              const auto [lo, hi] = std::minmax_element(first, record.x.data() + j + 1);
+              sigma[k] = std::max(sigma[k], *hi - *lo);
+            }
+            taken[k] = pos;
+            if (m < pos) done[k] = pos;
+          }
         }
       }
-    }
-    ASSERT_GT(record.slide_count, 500);
-    for (size_t k = 0; k < done.size(); ++k) {
-      EXPECT_EQ(mtie.bins()[k].sigma, sigma[k]) << mtie.bins()[k].m;
-      EXPECT_EQ(mtie.bins()[k].n, done[k]) << mtie.bins()[k].m;
+      ASSERT_GT(record.slide_count, 2000);
+      for (size_t k = 0; k < done.size(); ++k) {
+        EXPECT_EQ(mtie.bins()[k].sigma, sigma[k]) << mtie.bins()[k].m;
+        EXPECT_EQ(mtie.bins()[k].n, done[k]) << mtie.bins()[k].m;
+      }
     }
   }
 }
@@ -205,7 +218,8 @@ TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
   };
   for (const bool limited : {false, true}) {
     ScopedEstimatorSettings settings(limited, false);
-    for (const int length : {14, 15, 16, 17, 30, 31, 32, 41, 255, 256, 257, 271, 272, 513, 10001}) {
+    for (const int length :
+         {14, 15, 16, 17, 30, 31, 32, 33, 41, 255, 256, 257, 271, 272, 287, 288, 513, 10001}) {
       for (const int step : {2, 15, 16, 256, 300, 20000}) {
         SCOPED_TRACE(testing::Message() << "limited " << limited << ", length " << length << ", block " << step);
         PHASE_RECORD whole(1.0, length);
