@@ -43,8 +43,10 @@ function(varnex_tests name dir)
     "${CMAKE_BINARY_DIR}/generated")
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # GoogleTest's headers dominate the compile time of small test files.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
-    <fstream> <sstream> <cmath> <cstring> <cstdio> <thread> <mutex> <atomic> <functional>)
+  if(VARNEX_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
+      <fstream> <sstream> <cmath> <cstring> <cstdio> <thread> <mutex> <atomic> <functional>)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
@@ -56,7 +58,9 @@ function(varnex_qt_pch target)
   if("WIDGETS" IN_LIST ARGN)
     list(APPEND headers <QApplication> <QWidget> <QDialog>)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  if(VARNEX_PCH)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
 endfunction()
 
 # varnex_fuzz_target(<name> LIBS <libraries>)
