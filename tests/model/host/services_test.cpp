@@ -3,6 +3,7 @@
 // the setup mailbox, options becoming attributes, and the saved measurement script.
 #include "sim_harness.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 

@@ -5,6 +5,8 @@
 #include "model/host/setup_requests.h"
 #include "model/script_slot.h"
 
+#include <cstring>
+
 namespace {
 
 struct EndCase {

@@ -6,6 +6,7 @@
 #include "recording_host.h"
 #include "tree_paths.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 

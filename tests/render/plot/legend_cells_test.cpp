@@ -4,6 +4,7 @@
 #include "render/plot/legend_cells.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 

@@ -1,4 +1,5 @@
 // The legend-field dialog driven by control ID under the offscreen platform.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialog.h"

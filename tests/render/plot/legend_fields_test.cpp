@@ -1,4 +1,5 @@
 // The legend-field stores: which fields become columns, in which order, and their settings lines.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,4 +1,5 @@
 // The legend table on recorded drawing calls: headers, cells, row colours, the hovered row.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "render/plot/graph_fixture.h"

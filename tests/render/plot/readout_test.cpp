@@ -1,4 +1,5 @@
 // The readout at a known pointer, the hints and the script console, on recorded drawing calls.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "model/script_slot.h"
