@@ -31,7 +31,8 @@ bool QRUSB2_IO_CONTEXT::start_transfers()
     }
     // A fresh block reads as zero without being written, so its pages come in as the transfers
     // first fill them, not all at once here.
-    ring_memory.reset(static_cast<uint8_t*>(DSP_malloc(static_cast<size_t>(transfer_count) * static_cast<size_t>(transfer_size))));
+    const size_t ring_bytes = static_cast<size_t>(transfer_count) * static_cast<size_t>(transfer_size);
+    ring_memory.reset(static_cast<uint8_t*>(DSP_malloc(ring_bytes)));
     if (!ring_memory) {
         printf(CV_FAILURE, "VirtualAlloc() failed (code %d)", ENOMEM);
         return false;
