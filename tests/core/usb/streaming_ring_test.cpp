@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,14 @@ struct RING_FIXTURE {
             contexts[i] = endpoint->begin_transfer(buffers[i].data(), SIZE);
             EXPECT_NE(contexts[i], nullptr);
             EXPECT_EQ(endpoint->last_error, USB_ERROR_IO_PENDING);
+        }
+    }
+    // Takes every record back, cancelling and waiting for any still in flight.
+    void finish_all()
+    {
+        for (CY_TRANSFER* c : contexts) {
+            int32_t n = SIZE;
+            endpoint->finish_transfer(nullptr, n, c);
         }
     }
 
@@ -65,10 +75,7 @@ TEST(StreamingRing, PacketNumbersRunOnOverAThousandTransfers)
         ring.contexts[i] = ring.endpoint->begin_transfer(ring.buffers[i].data(), SIZE);
     }
     ASSERT_TRUE(ring.endpoint->abort());
-    for (CY_TRANSFER* c : ring.contexts) {
-        int32_t n = SIZE;
-        ring.endpoint->finish_transfer(nullptr, n, c);
-    }
+    ring.finish_all();
 }
 
 TEST(StreamingRing, AbortEndsEveryTransferInFlight)
@@ -122,38 +129,69 @@ TEST(StreamingRing, TimeOutThenAbortThenTheRingGoesOn)
     ring.device->close();
 }
 
+// Runs the ring until the device has left and every slot has ended: each transfer in turn is
+// waited for, finished and begun again; `after_finish(t)` runs between finishing the t-th transfer
+// and beginning its slot again. A transfer in flight when the device leaves fails; one begun after
+// it is refused at once and is not waited for, so a slot ends either way. Once the leaving shows,
+// nothing completes and no begin is accepted.
+void run_ring_to_its_end(RING_FIXTURE& ring, const std::function<void(int)>& after_finish)
+{
+    bool gone = false;
+    int ended = 0;
+    for (int t = 0; t < 1000000 && ended < RING; ++t) {
+        const int i = t % RING;
+        if (!ring.contexts[i])
+            continue;
+        ASSERT_TRUE(ring.endpoint->wait(ring.contexts[i], 10000)) << t;
+        int32_t n = SIZE;
+        const bool ok = ring.endpoint->finish_transfer(ring.buffers[i].data(), n, ring.contexts[i]);
+        if (!ok) {
+            EXPECT_EQ(ring.endpoint->usbd_status, 0xC0007000u) << t;
+        }
+        EXPECT_FALSE(gone && ok) << t;
+        gone = gone || !ok;
+        after_finish(t);
+        ring.contexts[i] = ring.endpoint->begin_transfer(ring.buffers[i].data(), SIZE);
+        const bool refused = ring.endpoint->last_error == USB_ERROR_DEVICE_NOT_CONNECTED;
+        EXPECT_FALSE(gone && !refused) << t;
+        if (refused) {
+            gone = true;
+            EXPECT_FALSE(ring.endpoint->finish_transfer(ring.buffers[i].data(), n, ring.contexts[i])) << t;
+            ring.contexts[i] = nullptr;
+            ++ended;
+        }
+    }
+    EXPECT_EQ(ended, RING);
+}
+
+TEST(StreamingRing, UnplugBetweenAFinishAndTheNextBeginEndsTheRing)
+{
+    // The unplug lands after a transfer completed whole and before its slot is begun again, as it
+    // may from another thread. After the last slot of a round the refused begin is seen before any
+    // transfer fails, and that slot must not be waited for in the next round.
+    for (const int at : {0, RING / 2, RING - 1, 2 * RING - 1}) {
+        SCOPED_TRACE(at);
+        const std::string serial = "RING6-" + std::to_string(at);
+        RING_FIXTURE ring(serial.c_str());
+        ASSERT_NE(ring.endpoint, nullptr);
+        ring.begin_all();
+        run_ring_to_its_end(ring, [&](int t) {
+            if (t == at)
+                sim().unplug(serial.c_str());
+        });
+        ring.finish_all();
+    }
+}
+
 TEST(StreamingRing, UnplugFromAnotherThreadEndsTheRing)
 {
     RING_FIXTURE ring("RING5");
     ASSERT_NE(ring.endpoint, nullptr);
     ring.begin_all();
-    std::thread unplugger([] { sim().unplug("RING5"); });
-    bool gone = false;
-    for (int t = 0; t < 1000000; ++t) {
-        const int i = t % RING;
-        ASSERT_TRUE(ring.endpoint->wait(ring.contexts[i], 10000)) << t;
-        int32_t n = SIZE;
-        const bool ok = ring.endpoint->finish_transfer(ring.buffers[i].data(), n, ring.contexts[i]);
-        if (!ok) {
-            EXPECT_EQ(ring.endpoint->usbd_status, 0xC0007000u);
-            gone = true;
-        }
-        EXPECT_FALSE(gone && ok) << t;   // nothing completes after the device left
-        ring.contexts[i] = ring.endpoint->begin_transfer(ring.buffers[i].data(), SIZE);
-        if (gone) {
-            EXPECT_EQ(ring.endpoint->last_error, USB_ERROR_DEVICE_NOT_CONNECTED);
-            ring.endpoint->finish_transfer(ring.buffers[i].data(), n, ring.contexts[i]);
-            ring.contexts[i] = nullptr;
-        }
-        if (gone && t % RING == RING - 1)
-            break;
-    }
-    unplugger.join();
-    EXPECT_TRUE(gone);
-    for (CY_TRANSFER* c : ring.contexts) {
-        int32_t n = SIZE;
-        ring.endpoint->finish_transfer(nullptr, n, c);
-    }
+    // Joined on every way out, so that a failed assertion ends this test and not the program.
+    std::jthread unplugger([] { sim().unplug("RING5"); });
+    run_ring_to_its_end(ring, [](int) {});
+    ring.finish_all();
 }
 
 }  // namespace
