@@ -41,6 +41,7 @@ void MTIE_ARRAY::compute_points(int first, int P) {
       max_.clear();
       min_.clear();
       queued_ = 0;
+      levels_end_ = -1;
     }
     // Points slid out of the record have left every window.
     while (!max_.empty() && max_.at(max_.head()) < shift_) max_.pop_front();
@@ -81,45 +82,70 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
   if (j < end) take_narrow_block(j, end - j);
 }
 
-void MTIE_ARRAY::take_narrow_block(int j, int n) {
-  // Index i stands for point j - kBack + i; level l holds the extremes of the 2 << l points that
-  // end there.
-  constexpr int kBack = kNarrow - 1;
-  constexpr int kLevels = static_cast<int>(std::bit_width(static_cast<unsigned>(kNarrow))) - 2;
-  double hi[kLevels][kBlock + kBack], lo[kLevels][kBlock + kBack];
-  const double* y = x() + j - kBack;
-  const int end = n + kBack;
-  for (int i = 1; i < end; ++i) {
-    hi[0][i] = std::max(y[i - 1], y[i]);
-    lo[0][i] = std::min(y[i - 1], y[i]);
+void MTIE_ARRAY::fill_levels(int from, int to) {
+  const double* y = x() - shift_ + levels_origin_;
+  double* hi = levels_.data();
+  double* lo = hi + kRow;
+  for (int i = std::max(from, 1); i < to; ++i) {
+    hi[i] = std::max(y[i - 1], y[i]);
+    lo[i] = std::min(y[i - 1], y[i]);
   }
   for (int l = 1; l < kLevels; ++l) {
     const int half = 1 << l;
-    for (int i = 2 * half - 1; i < end; ++i) {
-      hi[l][i] = std::max(hi[l - 1][i - half], hi[l - 1][i]);
-      lo[l][i] = std::min(lo[l - 1][i - half], lo[l - 1][i]);
+    const double* below_hi = hi;
+    const double* below_lo = lo;
+    hi += 2 * kRow;
+    lo += 2 * kRow;
+    for (int i = std::max(from, 2 * half - 1); i < to; ++i) {
+      hi[i] = std::max(below_hi[i - half], below_hi[i]);
+      lo[i] = std::min(below_lo[i - half], below_lo[i]);
     }
   }
+}
+
+void MTIE_ARRAY::take_narrow_block(int j, int n) {
+  if (levels_.empty()) levels_.resize(2 * kLevels * kRow);
+  const int32_t p = j + shift_;
+  int from = p - levels_origin_;
+  if (levels_end_ != p) {
+    // The rows start afresh kBack points before the block.
+    levels_origin_ = p - kBack;
+    from = kBack;
+    fill_levels(0, kBack);
+  } else if (from + n > kRow) {
+    // The rows keep the kBack positions before the block.
+    for (int r = 0; r < 2 * kLevels; ++r) {
+      double* row = levels_.data() + r * kRow;
+      std::copy(row + from - kBack, row + from, row);
+    }
+    levels_origin_ = p - kBack;
+    from = kBack;
+  }
+  const int end = from + n;
+  fill_levels(from, end);
+  levels_end_ = p + n;
   for (size_t k = 0; k < narrow_; ++k) {
     // A window of w points is covered by two overlapping spans of the widest level within it.
     const int w = bins_[k].m + 1;
     const int l =
         std::min(static_cast<int>(std::bit_width(static_cast<unsigned>(w))) - 2, kLevels - 1);
     const int d = w - (2 << l);
-    const double* h = hi[l];
-    const double* o = lo[l];
+    const double* h = levels_.data() + 2 * l * kRow;
+    const double* o = h + kRow;
     const auto excursion = [&](int i) {
       return std::max(h[i - d], h[i]) - std::min(o[i - d], o[i]);
     };
     // Four running maxima rather than one chain of comparisons; the largest of them is the same.
-    double s[4];
-    std::fill(std::begin(s), std::end(s), bins_[k].sigma);
-    int i = kBack;
+    double s0 = bins_[k].sigma, s1 = s0, s2 = s0, s3 = s0;
+    int i = from;
     for (; i + 4 <= end; i += 4) {
-      for (int u = 0; u < 4; ++u) s[u] = std::max(s[u], excursion(i + u));
+      s0 = std::max(s0, excursion(i));
+      s1 = std::max(s1, excursion(i + 1));
+      s2 = std::max(s2, excursion(i + 2));
+      s3 = std::max(s3, excursion(i + 3));
     }
-    for (; i < end; ++i) s[0] = std::max(s[0], excursion(i));
-    bins_[k].sigma = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+    for (; i < end; ++i) s0 = std::max(s0, excursion(i));
+    bins_[k].sigma = std::max(std::max(s0, s1), std::max(s2, s3));
   }
 }
 
@@ -133,12 +159,15 @@ void MTIE_ARRAY::take_wide_block(int32_t first, int32_t end) {
   const double* x = this->x() - shift_;
   const int n = end - first;
   double hi[kNarrow], lo[kNarrow];
-  hi[0] = lo[0] = x[first];
+  double top = x[first], bottom = top;
+  hi[0] = lo[0] = top;
   for (int i = 1; i < n; ++i) {
-    hi[i] = std::max(hi[i - 1], x[first + i]);
-    lo[i] = std::min(lo[i - 1], x[first + i]);
+    const double f = x[first + i];
+    top = std::max(top, f);
+    bottom = std::min(bottom, f);
+    hi[i] = top;
+    lo[i] = bottom;
   }
-  const double top = hi[n - 1], bottom = lo[n - 1];
   // A bin whose extremes before the block reach neither of the block's gains none, nor do the
   // wider ones; only a due bin then changes.
   const bool slid = std::exchange(slid_, false);
@@ -235,6 +264,7 @@ void MTIE_ARRAY::slide_bins() {
   if (++shift_ < (1 << 30)) return;
   max_.add(-shift_);
   min_.add(-shift_);
+  levels_end_ = -1;
   for (TRACK& r : tracks_) {
     r.hi.index -= shift_;
     r.lo.index -= shift_;
