@@ -2,11 +2,68 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <climits>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "model/estimator_settings.h"
+
+namespace {
+
+// Two doubles taken together: GCC and Clang give their operations vector instructions.
+using PAIR = double __attribute__((vector_size(2 * sizeof(double))));
+
+template <class T>
+T load(const double* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+void store(double* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// std::max and std::min, of each of a pair's doubles alike.
+template <class T>
+T higher(T a, T b) {
+  return a < b ? b : a;
+}
+
+template <class T>
+T lower(T a, T b) {
+  return b < a ? b : a;
+}
+
+// Takes the pair v into running extremes hi and lo.
+void widen(PAIR& hi, PAIR& lo, PAIR v) {
+  hi = higher(hi, v);
+  lo = lower(lo, v);
+}
+
+// Calls f(i, PAIR{}) for positions i and i + 1 together, from `from` on, and f(i, 0.0) for a last
+// one left over before `to`.
+template <class F>
+void by_pairs(int from, int to, F f) {
+  int i = from;
+  for (; i + 2 <= to; i += 2) f(i, PAIR{});
+  if (i < to) f(i, 0.0);
+}
+
+// Fills positions from to to - 1 of rows hi and lo with the extremes of their entries half apart
+// in the rows below.
+void combine(double* hi, double* lo, const double* below_hi, const double* below_lo, int half,
+             int from, int to) {
+  by_pairs(from, to, [&](int i, auto kind) {
+    using T = decltype(kind);
+    store(hi + i, higher(load<T>(below_hi + i - half), load<T>(below_hi + i)));
+    store(lo + i, lower(load<T>(below_lo + i - half), load<T>(below_lo + i)));
+  });
+}
+
+}  // namespace
 
 template <bool kHigh>
 void MTIE_ARRAY::push(INDEX_RING& q, const double* x, int32_t t) {
@@ -65,18 +122,30 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
   // Windows that the record's start cuts short, and the few points of live intake, read directly;
   // longer runs share their extremes.
   for (; j < end && (j < kNarrow - 1 || end - j < kNarrow); ++j) {
-    // The windows ending at j are nested: one walk back serves them all.
-    double hi = x[j], lo = x[j];
+    // The windows ending at j are nested: one walk back serves them all, two points at a time.
+    PAIR hi = {x[j], x[j]}, lo = hi;
     int back = 0;
     for (size_t k = 0; k < narrow_; ++k) {
       DEVIATION_BIN& b = bins_[k];
       if (k >= started_ && b.m > j) break;
-      for (const int reach = std::min(b.m, j); back < reach;) {
-        ++back;
-        hi = std::max(hi, x[j - back]);
-        lo = std::min(lo, x[j - back]);
+      const int reach = std::min(b.m, j);
+      // Two pairs of running extremes to merge, so that no comparison waits on the one before.
+      PAIR far_hi = hi, far_lo = lo;
+      for (; back + 4 <= reach; back += 4) {
+        widen(hi, lo, load<PAIR>(x + j - back - 2));
+        widen(far_hi, far_lo, load<PAIR>(x + j - back - 4));
       }
-      b.sigma = std::max(b.sigma, hi - lo);
+      hi = higher(hi, far_hi);
+      lo = lower(lo, far_lo);
+      if (back + 2 <= reach) {
+        back += 2;
+        widen(hi, lo, load<PAIR>(x + j - back));
+      }
+      if (back < reach) {
+        ++back;
+        widen(hi, lo, PAIR{x[j - back], x[j - back]});
+      }
+      b.sigma = std::max(b.sigma, std::max(hi[0], hi[1]) - std::min(lo[0], lo[1]));
     }
   }
   if (j < end) take_narrow_block(j, end - j);
@@ -85,21 +154,10 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
 void MTIE_ARRAY::fill_levels(int from, int to) {
   const double* y = x() - shift_ + levels_origin_;
   double* hi = levels_.data();
-  double* lo = hi + kRow;
-  for (int i = std::max(from, 1); i < to; ++i) {
-    hi[i] = std::max(y[i - 1], y[i]);
-    lo[i] = std::min(y[i - 1], y[i]);
-  }
-  for (int l = 1; l < kLevels; ++l) {
+  combine(hi, hi + kRow, y, y, 1, std::max(from, 1), to);
+  for (int l = 1; l < kLevels; ++l, hi += 2 * kRow) {
     const int half = 1 << l;
-    const double* below_hi = hi;
-    const double* below_lo = lo;
-    hi += 2 * kRow;
-    lo += 2 * kRow;
-    for (int i = std::max(from, 2 * half - 1); i < to; ++i) {
-      hi[i] = std::max(below_hi[i - half], below_hi[i]);
-      lo[i] = std::min(below_lo[i - half], below_lo[i]);
-    }
+    combine(hi + 2 * kRow, hi + 3 * kRow, hi, hi + kRow, half, std::max(from, 2 * half - 1), to);
   }
 }
 
@@ -132,20 +190,21 @@ void MTIE_ARRAY::take_narrow_block(int j, int n) {
     const int d = w - (2 << l);
     const double* h = levels_.data() + 2 * l * kRow;
     const double* o = h + kRow;
-    const auto excursion = [&](int i) {
-      return std::max(h[i - d], h[i]) - std::min(o[i - d], o[i]);
-    };
-    // Four running maxima rather than one chain of comparisons; the largest of them is the same.
-    double s0 = bins_[k].sigma, s1 = s0, s2 = s0, s3 = s0;
-    int i = from;
-    for (; i + 4 <= end; i += 4) {
-      s0 = std::max(s0, excursion(i));
-      s1 = std::max(s1, excursion(i + 1));
-      s2 = std::max(s2, excursion(i + 2));
-      s3 = std::max(s3, excursion(i + 3));
-    }
-    for (; i < end; ++i) s0 = std::max(s0, excursion(i));
-    bins_[k].sigma = std::max(std::max(s0, s1), std::max(s2, s3));
+    // Running maxima of every other window, and of one left over; the largest of them is the same.
+    const double sigma = bins_[k].sigma;
+    PAIR even = {sigma, sigma};
+    double last = sigma;
+    by_pairs(from, end, [&](int i, auto kind) {
+      using T = decltype(kind);
+      const T excursion = higher(load<T>(h + i - d), load<T>(h + i)) -
+                          lower(load<T>(o + i - d), load<T>(o + i));
+      if constexpr (std::is_same_v<T, PAIR>) {
+        even = higher(even, excursion);
+      } else {
+        last = excursion;
+      }
+    });
+    bins_[k].sigma = std::max(std::max(even[0], even[1]), last);
   }
 }
 

@@ -10,8 +10,8 @@
 // wide bins whose window its extremes reach, stopping at the first they do not, and those whose
 // extreme leaves; only the block's points that no later one of it passes enter the queues. The
 // narrow bins, whose extremes arrive and leave at most points, read their windows from the
-// record instead, a block of points at a time, through extremes of 2, 4, 8 and 16 points
-// shared by all of them.
+// record instead, a block of points at a time, through extremes of 2, 4, 8, 16 and 32 points
+// shared by all of them and carried from one block to the next.
 #pragma once
 
 #include <algorithm>
@@ -72,12 +72,12 @@ class MTIE_ARRAY : public BIN_ARRAY {
     EXTREME hi, lo;
   };
   // Bins this narrow read their windows from the record.
-  static constexpr int kNarrow = 32;
+  static constexpr int kNarrow = 64;
   // Points of the narrow bins' windows taken together.
   static constexpr int kBlock = 256;
   // Points before a block that its narrow windows reach.
   static constexpr int kBack = kNarrow - 1;
-  // Levels of extremes: of 2, 4, 8 and 16 points.
+  // Levels of extremes: of 2, 4, 8, 16 and 32 points.
   static constexpr int kLevels = static_cast<int>(std::bit_width(static_cast<unsigned>(kNarrow))) - 2;
   // Positions in a row of levels: a block and the points before it.
   static constexpr int kRow = kBack + kBlock;
