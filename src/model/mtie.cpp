@@ -190,7 +190,8 @@ void MTIE_ARRAY::take_narrow_block(int j, int n) {
     const int d = w - (2 << l);
     const double* h = levels_.data() + 2 * l * kRow;
     const double* o = h + kRow;
-    // Running maxima of every other window, and of one left over; the largest of them is the same.
+    // Running maxima in two lanes, each of every other window, and the window left over; the
+    // largest of them is that of all the windows.
     const double sigma = bins_[k].sigma;
     PAIR even = {sigma, sigma};
     double last = sigma;
