@@ -3,19 +3,22 @@
 // on a frequency offset (a phase ramp); and a time-interval counter's readings of white noise, in
 // steps of its resolution, whose window extremes repeat and keep leaving. Arguments: the record
 // (0 the noise, 1 the ramp, 2 the counter), its points, and how many points the estimator takes
-// at a time (1 as live intake feeds it, 64 as a recompute of a stored record does). Counter:
-// points_per_second. The same records run through the former algorithm, fed a point at a time,
-// which rescans the window when an extreme has left it as an opposite extreme arrives, as the
-// baseline; ratio_to_rescan is that baseline's time over the present one's, measured in the same
-// run.
+// at a time (1 as live intake feeds it, 64 as a recompute of a stored record does). The same
+// records run through the former algorithm, fed a point at a time, which rescans the window when
+// an extreme has left it as an opposite extreme arrives, as the baseline. Each iteration runs the
+// present and the former algorithm alternately kRounds times over the whole record, each run timed
+// as the thread's processor time; ratio_to_rescan is the former's fastest run over the present's
+// fastest, and points_per_second the present's fastest rate. The reported time is the present's
+// fastest run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
+
+#include "thread_time.h"
 
 #include "model/estimator_settings.h"
 #include "model/mtie.h"
@@ -104,15 +107,18 @@ class RESCAN_MTIE : public BIN_ARRAY {
   std::vector<STATE> state_;
 };
 
-// Seconds to run the whole record through the estimator, `block` points at a time; the results
-// must agree bin by bin.
+// Runs of each algorithm per iteration, taken alternately; the fastest of each counts.
+constexpr int kRounds = 5;
+
+// Processor seconds of the calling thread to run the whole record through the estimator, `block`
+// points at a time; the results must agree bin by bin.
 template <class ESTIMATOR>
 double run(ESTIMATOR& mtie, int block, std::vector<double>& sigmas) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = thread_seconds();
   while (mtie.add_samples(block)) {
   }
   const DEVIATION_BIN* bins = mtie.bins();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds = thread_seconds() - t0;
   sigmas.clear();
   for (int i = 0; i < mtie.n_bins(); ++i) sigmas.push_back(bins[i].sigma);
   return seconds;
@@ -124,27 +130,27 @@ void BM_Mtie(benchmark::State& state) {
   const bool limited = INI_MTIE_10K;
   INI_MTIE_10K = false;
   std::vector<double> present, former;
-  double seconds = 0, baseline = 0;
+  double fastest = HUGE_VAL, baseline = HUGE_VAL;
   for (auto _ : state) {
-    MTIE_ARRAY mtie(*r, 0, points, 1.0, 4, false);
-    seconds += run(mtie, static_cast<int>(state.range(2)), present);
-    state.PauseTiming();
-    RESCAN_MTIE rescan(*r);
-    baseline += run(rescan, 1, former);
-    if (present != former) state.SkipWithError("the former algorithm's MTIE differs");
-    state.ResumeTiming();
+    for (int round = 0; round < kRounds; ++round) {
+      MTIE_ARRAY mtie(*r, 0, points, 1.0, 4, false);
+      fastest = std::min(fastest, run(mtie, static_cast<int>(state.range(2)), present));
+      RESCAN_MTIE rescan(*r);
+      baseline = std::min(baseline, run(rescan, 1, former));
+      if (present != former) state.SkipWithError("the former algorithm's MTIE differs");
+    }
+    state.SetIterationTime(fastest);
   }
   INI_MTIE_10K = limited;
-  state.counters["points_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * points, benchmark::Counter::kIsRate);
-  state.counters["ratio_to_rescan"] = baseline / seconds;
+  state.counters["points_per_second"] = points / fastest;
+  state.counters["ratio_to_rescan"] = baseline / fastest;
 }
 // The former algorithm's rescans make the counter's record quadratic: it stays at the shorter length.
 BENCHMARK(BM_Mtie)
     ->ArgsProduct({{0, 1}, {557'000, 5'000'000}, {1, 64, 4096}})
     ->ArgsProduct({{2}, {557'000}, {1, 64, 4096}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(1);
 
 }  // namespace

@@ -2,11 +2,68 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <climits>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "model/estimator_settings.h"
+
+namespace {
+
+// Two doubles taken together: GCC and Clang give their operations vector instructions.
+using PAIR = double __attribute__((vector_size(2 * sizeof(double))));
+
+template <class T>
+T load(const double* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+void store(double* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// std::max and std::min, of each of a pair's doubles alike.
+template <class T>
+T higher(T a, T b) {
+  return a < b ? b : a;
+}
+
+template <class T>
+T lower(T a, T b) {
+  return b < a ? b : a;
+}
+
+// Takes the pair v into running extremes hi and lo.
+void widen(PAIR& hi, PAIR& lo, PAIR v) {
+  hi = higher(hi, v);
+  lo = lower(lo, v);
+}
+
+// Calls f(i, PAIR{}) for positions i and i + 1 together, from `from` on, and f(i, 0.0) for a last
+// one left over before `to`.
+template <class F>
+void by_pairs(int from, int to, F f) {
+  int i = from;
+  for (; i + 2 <= to; i += 2) f(i, PAIR{});
+  if (i < to) f(i, 0.0);
+}
+
+// Fills positions from to to - 1 of rows hi and lo with the extremes of their entries half apart
+// in the rows below.
+void combine(double* hi, double* lo, const double* below_hi, const double* below_lo, int half,
+             int from, int to) {
+  by_pairs(from, to, [&](int i, auto kind) {
+    using T = decltype(kind);
+    store(hi + i, higher(load<T>(below_hi + i - half), load<T>(below_hi + i)));
+    store(lo + i, lower(load<T>(below_lo + i - half), load<T>(below_lo + i)));
+  });
+}
+
+}  // namespace
 
 template <bool kHigh>
 void MTIE_ARRAY::push(INDEX_RING& q, const double* x, int32_t t) {
@@ -41,6 +98,7 @@ void MTIE_ARRAY::compute_points(int first, int P) {
       max_.clear();
       min_.clear();
       queued_ = 0;
+      levels_end_ = -1;
     }
     // Points slid out of the record have left every window.
     while (!max_.empty() && max_.at(max_.head()) < shift_) max_.pop_front();
@@ -64,62 +122,90 @@ void MTIE_ARRAY::take_narrow(int j, int end) {
   // Windows that the record's start cuts short, and the few points of live intake, read directly;
   // longer runs share their extremes.
   for (; j < end && (j < kNarrow - 1 || end - j < kNarrow); ++j) {
-    // The windows ending at j are nested: one walk back serves them all.
-    double hi = x[j], lo = x[j];
+    // The windows ending at j are nested: one walk back serves them all, two points at a time.
+    PAIR hi = {x[j], x[j]}, lo = hi;
     int back = 0;
     for (size_t k = 0; k < narrow_; ++k) {
       DEVIATION_BIN& b = bins_[k];
       if (k >= started_ && b.m > j) break;
-      for (const int reach = std::min(b.m, j); back < reach;) {
-        ++back;
-        hi = std::max(hi, x[j - back]);
-        lo = std::min(lo, x[j - back]);
+      const int reach = std::min(b.m, j);
+      // Two pairs of running extremes to merge, so that no comparison waits on the one before.
+      PAIR far_hi = hi, far_lo = lo;
+      for (; back + 4 <= reach; back += 4) {
+        widen(hi, lo, load<PAIR>(x + j - back - 2));
+        widen(far_hi, far_lo, load<PAIR>(x + j - back - 4));
       }
-      b.sigma = std::max(b.sigma, hi - lo);
+      hi = higher(hi, far_hi);
+      lo = lower(lo, far_lo);
+      if (back + 2 <= reach) {
+        back += 2;
+        widen(hi, lo, load<PAIR>(x + j - back));
+      }
+      if (back < reach) {
+        ++back;
+        widen(hi, lo, PAIR{x[j - back], x[j - back]});
+      }
+      b.sigma = std::max(b.sigma, std::max(hi[0], hi[1]) - std::min(lo[0], lo[1]));
     }
   }
   if (j < end) take_narrow_block(j, end - j);
 }
 
-void MTIE_ARRAY::take_narrow_block(int j, int n) {
-  // Index i stands for point j - kBack + i; level l holds the extremes of the 2 << l points that
-  // end there.
-  constexpr int kBack = kNarrow - 1;
-  constexpr int kLevels = static_cast<int>(std::bit_width(static_cast<unsigned>(kNarrow))) - 2;
-  double hi[kLevels][kBlock + kBack], lo[kLevels][kBlock + kBack];
-  const double* y = x() + j - kBack;
-  const int end = n + kBack;
-  for (int i = 1; i < end; ++i) {
-    hi[0][i] = std::max(y[i - 1], y[i]);
-    lo[0][i] = std::min(y[i - 1], y[i]);
-  }
-  for (int l = 1; l < kLevels; ++l) {
+void MTIE_ARRAY::fill_levels(int from, int to) {
+  const double* y = x() - shift_ + levels_origin_;
+  double* hi = levels_.data();
+  combine(hi, hi + kRow, y, y, 1, std::max(from, 1), to);
+  for (int l = 1; l < kLevels; ++l, hi += 2 * kRow) {
     const int half = 1 << l;
-    for (int i = 2 * half - 1; i < end; ++i) {
-      hi[l][i] = std::max(hi[l - 1][i - half], hi[l - 1][i]);
-      lo[l][i] = std::min(lo[l - 1][i - half], lo[l - 1][i]);
-    }
+    combine(hi + 2 * kRow, hi + 3 * kRow, hi, hi + kRow, half, std::max(from, 2 * half - 1), to);
   }
+}
+
+void MTIE_ARRAY::take_narrow_block(int j, int n) {
+  if (levels_.empty()) levels_.resize(2 * kLevels * kRow);
+  const int32_t p = j + shift_;
+  int from = p - levels_origin_;
+  if (levels_end_ != p) {
+    // The rows start afresh kBack points before the block.
+    levels_origin_ = p - kBack;
+    from = kBack;
+    fill_levels(0, kBack);
+  } else if (from + n > kRow) {
+    // The rows keep the kBack positions before the block.
+    for (int r = 0; r < 2 * kLevels; ++r) {
+      double* row = levels_.data() + r * kRow;
+      std::copy(row + from - kBack, row + from, row);
+    }
+    levels_origin_ = p - kBack;
+    from = kBack;
+  }
+  const int end = from + n;
+  fill_levels(from, end);
+  levels_end_ = p + n;
   for (size_t k = 0; k < narrow_; ++k) {
     // A window of w points is covered by two overlapping spans of the widest level within it.
     const int w = bins_[k].m + 1;
     const int l =
         std::min(static_cast<int>(std::bit_width(static_cast<unsigned>(w))) - 2, kLevels - 1);
     const int d = w - (2 << l);
-    const double* h = hi[l];
-    const double* o = lo[l];
-    const auto excursion = [&](int i) {
-      return std::max(h[i - d], h[i]) - std::min(o[i - d], o[i]);
-    };
-    // Four running maxima rather than one chain of comparisons; the largest of them is the same.
-    double s[4];
-    std::fill(std::begin(s), std::end(s), bins_[k].sigma);
-    int i = kBack;
-    for (; i + 4 <= end; i += 4) {
-      for (int u = 0; u < 4; ++u) s[u] = std::max(s[u], excursion(i + u));
-    }
-    for (; i < end; ++i) s[0] = std::max(s[0], excursion(i));
-    bins_[k].sigma = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+    const double* h = levels_.data() + 2 * l * kRow;
+    const double* o = h + kRow;
+    // Running maxima in two lanes, each of every other window, and the window left over; the
+    // largest of them is that of all the windows.
+    const double sigma = bins_[k].sigma;
+    PAIR even = {sigma, sigma};
+    double last = sigma;
+    by_pairs(from, end, [&](int i, auto kind) {
+      using T = decltype(kind);
+      const T excursion = higher(load<T>(h + i - d), load<T>(h + i)) -
+                          lower(load<T>(o + i - d), load<T>(o + i));
+      if constexpr (std::is_same_v<T, PAIR>) {
+        even = higher(even, excursion);
+      } else {
+        last = excursion;
+      }
+    });
+    bins_[k].sigma = std::max(std::max(even[0], even[1]), last);
   }
 }
 
@@ -133,12 +219,15 @@ void MTIE_ARRAY::take_wide_block(int32_t first, int32_t end) {
   const double* x = this->x() - shift_;
   const int n = end - first;
   double hi[kNarrow], lo[kNarrow];
-  hi[0] = lo[0] = x[first];
+  double top = x[first], bottom = top;
+  hi[0] = lo[0] = top;
   for (int i = 1; i < n; ++i) {
-    hi[i] = std::max(hi[i - 1], x[first + i]);
-    lo[i] = std::min(lo[i - 1], x[first + i]);
+    const double f = x[first + i];
+    top = std::max(top, f);
+    bottom = std::min(bottom, f);
+    hi[i] = top;
+    lo[i] = bottom;
   }
-  const double top = hi[n - 1], bottom = lo[n - 1];
   // A bin whose extremes before the block reach neither of the block's gains none, nor do the
   // wider ones; only a due bin then changes.
   const bool slid = std::exchange(slid_, false);
@@ -235,6 +324,7 @@ void MTIE_ARRAY::slide_bins() {
   if (++shift_ < (1 << 30)) return;
   max_.add(-shift_);
   min_.add(-shift_);
+  levels_end_ = -1;
   for (TRACK& r : tracks_) {
     r.hi.index -= shift_;
     r.lo.index -= shift_;

@@ -10,11 +10,12 @@
 // wide bins whose window its extremes reach, stopping at the first they do not, and those whose
 // extreme leaves; only the block's points that no later one of it passes enter the queues. The
 // narrow bins, whose extremes arrive and leave at most points, read their windows from the
-// record instead, a block of points at a time, through extremes of 2, 4, 8 and 16 points
-// shared by all of them.
+// record instead, a block of points at a time, through extremes of 2, 4, 8, 16 and 32 points
+// shared by all of them and carried from one block to the next.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -71,9 +72,15 @@ class MTIE_ARRAY : public BIN_ARRAY {
     EXTREME hi, lo;
   };
   // Bins this narrow read their windows from the record.
-  static constexpr int kNarrow = 32;
+  static constexpr int kNarrow = 64;
   // Points of the narrow bins' windows taken together.
   static constexpr int kBlock = 256;
+  // Points before a block that its narrow windows reach.
+  static constexpr int kBack = kNarrow - 1;
+  // Levels of extremes: of 2, 4, 8, 16 and 32 points.
+  static constexpr int kLevels = static_cast<int>(std::bit_width(static_cast<unsigned>(kNarrow))) - 2;
+  // Positions in a row of levels: a block and the points before it.
+  static constexpr int kRow = kBack + kBlock;
 
   static int capped(int density) { return density >= 0 && density <= 4 ? density : 4; }
   // Queues the point at stored index t, dropping those it passes. x is the record by stored index.
@@ -91,6 +98,8 @@ class MTIE_ARRAY : public BIN_ARRAY {
   void take_narrow(int j, int end);
   // Takes up to kBlock points from j on, all at least kNarrow - 1, into the narrow bins.
   void take_narrow_block(int j, int n);
+  // Fills positions from to to - 1 of the level rows, each from its first complete one.
+  void fill_levels(int from, int to);
   // Takes points j to end - 1 into the queues and the wide bins.
   void take_wide(int j, int end);
   // Takes the points from stored index first to end - 1, at most kNarrow, into the wide bins
@@ -102,6 +111,12 @@ class MTIE_ARRAY : public BIN_ARRAY {
                   const double* lo, const double* x);
 
   INDEX_RING max_, min_;
+  // The narrow bins' levels, rows of kRow positions, the highs and lows of each level in turn:
+  // position i stands for stored index levels_origin_ + i, up to levels_end_ (-1 when none). A
+  // block that follows the last one carries them on; the rows are made when first needed.
+  std::vector<double> levels_;
+  int32_t levels_origin_ = 0;
+  int64_t levels_end_ = -1;
   std::vector<TRACK> tracks_;
   // Bins narrower than kNarrow points, the first ones.
   size_t narrow_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "model/estimator_harness.h"
@@ -139,8 +140,9 @@ TEST(DeviationEstimators, MtieUsesAtMostTheOneTwoFourSequenceOutsideDevelopmentM
 
 // Records whose extremes tie, leave the window at every point or never, or fall at random, fed
 // into a sliding record in bursts, faster or slower than the estimator follows, a point or a
-// block at a time, so that windows of wide bins reach back to the record's start; the excursions
-// must equal those of the windows taken one by one.
+// block at a time, so that windows of wide bins reach back to the record's start, and in a longer
+// window whose blocks follow one another across slides, longer than the narrow bins' blocks; the
+// excursions must equal those of the windows taken one by one.
 TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
   ScopedEstimatorSettings settings(false, false);
   std::mt19937 rng(7);
@@ -153,11 +155,12 @@ TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
       [](int i) { return std::sin(0.37 * i) * (1 + i % 3); },
       [&](int i) { return noise[static_cast<size_t>(i)] + 0.02 * i; },  // ties on a drift
   };
-  for (const int feed : {1, 7, 64}) {
+  for (const auto& [window, feed] :
+       {std::pair{60, 1}, std::pair{60, 7}, std::pair{60, 64}, std::pair{600, 100}, std::pair{600, 300}}) {
     for (const auto& value : records) {
-      SCOPED_TRACE(testing::Message() << "feed " << feed);
-      PHASE_RECORD record(1.0, 60);
-      MTIE_ARRAY mtie(record, 0, 60, 1.0, 29, true);
+      SCOPED_TRACE(testing::Message() << "window " << window << ", feed " << feed);
+      PHASE_RECORD record(1.0, window);
+      MTIE_ARRAY mtie(record, 0, window, 1.0, 29, true);
       // The windows as the estimator defines them: point j of the bin with tau multiple m spans
       // the record's points max(j - m, 0) to j; a bin takes the points of the record once m < P,
       // and goes on taking them after slides have left P short of it, counting them once m < P.
@@ -176,7 +179,7 @@ TEST(DeviationEstimators, MtieFollowsTiesRampsAndARecordSlidingAhead) {
             for (int& n : done) n = std::max(n - 1, 0);
             for (int& n : taken) n = std::max(n - 1, 0);
           }
-          pos += std::min(feed, std::min(record.count, 60) - pos);
+          pos += std::min(feed, std::min(record.count, window) - pos);
           mtie.add_samples(feed);
           for (size_t k = 0; k < done.size(); ++k) {
             const int m = mtie.bins()[k].m;
@@ -218,9 +221,9 @@ TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
   };
   for (const bool limited : {false, true}) {
     ScopedEstimatorSettings settings(limited, false);
-    for (const int length :
-         {14, 15, 16, 17, 30, 31, 32, 33, 41, 255, 256, 257, 271, 272, 287, 288, 513, 10001}) {
-      for (const int step : {2, 15, 16, 256, 300, 20000}) {
+    for (const int length : {14, 15, 16, 17, 30, 31, 32, 33, 41, 62, 63, 64, 65, 255, 256, 257, 271,
+                             272, 287, 288, 319, 320, 513, 10001}) {
+      for (const int step : {2, 15, 16, 63, 64, 256, 300, 20000}) {
         SCOPED_TRACE(testing::Message() << "limited " << limited << ", length " << length << ", block " << step);
         PHASE_RECORD whole(1.0, length);
         for (int i = 0; i < length; ++i) whole.add_sample(value(i), FullMode::refuse, false);
@@ -245,6 +248,28 @@ TEST(DeviationEstimators, MtieTakesABlockOfPointsAsItTakesThemOneByOne) {
       }
     }
   }
+}
+
+// A record that starts again with other values, taken point by point until where blocks of the
+// first values had ended and then by blocks, gives what a new estimator of the new values gives.
+TEST(DeviationEstimators, MtieForgetsTheFormerValuesOfARecordThatStartsAgain) {
+  ScopedEstimatorSettings settings(false, false);
+  const auto value = [](int i) { return std::sin(0.37 * i) * (1 + i % 3); };
+  PHASE_RECORD record(1.0, 400);
+  for (int i = 0; i < 400; ++i) record.add_sample(1e3 * (i % 2), FullMode::refuse, false);
+  MTIE_ARRAY again(record, 0, 400, 1.0, 29, true);
+  again.add_samples(128);
+  record.init();
+  again.add_sample();
+  ASSERT_EQ(again.pos(), 0);
+  for (int i = 0; i < 400; ++i) record.add_sample(value(i), FullMode::refuse, false);
+  for (int n = 0; n < 128; ++n) again.add_sample();
+  while (again.add_samples(64)) {
+  }
+  MTIE_ARRAY fresh(record, 0, 400, 1.0, 29, true);
+  while (fresh.add_sample()) {
+  }
+  for (int k = 0; k < fresh.n_bins(); ++k) EXPECT_EQ(again.bins()[k].sigma, fresh.bins()[k].sigma) << fresh.bins()[k].m;
 }
 
 TEST(DeviationEstimators, CrossDeviationOfIdenticalRecordsIsTheAllanDeviation) {
