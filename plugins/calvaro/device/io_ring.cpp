@@ -79,11 +79,11 @@ bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, b
         const uint32_t noted = in->last_error;
         const bool reset_allowed = allow_reset && attempt == 0;
         CY_TRANSFER* request = ring_requests[i];
-        const auto slice = [&](int ms) { return in->wait(request, static_cast<uint32_t>(ms)); };
-        const WAIT_END end = request ? wait_in_slices(static_cast<int>(timeout_ms), slice, stop) : WAIT_END::timed_out;
+        const WAIT_END end =
+            request ? wait_for_transfer(*in, request, static_cast<int>(timeout_ms), stop) : WAIT_END::timed_out;
         if (end == WAIT_END::stopped)
             return false;
-        if (end == WAIT_END::done) {
+        if (end == WAIT_END::done || end == WAIT_END::gone) {
             ring_pending[i] = 0;
             int32_t length = transfer_size;
             if (in->finish_transfer(ring_buffers[i], length, request)) {
@@ -91,7 +91,8 @@ bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, b
                 received = length;
                 return true;
             }
-            if (!reset_allowed) {
+            // A unit that is gone is not reset: nothing would answer.
+            if (!reset_allowed || end == WAIT_END::gone) {
                 if (report_errors)
                     printf(CV_FAILURE, "USB connection lost (0x%.08X 0x%.08X 0x%.08X 0x%.08X)", in->usbd_status,
                            in->nt_status, noted, in->last_error);

@@ -238,11 +238,11 @@ bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool last = attempt == 1 || !first;
         CY_TRANSFER* context = contexts[next];
-        const bool completed =
-            context && wait_in_slices(timeout_ms, [&](int ms) { return in->wait(context, ms); }, stop) == WAIT_END::done;
+        // A slot without a transfer has nothing to wait for: it ends as a transfer that failed.
+        const WAIT_END end = context ? wait_for_transfer(*in, context, timeout_ms, stop) : WAIT_END::done;
         if (stopped)
             return false;
-        if (completed || !context) {
+        if (end == WAIT_END::done || end == WAIT_END::gone) {
             pending[next] = false;
             contexts[next] = nullptr;
             int32_t length = TRANSFER_SIZE;
@@ -250,7 +250,8 @@ bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
                 received = length;
                 return true;
             }
-            if (last) {
+            // A unit that is gone is not reset: nothing would answer.
+            if (last || end == WAIT_END::gone) {
                 nordane_host.failure_printf("Error: USB connection lost");
                 return false;
             }

@@ -1,5 +1,7 @@
 #include "core/usb/stoppable_wait.h"
 
+#include "core/usb/cy_endpoints.h"
+
 #include <algorithm>
 
 WAIT_END wait_in_slices(int total_ms, const std::function<bool(int)>& slice, const std::function<bool()>& stop)
@@ -11,4 +13,12 @@ WAIT_END wait_in_slices(int total_ms, const std::function<bool(int)>& slice, con
             return WAIT_END::stopped;
     }
     return WAIT_END::timed_out;
+}
+
+WAIT_END wait_for_transfer(CCyUSBEndPoint& endpoint, CY_TRANSFER* transfer, int total_ms,
+                           const std::function<bool()>& stop)
+{
+    if (transfer && transfer->refusal == USB_GONE)
+        return WAIT_END::gone;
+    return wait_in_slices(total_ms, [&](int ms) { return endpoint.wait(transfer, ms); }, stop);
 }

@@ -5,10 +5,19 @@
 
 #include <functional>
 
+class CCyUSBEndPoint;
+struct CY_TRANSFER;
+
 inline constexpr int STOP_POLL_MS = 250;
 
-enum class WAIT_END { done, timed_out, stopped };
+// `gone`: the device had left before the transfer could begin, so nothing will complete it.
+enum class WAIT_END { done, timed_out, stopped, gone };
 
 // Calls `slice` (milliseconds) for slices that add up to `total_ms` until one returns true (done);
 // after each slice that did not, asks `stop` (when set), and ends stopped when it says yes.
 WAIT_END wait_in_slices(int total_ms, const std::function<bool(int)>& slice, const std::function<bool()>& stop);
+
+// Waits in slices for a transfer on an endpoint. A transfer whose begin was refused because the
+// device had left ends `gone` at once: it is not waited for, and `stop` is not asked.
+WAIT_END wait_for_transfer(CCyUSBEndPoint& endpoint, CY_TRANSFER* transfer, int total_ms,
+                           const std::function<bool()>& stop);

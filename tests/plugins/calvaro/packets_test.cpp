@@ -230,6 +230,50 @@ TEST(InstrumentStream, TimeOutResetsOnceThenFails)
     c.ctx.stop_transfers();
 }
 
+// A unit that leaves while no transfer of the ring is in flight: its slot's next begin is refused,
+// and the wait that comes round to that slot reports the lost connection at once, without
+// waiting out its time-out and without resetting a unit that is gone. The unpaced unit fills the
+// whole ring at once, so every other slot has come in whole when it leaves.
+TEST(InstrumentStream, AUnitGoneBeforeABeginIsLostAtOnce)
+{
+    struct ROW {
+        const char* unit;
+        bool before_the_ring;   // else between a transfer's finish and its slot's next begin
+    };
+    const ROW rows[] = {{"58700.800002|pace=0", false}, {"58700.800003|pace=0", true}};
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.unit);
+        CONNECTED c(row.unit, 4, 0x40000);
+        if (row.before_the_ring)
+            sim().unplug(c.unit.text.c_str());
+        ASSERT_TRUE(c.ctx.start_transfers());
+        if (!row.before_the_ring) {
+            c.ctx.set_run(true);
+            ASSERT_TRUE(c.ctx.wait_transfer(2000, true, true));
+            sim().unplug(c.unit.text.c_str());
+            c.ctx.queue_transfer();
+            for (int slot = 1; slot < 4; ++slot) {
+                ASSERT_TRUE(c.ctx.wait_transfer(2000, true, false)) << slot;
+                c.ctx.queue_transfer();
+            }
+        }
+        host_output();
+        slept_ms();
+        int stop_questions = 0;
+        c.ctx.stop_requested = [&] {
+            ++stop_questions;
+            return false;
+        };
+        // A wait on a ring just begun is the stream's first, which may reset the unit.
+        EXPECT_FALSE(c.ctx.wait_transfer(2000, true, row.before_the_ring));
+        const std::string said = host_output();
+        EXPECT_EQ(said, "USB connection lost (0xC0007000 0xC000009D 0x0000048F 0x0000048F)\n");
+        EXPECT_EQ(stop_questions, 0);
+        EXPECT_EQ(slept_ms(), 0);
+        c.ctx.stop_transfers();
+    }
+}
+
 TEST(InstrumentStream, ImpossibleRingsAreRefusedBeforeTheyExist)
 {
     struct ROW {

@@ -2,6 +2,7 @@
 // them (its transcript), the unit corrections, the claim, and the transfer ring.
 #include "nordane_sim_support.h"
 
+#include "core/usb/cy_device.h"
 #include "nordane/device/io_context.h"
 #include "nordane/host/nordane_settings.h"
 #include "platform/sys/device_claim.h"
@@ -235,6 +236,54 @@ TEST(NordaneConnection, AFailedRestartFailsTheFirstWait)
     EXPECT_EQ(c.host.count('F'), 1) << c.host.dump();
     EXPECT_TRUE(c.host.has('F', "Error: USB connection lost"));
     c.io->stop_transfers();
+}
+
+// Lets `ms` of bus time pass with nothing read: a control request the unit never answers.
+void let_bus_time_pass(CONNECTION& c, uint32_t ms)
+{
+    ASSERT_EQ(nordane_sim().arm_fault(c.unit.text.c_str(), 0, USB_SIM_NEVER_COMPLETES, 1), 0);
+    CCyControlEndPoint& control = *c.io->device.device->control_endpoint;
+    const uint32_t saved = control.timeout_ms;
+    control.timeout_ms = ms;
+    uint8_t byte = 0;
+    int32_t length = 1;
+    EXPECT_FALSE(control.read(&byte, length));
+    control.timeout_ms = saved;
+}
+
+// The whole ring has come in when the unit leaves, between a transfer's finish and its slot's
+// next begin: the begin is refused, and once the ring comes round to that slot the wait reports
+// the lost connection at once, without waiting out its time-out and without resetting a unit
+// that is gone, whether or not it is the run's first wait.
+TEST(NordaneConnection, AUnitGoneBeforeABeginIsLostAtOnce)
+{
+    int serial = 510;
+    for (const bool first : {false, true}) {
+        SCOPED_TRACE(first);
+        CONNECTION c("60101.000" + std::to_string(serial++));
+        ASSERT_TRUE(c.io->connected);
+        ASSERT_TRUE(c.io->start_transfers());
+        c.io->enable_stream(true);
+        let_bus_time_pass(c, 1000);
+        ASSERT_TRUE(c.io->wait_transfer(2000, false)) << c.host.dump();
+        nordane_sim().unplug(c.unit.text.c_str());
+        c.io->queue_transfer();
+        for (int slot = 1; slot < RING_TRANSFERS; ++slot) {
+            ASSERT_TRUE(c.io->wait_transfer(2000, false)) << slot << c.host.dump();
+            c.io->queue_transfer();
+        }
+        int stop_questions = 0;
+        c.io->stop_requested = [&] {
+            ++stop_questions;
+            return false;
+        };
+        EXPECT_FALSE(c.io->wait_transfer(2000, first));
+        EXPECT_EQ(c.host.count('F'), 1) << c.host.dump();
+        EXPECT_TRUE(c.host.has('F', "Error: USB connection lost")) << c.host.dump();
+        EXPECT_FALSE(c.host.has('S', "Resetting FPGA")) << c.host.dump();
+        EXPECT_EQ(stop_questions, 0);
+        c.io->stop_transfers();
+    }
 }
 
 }  // namespace
