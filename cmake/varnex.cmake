@@ -51,6 +51,15 @@ function(varnex_tests name dir)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
+# varnex_tests_whole(<name>): also runs every test of the program <name> in one process, as the
+# test <name>.whole, so that a test leaving state behind that breaks a later one fails too.
+function(varnex_tests_whole name)
+  if(TARGET ${name})
+    add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  endif()
+endfunction()
+
 # varnex_qt_pch(<target> [WIDGETS]): precompiles the Qt headers that the platform layers use most;
 # WIDGETS adds the widget headers for targets that link Qt's widgets.
 function(varnex_qt_pch target)

@@ -41,7 +41,7 @@ const VXL_USTIMER_OPS timer_ops = {
 USTIMER host_timer;
 
 USTIMER::USTIMER(bool pin_thread, int64_t constant_offset)
-    : VXL_USTIMER{&timer_ops}, constant_offset_us(constant_offset)
+    : VXL_USTIMER{&timer_ops}, constant_offset_us(constant_offset), clock_generation(clock_sources_generation())
 {
     if (pin_thread) {
         pin = std::make_unique<CPU_PIN>();
@@ -63,9 +63,25 @@ void USTIMER::lock() { mutex.lock(); }
 
 void USTIMER::unlock() { mutex.unlock(); }
 
+void USTIMER::follow_replaced_clocks()
+{
+    const uint64_t generation = clock_sources_generation();
+    if (generation == clock_generation)
+        return;
+    clock_generation = generation;
+    if (monotonic_us() - counter_base + rebase_offset_us >= last_result)
+        return;
+    // The new clocks stand behind the last reading: they count on from it.
+    reset();
+    last_tick = monotonic_ms();
+    tick_base = last_tick - last_result / 1000;
+    rebase_offset_us = last_result;
+}
+
 int64_t USTIMER::elapsed_us()
 {
     std::lock_guard guard(mutex);
+    follow_replaced_clocks();
     const int64_t now = monotonic_us();
     int64_t since = now - counter_base;
     const int64_t step = now - last_counter;

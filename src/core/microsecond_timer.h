@@ -1,6 +1,8 @@
 // USTIMER: elapsed time in microseconds that never runs backwards, with an optional log file of
 // time-stamped lines. The precise clock is checked against the millisecond tick at every reading;
-// when the two disagree by more than 0.2 s the timer re-bases itself on the tick.
+// when the two disagree by more than 0.2 s the timer re-bases itself on the tick. When the clock
+// sources are replaced by ones that stand behind the timer, it goes on from its last reading
+// rather than standing still until they catch up.
 // Plug-ins reach a timer through its C operation table (vxl/vxl.h).
 #pragma once
 
@@ -51,6 +53,8 @@ public:
     USTIMER_STATS stats();
 
 private:
+    void follow_replaced_clocks();
+
     std::recursive_mutex mutex;
     std::unique_ptr<CPU_PIN> pin;
     int64_t rebase_offset_us = 0;
@@ -60,6 +64,7 @@ private:
     int64_t last_tick = 0;
     int64_t last_result = 0;
     int64_t constant_offset_us;
+    uint64_t clock_generation;   // of the clock sources the fields above were read from
     USTIMER_STATS statistics;
     char log_name[LOG_NAME_SIZE] = {};
     bool at_line_start = true;

@@ -54,19 +54,6 @@ bool register_settings()
 // Defined after app_settings, so the store exists when the registrations run.
 const bool settings_registered = register_settings();
 
-// Replaces every entry of the list's name by one repeatable text entry per value.
-void replace_list(const char* key, const std::vector<std::string>& values)
-{
-    for (KVAL* entry = app_settings.first(); entry != nullptr;) {
-        KVAL* next = app_settings.next(entry);
-        if (strcasecmp(entry->name, key) == 0)
-            app_settings.remove(entry);
-        entry = next;
-    }
-    for (const std::string& value : values)
-        app_settings.put(key, value.c_str());
-}
-
 // The value texts of a list's items that are worth keeping; an empty list without a source.
 template <class Item, class Format, class Keep>
 std::vector<std::string> list_texts(const std::function<std::vector<Item>()>& source, Format format, Keep keep)
@@ -84,6 +71,18 @@ std::vector<std::string> list_texts(const std::function<std::vector<Item>()>& so
 const auto keep_all = [](const auto&) { return true; };
 
 }  // namespace
+
+void replace_settings_list(const char* key, const std::vector<std::string>& values)
+{
+    for (KVAL* entry = app_settings.first(); entry != nullptr;) {
+        KVAL* next = app_settings.next(entry);
+        if (strcasecmp(entry->name, key) == 0)
+            app_settings.remove(entry);
+        entry = next;
+    }
+    for (const std::string& value : values)
+        app_settings.put(key, value.c_str());
+}
 
 bool load_settings(const char* folder)
 {
@@ -106,12 +105,14 @@ bool save_settings(const char* folder)
                                                            [](const std::string& path) { return !path.empty(); });
 
     std::lock_guard lock(app_lock);
-    replace_list(PLOT_PATH_KEY, plot_paths);
-    replace_list(LEGEND_PARAMETER_KEY,
-                 list_texts(settings_list_sources.legend_parameters, legend_parameter_text, keep_all));
-    replace_list(RECENT_SCRIPT_KEY, list_texts(settings_list_sources.recent_scripts, recent_script_text, keep_all));
-    replace_list(NOISE_MARKER_KEY, list_texts(settings_list_sources.noise_markers, noise_marker_text,
-                                              [](double offset) { return offset >= NOISE_MARKER_MIN_HZ; }));
+    replace_settings_list(PLOT_PATH_KEY, plot_paths);
+    replace_settings_list(LEGEND_PARAMETER_KEY,
+                          list_texts(settings_list_sources.legend_parameters, legend_parameter_text, keep_all));
+    replace_settings_list(RECENT_SCRIPT_KEY,
+                          list_texts(settings_list_sources.recent_scripts, recent_script_text, keep_all));
+    replace_settings_list(NOISE_MARKER_KEY,
+                          list_texts(settings_list_sources.noise_markers, noise_marker_text,
+                                     [](double offset) { return offset >= NOISE_MARKER_MIN_HZ; }));
 
     if (const int error = make_folders(folder); error != 0) {
         app_settings.report(KV_ERROR, "Folder '%s' could not be created: %s", folder, std::strerror(error));

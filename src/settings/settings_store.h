@@ -6,6 +6,9 @@
 #include "core/dialog_store.h"
 #include "core/kv_store.h"
 
+#include <string>
+#include <vector>
+
 extern KVSTORE<KVAL> app_settings;
 
 // The acquisition-options store, saved beside the settings as acqopts.ini. Its owner creates
@@ -20,6 +23,10 @@ inline constexpr char ACQ_OPTIONS_FILE_NAME[] = "acqopts.ini";
 // acquisition-options store when there is one. True when varnex.ini was read whole; a line the
 // store could not take leaves its text in app_settings.last_error. A missing file is no error.
 bool load_settings(const char* folder);
+
+// Replaces every entry of the list's name (settings_lists.h) by one repeatable text entry per
+// value.
+void replace_settings_list(const char* key, const std::vector<std::string>& values);
 
 // Rewrites the program lists from their sources (settings_lists.h), then writes varnex.ini and,
 // when the acquisition-options store exists, acqopts.ini into the folder, creating the folder

@@ -150,6 +150,10 @@ int frame_period_ms(double max_fps)
 
 int varnex_main(const std::vector<std::string>& arguments)
 {
+    // What ended an earlier run in this process (its quit, exit code and shutdown) ended only that one.
+    quit_requested = 0;
+    exit_code = 0;
+    run_shutdown_once = false;
     debug_console = open_debug_console(PRODUCT_NAME);
     STARTUP_ENVIRONMENT environment = read_startup_environment();
     dev_mode = environment.dev_mode ? 1 : 0;
@@ -244,6 +248,8 @@ int varnex_main(const std::vector<std::string>& arguments)
     // The window layer goes while the user interface still exists, not from the exit handlers.
     final_cleanup();
     debug_console.reset();
+    // No one serves the GUI thread's queue any more: a thread still waiting on it hears "not run".
+    ui_shutdown();
     return exit_code;
 }
 

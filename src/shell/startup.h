@@ -7,7 +7,9 @@
 
 // Runs the program with the arguments that follow the program name. Returns 0 when the window
 // cannot be made; otherwise runs the main loop and returns exit_code when a script ended the
-// program. Closing the window ends the process inside the window layer's exit callback.
+// program. Closing the window ends the process inside the window layer's exit callback. A run
+// starts with no quit or exit code left by an earlier run in the process; when it returns, calls
+// that other threads queue for the GUI thread are refused.
 int varnex_main(const std::vector<std::string>& arguments);
 
 // The exit request: asks about unsaved data (unless a script asked to quit), saves the

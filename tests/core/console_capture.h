@@ -1,4 +1,6 @@
-// Sends console text into a temporary file for the life of the object and reads it back.
+// Sends console text into a temporary file for the life of the object and reads it back. A
+// capture starts with no warning held back, so a warning that an earlier test gave does not
+// keep a different one of this test off the console.
 #pragma once
 
 #include "core/reporting.h"
@@ -8,7 +10,12 @@
 
 class ConsoleCapture {
 public:
-    ConsoleCapture() : file(std::tmpfile()) { previous = set_console_stream(file); }
+    ConsoleCapture() : file(std::tmpfile())
+    {
+        previous = set_console_stream(file);
+        last_warning_text[0] = 0;
+        last_warning_ms = 0;
+    }
     ~ConsoleCapture()
     {
         set_console_stream(previous);

@@ -70,6 +70,29 @@ TEST(MicrosecondTimer, NeverRunsBackwards)
     EXPECT_EQ(timer.stats().jump_count, 0);
 }
 
+TEST(MicrosecondTimer, ReplacedClocksThatStandBehindCountOnFromTheLastReading)
+{
+    FakeClocks clocks;
+    USTIMER timer;
+    clocks.advance_ms(5000);
+    EXPECT_EQ(timer.elapsed_us(), 5000000);
+    {
+        // Other clocks, 4 s behind the first ones.
+        FakeClocks behind;
+        FakeClocks::ms -= 4000;
+        FakeClocks::us -= 4000000;
+        EXPECT_EQ(timer.elapsed_us(), 5000000);
+        behind.advance_ms(1000);
+        EXPECT_EQ(timer.elapsed_us(), 6000000);
+    }
+    // The first clocks back, 3 s on from the last reading: the timer follows them across the gap.
+    clocks.advance_ms(3000);
+    EXPECT_EQ(timer.elapsed_us(), 9000000);
+    const USTIMER_STATS stats = timer.stats();
+    EXPECT_EQ(stats.backward_count, 0);
+    EXPECT_EQ(stats.jump_count, 0);
+}
+
 TEST(MicrosecondTimer, DerivedUnitsAndConstantOffset)
 {
     FakeClocks clocks;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -161,8 +162,10 @@ TEST_F(Reporting, ColoursReachTheConsoleOnlyWhenItIsATerminal)
     char escaped[] = "\33[01m\33[33mkept\33[0m";
     EXPECT_STREQ(ansi_console_text(escaped), "\33[01m\33[33mkept\33[0m");
     set_console_stream(previous);
+    // Nothing written must fail the test, not block it.
+    pollfd ready{master, POLLIN, 0};
     char received[256] = {};
-    const ssize_t n = ::read(master, received, sizeof received - 1);
+    const ssize_t n = ::poll(&ready, 1, 500) == 1 ? ::read(master, received, sizeof received - 1) : 0;
     std::fclose(terminal);
     ::close(master);
     ASSERT_GT(n, 0);

@@ -21,6 +21,8 @@
 #include "platform/ui/ui_test.h"
 #include "platform/usb/usb_backend_select.h"
 #include "platform/usb/usb_simulator.h"
+#include "settings/settings_lists.h"
+#include "settings/settings_store.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 #include "tree_paths.h"
@@ -40,6 +42,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,15 +76,15 @@ int64_t clock_offset_us = 0;
 int64_t program_us() { return clock_offset_us + bus->now_us(); }
 int64_t program_ms() { return program_us() / 1000; }
 
-// Waits on the wall clock until the test holds on the GUI thread, at most `seconds`.
+// Waits on the wall clock until the test holds on the GUI thread, at most `seconds`. While the
+// GUI thread takes no calls (the program has not started yet, or its run has ended), the test
+// counts as not holding.
 bool wait_on_gui(const std::function<bool()>& test, int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         bool holds = false;
-        if (!run_on_gui_thread([&] { holds = test(); }))
-            return false;
-        if (holds)
+        if (run_on_gui_thread([&] { holds = test(); }) && holds)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -269,15 +273,31 @@ protected:
             ::setenv(name.c_str(), value.c_str(), 1);
         ::unsetenv("VARNEX_SIM_DRIVER");
         fs::current_path(folder / "work");
+        // A new user's program opens no plots: none that an earlier trial's run left listed.
+        replace_settings_list(PLOT_PATH_KEY, {});
+        const bool bus_running = bus != nullptr;
         bus = start_bus();
         ASSERT_NE(bus, nullptr);
+        // The process has one bus, which the first trial started with its units: a later trial
+        // plugs those of its units that the bus lacks.
+        static std::set<std::string> units_on_bus;
+        std::istringstream words(simulated_units());
+        for (std::string word; words >> word;) {
+            const bool new_unit = units_on_bus.insert(word).second;
+            if (bus_running && new_unit) {
+                const size_t colon = word.find(':');
+                ASSERT_EQ(bus->plug(word.substr(0, colon).c_str(), word.substr(colon + 1).c_str(), USB_SIM_GOOD), 0)
+                    << word;
+            }
+        }
         // The program's clocks go on from where they stand, at the bus clock's pace.
         clock_offset_us = monotonic_us() - bus->now_us();
-        set_clock_sources({program_ms, program_us, nullptr});
+        real_clocks = set_clock_sources({program_ms, program_us, nullptr});
     }
 
     void TearDown() override
     {
+        set_clock_sources(real_clocks);
         fs::current_path(fs::temp_directory_path());
         fs::remove_all(folder);
     }
@@ -319,6 +339,7 @@ protected:
 
     fs::path folder;
     std::string unit;
+    CLOCK_SOURCES real_clocks{};
 };
 
 std::string attribute(const PLOT_COPY& c, const char* name)
@@ -345,8 +366,6 @@ TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloads
         };
         // The window is up once the GUI thread answers and the menu bar lists the instrument.
         const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
-        for (int tries = 0; tries < 2400 && !ui_started(); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr; }, 120))
             return fail("Acquire -> Brisvale 77300A is not in the menu bar");
         expect_modal([&](ModalUnderTest& m) {
@@ -536,8 +555,6 @@ TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorks
             // A sanitized build on a loaded machine is slow, hence the bound.
             return wait_for_line("thread ended in state ", nth, 600);
         };
-        for (int tries = 0; tries < 2400 && !ui_started(); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; }, 120))
             return fail("the instruments are not in the menu bar");
         const std::vector<int> calvaro_measures = {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM};

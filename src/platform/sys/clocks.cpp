@@ -25,6 +25,7 @@ int64_t real_system_time_us()
 std::atomic<int64_t (*)()> ms_source{real_monotonic_ms};
 std::atomic<int64_t (*)()> us_source{real_monotonic_us};
 std::atomic<int64_t (*)()> wall_source{real_system_time_us};
+std::atomic<uint64_t> generation{0};
 
 }  // namespace
 
@@ -34,8 +35,11 @@ CLOCK_SOURCES set_clock_sources(const CLOCK_SOURCES& sources)
     old.monotonic_ms = ms_source.exchange(sources.monotonic_ms ? sources.monotonic_ms : real_monotonic_ms);
     old.monotonic_us = us_source.exchange(sources.monotonic_us ? sources.monotonic_us : real_monotonic_us);
     old.system_time_us = wall_source.exchange(sources.system_time_us ? sources.system_time_us : real_system_time_us);
+    ++generation;
     return old;
 }
+
+uint64_t clock_sources_generation() { return generation.load(); }
 
 int64_t monotonic_ms() { return ms_source.load()(); }
 int64_t monotonic_us() { return us_source.load()(); }

@@ -13,6 +13,10 @@ struct CLOCK_SOURCES {
 // Installs the given sources (a null member selects the real clock) and returns the previous set.
 CLOCK_SOURCES set_clock_sources(const CLOCK_SOURCES& sources);
 
+// Counts the calls of set_clock_sources: a reader that compares readings of a clock across
+// calls sees by a change that they came from different sources.
+uint64_t clock_sources_generation();
+
 int64_t monotonic_ms();
 int64_t monotonic_us();
 int64_t system_time_us();

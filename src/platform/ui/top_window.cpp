@@ -306,6 +306,10 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
         deliver({.kind = WindowEventKind::activate_app, .active = s == Qt::ApplicationActive});
     });
     state().window = window;
+    // A quit posted for an earlier window (its destruction posts one) ended that window's run,
+    // not this one's.
+    QCoreApplication::removePostedEvents(&state().quit_marker, QEvent::User);
+    state().quit_marker.reached = false;
     return true;
 }
 

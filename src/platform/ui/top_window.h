@@ -106,7 +106,7 @@ void button_edge_colours(uint32_t* highlight, uint32_t* shadow);
 WindowEventSink set_window_event_sink(WindowEventSink sink);
 
 // Handles every pending event without waiting for more; true when a quit request posted with
-// post_quit was reached.
+// post_quit was reached. Creating a top window drops a quit request not reached yet.
 bool pump_events();
 void post_quit();
 

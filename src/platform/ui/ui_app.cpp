@@ -1,6 +1,8 @@
 // The application object and the queue of calls that other threads hand to the GUI thread.
 #include "platform/ui/ui_app.h"
 
+#include "platform/gfx/gui_application.h"
+
 #include <clocale>
 #include <condition_variable>
 #include <deque>
@@ -27,6 +29,18 @@ bool refusing_calls = false;
 int app_argc = 1;
 char app_name[] = "varnex64";
 char* app_argv[] = {app_name, nullptr};
+
+// The application object of the process, which also holds widgets; never destroyed.
+void make_application()
+{
+    new QApplication(app_argc, app_argv);
+    // The application object takes the user's locale for everything; numbers in files and
+    // messages stay in the "C" form.
+    setlocale(LC_NUMERIC, "C");
+}
+
+// Drawing that needs the application object before the user interface starts gets this one.
+const bool application_maker_installed = (gfx::set_application_maker(make_application), true);
 
 void finish(QueuedCall& call, bool ran)
 {
@@ -57,13 +71,10 @@ bool ui_startup()
         std::lock_guard<std::mutex> hold(queue_mutex);
         refusing_calls = false;
     }
-    if (QCoreApplication::instance())
-        return true;
-    new QApplication(app_argc, app_argv);
-    // The application object takes the user's locale for everything; numbers in files and
-    // messages stay in the "C" form.
-    setlocale(LC_NUMERIC, "C");
-    return QCoreApplication::instance() != nullptr;
+    if (!QCoreApplication::instance())
+        make_application();
+    // An application object made elsewhere without widgets cannot hold the windows.
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 bool ui_started()

@@ -15,7 +15,7 @@ struct UiWindow;
 
 // Creates the application object once, on the calling thread, which becomes the GUI thread.
 // Later calls only take queued calls again after ui_shutdown. Returns false when no application
-// object could be created.
+// object could be created, or when the process's one was made elsewhere without widgets.
 bool ui_startup();
 
 // True when the application object exists.
