@@ -60,9 +60,8 @@ private:
 };
 
 // A temporary file name whose messages go to the reporting levels: status, warning and failure
-// by level, anything else to the debug level.
-class VXTEMPFN : public TEMPFN {
-public:
+// by level, anything else to the debug level. A struct, as the plug-in interface declares it.
+struct VXTEMPFN : public TEMPFN {
     explicit VXTEMPFN(const char* suffix = nullptr, bool keep = false) : TEMPFN(suffix, keep) {}
     ~VXTEMPFN() override;
     void sink(int level, const char* text) override;
