@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "calvaro/engine/stability_chain.h"
+#include "tree_paths.h"
 
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 
@@ -250,6 +252,40 @@ TEST(NoiseTruth, TheFloorFallsWithAveragesUnderACommonDut)
     EXPECT_NEAR(per_decade, 5, 1) << at[0] << " to " << at[2] << " averages";
     const NOISE_RECORD::STAGE& s = host.record.noise.stages[STAGE];
     EXPECT_NEAR(column_mean(s, s.pm), -120, 0.5);
+}
+
+TEST(NoiseTruth, TheDemoScenarioListsItsAmToneAlone)
+{
+    // The demo's DUT (without the ADCs' own noise, as in every run here) carries a 2 kHz AM tone of
+    // depth 0.002 over white AM of -140 dBc/Hz. The 50-500 Hz stage decimates to about 2489 Hz,
+    // where the tone would fold to 489 Hz: its low-pass holds that image below the floor, so the
+    // AM spur list holds the tone alone, at 20 log10(0.002 / 2) dBc.
+    setenv("VARNEX_SIM_CALVARO", VARNEX_SOURCE_DIR "/data/samples/calvaro_scenario.txt", 1);
+    auto options = split_dut_options(10);
+    options["Measure PM Noise"] = "False";
+    const RUN_RECORD r = run_for("58970.000640", "", options, 10);
+    unsetenv("VARNEX_SIM_CALVARO");
+    ASSERT_TRUE(r.noise.stages.contains(3));
+    ASSERT_GE(r.noise.stages.at(3).averages, 10);
+
+    const NOISE_RECORD::SPURS& spurs = r.noise.spurs[1];
+    std::string listed;
+    for (int k = 0; k < spurs.count; ++k)
+        listed += " " + std::to_string(spurs.offsets[static_cast<size_t>(k)]) + " Hz " +
+                  std::to_string(spurs.levels[static_cast<size_t>(k)]) + " dBc;";
+    ASSERT_EQ(spurs.count, 1) << listed;
+    // The tone's bin in the 500-5000 Hz stage (24.3 Hz wide).
+    EXPECT_NEAR(spurs.offsets[0], 2000, 24.3);
+    EXPECT_NEAR(spurs.levels[0], 20 * std::log10(0.002 / 2), 0.3);
+    // The white AM in every averaged stage: the median of its visible bins, which the tone's own
+    // bins do not move.
+    for (const auto& [stage, s] : r.noise.stages) {
+        if (s.averages < 10)
+            continue;
+        std::vector<double> am(s.am.begin() + s.first_visible, s.am.begin() + s.last_visible + 1);
+        std::nth_element(am.begin(), am.begin() + am.size() / 2, am.end());
+        EXPECT_NEAR(am[am.size() / 2], -140, 0.5) << "stage " << stage;
+    }
 }
 
 }  // namespace

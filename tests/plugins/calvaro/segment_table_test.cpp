@@ -62,7 +62,7 @@ TEST(SegmentTable, TheShippedTableTilesTheOffsetsWithoutGaps)
     EXPECT_TRUE(table.nb[0].lowpass.empty());
     for (size_t k = 1; k < table.nb.size(); ++k) {
         EXPECT_EQ(table.nb[k].decimation, 10);
-        EXPECT_EQ(table.nb[k].lowpass, "LP8/80%");
+        EXPECT_EQ(table.nb[k].lowpass, "LP10/58%");
         EXPECT_EQ(table.nb[k].highpass, "HP2/1%");
     }
 }
@@ -97,11 +97,12 @@ TEST(SegmentTable, EveryShippedRowFitsItsRatesAtEveryCandidateClock)
                 EXPECT_GE(row.lowest_hz, 10 * bin) << clock << " " << row.lowest_hz;
                 EXPECT_TRUE(filter_accepted(row.lowpass, rate, out)) << row.lowpass;
                 EXPECT_TRUE(filter_accepted(row.highpass, out, out)) << row.highpass;
-                // Flat within 0.1 dB over the visible range; what folds onto it 40 dB down.
+                // Flat within 0.1 dB over the visible range; what folds onto it (a tone's image) 85 dB
+                // down.
                 if (!row.lowpass.empty()) {
                     const std::string lp = resolve_filter_percentage(row.lowpass, out);
                     EXPECT_LT(butterworth_loss_db(lp, rate, row.highest_hz), 0.1) << lp;
-                    EXPECT_GT(butterworth_loss_db(lp, rate, out - row.highest_hz), 40) << lp;
+                    EXPECT_GT(butterworth_loss_db(lp, rate, out - row.highest_hz), 85) << lp;
                 }
                 if (!row.highpass.empty()) {
                     const std::string hp = resolve_filter_percentage(row.highpass, out);
