@@ -171,8 +171,10 @@ bool SEGMENT::make_filter(const std::string& text, double rate, double output_ra
         return false;
     }
     const int delay = DSP_FID_sample_delay(*filter);
-    host_.debug(format("   %s: %s, rate=%8.1lf Hz, delay = %d samples (%d ms)\n", what, filter_text.c_str(), rate, delay,
-                       static_cast<int>(delay * 1000 / rate)));
+    // A low corner at a high rate delays by millions of samples, and a low rate stretches each one:
+    // the milliseconds are whole ones of a double, which neither overflows.
+    host_.debug(format("   %s: %s, rate=%8.1lf Hz, delay = %d samples (%.0lf ms)\n", what, filter_text.c_str(), rate,
+                       delay, std::trunc(delay * 1000.0 / rate)));
     for (int c = 0; c < SEGMENT_CHANNELS; ++c) {
         instances[c] = DSP_FID_instance_create(*filter);
         if (instances[c] == nullptr) {

@@ -1,9 +1,10 @@
 #include "calvaro/engine/segment_table.h"
 
+#include "common/number_field.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -44,10 +45,20 @@ const TABLE_LINE* first_named(const std::vector<TABLE_LINE>& lines, const char* 
     return nullptr;
 }
 
+// The six fields of a "nbcic" or "wbcic" line; false when one is missing, is no number, or is a
+// whole number that is negative or beyond int.
 bool read_cic(const std::string& value, CIC_FIELDS& cic)
 {
-    return std::sscanf(value.c_str(), "%d %d %d %d %lf %lf", &cic.stages, &cic.delay, &cic.order, &cic.rate_change,
-                       &cic.rate_hz, &cic.cutoff_hz) == 6;
+    size_t pos = 0;
+    for (int* field : {&cic.stages, &cic.delay, &cic.order, &cic.rate_change}) {
+        long long whole = 0;
+        if (!parse_whole_field(next_token(value, pos), whole) || whole < 0 || whole > INT_MAX) {
+            return false;
+        }
+        *field = static_cast<int>(whole);
+    }
+    return parse_decimal_field(next_token(value, pos), cic.rate_hz) &&
+           parse_decimal_field(next_token(value, pos), cic.cutoff_hz) && cic.rate_hz >= 0 && cic.cutoff_hz >= 0;
 }
 
 std::string filter_field(const std::string& token)
@@ -55,11 +66,16 @@ std::string filter_field(const std::string& token)
     return token == "None" ? std::string() : token;
 }
 
+std::string row_error(const TABLE_LINE& line, const std::string& text)
+{
+    return "Segment table line " + std::to_string(line.line) + " (" + line.name + "): " + text;
+}
+
 std::string row_error(const TABLE_LINE& line, const char* fmt, auto... args)
 {
     char text[256];
     std::snprintf(text, sizeof text, fmt, args...);
-    return "Segment table line " + std::to_string(line.line) + " (" + line.name + "): " + text;
+    return row_error(line, std::string(text));
 }
 
 // Reads a row's fields; false, naming the line and the field in error, for a row that cannot work.
@@ -67,21 +83,15 @@ bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
 {
     const std::string& value = line.value;
     size_t pos = 0;
-    std::string token = next_token(value, pos);
-    if (!token.empty()) {
-        row.lowest_hz = std::strtod(token.c_str(), nullptr);
-    }
-    if (!(token = next_token(value, pos)).empty()) {
-        row.highest_hz = std::strtod(token.c_str(), nullptr);
-    }
-    // As atoi reads them, without its overflow: text that is no number reads as 0.
     long long points = row.points;
     long long decimation = row.decimation;
-    if (!(token = next_token(value, pos)).empty()) {
-        points = std::strtoll(token.c_str(), nullptr, 10);
-    }
-    if (!(token = next_token(value, pos)).empty()) {
-        decimation = std::strtoll(token.c_str(), nullptr, 10);
+    std::string refusal;
+    if (!read_row_field(next_token(value, pos), "lowest offset", row.lowest_hz, refusal) ||
+        !read_row_field(next_token(value, pos), "highest offset", row.highest_hz, refusal) ||
+        !read_row_field(next_token(value, pos), "FFT points", points, refusal) ||
+        !read_row_field(next_token(value, pos), "decimation", decimation, refusal)) {
+        error = row_error(line, refusal);
+        return false;
     }
     if (points == 1 || points > SEGMENT_MAX_POINTS) {
         error = row_error(line, "FFT points %lld is outside 2 to %d (0 or less for none)", points, SEGMENT_MAX_POINTS);

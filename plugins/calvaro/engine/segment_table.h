@@ -52,10 +52,11 @@ struct TABLE_LINE {
 std::vector<TABLE_LINE> read_table_lines(const std::string& text);
 
 // Reads a table's text; wideband rows are ignored unless allowed (and "wbcic" is then not
-// needed). On failure the message says what is wrong; a row that cannot work (points that are
-// 1, above SEGMENT_MAX_POINTS or beyond the rows' total, a decimation below 1, a number out of
-// range) is named by its line and field, wideband rows included when ignored. Points 0 or less
-// read as 0. The first "tag", "nbcic" and "wbcic" line counts.
+// needed). On failure the message says what is wrong; a row that cannot work (a field that is not
+// a number, points that are 1, above SEGMENT_MAX_POINTS or beyond the rows' total, a decimation
+// below 1, a number out of range) is named by its line and field, wideband rows included when
+// ignored. Points 0 or less read as 0. The first "tag", "nbcic" and "wbcic" line counts; its
+// fields must all be numbers, none of them negative.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
 
 // Loads the table file; a file that cannot be read is "Couldn't load segment table (<name>)".

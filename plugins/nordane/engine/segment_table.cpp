@@ -1,9 +1,10 @@
 #include "nordane/engine/segment_table.h"
 
+#include "common/number_field.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -54,26 +55,21 @@ std::string next_field(const std::string& value, size_t& pos)
     return value.substr(begin, end - begin);
 }
 
-// An integer field as "%d" reads it, without its overflow; a field that is no number keeps the
-// default.
-long long integer_field(const std::string& field, long long value)
-{
-    char* end = nullptr;
-    const long long read = std::strtoll(field.c_str(), &end, 10);
-    return end == field.c_str() ? value : read;
-}
-
 // Reads a "seg" value; false, naming the line and the field in error, for a segment that cannot
 // work.
 bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::string& error)
 {
     size_t pos = 0;
-    std::string field = next_field(value, pos);
-    sscanf(field.c_str(), "%lf", &segment.f_lo);
-    field = next_field(value, pos);
-    sscanf(field.c_str(), "%lf", &segment.f_hi);
-    const long long length = integer_field(next_field(value, pos), segment.fft_length);
-    const long long decimation = integer_field(next_field(value, pos), segment.decimation);
+    long long length = segment.fft_length;
+    long long decimation = segment.decimation;
+    std::string refusal;
+    if (!read_row_field(next_field(value, pos), "lowest offset", segment.f_lo, refusal) ||
+        !read_row_field(next_field(value, pos), "highest offset", segment.f_hi, refusal) ||
+        !read_row_field(next_field(value, pos), "FFT length", length, refusal) ||
+        !read_row_field(next_field(value, pos), "decimation", decimation, refusal)) {
+        error = "line " + std::to_string(line) + ": " + refusal;
+        return false;
+    }
     char message[256];
     if (length == 1 || length > SEGMENT_MAX_FFT_LENGTH) {
         snprintf(message, sizeof message, "line %d: FFT length %lld is outside 2 to %d (0 or less for none)", line,

@@ -277,4 +277,49 @@ TEST(SpectrumSegment, AnAllocationThatFailsIsReported)
     EXPECT_EQ(host.failures, std::vector<std::string>{"SEGMENT 0: Out of memory"});
 }
 
+// The filter lines of the debug output give a filter's delay in samples and in milliseconds: a
+// low corner at the narrowband rate delays by millions of samples, and a segment far down a chain
+// of decimations stretches each sample over ages.
+TEST(SpectrumSegmentFilterDelay, ReadsInMillisecondsHoweverLong)
+{
+    struct CASE {
+        double input_hz;
+        int points;
+        const char* lowpass;
+        double corner_hz;
+    };
+    const CASE cases[] = {
+        {114489725.0 / 460, 1024, "LP8/.05", 0.05},   // nbseg 5000 50000 1024 1 LP8/.05 None
+        {1e-290, 0, "LP8/5e-293", 5e-293},
+    };
+    for (const CASE& c : cases) {
+        RECORDING_HOST host;
+        SEGMENT_SETUP s = setup_of(DSP_WINDOW_HANN);
+        s.input_hz = c.input_hz;
+        s.points = c.points;
+        s.lowest_hz = 5000;
+        s.highest_hz = 50000;
+        s.lowpass = c.lowpass;
+        SEGMENT segment(host, s);
+        ASSERT_TRUE(segment.ready()) << c.lowpass;
+        const auto line = std::find_if(host.debugs.begin(), host.debugs.end(),
+                                       [](const std::string& text) { return text.starts_with("   LPF: "); });
+        ASSERT_NE(line, host.debugs.end());
+        long long samples = 0;
+        double ms = 0;
+        const size_t at = line->find("delay = ");
+        ASSERT_EQ(std::sscanf(line->c_str() + std::min(at, line->size()), "delay = %lld samples (%lf ms)", &samples,
+                              &ms),
+                  2)
+            << *line;
+        // The eight poles of a Butterworth low-pass delay it by 1 / (2 pi fc sin(pi / 16)) at 0 Hz,
+        // with the corner warped as the bilinear transform warps it (and sections this narrow
+        // designed to a few parts in ten thousand).
+        const double warped_hz = c.input_hz / PI * std::tan(PI * c.corner_hz / c.input_hz);
+        const double expected = c.input_hz / (2 * PI * warped_hz * std::sin(PI / 16));
+        EXPECT_NEAR(samples, expected, 1e-3 * expected) << *line;
+        EXPECT_DOUBLE_EQ(ms, std::trunc(samples * 1000.0 / c.input_hz)) << *line;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "calvaro/engine/segment_table.h"
 
+#include "core/recording_store.h"
 #include "platform/dsp/filter_text.h"
 #include "tree_paths.h"
 
@@ -136,6 +137,20 @@ TEST(SegmentTable, ErrorsOfATable)
          "Invalid wbcic definition"},
         {"nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 48 46 114489725 1e6\nnbseg\nwbseg 1 2 4096\n", true,
          "Wideband segment cannot exceed 2048 points"},
+        // Negative, unreadable or partly read fields.
+        {"nbcic -5 1 48 460 114489725 100000\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 -48 460 114489725 100000\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 460x 114489725 100000\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 460 114489725 1e5Hz\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 4294967756 114489725 100000\nnbseg\n", true, "Invalid nbcic definition"},
+        {"nbcic 5 1 48 460 114489725 100000\nwbcic 5 -1 48 46 114489725 1e6\nnbseg\nwbseg\n", true,
+         "Invalid wbcic definition"},
+        {"nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 -48 46 114489725 1e6\nnbseg\nwbseg\n", true,
+         "Invalid wbcic definition"},
+        {"nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 0 46 114489725 -1e6\nnbseg\nwbseg\n", true,
+         "Invalid wbcic definition"},
+        {"nbcic 5 1 48 460 114489725 100000\nwbcic five 1 0 46 114489725 1e6\nnbseg\nwbseg\n", true,
+         "Invalid wbcic definition"},
     };
     for (const CASE& c : cases) {
         SEGMENT_TABLE table;
@@ -191,6 +206,73 @@ TEST(SegmentTable, RowsThatCannotWorkAreRefusedNamingTheirLineAndField)
     ASSERT_EQ(table.nb.size(), 17u);
     EXPECT_EQ(table.nb.back().points, 0);
     EXPECT_EQ(table.nb.back().decimation, 10);
+}
+
+TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
+{
+    const std::string head = "nbcic 5 1 48 460 114489725 100000\nwbcic 5 1 48 46 114489725 1e6\n";
+    struct CASE {
+        const char* row;
+        const char* error;
+    };
+    const CASE cases[] = {
+        {"nbseg seven eighty many ten LP10/80% HP2/0.6%", "lowest offset \"seven\" is not a number"},
+        {"nbseg 500 eighty 1024 10", "highest offset \"eighty\" is not a number"},
+        {"nbseg 500 5000 many 10", "FFT points \"many\" is not a whole number"},
+        {"nbseg 500 5000 1024 ten LP8/80%", "decimation \"ten\" is not a whole number"},
+        {"nbseg 500 5000 10x", "FFT points \"10x\" is not a whole number"},
+        {"nbseg 500 5000 1024 1.5", "decimation \"1.5\" is not a whole number"},
+        {"nbseg 500 5000 0x400", "FFT points \"0x400\" is not a whole number"},
+        {"nbseg 500 5000 1024 +-2", "decimation \"+-2\" is not a whole number"},
+        {"nbseg 500,5 5000", "lowest offset \"500,5\" is not a number"},
+        {"nbseg 500Hz 5000", "lowest offset \"500Hz\" is not a number"},
+        {"nbseg 500 inf", "highest offset \"inf\" is not a number"},
+        {"nbseg nan 5000", "lowest offset \"nan\" is not a number"},
+        {"nbseg 500 1e999", "highest offset \"1e999\" is not a number"},
+        {"nbseg 500 1.#INF", "highest offset \"1.#INF\" is not a number"},
+    };
+    for (const CASE& c : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        EXPECT_FALSE(parse_segment_table(head + "tag t\n" + c.row + "\n", true, table, error)) << c.row;
+        EXPECT_EQ(error, std::string("Segment table line 4 (nbseg): ") + c.error) << c.row;
+    }
+    // A wideband row is read, and refused, when wideband rows are not used.
+    SEGMENT_TABLE table;
+    std::string error;
+    EXPECT_FALSE(parse_segment_table(head + "nbseg\nwbseg 50000 1000000 2048 one\n", false, table, error));
+    EXPECT_EQ(error, "Segment table line 4 (wbseg): decimation \"one\" is not a whole number");
+
+    // Names the engine does not read may hold any text; signs, exponents and fractions without a
+    // leading digit are numbers, read alike whatever the program's locale.
+    COMMA_DECIMAL_LOCALE comma;
+    ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+    ASSERT_TRUE(parse_segment_table(head + "note seven eighty many\nnbsegs ten\n"
+                                           "nbseg .5 +5e3 +1024 +2 None HP2/1%\n",
+                                    true, table, error))
+        << error;
+    ASSERT_EQ(table.nb.size(), 1u);
+    EXPECT_EQ(table.nb[0].lowest_hz, 0.5);
+    EXPECT_EQ(table.nb[0].highest_hz, 5000);
+    EXPECT_EQ(table.nb[0].points, 1024);
+    EXPECT_EQ(table.nb[0].decimation, 2);
+}
+
+TEST(SegmentTable, BothShippedTablesLoadInAnyLocale)
+{
+    COMMA_DECIMAL_LOCALE comma;
+    ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+    for (const char* name : {"DEFAULT_77300A_PN.TXT", "CURRENT_77300A_PN.TXT"}) {
+        for (bool wideband : {true, false}) {
+            SEGMENT_TABLE table;
+            std::string error;
+            ASSERT_TRUE(load_segment_table(SHIPPED + name, name, wideband, table, error)) << name << ": " << error;
+            EXPECT_EQ(table.nb.size(), 6u) << name;
+            EXPECT_EQ(table.wb.size(), wideband ? 1u : 0u) << name;
+            EXPECT_DOUBLE_EQ(table.nb.back().lowest_hz, 0.05) << name;
+            EXPECT_DOUBLE_EQ(table.nbcic.rate_hz, 114489725) << name;
+        }
+    }
 }
 
 TEST(SegmentTable, WidebandRowsIgnoredWhenNotAllowedAndDefaultsFillMissingFields)

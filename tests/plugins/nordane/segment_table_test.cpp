@@ -1,6 +1,7 @@
 // The segment table's lines, defaults, rejections and the stages built from it.
 #include <gtest/gtest.h>
 
+#include "core/recording_store.h"
 #include "nordane/engine/noise_chain.h"
 #include "nordane/engine/segment_table.h"
 #include "recording_host.h"
@@ -18,7 +19,7 @@ TEST(SegmentTable, LinesKeysAndDefaults)
                                     "  tag   Lab table 3  \n"
                                     "seg\n"
                                     "SEG 100 9000\t2048   10 LP8/80% hp2 / 0.6%\n"
-                                    "Seg x y z\n"
+                                    "Seg 20\n"
                                     "other 1 2 3\n"
                                     ";seg 1 2 3 4\n",
                                     table, error));
@@ -38,7 +39,8 @@ TEST(SegmentTable, LinesKeysAndDefaults)
     EXPECT_EQ(full.decimation, 10);
     EXPECT_EQ(full.lpf, "LP8/80%");
     EXPECT_EQ(full.hpf, "hp2 / 0.6%");
-    EXPECT_EQ(table.segments[2].f_lo, 10.0);
+    EXPECT_EQ(table.segments[2].f_lo, 20.0);
+    EXPECT_EQ(table.segments[2].f_hi, 10000.0);
 
     ASSERT_TRUE(parse_segment_table("seg 1 2\n", table, error));
     EXPECT_EQ(table.tag, "");
@@ -83,6 +85,43 @@ TEST(SegmentTable, SegmentsThatCannotWorkAreRefusedNamingTheirLineAndField)
     std::string error;
     ASSERT_TRUE(parse_segment_table("seg 1 2 -99999999999 10\n", table, error)) << error;
     EXPECT_EQ(table.segments[0].fft_length, 0);
+    EXPECT_EQ(table.segments[0].decimation, 10);
+}
+
+TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"seg seven eighty many ten LP10/80% HP2/0.6%", "lowest offset \"seven\" is not a number"},
+        {"seg 780 eighty 1024 10", "highest offset \"eighty\" is not a number"},
+        {"seg 780 7800 many 10", "FFT length \"many\" is not a whole number"},
+        {"SEG 780 7800 1024 ten LP10/80%", "decimation \"ten\" is not a whole number"},
+        {"seg 780 7800 10x", "FFT length \"10x\" is not a whole number"},
+        {"seg 780 7800\t1024\t10.0", "decimation \"10.0\" is not a whole number"},
+        {"seg 780,5 7800", "lowest offset \"780,5\" is not a number"},
+        {"seg 780 7.8k", "highest offset \"7.8k\" is not a number"},
+        {"seg 780 -inf", "highest offset \"-inf\" is not a number"},
+        {"seg NaN", "lowest offset \"NaN\" is not a number"},
+    };
+    for (const auto& [row, message] : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        EXPECT_FALSE(parse_segment_table(std::string("tag t\n; a comment\n") + row + "\n", table, error)) << row;
+        EXPECT_EQ(error, std::string("line 3: ") + message) << row;
+    }
+
+    // Keys the engine does not read may hold any text; signs, exponents and fractions without a
+    // leading digit are numbers, read alike whatever the program's locale.
+    SEGMENT_TABLE table;
+    std::string error;
+    COMMA_DECIMAL_LOCALE comma;
+    ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+    ASSERT_TRUE(parse_segment_table("note seven eighty many\nsegs ten\nseg .5 +7.8e3 +1024 +10 LP10/80%\n", table,
+                                    error))
+        << error;
+    ASSERT_EQ(table.segments.size(), 1u);
+    EXPECT_EQ(table.segments[0].f_lo, 0.5);
+    EXPECT_EQ(table.segments[0].f_hi, 7800.0);
+    EXPECT_EQ(table.segments[0].fft_length, 1024);
     EXPECT_EQ(table.segments[0].decimation, 10);
 }
 
@@ -161,9 +200,22 @@ TEST(SegmentTable, HostileTablesFailCleanly)
 TEST(SegmentTable, ShippedTablesCoverTheDefaultRatesWithoutGaps)
 {
     for (const char* name : {"DEFAULT_NORDANE_PN.TXT", "CURRENT_NORDANE_PN.TXT"}) {
+        const std::string path = std::string(VARNEX_SOURCE_DIR "/data/Segment tables/") + name;
         SEGMENT_TABLE table;
         std::string error;
-        ASSERT_TRUE(load_segment_table(std::string(VARNEX_SOURCE_DIR "/data/Segment tables/") + name, table, error)) << error;
+        ASSERT_TRUE(load_segment_table(path, table, error)) << error;
+        {
+            // The table reads alike in a locale that writes decimal commas.
+            COMMA_DECIMAL_LOCALE comma;
+            ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
+            SEGMENT_TABLE in_comma_locale;
+            ASSERT_TRUE(load_segment_table(path, in_comma_locale, error)) << error;
+            ASSERT_EQ(in_comma_locale.segments.size(), table.segments.size());
+            for (size_t i = 0; i < table.segments.size(); ++i) {
+                EXPECT_EQ(in_comma_locale.segments[i].f_lo, table.segments[i].f_lo) << i;
+                EXPECT_EQ(in_comma_locale.segments[i].f_hi, table.segments[i].f_hi) << i;
+            }
+        }
         EXPECT_FALSE(table.tag.empty());
         ASSERT_GE(table.segments.size(), 5u);
         EXPECT_EQ(table.segments[0].decimation, 1);
