@@ -26,6 +26,7 @@ TEST_F(SimHost, RunsEndAsTheirFinishSays) {
   // "Duration" is in seconds: 100 s at the default interval of 0.1 s is 1000 points.
   const EndCase cases[] = {
       {"complete", {{"Duration", "100"}}, 5, "Acquisition complete", true, 1000},
+      {"noise run", {{"Duration", "100"}, {"Noise Run", "True"}}, 5, "Acquisition complete", true, 1000},
       {"ended early", {{"Duration", "100"}, {"Points Delivered", "400"}}, 5, "Acquisition terminated at 400 points",
        true, 400},
       {"no sample", {{"Points Delivered", "0"}}, 8, "Insufficient data was acquired", false, 0},
