@@ -15,6 +15,7 @@ function EventRunScript()
    AcqSetParam("Frequency Offset", "1e-10");    // y0
    AcqSetParam("White Phase Sigma", "1e-9");    // x noise, seconds rms
    AcqSetParam("Points Delivered", "20000");    // the run ends after this many points
+   AcqSetParam("Duration Type", "1");           // Duration in seconds
    AcqSetParam("Duration", "20000");            // seconds the record holds: all of them
    AcqSetParam("Paced", "False");               // do not wait tau0 between points
 

@@ -15,7 +15,7 @@ const SIM_OPTION DEFAULTS[] = {
     {"Cross Stability Metrics", FLAG, PARAM, "False"},
     {"Secondary Stability Plots", FLAG, PARAM, "False"},
     {"Sample Interval", DOUBLE, 0x28000042, "0.1"},
-    {"Duration Type", INTEGER, PARAM, "0"},
+    {"Duration Type", INTEGER, PARAM, "1"},
     {"Duration", DOUBLE, 0x3C001003, "3000"},
     {"Stop Condition", INTEGER, PARAM, "0"},
     {"Trace History", INTEGER, 0, "1"},

@@ -1,8 +1,9 @@
 // The simulated driver: a plug-in that acquires without an instrument. Its phase runs deliver
 // x[k] = y0 k tau0 + w[k] per channel (w white, with an optional part shared by all channels),
-// paced at tau0 or as fast as the host takes them; its noise runs deliver one flat noise stage
-// with a floor and a spur. It answers setup requests from its options, waits at the trigger
-// gate and ends with the finish code its options name.
+// paced at tau0 or as fast as the host takes them, until the record holds its "Duration"; its
+// noise runs first deliver one flat noise stage with a floor and a spur, then record their phase
+// samples the same way. It answers setup requests from its options, waits at the trigger gate
+// and ends with the finish code its options name.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,12 +171,13 @@ void answer_setup(RUN& run) {
   }
 }
 
-// One flat stage of L(f) over its bins, the floor below it and one spur.
+// One flat stage of L(f) over its bins, the floor below it and one spur. Its bins are one-sided
+// offsets, so every one of them is shown.
 void deliver_noise(RUN& run) {
   constexpr int BINS = 1001;
   double offsets[BINS];
   for (int i = 0; i < BINS; i++) offsets[i] = 1000.0 + 9.0 * i;   // 1 kHz to 10 kHz
-  if (!host.VX_alloc_FPN_records(run.request, VXL_FPN_PN | VXL_FPN_PN_FLOOR, 1, 0) ||
+  if (!host.VX_alloc_FPN_records(run.request, VXL_FPN_WHOLE_STAGE | VXL_FPN_PN | VXL_FPN_PN_FLOOR, 1, 0) ||
       !host.VX_alloc_FPN_stage_records(run.request, 0, BINS, 0, BINS - 1, offsets)) {
     return;
   }
@@ -259,8 +261,7 @@ unsigned run_thread(void* context) {
     host.VX_set_thread_state(r, VXL_STATE_SETUP);
     answer_setup(run);
   }
-  const bool noise_run = run.options.flag("Noise Run");
-  if (!noise_run && !host.VX_alloc_timing_records(r)) {
+  if (!host.VX_alloc_timing_records(r)) {
     host.VX_finish_acquisition(r, VXL_STATE_FAILED);
     return 0;
   }
@@ -271,12 +272,8 @@ unsigned run_thread(void* context) {
     }
     host.VX_sleep(10, nullptr);
   }
-  bool completed = true;
-  if (noise_run) {
-    deliver_noise(run);
-  } else {
-    completed = deliver_phase(run);
-  }
+  if (run.options.flag("Noise Run")) deliver_noise(run);
+  const bool completed = deliver_phase(run);
   host.VX_finish_acquisition(r, completed ? run.options.integer("Finish Code") : VXL_STATE_FAILED);
   return 0;
 }

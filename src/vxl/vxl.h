@@ -108,8 +108,10 @@ enum {
     VXL_STATE_FAILED = 8
 };
 
-/* Noise record column flags: per stage, and per stage and raw channel. */
+/* Noise record flags: how a stage is shown, the columns per stage, and per stage and raw channel.
+   Without VXL_FPN_WHOLE_STAGE a stage holds two-sided bins and only its upper half is shown. */
 enum {
+    VXL_FPN_WHOLE_STAGE = 0x1,
     VXL_FPN_RAW_FRQ = 0x2,
     VXL_FPN_RAW_PN = 0x4,
     VXL_FPN_PN = 0x8,

@@ -1,5 +1,5 @@
-// Runs of the simulated driver for the host's tests: the driver loaded from the build tree, the
-// clock and the stop waits injected, a run started the way a menu or script starts it and
+// Runs of the simulated driver for the host's and the renderer's tests: the driver loaded from
+// the build tree, the clock and the stop waits injected, a run started the way a menu or script starts it and
 // reaped the way the main loop reaps it.
 #pragma once
 
@@ -73,9 +73,13 @@ int check_bins(BIN_ARRAY& estimator, int max_m, double tol, F expected, int min_
   return checked;
 }
 
-class SimHost : public ::testing::Test {
+// The fixture over another one (a renderer's fixture, say), whose set-up runs first and whose
+// tear-down runs last.
+template <class Base>
+class SimHostOver : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     saved_clock = host_clock;
     FakeClock::mjd = mjd_now(nullptr);
     host_clock = {FakeClock::now, FakeClock::tick, FakeClock::sleep};
@@ -98,6 +102,7 @@ class SimHost : public ::testing::Test {
     host_clock = saved_clock;
     worker_wait = worker_wait_real;
     INI_defer_start = 0;
+    Base::TearDown();
   }
 
   // Starts the driver with these options (over its defaults), no dialog and no option file.
@@ -145,3 +150,5 @@ class SimHost : public ::testing::Test {
   int threads_before = 0;
   HOST_CLOCK saved_clock{};
 };
+
+using SimHost = SimHostOver<::testing::Test>;

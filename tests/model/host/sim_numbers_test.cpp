@@ -96,13 +96,18 @@ TEST_F(SimHost, NoiseRunLandsItsStageFloorAndSpur) {
                      {"Spur Level", "-80"}, {"Spur Offset", "1500"}}));
   SOURCE& s = *first_plot();
   ASSERT_TRUE(wait_final(s));
-  // A noise run delivers no phase sample: it has no phase record, so it completes.
   ASSERT_EQ(reap(s), STATE_COMPLETE);
   SOURCE_LOCK hold(s);
   ASSERT_EQ(s.FPN.n_stages, 1);
   const double* pn = s.FPN.column(0, VXL_FPN_PN);
   const std::vector<double>& f = s.FPN.offsets[0];
   ASSERT_NE(pn, nullptr);
+  // One-sided bins: every one of them is shown.
+  int first = -1;
+  int shown = 0;
+  ASSERT_TRUE(s.PN_stage_visible_range(0, &first, &shown, nullptr, true));
+  EXPECT_EQ(f[first], 1000);
+  EXPECT_EQ(f[first + shown - 1], 10000);
   // The flat stage integrated over 1 to 10 kHz: 10 log10(9000 Hz x 1e-10) = -60.46 dBc, and
   // an RMS phase of sqrt(2 x 9e-7) = sqrt(1.8e-6) rad.
   double power = 0;

@@ -23,9 +23,11 @@ bool no_wait(WORKER_THREAD& worker, uint32_t) { return worker.ended(); }
 }  // namespace
 
 TEST_F(SimHost, RunsEndAsTheirFinishSays) {
+  // "Duration" is in seconds: 100 s at the default interval of 0.1 s is 1000 points.
   const EndCase cases[] = {
-      {"complete", {{"Duration", "1000"}}, 5, "Acquisition complete", true, 1000},
-      {"ended early", {{"Duration", "1000"}, {"Points Delivered", "400"}}, 5, "Acquisition terminated at 400 points",
+      {"complete", {{"Duration", "100"}}, 5, "Acquisition complete", true, 1000},
+      {"noise run", {{"Duration", "100"}, {"Noise Run", "True"}}, 5, "Acquisition complete", true, 1000},
+      {"ended early", {{"Duration", "100"}, {"Points Delivered", "400"}}, 5, "Acquisition terminated at 400 points",
        true, 400},
       {"no sample", {{"Points Delivered", "0"}}, 8, "Insufficient data was acquired", false, 0},
       {"errors", {{"Finish Code", "6"}, {"Points Delivered", "10"}}, 6, "", true, 10},
@@ -59,6 +61,7 @@ TEST_F(SimHost, RunsEndAsTheirFinishSays) {
     if (c.plots_kept) {
       ASSERT_NE(owner.P[0], nullptr);
       EXPECT_EQ(owner.P[0]->count, c.points);
+      EXPECT_NEAR(owner.elapsed_seconds(), c.points * 0.1, 1e-9);
     }
     EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
     EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
