@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -274,5 +275,61 @@ TEST_F(NordaneHost, OwnNoiseOfTheAdcsAveragesAwayUnderCommonNoise) {
       EXPECT_NEAR(per_decade, -5.0, 1.0) << readings[0].averages << " to " << readings[1].averages;
     }
     close_plots();
+  }
+}
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The offsets and levels of a spur list, for a failure's message.
+std::string listed(const SPUR_TABLE& spurs) {
+  std::string text;
+  for (int k = 0; k < spurs.count; k++)
+    text += " " + std::to_string(spurs.offset_Hz[k]) + " Hz " + std::to_string(spurs.level_dBc[k]) + " dBc;";
+  return text;
+}
+
+}  // namespace
+
+// The demo at its own rate (78.05 MHz / 330) through the shipped table, with an AM tone of -60 dBc
+// added at 16 kHz and the instrument-spur attenuation off, so every line of the cross spectrum
+// stands: the first decimated segment's output runs at 23,651.5 Hz, where the tone would fold to
+// 7,651.5 Hz. Each spur list holds the scenario's tone alone: the PM tone at 1 kHz, the AM tone at
+// 16 kHz, no image of it.
+TEST_F(NordaneHost, TheDemoWithAToneAboveTheFoldListsItsTonesAlone) {
+  plug(file_text(VARNEX_SOURCE_DIR "/data/samples/nordane_scenario.txt") + "am_tone 0 16000 0.002\nseed 7\n");
+  write_table(file_text(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_NORDANE_PN.TXT"));
+  ConsoleCapture console;
+  ASSERT_TRUE(start({{"Measure Stability", "False"}, {"Attenuate Instrument Spurs", "False"}}));
+  SOURCE& s = *first_plot();
+  // The two segments that hold the tones and the images well averaged, then the spur lists found
+  // again (every 1.5 s of the run) from them.
+  double averaged_at = -1;
+  const bool reached = wait_run(s, [&] {
+    if (averaged_at < 0 && s.FPN.n_stages > 1 && s.FPN.averages[0] >= 20 && s.FPN.averages[1] >= 20)
+      averaged_at = bus_seconds();
+    return averaged_at >= 0 && bus_seconds() > averaged_at + 1.6;
+  });
+  EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
+  ASSERT_TRUE(reached) << console.take();
+  SOURCE_LOCK hold(s);
+  const struct {
+    const SPUR_TABLE& spurs;
+    double offset, level;
+  } expected[] = {{s.PN_spurs, 1000, 20 * std::log10(0.001 / 2)}, {s.AM_spurs, 16000, 20 * std::log10(0.002 / 2)}};
+  // The lower segments have but a few averages, where the noise itself may stand out.
+  const double lowest = s.FPN.offsets[1][s.FPN.first_visible[1]];
+  for (const auto& [spurs, offset, level] : expected) {
+    SCOPED_TRACE(offset);
+    std::vector<int> found;
+    for (int k = 0; k < spurs.count; k++)
+      if (spurs.offset_Hz[k] >= lowest) found.push_back(k);
+    ASSERT_EQ(found.size(), 1u) << listed(spurs);
+    EXPECT_NEAR(spurs.offset_Hz[found[0]], offset, 0.5 * 78.05e6 / 330 / 1024);
+    EXPECT_NEAR(spurs.level_dBc[found[0]], level, 1.5);
   }
 }

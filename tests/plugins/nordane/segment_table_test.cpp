@@ -257,25 +257,28 @@ TEST(SegmentTable, ShippedTableIsFlatOverEveryRangeWithAliasesFarDown)
     SEGMENT_TABLE table;
     std::string error;
     ASSERT_TRUE(load_segment_table(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_NORDANE_PN.TXT", table, error));
-    const double packet_rate = 78.05e6 / 330;
-    std::vector<double> rates = segment_input_rates(table, packet_rate);
-    for (size_t i = 0; i < table.segments.size(); ++i) {
-        const SEGMENT& s = table.segments[i];
-        double out = rates[i] / s.decimation;
-        std::string lpf = resolve_filter_text(s.lpf, out).value();
-        std::string hpf = resolve_filter_text(s.hpf, out).value();
-        for (double f : {s.f_lo, s.f_hi}) {
-            double passband = butterworth_db(lpf, rates[i], f) + butterworth_db(hpf, out, f);
-            // The low-pass filters of the segments before this one.
-            for (size_t j = 0; j < i; ++j)
-                passband += butterworth_db(resolve_filter_text(table.segments[j].lpf, rates[j] / table.segments[j].decimation).value(),
-                                           rates[j], f);
-            EXPECT_GT(passband, -0.1) << "segment " << i << " at " << f << " Hz";
+    // The packet rates of the instrument's ADC clocks (76.05 MHz and 78.05 MHz) over its decimation.
+    for (const double packet_rate : {76.05e6 / 330, 78.05e6 / 330}) {
+        SCOPED_TRACE(packet_rate);
+        std::vector<double> rates = segment_input_rates(table, packet_rate);
+        for (size_t i = 0; i < table.segments.size(); ++i) {
+            const SEGMENT& s = table.segments[i];
+            double out = rates[i] / s.decimation;
+            std::string lpf = resolve_filter_text(s.lpf, out).value();
+            std::string hpf = resolve_filter_text(s.hpf, out).value();
+            for (double f : {s.f_lo, s.f_hi}) {
+                double passband = butterworth_db(lpf, rates[i], f) + butterworth_db(hpf, out, f);
+                // The low-pass filters of the segments before this one.
+                for (size_t j = 0; j < i; ++j)
+                    passband += butterworth_db(resolve_filter_text(table.segments[j].lpf, rates[j] / table.segments[j].decimation).value(),
+                                               rates[j], f);
+                EXPECT_GT(passband, -0.1) << "segment " << i << " at " << f << " Hz";
+            }
+            if (s.decimation > 1) {
+                // What folds onto the visible range after decimation (a tone's image), at its top.
+                EXPECT_LT(butterworth_db(lpf, rates[i], out - s.f_hi), -85.0) << "segment " << i;
+            }
+            EXPECT_GE(s.f_hi / (out / s.fft_length), 10.0) << "segment " << i;   // bins enough in the range
         }
-        if (s.decimation > 1) {
-            // What folds onto the top of the visible range after decimation.
-            EXPECT_LT(butterworth_db(lpf, rates[i], out - s.f_hi), -40.0) << "segment " << i;
-        }
-        EXPECT_GE(s.f_hi / (out / s.fft_length), 10.0) << "segment " << i;   // bins enough in the range
     }
 }
