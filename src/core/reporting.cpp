@@ -119,17 +119,39 @@ void write_log(const char* text)
     log_at_line_start.store(std::strchr(line, '\n') != nullptr);
 }
 
+// How serious a report is, for the status line of a report group.
+enum REPORT_RANK { RANK_STATUS = 1, RANK_WARNING = 2, RANK_ALERT = 3 };
+
+int open_report_groups;   // under app_lock
+int group_rank;           // the rank of the report a group shows; 0 = none yet
+
+// Whether a report of the rank takes the status line and alert: always outside a report group;
+// inside one, unless the group already shows a more serious report. The caller holds app_lock.
+bool takes_display(REPORT_RANK rank)
+{
+    if (open_report_groups == 0)
+        return true;
+    if (group_rank > rank)
+        return false;
+    group_rank = rank;
+    return true;
+}
+
 // The user error and the failure: the alert line in red, with the notification sound; the
 // failure also shows the text on the status line. The caller holds app_lock.
 void alert(const char* fmt, va_list args, bool on_status_line)
 {
-    format_into(alert_text, sizeof alert_text, fmt, args);
-    log_printf(RED_FRAME, alert_text);
-    alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
-    if (alert_text[0])
+    char text[REPORT_TEXT_SIZE];
+    format_into(text, sizeof text, fmt, args);
+    log_printf(RED_FRAME, text);
+    if (text[0])
         play_system_sound_async(ALERT_SOUND);
-    if (on_status_line)
-        format_into(status_text, sizeof status_text, fmt, args);
+    if (takes_display(RANK_ALERT)) {
+        std::memcpy(alert_text, text, sizeof alert_text);
+        alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
+        if (on_status_line)
+            std::memcpy(status_text, text, sizeof status_text);
+    }
     redraw_request = 1;
 }
 
@@ -229,49 +251,69 @@ void VX_failure_printf(const char* fmt, ...)
 void VX_warning_printf(const char* fmt, ...)
 {
     std::lock_guard guard(app_lock);
+    char text[REPORT_TEXT_SIZE];
     va_list args;
     va_start(args, fmt);
-    format_into(status_text, sizeof status_text, fmt, args);
+    format_into(text, sizeof text, fmt, args);
+    va_end(args);
 
-    if (std::strcmp(status_text, last_warning_text) != 0) {
+    if (std::strcmp(text, last_warning_text) != 0) {
         // A different warning within two seconds of the last accepted one is dropped, so a
-        // burst of warnings cannot hide the first one.
+        // burst of warnings cannot hide the first one; the reports of a group each have their say.
         const int64_t now_ms = host_timer.elapsed_us() / 1000;
-        if (last_warning_ms != 0 && now_ms - last_warning_ms < WARNING_HOLD_MS) {
+        if (open_report_groups == 0 && last_warning_ms != 0 && now_ms - last_warning_ms < WARNING_HOLD_MS) {
             std::strcpy(status_text, last_warning_text);
-            va_end(args);
             return;
         }
         last_warning_ms = now_ms;
-        std::strcpy(last_warning_text, status_text);
+        std::strcpy(last_warning_text, text);
     }
 
-    log_printf(YELLOW_FRAME, status_text);
-    format_into(alert_text, sizeof alert_text, fmt, args);
-    va_end(args);
-    alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
+    log_printf(YELLOW_FRAME, text);
+    if (takes_display(RANK_WARNING)) {
+        std::memcpy(status_text, text, sizeof status_text);
+        std::memcpy(alert_text, text, sizeof alert_text);
+        alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
+    }
     redraw_request = 1;
 }
 
 void VX_status_printf(const char* fmt, ...)
 {
     std::lock_guard guard(app_lock);
+    char text[REPORT_TEXT_SIZE];
     va_list args;
     va_start(args, fmt);
-    format_into(status_text, sizeof status_text, fmt, args);
+    format_into(text, sizeof text, fmt, args);
     va_end(args);
 
-    if (status_text[0] && std::strcmp(status_text, last_logged_status) != 0) {
+    if (text[0] && std::strcmp(text, last_logged_status) != 0) {
         // Progress texts (". . . ") change all the time; they are shown but not logged.
-        if (!std::strstr(status_text, ". . . "))
-            log_printf("%s\n", status_text);
-        std::strcpy(last_logged_status, status_text);
+        if (!std::strstr(text, ". . . "))
+            log_printf("%s\n", text);
+        std::strcpy(last_logged_status, text);
     }
-    if (std::strcmp(status_text, " ") != 0) {
-        alert_text[0] = 0;
-        alert_deadline = 0;
+    if (takes_display(RANK_STATUS)) {
+        std::memcpy(status_text, text, sizeof status_text);
+        if (std::strcmp(text, " ") != 0) {
+            alert_text[0] = 0;
+            alert_deadline = 0;
+        }
     }
     redraw_request = 1;
+}
+
+REPORT_GROUP::REPORT_GROUP()
+{
+    std::lock_guard guard(app_lock);
+    if (open_report_groups++ == 0)
+        group_rank = 0;
+}
+
+REPORT_GROUP::~REPORT_GROUP()
+{
+    std::lock_guard guard(app_lock);
+    --open_report_groups;
 }
 
 int VX_debug_printf(const char* fmt, ...)

@@ -40,6 +40,19 @@ int VX_debug_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 void VX_failure_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 void transient_status_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 
+// The reports of tasks that run side by side, such as files loaded at once, each of which has
+// its own say. While any group lives no warning is held back, and the status line and alert keep
+// the most serious report made since the first group opened (user errors and failures, then
+// warnings, then statuses; of equally serious ones the latest): a less serious report is printed
+// and logged but leaves them as they are. Any thread may open and close a group.
+class REPORT_GROUP {
+public:
+    REPORT_GROUP();
+    ~REPORT_GROUP();
+    REPORT_GROUP(const REPORT_GROUP&) = delete;
+    REPORT_GROUP& operator=(const REPORT_GROUP&) = delete;
+};
+
 // snprintf for texts that are meant to be cut at the buffer's size.
 int cut_printf(char* buffer, size_t size, const char* fmt, ...) VARNEX_PRINTF(3, 4);
 

@@ -73,7 +73,7 @@ int vxm_loader_thread(SOURCE* plot)
   return 1;
 }
 
-bool load_vxm_into(SOURCE& plot, const char* path, bool announce)
+bool load_vxm_into(SOURCE& plot, const char* path, bool announce, const LOAD_REPORTS& reports)
 {
   if (std::strlen(path) >= sizeof(plot.path)) {
     VX_warning_printf("Could not load %s", path);
@@ -90,7 +90,12 @@ bool load_vxm_into(SOURCE& plot, const char* path, bool announce)
   }
   auto worker = std::make_unique<WORKER_THREAD>();
   std::string error_text;
-  if (!worker->create([&plot] { vxm_loader_thread(&plot); }, error_text)) {
+  if (!worker->create(
+          [&plot, group = reports]() mutable {
+            vxm_loader_thread(&plot);
+            group.reset();   // the load's reports are done
+          },
+          error_text)) {
     plot.command = CMD_IDLE;
     VX_failure_printf("Couldn't allocate thread handle: %.511s", error_text.empty() ? "Hosed" : error_text.c_str());
     return false;
@@ -112,10 +117,10 @@ SOURCE* free_plot_slot()
   return nullptr;
 }
 
-bool start_vxm_loader(const char* path, bool announce, SOURCE** plot)
+bool start_vxm_loader(const char* path, bool announce, SOURCE** plot, const LOAD_REPORTS& reports)
 {
   SOURCE* s = free_plot_slot();
-  if (s == nullptr || !load_vxm_into(*s, path, announce)) {
+  if (s == nullptr || !load_vxm_into(*s, path, announce, reports)) {
     return false;
   }
   place_new_plot(*s);
@@ -125,8 +130,9 @@ bool start_vxm_loader(const char* path, bool announce, SOURCE** plot)
   return true;
 }
 
-void load_matching_files(const char* folder, const char* pattern, int mode)
+void load_matching_files(const char* folder, const char* pattern, int mode, const LOAD_REPORTS& reports)
 {
+  const LOAD_REPORTS group = reports != nullptr || mode != 0 ? reports : std::make_shared<REPORT_GROUP>();
   std::string base = folder != nullptr && folder[0] != '\0' ? folder : ".";
   if (base.back() != '/') {
     base += '/';
@@ -142,7 +148,7 @@ void load_matching_files(const char* folder, const char* pattern, int mode)
         continue;
       }
       if (mode == 0) {
-        if (!start_vxm_loader(file.c_str(), false)) {
+        if (!start_vxm_loader(file.c_str(), false, nullptr, group)) {
           break;
         }
       } else if (mode == 1) {

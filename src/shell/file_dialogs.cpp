@@ -180,8 +180,9 @@ bool load_vxm_dialog()
             path += ".vxm";
         return start_vxm_loader(path.c_str(), true);
     }
+    const LOAD_REPORTS reports = std::make_shared<REPORT_GROUP>();
     for (const std::string& file : files) {
-        if (!start_vxm_loader(file.c_str(), true))
+        if (!start_vxm_loader(file.c_str(), true, nullptr, reports))
             return false;
     }
     return true;

@@ -2,6 +2,8 @@
 // runs on a loader thread of its own; failures are reported by the loader. Main thread.
 #pragma once
 
+#include "model/vxm_loader.h"
+
 #include <string>
 #include <vector>
 
@@ -9,8 +11,12 @@
 bool is_file_pattern(const std::string& name);
 
 // Starts loading the file; for a pattern every matching file of its folder (the text before
-// its last '/', the current folder without one) is loaded.
-void load_measurement_file(const std::string& name);
+// its last '/', the current folder without one) is loaded. The loads report within the group.
+void load_measurement_file(const std::string& name, const LOAD_REPORTS& reports);
+
+// Handles the command line (dispatch_command_line); its measurement files load as one report
+// group, so each file's warning is told and the status line keeps the most serious.
+void load_command_line(const std::vector<std::string>& tokens, std::string& autorun_script);
 
 // The files of the plots that were open at the last exit ("VXM_source" entries of the
 // settings), in display order, whole at any length; start-up loads them when the command line

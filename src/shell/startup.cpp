@@ -28,7 +28,6 @@
 #include "render/plot/plot_state.h"
 #include "render/window_layer.h"
 #include "script/script_engine.h"
-#include "shell/command_line_dispatch.h"
 #include "render/layout/main_layout.h"
 #include "shell/main_loop.h"
 #include "shell/mask_files.h"
@@ -231,7 +230,7 @@ int varnex_main(const std::vector<std::string>& arguments)
         startup_script = environment.autorun_script;
         environment.autorun_script.clear();
     }
-    dispatch_command_line(tokens, environment.autorun_script, load_measurement_file);
+    load_command_line(tokens, environment.autorun_script);
 
     const int count = count_loaded_sources();
     INI_selected_source = std::max(0, selected >= count ? count - 1 : selected);

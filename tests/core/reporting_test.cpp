@@ -144,6 +144,26 @@ TEST_F(Reporting, DifferentWarningWithinTwoSecondsIsDropped)
     EXPECT_EQ(console.take(), "first\nfirst\nsecond\n");
 }
 
+TEST_F(Reporting, AGroupTellsEveryReportAndKeepsTheMostSeriousShown)
+{
+    {
+        REPORT_GROUP files;
+        VX_warning_printf("cut");
+        VX_warning_printf("empty");   // not held back
+        VX_status_printf("Loaded");
+        EXPECT_STREQ(status_text, "empty");
+        EXPECT_STREQ(alert_text, "empty");
+        VX_failure_printf("unreadable");
+        VX_warning_printf("late");
+        EXPECT_STREQ(status_text, "unreadable");
+        EXPECT_STREQ(alert_text, "unreadable");
+        EXPECT_EQ(console.take(), "cut\nempty\nLoaded\nunreadable\n   Sound \"SystemNotification\"\nlate\n");
+    }
+    VX_status_printf("Done");   // the group has closed
+    EXPECT_STREQ(status_text, "Done");
+    EXPECT_STREQ(alert_text, "");
+}
+
 TEST_F(Reporting, ColoursReachTheConsoleOnlyWhenItIsATerminal)
 {
     // A file (the console capture) gets plain text; a terminal gets the warning in yellow.

@@ -4,9 +4,16 @@
 
 #include <cstring>
 
+#include "core/console_capture.h"
 #include "shell/file_dialogs.h"
+#include "shell/plot_loading.h"
 #include "shell/window_messages.h"
 #include "shell/shell_test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace {
 
@@ -143,6 +150,61 @@ TEST_F(FileDialogs, LoadDialogLoadsEveryChosenMeasurement)
     ui_test_expect_modal([](ModalUnderTest& m) { m.cancel(); });
     EXPECT_FALSE(load_vxm_dialog());
     EXPECT_EQ(count_loaded_sources(), 3);
+}
+
+// Files opened together, on the command line or chosen together in the load dialog, each have
+// their say: the warnings of a file cut short and of an empty one both reach the console and the
+// log, and the status line keeps a warning rather than the good file's "Loaded".
+TEST_F(FileDialogs, FilesOpenedAtOnceEachReportTheirWarning)
+{
+    ScratchFolder dir;
+    const std::vector<std::string> files = {dir.path("good.vxm"), dir.path("cut.vxm"), dir.path("empty.vxm")};
+    write_bytes(files[0], "TIC 3 1\n1\n2\n3\n");
+    write_bytes(files[1], "TIC 5 1\n1\n2\n");
+    write_bytes(files[2], "");
+    const std::string cut_warning = "File " + files[1] + " ends early: 2 of 5 phase samples read";
+    const std::string empty_warning = "No data acquired in file " + files[2];
+    const std::string saved_log = log_path();
+    const std::string log_file = dir.path("log.txt");
+    ASSERT_TRUE(set_log_path(log_file.c_str()));
+    set_logging(true);
+
+    struct WAY {
+        const char* name;
+        std::function<void()> open;
+    };
+    const WAY ways[] = {
+        {"command line",
+         [&] {
+             std::string autorun;
+             load_command_line(files, autorun);
+         }},
+        {"load dialog",
+         [&] {
+             ui_test_expect_modal([&](ModalUnderTest& m) { EXPECT_TRUE(m.choose_files(files)); });
+             EXPECT_TRUE(load_vxm_dialog());
+         }},
+    };
+    for (const WAY& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::filesystem::remove(log_file);
+        ConsoleCapture console;
+        way.open();
+        for (SOURCE& s : sources)
+            ASSERT_TRUE(wait_for_worker(s));
+        const std::string out = console.take();
+        std::stringstream log;
+        log << std::ifstream(log_file).rdbuf();
+        for (const std::string& warning : {cut_warning, empty_warning}) {
+            EXPECT_NE(out.find(warning + "\n"), std::string::npos) << out;
+            EXPECT_NE(log.str().find(warning + "\n"), std::string::npos) << log.str();
+        }
+        EXPECT_TRUE(status_text == cut_warning || status_text == empty_warning) << status_text;
+        EXPECT_STREQ(alert_text, status_text);
+        empty_slots();
+    }
+    set_logging(false);
+    set_log_path(saved_log.c_str());
 }
 
 TEST_F(FileDialogs, LoadDialogRefusesTooManyFilesAndFullSlots)

@@ -4,7 +4,6 @@
 
 #include "model/script_slot.h"
 #include "platform/ui/top_window.h"
-#include "shell/command_line_dispatch.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"
 #include "settings/settings_lists.h"
@@ -296,7 +295,7 @@ TEST_F(PlotTable, FilesAndPatternsLoadIntoFreeSlotsAtTheEndOfTheOrder)
 
     startup_script.clear();
     std::string autorun;
-    dispatch_command_line({dir.path("*.vxm"), dir.path("three.txt")}, autorun, load_measurement_file);
+    load_command_line({dir.path("*.vxm"), dir.path("three.txt")}, autorun);
     EXPECT_EQ(order(), (std::vector<int>{1, 0, 2, 3}));
     EXPECT_EQ(INI_selected_source, 3);
     EXPECT_EQ(std::string(sources[3].path), dir.path("three.txt"));

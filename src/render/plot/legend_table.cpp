@@ -36,6 +36,11 @@ namespace {
 
 
 constexpr int TRIANGLE_STEPS = 8;
+constexpr char ELLIPSIS[] = "\u2026";
+// The blanks a padded cell keeps on either side.
+constexpr char PAD[] = "   ";
+// The pixels a fitted table leaves free at either side of the window.
+constexpr int TABLE_MARGIN = 2;
 
 // The unpadded cell texts of the row being filled; grown with the column count.
 std::vector<std::array<char, LEGEND_CELL_SIZE>> row_texts;
@@ -423,6 +428,75 @@ void draw_mask_cell(const PLOT_STATE* ps, int x, int y, const char* text, uint32
     }
 }
 
+// The text, or when it is wider than width pixels its longest start that fits with "…" after it
+// (trailing blanks dropped), cut at a character boundary and written into buffer.
+const char* shortened(const char* text, int width, char* buffer, size_t size)
+{
+    if (kwl_text_width_px(text, main_font, false) <= width)
+        return text;
+    const auto shortened_to = [&](size_t n) {
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        while (n > 0 && text[n - 1] == ' ')
+            --n;
+        std::snprintf(buffer, size, "%.*s%s", static_cast<int>(n), text, ELLIPSIS);
+        return kwl_text_width_px(buffer, main_font, false) <= width;
+    };
+    size_t fits = 0;
+    size_t too_long = std::min(std::strlen(text), size - sizeof ELLIPSIS);
+    while (too_long - fits > 1) {
+        const size_t middle = fits + (too_long - fits) / 2;
+        if (shortened_to(middle))
+            fits = middle;
+        else
+            too_long = middle;
+    }
+    shortened_to(fits);
+    return buffer;
+}
+
+// Narrows the widest columns alike until the columns take at most budget pixels; the mask
+// columns, whose items are drawn one by one, keep their width, and no column becomes narrower
+// than a padded "W…". Returns whether a column was cut.
+bool fit_columns(int budget)
+{
+    LEGEND_TABLE& t = legend_table;
+    int wider = 0;   // the columns still wider than the width they may keep: marked cut
+    for (int k = 0; k < t.column_count; ++k) {
+        LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
+        column.cut = !is_mask_column(k);
+        if (column.cut)
+            ++wider;
+        else
+            budget -= column.width;
+    }
+    int cap = 0;
+    for (bool settled = false; !settled && wider > 0;) {
+        // Columns no wider than an equal share of what is left keep their width.
+        cap = std::max(budget, 0) / wider;
+        settled = true;
+        for (int k = 0; k < t.column_count; ++k) {
+            LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
+            if (column.cut && column.width <= cap) {
+                column.cut = false;
+                budget -= column.width;
+                --wider;
+                settled = false;
+            }
+        }
+    }
+    cap = std::max(cap, kwl_text_width_px(PAD, main_font, false) * 2 + kwl_text_width_px("W\u2026", main_font, false));
+    bool cut = false;
+    for (int k = 0; k < t.column_count; ++k) {
+        LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
+        column.cut = column.cut && column.width > cap;
+        if (column.cut)
+            column.width = cap;
+        cut = cut || column.cut;
+    }
+    return cut;
+}
+
 }  // namespace
 
 void build_legend_table(PLOT_STATE* ps)
@@ -455,6 +529,8 @@ void draw_legend_table(PLOT_STATE* ps, int legend_height, int frame_flags, int m
     LEGEND_TABLE& t = legend_table;
     hovered_row = -1;
     const int em = main_font_em_px;
+    const int window_width = main_pane->x1 - main_pane->x0 + 1;
+    const bool cut = fit_columns(window_width - 2 * TABLE_MARGIN - 6);
     int running = 3;
     for (int k = 0; k < t.column_count; ++k) {
         LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
@@ -466,7 +542,6 @@ void draw_legend_table(PLOT_STATE* ps, int legend_height, int frame_flags, int m
     t.x0 = 0;
     t.x1 = total;
     if (total > 16) {
-        const int window_width = main_pane->x1 - main_pane->x0 + 1;
         const int x0 = (window_width - total) / 2;
         for (int k = 0; k < t.column_count; ++k) {
             t.columns[static_cast<size_t>(k)].left += x0;
@@ -474,7 +549,7 @@ void draw_legend_table(PLOT_STATE* ps, int legend_height, int frame_flags, int m
         }
         t.x0 = x0;
         t.x1 = x0 + total;
-        ps->legend_overflow = x0 < 1;
+        ps->legend_overflow = cut || x0 < 1;
     }
     t.top = chart_pane->y1 + 3 * em;
     t.header_bottom = t.top + 5 + em;
@@ -484,10 +559,13 @@ void draw_legend_table(PLOT_STATE* ps, int legend_height, int frame_flags, int m
     pane_fill_gradient(pane, t.x0, t.header_bottom, t.x1, t.bottom, ps->colors[PC_TABLE_BKGND], ps->colors[PC_TABLE_BKGND]);
     pane_fill_gradient(pane, t.x0, t.top, t.x1, t.header_bottom - 1, ps->colors[PC_TABLE_HEADER_BKGND],
                        ps->colors[PC_TABLE_HEADER_BKGND]);
+    const int pad = kwl_text_width_px(PAD, main_font, false);
+    char shown[std::max(LEGEND_HEADER_SIZE, LEGEND_PADDED_CELL_SIZE) + sizeof ELLIPSIS];
     for (int k = 0; k < t.column_count; ++k) {
         const LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
-        const int width = kwl_text_width_px(column.header, main_font, false);
-        pane_draw_text(pane, column.left + (column.width - width) / 2, t.top + 3, main_font, column.header, column.colour);
+        const char* header = column.cut ? shortened(column.header, column.width - 2 * pad, shown, sizeof shown) : column.header;
+        const int width = kwl_text_width_px(header, main_font, false);
+        pane_draw_text(pane, column.left + (column.width - width) / 2, t.top + 3, main_font, header, column.colour);
         if (column.right + main_font_px < t.x1)
             pane_draw_line(pane, column.right, t.top, column.right, t.bottom, ps->colors[PC_TABLE_INNER_BORDER]);
     }
@@ -514,6 +592,8 @@ void draw_legend_table(PLOT_STATE* ps, int legend_height, int frame_flags, int m
             const LEGEND_COLUMN& column = t.columns[static_cast<size_t>(k)];
             if (is_mask_column(k))
                 draw_mask_cell(ps, column.left + main_font_px, y, row.cell(k), colour, several_masks);
+            else if (column.cut)
+                pane_draw_text(pane, column.left, y, main_font, shortened(row.cell(k), column.width - pad, shown, sizeof shown), colour);
             else
                 pane_draw_text(pane, column.left, y, main_font, row.cell(k), colour);
         }

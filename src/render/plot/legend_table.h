@@ -21,7 +21,8 @@ inline constexpr size_t LEGEND_HEADER_SIZE = 1024;
 struct LEGEND_COLUMN {
     char name[LEGEND_HEADER_SIZE];     // the field's name, the attribute its cells show
     char header[LEGEND_HEADER_SIZE];
-    int width;      // pixels
+    int width;      // pixels: the widest of header and cells, then as much of it as the window leaves
+    bool cut;       // narrower than its texts, which are shortened with "…"
     int left;       // x of the first and last pixel
     int right;
     uint32_t colour;   // of the header
@@ -58,7 +59,9 @@ extern LEGEND_TABLE legend_table;
 void build_legend_table(PLOT_STATE* ps);
 
 // Draws the table below the chart, centred in the window; legend_height is the height the frame
-// reserved for it. frame_flags bit 0x02 marks the selected plot's row with a triangle. Sets
-// hovered_row for the pointer at (mouse_x, mouse_y) in client coordinates and ps->legend_overflow
-// when the table is wider than the window.
+// reserved for it. A table wider than the window is fitted to it: the widest columns (never the
+// mask columns) are narrowed alike until the rest fits, and their headers and cells are shortened
+// with "…". frame_flags bit 0x02 marks the selected plot's row with a triangle. Sets hovered_row
+// for the pointer at (mouse_x, mouse_y) in client coordinates and ps->legend_overflow when
+// anything was cut or the table is still wider than the window.
 void draw_legend_table(PLOT_STATE* ps, int legend_height, int frame_flags, int mouse_x, int mouse_y);

@@ -138,13 +138,13 @@ void tau_column_text(const double* tau, int n, int r, char* text, int size)
   tau_text(tau[r], false, text, size, alike);
 }
 
-// The selected plot's current deviation trace, one row per tau.
-void draw_sigma_table(PLOT_STATE* ps, int y)
+// The selected plot's current deviation trace, one row per tau; returns the y below the table.
+int draw_sigma_table(PLOT_STATE* ps, int y)
 {
   int position = 0;
   const PLOT_TRACES* t = selected_drawn_traces(ps, &position);
   if (t == nullptr || t->n_dev_traces < 1 || t->dev[0].n_windows < 1) {
-    return;
+    return y;
   }
   const XDEV_TRACE_SET& set = t->dev[0];
   const int c = std::clamp(set.current, 0, set.n_windows - 1);
@@ -153,7 +153,7 @@ void draw_sigma_table(PLOT_STATE* ps, int y)
   const int n = tau != nullptr && sigma != nullptr ? set.count[c] : 0;
   const uint32_t colour = ps->colors[PC_TRACE_1 + position];
   const SIDE_CELL header[] = {{12, "Sigma(Tau)"}};
-  draw_rows(ps, y, n, header, 1, [&](int r, const SIDE_TABLE& table) {
+  return draw_rows(ps, y, n, header, 1, [&](int r, const SIDE_TABLE& table) {
     char tau_cell[LABEL_TEXT_SIZE];
     char sigma_cell[CELL_TEXT_SIZE];
     tau_column_text(tau, n, r, tau_cell, sizeof tau_cell);
@@ -163,12 +163,12 @@ void draw_sigma_table(PLOT_STATE* ps, int y)
   });
 }
 
-// Origin and slope (p, w) of every fitted plot's selected range.
-void draw_slope_table(PLOT_STATE* ps, int y)
+// Origin and slope (p, w) of every fitted plot's selected range; returns the y below the table.
+int draw_slope_table(PLOT_STATE* ps, int y)
 {
   const FITTED_PLOTS plots = fitted_plots(ps);
   const SIDE_CELL header[] = {{3, "Origin"}, {13, "Slope (sec/sec)"}};
-  draw_rows(ps, y, plots.n, header, 2, [&](int r, const SIDE_TABLE& table) {
+  return draw_rows(ps, y, plots.n, header, 2, [&](int r, const SIDE_TABLE& table) {
     const LIN_TRACE& L = plots.traces[r]->LIN;
     char origin[CELL_TEXT_SIZE];
     char slope[CELL_TEXT_SIZE];
@@ -217,13 +217,14 @@ int draw_drift_table(PLOT_STATE* ps, int y)
 }
 
 // The selected plot's average frequency over the last averaging time of each entry, ending at the
-// selected range's end, with its fractional deviation from the nominal frequency.
-void draw_freq_average_table(PLOT_STATE* ps, int y)
+// selected range's end, with its fractional deviation from the nominal frequency; returns the y
+// below the table.
+int draw_freq_average_table(PLOT_STATE* ps, int y)
 {
   int position = 0;
   const PLOT_TRACES* t = selected_drawn_traces(ps, &position);
   if (t == nullptr || t->n_freq_avg < 1) {
-    return;
+    return y;
   }
   char end_time[LABEL_TEXT_SIZE];
   elapsed_time_text(lin_time_at(t->LIN, t->LIN.sx1), end_time, sizeof end_time);
@@ -231,7 +232,7 @@ void draw_freq_average_table(PLOT_STATE* ps, int y)
   std::snprintf(title, sizeof title, "    Avg Time (s)                      Freq (Hz) at %s", end_time);
   const SIDE_CELL header[] = {{0, title}};
   const uint32_t colour = ps->colors[PC_TRACE_1 + position];
-  draw_rows(ps, y, std::min(t->n_freq_avg, MAX_FREQ_AVERAGES), header, 1, [&](int r, const SIDE_TABLE& table) {
+  return draw_rows(ps, y, std::min(t->n_freq_avg, MAX_FREQ_AVERAGES), header, 1, [&](int r, const SIDE_TABLE& table) {
     const FREQ_AVERAGE& e = t->freq_avg[r];
     char tau[CELL_TEXT_SIZE];
     char freq[CELL_TEXT_SIZE];
@@ -309,10 +310,10 @@ void draw_side_tables(PLOT_STATE* ps)
   }
   const int y = ps->overlay_top;
   if (measurement_family(view) == FAMILY_DEVIATION) {
-    draw_sigma_table(ps, y);
+    ps->overlay_top = draw_sigma_table(ps, y);
   } else if (view == 'p' || view == 'w') {
-    draw_slope_table(ps, y);
+    ps->overlay_top = draw_slope_table(ps, y);
   } else if (view == 'f') {
-    draw_freq_average_table(ps, draw_drift_table(ps, y));
+    ps->overlay_top = draw_freq_average_table(ps, draw_drift_table(ps, y));
   }
 }

@@ -38,5 +38,6 @@ void draw_side_table_row(const PLOT_STATE* ps, const SIDE_TABLE& t, int r, const
                          uint32_t colour);
 
 // The tables of the deviation, phase and frequency views from overlay_top down (INI_table on and
-// the graph valid); nothing in other views.
+// the graph valid), which then moves below them, so the progress lines of the column start there;
+// nothing in other views.
 void draw_side_tables(PLOT_STATE* ps);

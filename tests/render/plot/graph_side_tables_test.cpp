@@ -8,7 +8,9 @@
 #include "model/noise_group.h"
 #include "plot_test_support.h"
 #include "platform/dsp/frequency_text.h"
+#include "render/plot/frame_renderer.h"
 #include "render/plot/graph_interaction.h"
+#include "render/plot/progress_lines.h"
 #include "render/window_layer.h"
 
 #include <algorithm>
@@ -39,6 +41,7 @@ protected:
     INI_tau_label_exp = saved_label_exp;
     INI_tick_marks = saved_tick_marks;
     plot_state.drag_mode = 0;
+    plot_state.side_table = false;
     std::fill_n(plot_state.int_noise_shown, N_INT_NOISE_FIELDS, false);
     PlotDrawing::TearDown();
   }
@@ -77,6 +80,19 @@ protected:
     t.LIN.slope = slope_per_sample;
   }
 
+  // The slot's deviation trace: sigma 1e-11, 3.5e-12 and 1.25e-12 at tau 1, 10 and 100 s.
+  void give_sigma_trace(int slot)
+  {
+    PLOT_TRACES& t = plot_state.traces[slot];
+    t.n_dev_traces = 1;
+    t.dev[0] = {sigma_taus, sigma_values, nullptr, sigma_counts, nullptr, 1, 0};
+  }
+  double sigma_tau[3] = {1, 10, 100};
+  double sigma_value[3] = {1e-11, 3.5e-12, 1.25e-12};
+  double* sigma_taus[1] = {sigma_tau};
+  double* sigma_values[1] = {sigma_value};
+  int sigma_counts[1] = {3};
+
   int32_t saved_freq_hz = 0;
   int32_t saved_label_exp = 0;
   int32_t saved_tick_marks = 0;
@@ -87,14 +103,7 @@ TEST_F(GraphSideTables, SigmaTableOfTheSelectedPlot)
 {
   INI_measurement = 'a';
   load_plot(3, 0);
-  double tau[] = {1, 10, 100};
-  double sigma[] = {1e-11, 3.5e-12, 1.25e-12};
-  double* taus[] = {tau};
-  double* sigmas[] = {sigma};
-  int counts[] = {3};
-  PLOT_TRACES& t = plot_state.traces[3];
-  t.n_dev_traces = 1;
-  t.dev[0] = {taus, sigmas, nullptr, counts, nullptr, 1, 0};
+  give_sigma_trace(3);
 
   draw_side_tables(&plot_state);
 
@@ -112,6 +121,50 @@ TEST_F(GraphSideTables, SigmaTableOfTheSelectedPlot)
     draw_side_tables(&plot_state);
     EXPECT_TRUE(recording().calls().empty());
   }
+}
+
+// The progress line of a run shares the column with the side table: it starts below the table
+// and never covers the table's header.
+TEST_F(GraphSideTables, ProgressLineStaysClearOfTheSigmaTable)
+{
+  INI_measurement = 'a';
+  SOURCE& run = load_plot(3, 0);
+  run.tau0 = 0.1;
+  run.record_length = 100;
+  run.n_records = 1;
+  ASSERT_TRUE(run.create_phase_records());
+  for (int i = 0; i < 40; ++i) {
+    run.P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
+  }
+  run.command = CMD_ACQUIRE;
+  run.state = STATE_WORKING;
+  give_sigma_trace(3);
+  plot_state.side_table = true;
+
+  draw_side_tables(&plot_state);
+  draw_overlay_lines(&plot_state, plot_state.overlay_top, FRAME_PROGRESS, -1, -1);
+
+  const gfx::Rect* badge = nullptr;
+  const gfx::DrawCall* header = nullptr;
+  const gfx::Rect* last_fill = nullptr;
+  for (const gfx::DrawCall& call : recording().calls()) {
+    if (call.kind == gfx::CallKind::fill_rect) {
+      last_fill = &call.rect;
+    } else if (call.kind == gfx::CallKind::text && call.text.rfind("Acquiring (", 0) == 0) {
+      badge = last_fill;
+    } else if (call.kind == gfx::CallKind::text && call.text == "Sigma(Tau)") {
+      header = &call;
+    }
+  }
+  ASSERT_NE(badge, nullptr);
+  ASSERT_NE(header, nullptr);
+  const gfx::Rect header_box{static_cast<int>(header->x), static_cast<int>(header->y),
+                             kwl_text_width_px(header->text.c_str(), main_font, false), main_font_em_px};
+  const bool apart = badge->x + badge->width <= header_box.x || header_box.x + header_box.width <= badge->x ||
+                     badge->y + badge->height <= header_box.y || header_box.y + header_box.height <= badge->y;
+  EXPECT_TRUE(apart) << "badge " << badge->x << "," << badge->y << " " << badge->width << "x" << badge->height
+                     << ", header " << header_box.x << "," << header_box.y << " " << header_box.width << "x"
+                     << header_box.height;
 }
 
 TEST_F(GraphSideTables, SigmaTableTellsItsRowsApart)

@@ -103,14 +103,59 @@ TEST_F(LegendTable, RowsShowTheFieldsOfEveryPlotInItsColour)
     EXPECT_EQ(legend_table.x0, (1000 - total) / 2);
 }
 
-TEST_F(LegendTable, ATableWiderThanTheWindowIsFlagged)
+// A table wider than its window is fitted to it, at the default window and at a small one, once
+// a run has added its column: every column and text stays inside the window, the widest texts end
+// in "…", the narrow columns keep theirs whole, and the status line's hint is asked for.
+TEST_F(LegendTable, ATableWiderThanTheWindowIsFittedToIt)
 {
-    sources[0].attributes.find("Trace")->set_text(std::string(600, 'W').c_str());
-    build_legend_table(ps);
-    draw_legend_table(ps, 60, 0, -1, -1);
-    EXPECT_TRUE(ps->legend_overflow);
-    EXPECT_LT(legend_table.x0, 1);
-    EXPECT_EQ(hovered_row, -1);
+    add_legend_field("Instrument", 0x40000001);
+    add_legend_field("Acquired", 0x50000001);
+    rebuild_legend_fields(false);
+    SOURCE& a = sources[0];
+    a.attributes.find("Trace")->set_text(
+        "Oven oscillator A against the maser reference through the distribution amplifier, rear output, "
+        "second rack, after the thermal chamber settled");
+    a.attributes.addstr("Instrument", nullptr,
+                        "Phase noise and stability analyser with internal reference, serial 00417, firmware 3.2", 0x0E000000u,
+                        0);
+    const int acquired = legend_field_column[LF_ACQUIRED];
+    ASSERT_GE(acquired, 0);
+    const std::string ellipsis = "\u2026";
+    const auto ends_cut = [&](const std::string& text) {
+        return text.size() >= ellipsis.size() && text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+    };
+    for (const auto& [width, height] : {std::pair{1200, 750}, std::pair{800, 500}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        layout_main_window_for_client(width, height);
+        place(*chart_pane, 40, 20, width - 40, height - 200);
+        build_legend_table(ps);
+        forget_frame_calls();
+        ps->legend_overflow = false;
+        draw_legend_table(ps, 60, 0, -1, -1);
+
+        EXPECT_TRUE(ps->legend_overflow);
+        EXPECT_GE(legend_table.x0 - 1, 0);
+        EXPECT_LE(legend_table.x1 + 1, width - 1);
+        std::vector<std::string> headers;
+        int shortened = 0;
+        for (const gfx::DrawCall& call : frame_calls()) {
+            if (call.kind != gfx::CallKind::text)
+                continue;
+            const int left = static_cast<int>(call.x);
+            const int right = left + kwl_text_width_px(call.text.c_str(), main_font, false);
+            const auto column = std::find_if(legend_table.columns.begin(),
+                                             legend_table.columns.begin() + legend_table.column_count,
+                                             [&](const LEGEND_COLUMN& c) { return left >= c.left && left <= c.right; });
+            ASSERT_NE(column, legend_table.columns.begin() + legend_table.column_count) << call.text;
+            EXPECT_LE(right, column->right + 1) << call.text;
+            if (call.colour == COLOR_BLACK_TEXT)
+                headers.push_back(call.text);
+            shortened += ends_cut(call.text) ? 1 : 0;
+        }
+        EXPECT_THAT(headers, ElementsAre("Filename", "Trace", "Input Freq", "Instrument", "Acquired"));
+        EXPECT_GE(shortened, 2);   // the trace and the instrument
+        EXPECT_FALSE(legend_table.columns[static_cast<size_t>(acquired)].cut);
+    }
 }
 
 TEST_F(LegendTable, SpecialColumnsAreFilledFromThePlot)
