@@ -82,7 +82,8 @@ std::optional<double> number_read(const VALUE_SETTING& setting, const KVAL& entr
 }
 
 // Gives a number or switch setting whose text from the file is unusable its default, and one
-// out of its range the nearest bound, and adds "name 'text' -> value" to the list of changes.
+// out of its range the nearest bound (the default for choices), and adds "name 'text' -> value"
+// to the list of changes.
 void check_value_read(const VALUE_SETTING& setting, double default_value, std::string& changes)
 {
     if (setting.type == KV_STR)
@@ -92,7 +93,8 @@ void check_value_read(const VALUE_SETTING& setting, double default_value, std::s
     if (read && *read >= setting.lowest && *read <= setting.highest)
         return;
     const std::string text(entry->str(), strnlen(entry->str(), 40));
-    set_variable(setting, read ? std::clamp(*read, setting.lowest, setting.highest) : default_value);
+    const bool clamps = read && !setting.choices;
+    set_variable(setting, clamps ? std::clamp(*read, setting.lowest, setting.highest) : default_value);
     entry->from_variable();
     changes += (changes.empty() ? "" : ", ") + std::string(setting.name) + " '" + text + "' -> " + entry->str();
 }

@@ -170,9 +170,23 @@ constexpr VALUE_SETTING setting(const char* name, double* number, double lowest 
 }
 constexpr VALUE_SETTING setting(const char* name, bool* flag) { return {name, KV_BLN, flag, 0, 1}; }
 
+// The codes of a setting whose numbers name choices.
+struct CHOICES {
+    double lowest;
+    double highest;
+};
+constexpr VALUE_SETTING setting(const char* name, int32_t* code, CHOICES range)
+{
+    return {name, KV_S32, code, range.lowest, range.highest, true};
+}
+constexpr VALUE_SETTING setting(const char* name, uint32_t* code, CHOICES range)
+{
+    return {name, KV_HEX, code, range.lowest, range.highest, true};
+}
+
 // Ranges shared by several settings.
-constexpr double OFF = 0, ON = 1;       // a switch kept as a number
-constexpr double CHARACTER_CODE = 127;  // a letter or digit naming a choice
+constexpr double OFF = 0, ON = 1;           // a switch kept as a number
+constexpr CHOICES LETTERS = {0, 127};       // a letter or digit naming a choice
 constexpr double LOWEST_OFFSET_HZ = 0.001, HIGHEST_OFFSET_HZ = 1e8;
 constexpr double LONGEST_DELAY = 1e9;   // seconds of the acquisition delay, minutes of the autosave interval
 
@@ -205,8 +219,8 @@ const VALUE_SETTING value_settings[] = {
     SETTING(INI_selected_mask_3),
     SETTING(INI_selected_mask_4),
     SETTING(INI_high_contrast, OFF, ON),
-    SETTING(INI_cursor_meas, 0, CHARACTER_CODE),
-    SETTING(INI_linear_X_labels, 0, CHARACTER_CODE),
+    SETTING(INI_cursor_meas, LETTERS),
+    SETTING(INI_linear_X_labels, LETTERS),
     SETTING(INI_interp, OFF, ON),
     SETTING(INI_show_segs, OFF, ON),
     SETTING(INI_show_slopes),
@@ -215,7 +229,7 @@ const VALUE_SETTING value_settings[] = {
     SETTING(INI_mark_spurs),
     SETTING(INI_show_floor),
     SETTING(INI_show_imag),
-    SETTING(INI_show_raw_opts, 0, 2),
+    SETTING(INI_show_raw_opts, CHOICES{0, 2}),
     SETTING(INI_show_AM_overlay),
     SETTING(INI_N_cornered_hat),
     SETTING(INI_show_comp_sources),
@@ -225,7 +239,7 @@ const VALUE_SETTING value_settings[] = {
     SETTING(INI_trace_thickness),
     SETTING(INI_table, OFF, ON),
     SETTING(INI_selected_source, 0, 8),   // a display position of the nine plot slots
-    SETTING(INI_view_mode, 0, 1),
+    SETTING(INI_view_mode, CHOICES{0, 1}),
     SETTING(INI_zero_freq_traces),
     SETTING(INI_zero_phase_traces),
     SETTING(INI_zoom_unlock_Y),
@@ -245,15 +259,15 @@ const VALUE_SETTING value_settings[] = {
     SETTING(INI_warn_retrigger),
     SETTING(INI_MTIE_10K),
     SETTING(INI_delete_attrs, OFF, ON),
-    SETTING(INI_check_for_updates, 0, 4),
-    SETTING(INI_TS_mode, 0, 2),
+    SETTING(INI_check_for_updates, CHOICES{0, 4}),
+    SETTING(INI_TS_mode, CHOICES{0, 2}),
     SETTING(INI_export_both),
     SETTING(INI_last_update_check),
     SETTING(INI_debug_mode),
     SETTING(INI_monkey_lives),
     SETTING(INI_utility_path),
     SETTING(INI_utility_CLI),
-    SETTING(INI_measurement, 0, CHARACTER_CODE),
+    SETTING(INI_measurement, LETTERS),
     SETTING(INI_notch_CF),
     SETTING(INI_notch_Q),
     SETTING(INI_notch_range_f0),

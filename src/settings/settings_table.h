@@ -12,9 +12,11 @@ struct VALUE_SETTING {
     KV_TYPE type;     // KV_STR, KV_S32, KV_HEX, KV_DBL or KV_BLN
     void* variable;   // char[SETTING_TEXT_SIZE], int32_t, uint32_t, double or bool by type
     // The range of a number or switch setting, bounds included (0 to 1 for a switch); a value
-    // read from the settings file outside it is clamped into it.
+    // read from the settings file outside it is clamped into it, unless the numbers name
+    // choices rather than amounts: then no bound is nearer in meaning, and it takes the default.
     double lowest = 0;
     double highest = 0;
+    bool choices = false;
 };
 
 struct COLOR_SETTING {

@@ -183,8 +183,9 @@ TEST_F(SettingsStoreTest, LoadSwitchesOffTheSettingsThatLastOneRun)
 }
 
 // A hand-edited value that is no number, not finite or out of the setting's range never
-// reaches the program: it gives the default or the nearest bound, with a warning naming the
-// key and the text, and the corrected value is what a later save writes.
+// reaches the program: it gives the default or the nearest bound (the default where the numbers
+// name choices), with a warning naming the key and the text, and the corrected value is what a
+// later save writes.
 TEST_F(SettingsStoreTest, HostileNumbersGiveTheDefaultOrTheNearestBoundWithAWarning)
 {
     struct {
@@ -207,7 +208,8 @@ TEST_F(SettingsStoreTest, HostileNumbersGiveTheDefaultOrTheNearestBoundWithAWarn
         {"INI_table", "many", "1", 1},
         {"INI_notch_range_f1", "", "2147483647", 2147483647},
         {"INI_check_for_updates", "2147483647", "0x1", 1},   // a bit word is written 0x...
-        {"INI_check_for_updates", "0xFFFFFFFF", "0x4", 4},
+        {"INI_check_for_updates", "0xFFFFFFFF", "0x1", 1},   // no nearest choice
+        {"INI_measurement", "-2147483648", "97", 'a'},
         {"INI_show_floor", "perhaps", "True", 1},
     };
     for (const auto& c : cases) {
