@@ -196,7 +196,7 @@ constexpr double LONGEST_DELAY = 1e9;   // seconds of the acquisition delay, min
 
 const VALUE_SETTING value_settings[] = {
     SETTING(INI_window_placement),
-    SETTING(INI_max_FPS, 0.1, 1000),
+    SETTING(INI_max_FPS, 1, 1000),
     SETTING(INI_font_points, 1, 100),
     SETTING(INI_spot_tau, 1e-9, 1e9),
     SETTING(INI_spot_freq),
