@@ -8,7 +8,9 @@
 #include "platform/ui/virtual_keys.h"
 #include "render/panes.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -98,14 +100,18 @@ PLACEMENT_FIELDS fields_of(const ui::WindowPlacement& p)
             p.normal.left, p.normal.top, p.normal.right, p.normal.bottom};
 }
 
+// A coordinate of a placement line, which a hand-edited file may take far beyond any screen,
+// brought into an int.
+int coordinate(long value) { return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX)); }
+
 ui::WindowPlacement placement_of(const PLACEMENT_FIELDS& f)
 {
     ui::WindowPlacement p;
     p.flags = f.flags;
     p.show_command = f.show;
-    p.min_x = static_cast<int>(f.min_x), p.min_y = static_cast<int>(f.min_y);
-    p.max_x = static_cast<int>(f.max_x), p.max_y = static_cast<int>(f.max_y);
-    p.normal = {static_cast<int>(f.left), static_cast<int>(f.top), static_cast<int>(f.right), static_cast<int>(f.bottom)};
+    p.min_x = coordinate(f.min_x), p.min_y = coordinate(f.min_y);
+    p.max_x = coordinate(f.max_x), p.max_y = coordinate(f.max_y);
+    p.normal = {coordinate(f.left), coordinate(f.top), coordinate(f.right), coordinate(f.bottom)};
     return p;
 }
 
@@ -367,11 +373,13 @@ int kwl_set_window_placement_text(const char* text, int client_width, int client
     if (!ui::get_placement(current))
         return 0;
     PLACEMENT_FIELDS f{};
-    if (text[0] == 0)
+    if (text[0] == 0) {
         f = fields_of(current);
-    else
+    } else {
         std::sscanf(text, PLACEMENT_FORMAT, &f.flags, &f.show, &f.min_x, &f.min_y, &f.max_x, &f.max_y, &f.left, &f.top,
                     &f.right, &f.bottom);
+        f = fields_of(placement_of(f));   // the sums below stay far inside a long
+    }
     if (x > -100000)
         f.left = x;
     if (y > -100000)
@@ -379,8 +387,13 @@ int kwl_set_window_placement_text(const char* text, int client_width, int client
     // A line without a usable normal rectangle keeps the window's size rather than shrinking it
     // to nothing.
     if (f.right <= f.left || f.bottom <= f.top) {
-        f.right = f.left + (current.normal.right - current.normal.left);
-        f.bottom = f.top + (current.normal.bottom - current.normal.top);
+        f.right = f.left + (long{current.normal.right} - current.normal.left);
+        f.bottom = f.top + (long{current.normal.bottom} - current.normal.top);
+    }
+    // A window whose top edge no screen shows could not be taken to move it back.
+    if (!ui::top_edge_on_screen(placement_of(f).normal)) {
+        VX_warning_printf("Window placement '%s' lies off every screen; the default placement is used", text);
+        f = fields_of(current);
     }
     note("KWL: Input to SWP: 0x%X, %d, (%ld,%ld), (%ld,%ld), (%ld,%ld,%ld,%ld)\n", f.flags, f.show, f.min_x, f.min_y,
          f.max_x, f.max_y, f.left, f.top, f.right, f.bottom);

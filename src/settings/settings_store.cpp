@@ -2,13 +2,18 @@
 #include "settings/settings_store.h"
 
 #include "core/app_lock.h"
+#include "core/reporting.h"
 #include "platform/sys/file_ops.h"
 #include "settings/settings_lists.h"
 #include "settings/settings_table.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -17,6 +22,82 @@ KVSTORE<KVAL> app_settings;
 ACQ_OPTS* acq_options_store = nullptr;
 
 namespace {
+
+// The value of each number and switch setting before varnex.ini is read: its default.
+std::array<double, VALUE_SETTING_COUNT> value_defaults{};
+
+double variable_value(const VALUE_SETTING& setting)
+{
+    switch (setting.type) {
+    case KV_S32: return *static_cast<const int32_t*>(setting.variable);
+    case KV_HEX: return *static_cast<const uint32_t*>(setting.variable);
+    case KV_DBL: return *static_cast<const double*>(setting.variable);
+    case KV_BLN: return *static_cast<const bool*>(setting.variable) ? 1 : 0;
+    default: return 0;
+    }
+}
+
+// The value lies in the setting's range, which lies in its variable's type.
+void set_variable(const VALUE_SETTING& setting, double value)
+{
+    switch (setting.type) {
+    case KV_S32: *static_cast<int32_t*>(setting.variable) = static_cast<int32_t>(value); break;
+    case KV_HEX: *static_cast<uint32_t*>(setting.variable) = static_cast<uint32_t>(value); break;
+    case KV_DBL: *static_cast<double*>(setting.variable) = value; break;
+    case KV_BLN: *static_cast<bool*>(setting.variable) = value != 0; break;
+    default: break;
+    }
+}
+
+// The finite number the entry's text holds, read as the setting's type reads it but without
+// the conversion's saturation, so that "99999999999" stays out of the range of a number; none
+// for a text that is no number (or no switch) or not finite.
+std::optional<double> number_read(const VALUE_SETTING& setting, const KVAL& entry)
+{
+    bool ok = false;
+    double value = 0;
+    switch (setting.type) {
+    case KV_S32:
+    case KV_DBL:
+        value = parse_double(entry.str(), &ok);
+        break;
+    case KV_HEX: {
+        uint32_t word = 0;
+        ok = entry.to_variable(&word);
+        value = word;
+        break;
+    }
+    case KV_BLN: {
+        bool flag = false;
+        ok = entry.to_variable(&flag);
+        value = flag ? 1 : 0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Gives a number or switch setting whose text from the file is unusable its default, and one
+// out of its range the nearest bound (the default for choices), and adds "name 'text' -> value"
+// to the list of changes.
+void check_value_read(const VALUE_SETTING& setting, double default_value, std::string& changes)
+{
+    if (setting.type == KV_STR)
+        return;
+    KVAL* entry = app_settings.find(setting.name);
+    const std::optional<double> read = number_read(setting, *entry);
+    if (read && *read >= setting.lowest && *read <= setting.highest)
+        return;
+    const std::string text(entry->str(), strnlen(entry->str(), 40));
+    const bool clamps = read && !setting.choices;
+    set_variable(setting, clamps ? std::clamp(*read, setting.lowest, setting.highest) : default_value);
+    entry->from_variable();
+    changes += (changes.empty() ? "" : ", ") + std::string(setting.name) + " '" + text + "' -> " + entry->str();
+}
 
 void register_value(const VALUE_SETTING& setting)
 {
@@ -44,8 +125,10 @@ void register_value(const VALUE_SETTING& setting)
 // Every entry starts from its variable's static initial value, which is its default.
 bool register_settings()
 {
-    for (const VALUE_SETTING& setting : value_settings)
-        register_value(setting);
+    for (int i = 0; i < VALUE_SETTING_COUNT; ++i) {
+        register_value(value_settings[i]);
+        value_defaults[static_cast<size_t>(i)] = variable_value(value_settings[i]);
+    }
     for (const COLOR_SETTING& color : color_settings)
         app_settings.addcolor(color.name, color.color, color.default_color, color.label);
     return true;
@@ -88,6 +171,11 @@ bool load_settings(const char* folder)
 {
     app_settings.last_error[0] = '\0';
     const bool loaded = app_settings.load_file(folder, SETTINGS_FILE_NAME, 0);
+    std::string changes;
+    for (int i = 0; i < VALUE_SETTING_COUNT; ++i)
+        check_value_read(value_settings[i], value_defaults[static_cast<size_t>(i)], changes);
+    if (!changes.empty())
+        VX_warning_printf("Unusable values in %s replaced: %s", SETTINGS_FILE_NAME, changes.c_str());
     INI_show_imag = false;
     INI_show_raw_opts = 0;
     INI_show_slopes = false;

@@ -19,9 +19,13 @@ inline constexpr char SETTINGS_FILE_NAME[] = "varnex.ini";
 inline constexpr char ACQ_OPTIONS_FILE_NAME[] = "acqopts.ini";
 
 // Reads varnex.ini of the folder (the settings folder, ending in '/') over the variables and
-// switches off the settings that never outlive a run of the program; then reads acqopts.ini into the
-// acquisition-options store when there is one. True when varnex.ini was read whole; a line the
-// store could not take leaves its text in app_settings.last_error. A missing file is no error.
+// checks every number and switch read: a text that is no finite number of the setting's type
+// gives the default, a number out of the setting's range its nearest bound (the default where
+// the numbers name choices), and one warning names each such key with its text and the value
+// used. Then switches off the settings that never outlive a run of the program and reads
+// acqopts.ini into the acquisition-options store when there is one. True when varnex.ini was
+// read whole; a line the store could not take leaves its text in app_settings.last_error. A
+// missing file is no error.
 bool load_settings(const char* folder);
 
 // Replaces every entry of the list's name (settings_lists.h) by one repeatable text entry per

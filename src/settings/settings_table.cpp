@@ -2,6 +2,9 @@
 // order.
 #include "settings/settings_table.h"
 
+#include <algorithm>
+#include <cfloat>
+
 char INI_window_placement[SETTING_TEXT_SIZE] = "";
 double INI_max_FPS = 20;
 double INI_font_points = 10;
@@ -150,29 +153,59 @@ VARNEX_COLOR_SETTINGS(DEFINE_COLOR)
 namespace {
 
 // The setting's type follows from its variable's type, so the table cannot disagree with the
-// declarations.
+// declarations. A number setting of a double or a bit word may take any value of its type
+// unless a narrower range is given; a signed number always names its range.
 constexpr VALUE_SETTING setting(const char* name, char (*text)[SETTING_TEXT_SIZE]) { return {name, KV_STR, text}; }
-constexpr VALUE_SETTING setting(const char* name, int32_t* number) { return {name, KV_S32, number}; }
-constexpr VALUE_SETTING setting(const char* name, uint32_t* word) { return {name, KV_HEX, word}; }
-constexpr VALUE_SETTING setting(const char* name, double* number) { return {name, KV_DBL, number}; }
-constexpr VALUE_SETTING setting(const char* name, bool* flag) { return {name, KV_BLN, flag}; }
+constexpr VALUE_SETTING setting(const char* name, int32_t* number, double lowest, double highest)
+{
+    return {name, KV_S32, number, lowest, highest};
+}
+constexpr VALUE_SETTING setting(const char* name, uint32_t* word, double lowest = 0, double highest = UINT32_MAX)
+{
+    return {name, KV_HEX, word, lowest, highest};
+}
+constexpr VALUE_SETTING setting(const char* name, double* number, double lowest = -DBL_MAX, double highest = DBL_MAX)
+{
+    return {name, KV_DBL, number, lowest, highest};
+}
+constexpr VALUE_SETTING setting(const char* name, bool* flag) { return {name, KV_BLN, flag, 0, 1}; }
+
+// The codes of a setting whose numbers name choices.
+struct CHOICES {
+    double lowest;
+    double highest;
+};
+constexpr VALUE_SETTING setting(const char* name, int32_t* code, CHOICES range)
+{
+    return {name, KV_S32, code, range.lowest, range.highest, true};
+}
+constexpr VALUE_SETTING setting(const char* name, uint32_t* code, CHOICES range)
+{
+    return {name, KV_HEX, code, range.lowest, range.highest, true};
+}
+
+// Ranges shared by several settings.
+constexpr double OFF = 0, ON = 1;           // a switch kept as a number
+constexpr CHOICES LETTERS = {0, 127};       // a letter or digit naming a choice
+constexpr double LOWEST_OFFSET_HZ = 0.001, HIGHEST_OFFSET_HZ = 1e8;
+constexpr double LONGEST_DELAY = 1e9;   // seconds of the acquisition delay, minutes of the autosave interval
 
 }  // namespace
 
-#define SETTING(name) setting(#name, &name)
+#define SETTING(name, ...) setting(#name, &name __VA_OPT__(, ) __VA_ARGS__)
 
 const VALUE_SETTING value_settings[] = {
     SETTING(INI_window_placement),
-    SETTING(INI_max_FPS),
-    SETTING(INI_font_points),
-    SETTING(INI_spot_tau),
+    SETTING(INI_max_FPS, 1, 1000),
+    SETTING(INI_font_points, 1, 100),
+    SETTING(INI_spot_tau, 1e-9, 1e9),
     SETTING(INI_spot_freq),
-    SETTING(INI_spot_offset),
-    SETTING(INI_spot_time),
+    SETTING(INI_spot_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
+    SETTING(INI_spot_time, 0, 1e12),
     SETTING(INI_time_from_mouse),
-    SETTING(INI_lower_int_offset),
-    SETTING(INI_upper_int_offset),
-    SETTING(INI_avg_secs),
+    SETTING(INI_lower_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
+    SETTING(INI_upper_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
+    SETTING(INI_avg_secs, 0, 10000),
     SETTING(INI_save_directory),
     SETTING(INI_load_directory),
     SETTING(INI_import_directory),
@@ -185,56 +218,56 @@ const VALUE_SETTING value_settings[] = {
     SETTING(INI_selected_mask_2),
     SETTING(INI_selected_mask_3),
     SETTING(INI_selected_mask_4),
-    SETTING(INI_high_contrast),
-    SETTING(INI_cursor_meas),
-    SETTING(INI_linear_X_labels),
-    SETTING(INI_interp),
-    SETTING(INI_show_segs),
+    SETTING(INI_high_contrast, OFF, ON),
+    SETTING(INI_cursor_meas, LETTERS),
+    SETTING(INI_linear_X_labels, LETTERS),
+    SETTING(INI_interp, OFF, ON),
+    SETTING(INI_show_segs, OFF, ON),
     SETTING(INI_show_slopes),
     SETTING(INI_suppress_spurs),
     SETTING(INI_smooth_PAM_noise),
     SETTING(INI_mark_spurs),
     SETTING(INI_show_floor),
     SETTING(INI_show_imag),
-    SETTING(INI_show_raw_opts),
+    SETTING(INI_show_raw_opts, CHOICES{0, 2}),
     SETTING(INI_show_AM_overlay),
     SETTING(INI_N_cornered_hat),
     SETTING(INI_show_comp_sources),
     SETTING(INI_show_cross_xDEV),
     SETTING(INI_QY_headers),
-    SETTING(INI_tick_marks),
+    SETTING(INI_tick_marks, OFF, ON),
     SETTING(INI_trace_thickness),
-    SETTING(INI_table),
-    SETTING(INI_selected_source),
-    SETTING(INI_view_mode),
+    SETTING(INI_table, OFF, ON),
+    SETTING(INI_selected_source, 0, 8),   // a display position of the nine plot slots
+    SETTING(INI_view_mode, CHOICES{0, 1}),
     SETTING(INI_zero_freq_traces),
     SETTING(INI_zero_phase_traces),
     SETTING(INI_zoom_unlock_Y),
-    SETTING(INI_linear_trend),
-    SETTING(INI_linear_resid),
+    SETTING(INI_linear_trend, OFF, ON),
+    SETTING(INI_linear_resid, OFF, ON),
     SETTING(INI_clip_xDEV),
     SETTING(INI_trunc_xDEV),
-    SETTING(INI_xDEV_bars),
-    SETTING(INI_tau_label_exp),
-    SETTING(INI_freq_Y_Hz),
-    SETTING(INI_defer_start),
-    SETTING(INI_defer_secs),
-    SETTING(INI_autosave_mins),
+    SETTING(INI_xDEV_bars, OFF, ON),
+    SETTING(INI_tau_label_exp, OFF, ON),
+    SETTING(INI_freq_Y_Hz, OFF, ON),
+    SETTING(INI_defer_start, OFF, ON),
+    SETTING(INI_defer_secs, 0, LONGEST_DELAY),
+    SETTING(INI_autosave_mins, 0, LONGEST_DELAY),
     SETTING(INI_resize_dialogs),
     SETTING(INI_confirm_defaults),
     SETTING(INI_warn_unsaved),
     SETTING(INI_warn_retrigger),
     SETTING(INI_MTIE_10K),
-    SETTING(INI_delete_attrs),
-    SETTING(INI_check_for_updates),
-    SETTING(INI_TS_mode),
+    SETTING(INI_delete_attrs, OFF, ON),
+    SETTING(INI_check_for_updates, CHOICES{0, 4}),
+    SETTING(INI_TS_mode, CHOICES{0, 2}),
     SETTING(INI_export_both),
     SETTING(INI_last_update_check),
     SETTING(INI_debug_mode),
     SETTING(INI_monkey_lives),
     SETTING(INI_utility_path),
     SETTING(INI_utility_CLI),
-    SETTING(INI_measurement),
+    SETTING(INI_measurement, LETTERS),
     SETTING(INI_notch_CF),
     SETTING(INI_notch_Q),
     SETTING(INI_notch_range_f0),
@@ -249,6 +282,16 @@ const VALUE_SETTING value_settings[] = {
 };
 
 #undef SETTING
+
+void clamp_to_range(double& setting)
+{
+    for (const VALUE_SETTING& s : value_settings) {
+        if (s.variable == &setting) {
+            setting = std::clamp(setting, s.lowest, s.highest);
+            return;
+        }
+    }
+}
 
 #define COLOR_ROW(name, argb, label) {#name, &name, &name##_default, label},
 const COLOR_SETTING color_settings[] = {VARNEX_COLOR_SETTINGS(COLOR_ROW)};

@@ -11,6 +11,12 @@ struct VALUE_SETTING {
     const char* name;
     KV_TYPE type;     // KV_STR, KV_S32, KV_HEX, KV_DBL or KV_BLN
     void* variable;   // char[SETTING_TEXT_SIZE], int32_t, uint32_t, double or bool by type
+    // The range of a number or switch setting, bounds included (0 to 1 for a switch); a value
+    // read from the settings file outside it is clamped into it, unless the numbers name
+    // choices rather than amounts: then no bound is nearer in meaning, and it takes the default.
+    double lowest = 0;
+    double highest = 0;
+    bool choices = false;
 };
 
 struct COLOR_SETTING {
@@ -28,3 +34,6 @@ inline constexpr int COLOR_SETTING_COUNT = 51;
 // position n.
 extern const VALUE_SETTING value_settings[VALUE_SETTING_COUNT];
 extern const COLOR_SETTING color_settings[COLOR_SETTING_COUNT];
+
+// Brings a number setting of the table (its variable) into the setting's range.
+void clamp_to_range(double& setting);

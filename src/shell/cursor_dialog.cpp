@@ -11,6 +11,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 
 namespace {
 
@@ -125,13 +126,11 @@ bool cursor_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int, void*)
 
 void clamp_cursor_settings()
 {
-    INI_lower_int_offset = std::clamp(INI_lower_int_offset, 0.001, 1e8);
-    INI_upper_int_offset = std::clamp(INI_upper_int_offset, 0.001, 1e8);
+    for (double* setting :
+         {&INI_lower_int_offset, &INI_upper_int_offset, &INI_spot_offset, &INI_spot_tau, &INI_spot_time})
+        clamp_to_range(*setting);
     if (INI_lower_int_offset > INI_upper_int_offset)
         std::swap(INI_lower_int_offset, INI_upper_int_offset);
-    INI_spot_offset = std::clamp(INI_spot_offset, 0.001, 1e8);
-    INI_spot_tau = std::clamp(INI_spot_tau, 1e-9, 1e9);
-    INI_spot_time = std::clamp(INI_spot_time, 0.0, 1e12);
 }
 
 void cursor_positions_dialog()

@@ -28,8 +28,11 @@
 #include "shell/update_check.h"
 #include "shell/view_selection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -160,8 +163,12 @@ void MAIN_LOOP::poll_pointer()
     ui_cursor_position(&x, &y);
     KWL_RECT client;
     kwl_client_screen_rect(&client);
-    mouse_x = x - client.left;
-    mouse_y = y - client.top;
+    // Wide differences: a client area far off the screen must not wrap the position around.
+    const auto offset = [](int screen, int origin) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{screen} - origin, INT_MIN, INT_MAX));
+    };
+    mouse_x = offset(x, client.left);
+    mouse_y = offset(y, client.top);
 
     PLOT_STATE* graph = &plot_state;
     if (!kwl_active) {

@@ -325,6 +325,33 @@ TEST_F(WindowLayer, PlacementLineRoundTrips)
     EXPECT_EQ(kwl_set_window_placement_text(nullptr, 0, 0, -100000, -100000), 0);
 }
 
+// A placement line from a hand-edited file that would put the window's top edge where no screen
+// shows it, or that spans more than any int can, leaves the window where it was created.
+TEST_F(WindowLayer, APlacementOffEveryScreenKeepsTheDefaultPlacement)
+{
+    ui::show_top_window();
+    kwl_pump_messages();
+    char placed[256];
+    ASSERT_EQ(kwl_get_window_placement_text(placed, sizeof placed), 1);
+    const char* lines[] = {
+        "0x0, 1, (0,0), (0,0), (2147483547,2147483547,2147483647,2147483647)",
+        "0x0, 1, (0,0), (0,0), (-2147483648,-2147483648,2147483647,2147483647)",
+        "0x0, 1, (0,0), (0,0), (-2147483648,-2147483648,-2147483548,-2147483548)",
+        "0x0, 1, (0,0), (0,0), (99999999999999999999,0,99999999999999999999,400)",
+        "0x0, 1, (0,0), (0,0), (5000,40,5640,520)",
+        "0x0, 1, (0,0), (0,0), (40,-5000,680,-4520)",
+    };
+    for (const char* line : lines) {
+        ConsoleCapture console;
+        EXPECT_EQ(kwl_set_window_placement_text(line, 0, 0, -100000, -100000), 1) << line;
+        kwl_pump_messages();
+        char now[256];
+        ASSERT_EQ(kwl_get_window_placement_text(now, sizeof now), 1);
+        EXPECT_STREQ(now, placed) << line;
+        EXPECT_NE(std::string(last_warning_text).find("off every screen"), std::string::npos) << line;
+    }
+}
+
 TEST_F(WindowLayer, MenuSpaceShortensTheClientAreaWithoutAMenu)
 {
     QWidget* window = ui::top_window_widget();

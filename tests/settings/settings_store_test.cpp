@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "core/console_capture.h"
 #include "core/recording_store.h"
 #include "platform/sys/app_folders.h"
 #include "settings/settings_table.h"
@@ -181,6 +182,75 @@ TEST_F(SettingsStoreTest, LoadSwitchesOffTheSettingsThatLastOneRun)
     EXPECT_STREQ(chan.value, "Pressure");
 }
 
+// A hand-edited value that is no number, not finite or out of the setting's range never
+// reaches the program: it gives the default or the nearest bound (the default where the numbers
+// name choices), with a warning naming the key and the text, and the corrected value is what a
+// later save writes.
+TEST_F(SettingsStoreTest, HostileNumbersGiveTheDefaultOrTheNearestBoundWithAWarning)
+{
+    struct {
+        const char* key;
+        const char* text;
+        const char* used;   // the entry's text after the load
+        double value;
+    } cases[] = {
+        {"INI_selected_source", "2147483647", "8", 8},
+        {"INI_selected_source", "-2147483648", "0", 0},
+        {"INI_selected_source", "99999999999", "8", 8},
+        {"INI_lower_int_offset", "inf", "300", 300},
+        {"INI_lower_int_offset", "-inf", "300", 300},
+        {"INI_lower_int_offset", "nan", "300", 300},
+        {"INI_lower_int_offset", "1e999", "300", 300},
+        {"INI_upper_int_offset", "1e300", "100000000", 1e8},
+        {"INI_upper_int_offset", "-1e300", "0.001", 0.001},
+        {"INI_font_points", "-2147483648", "1", 1},
+        {"INI_max_FPS", "1e300*1e300", "20", 20},
+        {"INI_table", "many", "1", 1},
+        {"INI_notch_range_f1", "", "2147483647", 2147483647},
+        {"INI_check_for_updates", "2147483647", "0x1", 1},   // a bit word is written 0x...
+        {"INI_check_for_updates", "0xFFFFFFFF", "0x1", 1},   // no nearest choice
+        {"INI_measurement", "-2147483648", "97", 'a'},
+        {"INI_show_floor", "perhaps", "True", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        defaults.restore();
+        write_text(locdata + "varnex.ini", "\"" + std::string(c.key) + "\" " + c.text + "\n");
+        ConsoleCapture console;
+        load_settings(locdata.c_str());
+        const VALUE_SETTING* setting =
+            std::find_if(std::begin(value_settings), std::end(value_settings),
+                         [&c](const VALUE_SETTING& s) { return std::strcmp(s.name, c.key) == 0; });
+        ASSERT_NE(setting, std::end(value_settings));
+        switch (setting->type) {
+        case KV_S32: EXPECT_EQ(*static_cast<int32_t*>(setting->variable), c.value); break;
+        case KV_HEX: EXPECT_EQ(*static_cast<uint32_t*>(setting->variable), c.value); break;
+        case KV_DBL: EXPECT_EQ(*static_cast<double*>(setting->variable), c.value); break;
+        case KV_BLN: EXPECT_EQ(*static_cast<bool*>(setting->variable), c.value != 0); break;
+        default: FAIL();
+        }
+        EXPECT_STREQ(app_settings.find(c.key)->str(), c.used);
+        const std::string change = std::string(c.key) + " '" + c.text + "' -> " + c.used;
+        EXPECT_NE(std::string(last_warning_text).find(change), std::string::npos) << last_warning_text;
+    }
+}
+
+TEST_F(SettingsStoreTest, EveryBadValueOfAFileIsNamedAndGoodOnesPassWithoutAWarning)
+{
+    ConsoleCapture console;
+    write_text(locdata + "varnex.ini", read_text(VARNEX_FIXTURES_DIR "/settings/default_varnex.ini"));
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_STREQ(last_warning_text, "") << "every default lies in its range";
+
+    write_text(locdata + "varnex.ini",
+               "\"INI_spot_tau\" 0.5\n\"INI_interp\" 1\n\"INI_spot_time\" nan\n\"INI_avg_secs\" 20000\n");
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_EQ(INI_spot_tau, 0.5);
+    EXPECT_EQ(INI_interp, 1);
+    EXPECT_STREQ(last_warning_text,
+                 "Unusable values in varnex.ini replaced: INI_spot_time 'nan' -> 10, INI_avg_secs '20000' -> 10000");
+}
+
 TEST_F(SettingsStoreTest, MissingFileKeepsTheDefaultsWithoutAnError)
 {
     EXPECT_FALSE(load_settings(locdata.c_str()));
@@ -270,7 +340,16 @@ TEST_F(SettingsStoreTest, LongestLineIsCutSafelyIntoATextSetting)
               std::string::npos);
 }
 
-// Gives every setting a value unlike its default.
+// A whole number in the setting's range unlike its default: the wanted one when it lies in the
+// range, else the bound farther from the default.
+double whole_in_range(const VALUE_SETTING& s, double wanted, double default_value)
+{
+    if (wanted >= s.lowest && wanted <= s.highest)
+        return wanted;
+    return default_value == s.lowest ? s.highest : s.lowest;
+}
+
+// Gives every setting a value unlike its default, within its range.
 void set_distinct_values()
 {
     int n = 0;
@@ -280,9 +359,24 @@ void set_distinct_values()
         case KV_STR:
             std::snprintf(static_cast<char*>(s.variable), SETTING_TEXT_SIZE, "text %d \"q\" 'é' ;x", n);
             break;
-        case KV_S32: *static_cast<int32_t*>(s.variable) = -1000 * n - 7; break;
-        case KV_HEX: *static_cast<uint32_t*>(s.variable) = 0xF0000000u + 0x1234u * n; break;
-        case KV_DBL: *static_cast<double*>(s.variable) = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n; break;
+        case KV_S32: {
+            auto* number = static_cast<int32_t*>(s.variable);
+            *number = static_cast<int32_t>(whole_in_range(s, -1000 * n - 7, *number));
+            break;
+        }
+        case KV_HEX: {
+            auto* word = static_cast<uint32_t*>(s.variable);
+            *word = static_cast<uint32_t>(whole_in_range(s, 0xF0000000u + 0x1234u * n, *word));
+            break;
+        }
+        case KV_DBL: {
+            // Sixteen significant digits, so that a lost digit shows.
+            const double wanted = (n % 2 ? -1.0 : 1.0) * 1.234567890123456e-7 * n;
+            *static_cast<double*>(s.variable) = wanted >= s.lowest && wanted <= s.highest
+                                                    ? wanted
+                                                    : s.lowest + (s.highest - s.lowest) * 0.1234567890123456;
+            break;
+        }
         case KV_BLN: *static_cast<bool*>(s.variable) = !*static_cast<bool*>(s.variable); break;
         default: FAIL() << s.name;
         }

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,22 @@ TEST_F(MainLoopTest, DevelopmentModeKeepsTheRedrawRequestAndNeverSleeps)
         loop.pass();
     EXPECT_EQ(sleeps, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(redraw_request, 1);
+}
+
+// The pointer's position in the client area is a difference of screen coordinates: one at the
+// far end of the int range gives the nearest int, not a position wrapped around.
+TEST_F(MainLoopTest, APointerFarFromTheClientAreaGivesTheNearestPosition)
+{
+    kwl_set_option(KWL_OPT_MENU_SPACE, 1);   // the client area starts below a menu band
+    KWL_RECT client;
+    kwl_client_screen_rect(&client);
+    ASSERT_EQ(client.left, 0);
+    ASSERT_GT(client.top, 0);
+    MAIN_LOOP loop(50, "", "", fake_timing());
+    ui_test_set_cursor(INT_MIN, INT_MIN);
+    loop.pass();
+    EXPECT_EQ(mouse_x, INT_MIN);
+    EXPECT_EQ(mouse_y, INT_MIN);
 }
 
 // Starts a worker on the plot that ends at once in the given state.

@@ -13,6 +13,10 @@ namespace {
 
 std::string frequency_text(double hz, int significant, bool blank)
 {
+    const char* blank_text = blank ? " " : "";
+    // No unit or digit count fits a value without magnitude; it is shown as it is, in Hz.
+    if (!std::isfinite(hz))
+        return format_shortest(hz) + blank_text + "Hz";
     const double magnitude = std::fabs(hz);
     double unit = 1.0;
     const char* name = "Hz";
@@ -32,7 +36,7 @@ std::string frequency_text(double hz, int significant, bool blank)
     std::string digits = format_fixed(scaled, decimals);
     remove_trailing_zeroes(digits.data(), '.');
     digits.resize(std::strlen(digits.c_str()));
-    return digits + (blank ? " " : "") + name;
+    return digits + blank_text + name;
 }
 
 char* emit(const std::string& text, char* buffer, int size)

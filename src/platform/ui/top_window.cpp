@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -522,6 +523,19 @@ bool get_placement(WindowPlacement& placement)
     return true;
 }
 
+bool top_edge_on_screen(const ScreenRect& rect)
+{
+    constexpr int64_t title_band = 32;   // pixels below the top edge that a window is taken by
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        // Wide sums: the rectangle may come from a hand-edited file.
+        if (int64_t{rect.left} < int64_t{area.x()} + area.width() && int64_t{rect.right} > area.x() &&
+            int64_t{rect.top} < int64_t{area.y()} + area.height() && int64_t{rect.top} + title_band > area.y())
+            return true;
+    }
+    return false;
+}
+
 bool set_placement(const WindowPlacement& placement)
 {
     QWidget* window = state().window;
@@ -532,9 +546,15 @@ bool set_placement(const WindowPlacement& placement)
     const int extra_width = frame.width() - client.width();
     const int extra_height = frame.height() - client.height();
     const ScreenRect& r = placement.normal;
+    // Sizes and positions are brought into the window system's range before any sum of them,
+    // so no rectangle, however far out, wraps around.
+    const auto size = [](int64_t outer, int extra) {
+        return static_cast<int>(std::clamp<int64_t>(outer - extra, 1, QWIDGETSIZE_MAX));
+    };
+    const auto position = [](int coordinate) { return std::clamp(coordinate, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
     window->setWindowState(Qt::WindowNoState);
-    window->resize(std::max(1, r.right - r.left - extra_width), std::max(1, r.bottom - r.top - extra_height));
-    window->move(r.left, r.top);
+    window->resize(size(int64_t{r.right} - r.left, extra_width), size(int64_t{r.bottom} - r.top, extra_height));
+    window->move(position(r.left), position(r.top));
     if (placement.show_command == 2 || placement.show_command == 6)
         window->setWindowState(Qt::WindowMinimized);
     else if (placement.show_command == 3)

@@ -138,8 +138,12 @@ bool has_menu_bar();
 int menu_bar_height();
 
 bool get_placement(WindowPlacement& placement);
-// Best effort: window systems that place windows themselves may ignore the position.
+// Best effort: window systems that place windows themselves may ignore the position. Sizes are
+// kept between 1 and the largest widget size, and positions within that distance of the origin.
 bool set_placement(const WindowPlacement& placement);
+// Whether part of the band along the rectangle's top edge (right exclusive), where a window is
+// taken to move it, lies on one of the screens.
+bool top_edge_on_screen(const ScreenRect& rect);
 
 // Whether the key is held now. A test can replace the source of the answer; null restores the
 // keyboard's own state.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 TEST(FrequencyText, CoarseTexts)
@@ -13,6 +14,10 @@ TEST(FrequencyText, CoarseTexts)
     } cases[] = {
         {10, "10 Hz"}, {1500, "1.5 kHz"}, {100000, "100 kHz"}, {0.05, "0.05 Hz"},
         {1e6, "1 MHz"}, {12345678, "12.3 MHz"}, {2.5e9, "2.5 GHz"}, {0, "0 Hz"}, {-1500, "-1.5 kHz"},
+        // A limit read from a hand-edited settings file may have no magnitude at all.
+        {std::numeric_limits<double>::infinity(), "inf Hz"},
+        {-std::numeric_limits<double>::infinity(), "-inf Hz"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan Hz"},
     };
     for (const auto& c : cases) {
         char buffer[64];
@@ -32,6 +37,8 @@ TEST(FrequencyText, FineTexts)
     EXPECT_STREQ(buffer, "10 MHz");
     fine_freq_printf(60, 1, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "60 Hz");
+    fine_freq_printf(-std::numeric_limits<double>::infinity(), 0, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "-infHz");
     // A null buffer gives a static text; a short buffer cuts the text.
     EXPECT_STREQ(fine_freq_printf(0.125, 1, nullptr, -1), "0.125 Hz");
     char small[5];
