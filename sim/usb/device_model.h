@@ -50,8 +50,10 @@ public:
     virtual bool descriptors_changed() { return false; }
 };
 
-// Creates a model by its name in VARNEX_SIMULATE ("loopback", ...) for a serial number and a
-// descriptor variant (USB_SIM_DESCRIPTORS); null for an unknown name.
-std::unique_ptr<DEVICE_MODEL> make_model(const std::string& name, const std::string& serial, int descriptors);
+// Makes a model by its name in VARNEX_SIMULATE ("loopback", ...) for a serial number and a
+// descriptor variant (USB_SIM_DESCRIPTORS); null for an unknown name. The bus is given one when it
+// starts, by the module that knows the models.
+using MODEL_MAKER = std::unique_ptr<DEVICE_MODEL> (*)(const std::string& name, const std::string& serial,
+                                                      int descriptors);
 
 }  // namespace usbsim

@@ -29,12 +29,14 @@ BUS& the_bus()
     return bus;
 }
 
-std::string BUS::start(const std::string& simulate, const USB_CLASS_IDS* classes, int class_count)
+std::string BUS::start(const std::string& simulate, const USB_CLASS_IDS* classes, int class_count,
+                       MODEL_MAKER make_model)
 {
     std::unique_lock lock(mutex_);
     if (started_)
         return {};
     started_ = true;
+    make_model_ = make_model;
     const char* clock = std::getenv("VARNEX_SIM_CLOCK");
     virtual_clock_ = clock && std::strcmp(clock, "virtual") == 0;
     for (int i = 0; i < class_count; ++i)
@@ -71,7 +73,7 @@ std::string BUS::plug(const std::string& model, const std::string& serial, int d
 
 std::string BUS::plug_locked(const std::string& model_name, const std::string& serial, int descriptors)
 {
-    auto model = make_model(model_name, serial, descriptors);
+    auto model = make_model_ ? make_model_(model_name, serial, descriptors) : nullptr;
     if (!model)
         return "Unknown simulated device model '" + model_name + "'";
     const USB_CLASS_IDS* ids = nullptr;

@@ -24,9 +24,11 @@ public:
     BUS();
     ~BUS();
 
-    // Plugs the devices a VARNEX_SIMULATE text names ("model:serial ..."); the failure text when
-    // a name is not understood, and then the bus stays empty.
-    std::string start(const std::string& simulate, const USB_CLASS_IDS* classes, int class_count);
+    // Plugs the devices a VARNEX_SIMULATE text names ("model:serial ...") as make_model makes
+    // them, now and for later plugs; the failure text when a name is not understood, and then the
+    // bus stays empty.
+    std::string start(const std::string& simulate, const USB_CLASS_IDS* classes, int class_count,
+                      MODEL_MAKER make_model);
 
     // Control operations.
     std::string plug(const std::string& model, const std::string& serial, int descriptors);
@@ -97,6 +99,7 @@ private:
     EVENTS events_;
     std::vector<std::unique_ptr<SIM_DEVICE>> devices_;   // unplugged ones stay, so stale handles hold
     std::vector<USB_CLASS_IDS> classes_;
+    MODEL_MAKER make_model_ = nullptr;
     std::vector<std::string> class_names_;
     std::vector<NOTICE> notices_;
     uint64_t notice_count_ = 0;

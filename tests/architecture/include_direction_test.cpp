@@ -1,8 +1,8 @@
 // Every quoted include under src/, plugins/, sim/ and tools/ looks down the layers, never up:
 // shell -> script -> render -> model -> settings -> core -> platform. src/vxl/ is the plug-in
 // interface: anyone may include it, and it includes nothing of ours. Plug-ins, simulated devices
-// and tools stand beside the program and may include only the interface, core and platform.
-// Inside a plug-in the rooms look down too, and plugins/common/ serves every plug-in.
+// and tools stand beside the program and may include only the interface, core and platform of it;
+// among themselves, each of their folders has a row that names the folders it may include.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 #include "tree_paths.h"
@@ -29,33 +30,48 @@ int layer_rank(const std::string& folder) {
   return kNoLayer;
 }
 
-// A plug-in's rooms, each with its rank: a room may include its own room and rooms of lower rank.
-// Rooms of one rank stand side by side and may not include each other.
-struct Room {
-  const char* name;
-  int rank;
+// The folders beside the program that hold sources, each with the folders beside the program it
+// may include besides its own. Inside a plug-in the rooms look down; plugins/common/ serves every
+// plug-in; the simulator module's registry stands above the bus and the device models.
+struct BesideFolder {
+  const char* path;
+  std::vector<const char*> may_include;
 };
-struct PluginRooms {
-  const char* plugin;
-  std::vector<Room> rooms;
+const std::vector<BesideFolder> kBesideFolders = {
+    {"plugins/common", {}},
+    {"plugins/calvaro/host", {"plugins/common"}},
+    {"plugins/calvaro/device", {"plugins/calvaro/host", "plugins/common"}},
+    {"plugins/calvaro/engine", {"plugins/calvaro/device", "plugins/calvaro/host", "plugins/common"}},
+    {"plugins/calvaro/intref", {"plugins/calvaro/device", "plugins/calvaro/host", "plugins/common"}},
+    {"plugins/calvaro/front",
+     {"plugins/calvaro/engine", "plugins/calvaro/intref", "plugins/calvaro/device", "plugins/calvaro/host",
+      "plugins/common"}},
+    {"plugins/nordane/host", {"plugins/common"}},
+    {"plugins/nordane/device", {"plugins/nordane/host", "plugins/common"}},
+    {"plugins/nordane/engine", {"plugins/nordane/host", "plugins/common"}},
+    {"plugins/nordane/front",
+     {"plugins/nordane/engine", "plugins/nordane/device", "plugins/nordane/host", "plugins/common"}},
+    {"sim/usb", {}},
+    {"sim/intref", {}},
+    {"sim/calvaro", {"sim/usb", "sim/intref"}},
+    {"sim/nordane", {"sim/usb"}},
+    {"sim/module", {"sim/usb", "sim/calvaro", "sim/nordane"}},
+    {"sim/driver", {}},
+    {"sim/serial", {}},
+    {"tools/quillet", {}},
 };
-const std::vector<PluginRooms> kPluginRooms = {
-    {"calvaro", {{"host", 0}, {"device", 1}, {"engine", 2}, {"intref", 2}, {"front", 3}}},
-    {"nordane", {{"host", 0}, {"device", 1}, {"engine", 1}, {"front", 2}}},
-};
+// The top folders that stand beside the program.
+constexpr std::array<const char*, 3> kBesideTops = {"plugins", "sim", "tools"};
 
-// The rank of `room` in `plugin`, kNoLayer when it is none of its rooms; null when the plug-in
-// has no rooms.
-const std::vector<Room>* rooms_of(const std::string& plugin) {
-  for (const PluginRooms& p : kPluginRooms)
-    if (plugin == p.plugin) return &p.rooms;
+const BesideFolder* beside_folder(const std::string& path) {
+  for (const BesideFolder& f : kBesideFolders)
+    if (path == f.path) return &f;
   return nullptr;
 }
 
-int room_rank(const std::vector<Room>& rooms, const std::string& room) {
-  for (const Room& r : rooms)
-    if (room == r.name) return r.rank;
-  return kNoLayer;
+std::string parent_folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string first_component(const std::string& path) {
@@ -78,27 +94,25 @@ std::string include_fault(const std::string& file, const std::string& target) {
     if (own == kNoLayer) return "the file is in no layer";
     return other > own ? "includes a layer above its own" : "";
   }
-  // plugins/, sim/ and tools/: the interface, core, platform, and their own folder, named from
-  // the project's root ("sim/usb/...") or from theirs ("calvaro/...").
-  const std::string inside = file.substr(root.size() + 1);
-  const std::string own = first_component(inside);
+  // plugins/, sim/ and tools/: the interface, core, platform, their own folder, and the folders
+  // of their row, named from the project's root ("sim/usb/...") or from their top ("calvaro/...").
+  const std::string own = parent_folder(file);
+  const BesideFolder* row = beside_folder(own);
+  if (row == nullptr) return "the file is in no folder of the table beside the program";
   if (to == "core" || to == "platform") return "";
-  if (root == "plugins") {
-    if (to == "common") return "";
-    if (own == "common") return "plugins/common/ serves the plug-ins and includes none of them";
-    if (to != own) return "only vxl/, core/, platform/, common/ and its own plug-in may be included here";
-    const std::vector<Room>* rooms = rooms_of(own);
-    if (rooms == nullptr) return "";
-    const int from = room_rank(*rooms, first_component(inside.substr(own.size() + 1)));
-    const std::string to_room = first_component(target.substr(to.size() + 1));
-    const int other = room_rank(*rooms, to_room);
-    if (from == kNoLayer) return "the file is in none of its plug-in's rooms";
-    if (other == kNoLayer) return "not a room of the plug-in";
-    if (to_room == first_component(inside.substr(own.size() + 1))) return "";
-    return other < from ? "" : "includes a room of its plug-in at or above its own";
-  }
-  if (to == root || to == own) return "";
-  return "only vxl/, core/, platform/ and its own folder may be included here";
+  const bool from_root = std::find_if(kBesideTops.begin(), kBesideTops.end(), [&](const char* top) {
+                           return to == top;
+                         }) != kBesideTops.end();
+  const std::string folder = parent_folder(from_root ? target : root + "/" + target);
+  if (folder == own) return "";
+  for (const char* allowed : row->may_include)
+    if (folder == allowed) return "";
+  return "only vxl/, core/, platform/, its own folder and the folders of its row may be included here";
+}
+
+bool is_source(const fs::path& path) {
+  const std::string ext = path.extension().string();
+  return ext == ".h" || ext == ".hpp" || ext == ".c" || ext == ".cpp";
 }
 
 struct Violation {
@@ -114,9 +128,7 @@ std::vector<Violation> scan(const fs::path& project) {
     const fs::path dir = project / top;
     if (!fs::exists(dir)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string ext = entry.path().extension().string();
-      if (ext != ".h" && ext != ".hpp" && ext != ".c" && ext != ".cpp") continue;
+      if (!entry.is_regular_file() || !is_source(entry.path())) continue;
       const std::string rel = fs::relative(entry.path(), project).generic_string();
       std::ifstream in(entry.path());
       std::string line;
@@ -153,13 +165,13 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"src/core/a.cpp", "same_folder.h", true},
       {"src/core/a.cpp", "../model/source.h", false},
       {"src/core/a.cpp", "unknown/thing.h", false},
-      {"plugins/calvaro/a.cpp", "core/kv_store.h", true},
-      {"plugins/calvaro/a.cpp", "model/source.h", false},
+      {"plugins/calvaro/device/a.cpp", "core/kv_store.h", true},
+      {"plugins/calvaro/front/a.cpp", "model/source.h", false},
       {"sim/usb/a.cpp", "platform/usb/usb_backend.h", true},
       {"sim/usb/a.cpp", "sim/usb/model.h", true},
       {"plugins/calvaro/front/a.cpp", "calvaro/host/acq_settings.h", true},
-      {"plugins/calvaro/a.cpp", "nordane/acq_options.h", false},
-      {"plugins/nordane/a.cpp", "common/service_table.h", true},
+      {"plugins/calvaro/front/a.cpp", "nordane/front/acq_options.h", false},
+      {"plugins/nordane/engine/a.cpp", "common/service_table.h", true},
       {"plugins/common/a.cpp", "calvaro/acq_settings.h", false},
       {"plugins/nordane/device/a.cpp", "nordane/front/acq_context.h", false},
       {"plugins/nordane/device/a.cpp", "nordane/engine/engine.h", false},
@@ -182,6 +194,23 @@ TEST(IncludeDirection, RulesOfTheLayers) {
       {"plugins/calvaro/front/a.cpp", "calvaro/intref/intref_module.h", true},
       {"plugins/calvaro/front/a.cpp", "calvaro/front/acq_context.h", true},
       {"plugins/calvaro/a.cpp", "calvaro/host/acq_settings.h", false},
+      {"plugins/calvaro/intref/a.cpp", "common/device_list.h", true},
+      {"sim/usb/a.cpp", "sim/calvaro/calvaro_model.h", false},
+      {"sim/usb/a.cpp", "nordane/nordane_model.h", false},
+      {"sim/usb/a.cpp", "sim/module/model_registry.h", false},
+      {"sim/module/a.cpp", "sim/calvaro/calvaro_model.h", true},
+      {"sim/module/a.cpp", "sim/usb/loopback_model.h", true},
+      {"sim/calvaro/a.cpp", "sim/usb/device_model.h", true},
+      {"sim/calvaro/a.cpp", "sim/intref/module_sim.h", true},
+      {"sim/calvaro/a.cpp", "sim/nordane/scenario.h", false},
+      {"sim/nordane/a.cpp", "sim/intref/module_sim.h", false},
+      {"sim/intref/a.cpp", "sim/usb/device_model.h", false},
+      {"sim/serial/a.cpp", "serial/data_logger.h", true},
+      {"sim/driver/a.cpp", "model/source.h", false},
+      {"sim/a.cpp", "sim/usb/device_model.h", false},
+      {"sim/other/a.cpp", "core/reporting.h", false},
+      {"sim/other/a.cpp", "sim/usb/device_model.h", false},
+      {"tools/quillet/a.cpp", "sim/usb/device_model.h", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(include_fault(c.file, c.target).empty(), c.allowed) << c.file << " -> " << c.target;
@@ -192,6 +221,24 @@ TEST(IncludeDirection, NoFileIncludesAboveItsLayer) {
   for (const Violation& v : found)
     ADD_FAILURE() << v.where << ": includes \"" << v.target << "\": " << v.why;
   EXPECT_TRUE(found.empty()) << found.size() << " includes break the layering";
+}
+
+// Every folder beside the program has a row in the table or holds folders that have one, and
+// every row names a folder on disk.
+TEST(IncludeDirection, TheTableKnowsEveryFolderBesideTheProgram) {
+  const fs::path project = VARNEX_SOURCE_DIR;
+  std::set<std::string> on_disk;
+  for (const char* top : kBesideTops)
+    for (const auto& entry : fs::recursive_directory_iterator(project / top))
+      if (entry.is_directory()) on_disk.insert(fs::relative(entry.path(), project).generic_string());
+  for (const std::string& folder : on_disk) {
+    const bool holds_rows = std::any_of(kBesideFolders.begin(), kBesideFolders.end(), [&](const BesideFolder& f) {
+      return std::string(f.path).starts_with(folder + "/");
+    });
+    EXPECT_TRUE(beside_folder(folder) != nullptr || holds_rows) << folder << "/ has no row in the table";
+  }
+  for (const BesideFolder& f : kBesideFolders)
+    EXPECT_TRUE(on_disk.contains(f.path)) << f.path << "/ of the table is no folder on disk";
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ void ui_test_expect_modal(ModalHandler handler)
     handlers.push_back(std::move(handler));
 }
 
+void ui_test_arm()
+{
+    std::lock_guard<std::mutex> hold(hook_mutex);
+    armed = true;
+}
+
 void ui_test_reset()
 {
     std::lock_guard<std::mutex> hold(hook_mutex);

@@ -53,6 +53,8 @@ using ModalHandler = std::function<void(ModalUnderTest&)>;
 
 // Arms the hooks (ui_test_reset disarms them and forgets handlers and records).
 void ui_test_expect_modal(ModalHandler handler);
+// Arms the hooks with no handler: every modal window that opens is cancelled and recorded.
+void ui_test_arm();
 void ui_test_reset();
 int ui_test_pending_handlers();
 

@@ -175,33 +175,6 @@ TEST(SpectrumSegment, OverlapStartsEachFrameWithTheLastPoints)
     EXPECT_EQ(n, 1024 + 3 * 512);
 }
 
-// With "Overlapped" on, round(points x overlap) reaches the points of a small row: the frame keeps
-// one point fewer, so every frame after the first takes one new point and none is written past
-// the frame (AddressSanitizer: heap-buffer-overflow on the worker before).
-TEST(SpectrumSegment, TheOverlapStaysBelowThePoints)
-{
-    struct CASE {
-        int points;
-        double overlap;
-    };
-    for (const CASE c : {CASE{1, 0.5}, CASE{2, 0.75}, CASE{3, 0.9}, CASE{4, 0.9}}) {
-        RECORDING_HOST host;
-        SEGMENT_SETUP s = setup_of(DSP_WINDOW_HANN);
-        s.points = c.points;
-        s.overlap = static_cast<int>(std::lround(c.points * c.overlap));
-        ASSERT_EQ(s.overlap, c.points) << c.points;
-        SEGMENT segment(host, s);
-        ASSERT_TRUE(segment.ready());
-        long samples = 0;
-        run_frames(segment, host, 6, [&](long n) {
-            ++samples;
-            return std::sin(0.3 * n);
-        });
-        EXPECT_EQ(samples, c.points + 5) << c.points;
-        EXPECT_EQ(segment.averages(), 4) << c.points;
-    }
-}
-
 // The worker's block path (decimate, then fill up to each full frame) in blocks of uneven sizes
 // reads as one sample at a time: the same decimated entries, the same frames and averages.
 TEST(SpectrumSegment, BlocksOfAnySizeReadAsSampleBySample)

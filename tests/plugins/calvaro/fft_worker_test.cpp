@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <future>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -90,9 +91,8 @@ struct WORKER_RIG {
     SAMPLE_RING am{SAMPLE_RING_SIZE};
     std::unique_ptr<SEGMENT> pm_segment, am_segment;
     std::atomic<int> publications{0};
-
-    WORKER_SETUP setup(bool wideband, bool with_am)
-    {
+    // The segments' set-up; a test may change it before setup().
+    SEGMENT_SETUP segment = [] {
         SEGMENT_SETUP s;
         s.stage = 0;
         s.input_hz = 10240;
@@ -100,7 +100,12 @@ struct WORKER_RIG {
         s.window_code = DSP_WINDOW_HANN;
         s.lowest_hz = 20;
         s.highest_hz = 4000;
-        pm_segment = std::make_unique<SEGMENT>(host, s);
+        return s;
+    }();
+
+    WORKER_SETUP setup(bool wideband, bool with_am)
+    {
+        pm_segment = std::make_unique<SEGMENT>(host, segment);
         WORKER_SETUP w;
         w.name = wideband ? "WB FFT thread" : "NB FFT thread";
         w.wideband = wideband;
@@ -108,7 +113,7 @@ struct WORKER_RIG {
         w.pm_ring = &pm;
         w.pm_chain = {pm_segment.get()};
         if (with_am) {
-            am_segment = std::make_unique<SEGMENT>(host, s);
+            am_segment = std::make_unique<SEGMENT>(host, segment);
             w.am_measured = true;
             w.am_ring = &am;
             w.am_chain = {am_segment.get()};
@@ -217,6 +222,39 @@ TEST(FftWorker, ARestartMarkerResetsTheSegmentsAndKeepsTheAverages)
     // 5000 entries: 4 frames (2 averaged) and 904 in the fifth, dropped by the restart; then
     // the zero entry and 32768 more: 32 whole frames, all averaged.
     EXPECT_EQ(rig.pm_segment->averages(), 2 + 32);
+}
+
+// With "Overlapped" on, round(points x overlap) reaches the points of a row at 100 %, and of a
+// 2-point row at 75 %: the segment keeps one point fewer, so each frame after the first still takes
+// a new point of the block. A frame that took none would hold the block for ever: the block is fed
+// beside the running worker, and after a bounded wait the worker's stop ends it.
+TEST(FftWorker, EachFrameAfterTheFirstTakesThePointsBeyondTheOverlap)
+{
+    struct CASE {
+        int points;
+        double overlap;
+        int new_points;
+    };
+    for (const CASE c : {CASE{64, 1.0, 1}, CASE{2, 0.75, 1}, CASE{1, 0.5, 1}, CASE{64, 0.75, 16}}) {
+        SCOPED_TRACE(testing::Message() << c.points << " points at " << c.overlap);
+        WORKER_RIG rig;
+        rig.segment.points = c.points;
+        rig.segment.overlap = static_cast<int>(std::lround(c.points * c.overlap));
+        WORKER_SETUP setup = rig.setup(false, false);
+        setup.pm_ring = nullptr;   // the thread idles; the block is fed beside it
+        FFT_WORKER worker(rig.host, std::move(setup));
+        ASSERT_TRUE(rig.pm_segment->ready());
+        ASSERT_TRUE(worker.start());
+        std::vector<RING_ENTRY> block(static_cast<size_t>(c.points + 40 * c.new_points), RING_ENTRY{1e-3, 1e-3});
+        std::future<bool> fed = std::async(std::launch::async, [&] {
+            return worker.feed(block.data(), static_cast<int>(block.size()), false);
+        });
+        const bool finished = fed.wait_for(2s) == std::future_status::ready;
+        worker.stop();
+        EXPECT_TRUE(fed.get());
+        EXPECT_EQ(rig.pm_segment->frames(), 41);
+        ASSERT_TRUE(finished) << "the block never ended";
+    }
 }
 
 TEST(FftWorker, AWorkerHeldInTheHostLockIsWaitedFor)

@@ -235,8 +235,9 @@ int64_t fast_clock() { return fast_clock_ms += 100; }
 
 TEST(NordaneThread, AUnitThatNeverEchoesTheTokenFailsTheRunWithinTheBound)
 {
-    // A stop far off, so the thread commands count the blocks.
-    THREAD_RUN t("60101.000640", "fault no_echo\n", stop_after(1 << 30));
+    // The thread commands count the blocks; the stop comes well after the bound, so a run that
+    // kept waiting for the echo ends in it and not in a hang.
+    THREAD_RUN t("60101.000640", "fault no_echo\n", stop_after(200));
     nordane_host.now_ms = fast_clock;
     t.go();
     EXPECT_EQ(t.r.finish_code, 8) << t.host.dump();

@@ -1,5 +1,6 @@
 // The module's exported entry points: the bus as a USB_BACKEND table, and its control table.
-#include "sim_bus.h"
+#include "model_registry.h"
+#include "sim/usb/sim_bus.h"
 
 #include <cstdio>
 
@@ -76,7 +77,7 @@ const USB_SIM_CONTROL SIM_CONTROL = {control_plug, control_unplug, control_arm_f
 extern "C" __attribute__((visibility("default"))) const USB_BACKEND* varnex_usbsim_start(
     const char* simulate, const USB_CLASS_IDS* classes, int class_count, char* failure, size_t failure_size)
 {
-    const std::string text = the_bus().start(simulate ? simulate : "", classes, class_count);
+    const std::string text = the_bus().start(simulate ? simulate : "", classes, class_count, usbsim::make_model);
     if (failure && failure_size)
         std::snprintf(failure, failure_size, "%s", text.c_str());
     return &SIM_BACKEND;

@@ -1,8 +1,9 @@
 // The device models the simulator knows by name. An instrument's model adds its line here.
-#include "device_model.h"
-#include "loopback_model.h"
+#include "model_registry.h"
+
 #include "sim/calvaro/calvaro_model.h"
 #include "sim/nordane/nordane_model.h"
+#include "sim/usb/loopback_model.h"
 
 #include <cstring>
 
