@@ -277,7 +277,6 @@ TEST_F(UpdateCheck, WithoutAPageTheUserIsToldHowToConfigureOne)
     update_endpoints.page_url = "";
     ::unsetenv("VARNEX_UPDATE_URL");
     EXPECT_FALSE(update_page_configured());
-    ui_test_arm();   // a dialog that opens is cancelled and recorded instead of waiting for a user
     INI_last_update_check = 0;
     check_for_updates(false, true);
     EXPECT_STREQ(alert_text, "");

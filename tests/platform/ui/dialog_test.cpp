@@ -160,6 +160,8 @@ TEST_F(DialogTest, ADisabledButtonCannotBePressed)
 
 TEST_F(DialogTest, TimersFireInsideTheModalLoop)
 {
+    // The dialog's own modal loop runs, which the armed hooks would replace.
+    ui_test_reset();
     Log log;
     const auto proc = [](UiDialog* d, DialogEvent event, int id, int code, void* user) {
         if (event == DialogEvent::init)

@@ -1,5 +1,6 @@
 // Base of tests that open dialogs or message boxes: starts the user-interface layer, arms the
-// modal hooks afresh and checks afterwards that every modal window was expected and answered.
+// modal hooks afresh (a modal window that no handler expects is cancelled and recorded instead of
+// waiting for a user) and checks afterwards that every modal window was expected and answered.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ protected:
     {
         ASSERT_TRUE(ui_startup());
         ui_test_reset();
+        ui_test_arm();
     }
     void TearDown() override
     {
