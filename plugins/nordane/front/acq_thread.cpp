@@ -164,12 +164,13 @@ unsigned acquisition_thread_proc(void* context_pointer)
     io.enable_stream(false);
     io.send_start();
     std::unique_ptr<NORDANE_PROCESS> engine = make_nordane_engine(context, io);
+    // The engine's set-up asks for the stop too, and gives up when it sees one.
+    if (aborted(request))
+        return 1;
     if (!engine || !engine->ready()) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;
     }
-    if (aborted(request))
-        return 1;
     nordane_host.status_printf("Preparing acquisition . . .");
     io.set_efc_dac(efc_value(*context.settings));
     io.set_attenuator_0(7);

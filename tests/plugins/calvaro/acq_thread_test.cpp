@@ -159,6 +159,17 @@ TEST(AcqThread, AUnitThatNeverEchoesTheTokenFailsTheRun)
     }
 }
 
+// The stop of a run, asked for from now on: the first time notes the bus time and restarts the
+// count of the device layer's sleeps. Always true.
+bool stop_from_now(int64_t& stop_us)
+{
+    if (stop_us < 0) {
+        stop_us = sim().now_us();
+        slept_ms();
+    }
+    return true;
+}
+
 // A unit that sends no data: each wait asks for the thread command every 250 ms, so a stop in
 // the first wait (its third question in the packet loop) or in the FPGA's reload after it (the
 // eleventh) ends the run within a second of bus time and of the device layer's sleeps.
@@ -179,13 +190,7 @@ TEST(AcqThread, AStopDuringAWaitIsHonouredWithinASecond)
             return false;
         };
         host.record.stop_when = [&](const RUN_RECORD&) {
-            if (!streaming || ++commands < stop_at)
-                return false;
-            if (stop_us < 0) {
-                stop_us = sim().now_us();
-                slept_ms();
-            }
-            return true;
+            return streaming && ++commands >= stop_at && stop_from_now(stop_us);
         };
         host_output();
         host.run(*context);
@@ -320,15 +325,7 @@ TEST(AcqThread, AStopAtEachSetUpStepAbortsTheRunWithinASecond)
         ASSERT_TRUE(context);
         int questions = 0;
         int64_t stop_us = -1;
-        host.record.stop_when = [&](const RUN_RECORD&) {
-            if (questions++ < stop_at)
-                return false;
-            if (stop_us < 0) {
-                stop_us = sim().now_us();
-                slept_ms();
-            }
-            return true;
-        };
+        host.record.stop_when = [&](const RUN_RECORD&) { return questions++ >= stop_at && stop_from_now(stop_us); };
         host_output();
         host.run(*context);
         const std::string output = host_output();
