@@ -168,6 +168,8 @@ unsigned calvaro_acquisition_thread(void* user)
         return finish_failed();
 
     CV_IO_CONTEXT io(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
+    // The device layer's waits and searches of the set-up end early on a stop too.
+    io.stop_requested = [request] { return calvaro_host.thread_command(request) == VXL_CMD_STOP; };
     if (!io.connect_with_reload("Resetting FPGA . . .") || io.status != 0)
         return finish_failed();
     if (stop_asked())
@@ -254,13 +256,10 @@ unsigned calvaro_acquisition_thread(void* user)
     uint16_t expected = 0;
     const bool periodic = module || s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
     const int per_transfer = io.packets_per_transfer;
-    io.stop_requested = [request] { return calvaro_host.thread_command(request) == VXL_CMD_STOP; };
     if (!calvaro_host.acquisition_done(request)) {
         for (;;) {
-            if (io.stop_requested()) {
-                io.stopped = true;
+            if (io.stop_asked())
                 break;
-            }
             if (engine->errors > 0)
                 break;
             if (!io.wait_transfer(TRANSFER_WAIT_MS, true, first_transfer)) {
