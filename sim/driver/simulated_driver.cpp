@@ -250,10 +250,14 @@ unsigned run_thread(void* context) {
   RUN& run = *static_cast<RUN*>(context);
   VXL_ACQ* r = run.request;
   if (run.options.flag("Deaf")) {
-    // Ignores the stop request; ends only when the host lets go of the run.
-    while (host.VX_thread_command(r) == VXL_CMD_RUN || host.VX_thread_command(r) == VXL_CMD_STOP) {
-      host.VX_sleep(1, nullptr);
-    }
+    // A step deaf to the stop request that lasts until the host gives the run up (the state it
+    // set leaves "starting"); then the run lets go of its device slowly and reports the end it
+    // was made to report, stopped or not.
+    host.VX_set_thread_state(r, VXL_STATE_STARTING);
+    while (host.VX_thread_state(r) == VXL_STATE_STARTING) host.VX_sleep(1, nullptr);
+    if (host.VX_thread_command(r) == VXL_CMD_STOP) host.VX_debug_printf("   Simulated run sees its stop\n");
+    for (int i = 0; i < 50; i++) host.VX_sleep(10, nullptr);
+    host.VX_finish_acquisition(r, run.options.integer("Finish Code"));
     return 0;
   }
   host.VX_set_thread_state(r, VXL_STATE_STARTING);

@@ -7,6 +7,7 @@
 
 #include "core/reporting.h"
 #include "model/deviation_autoscale_hold.h"
+#include "model/host/acquisition_request.h"
 #include "model/source.h"
 #include "platform/sys/thread_info.h"
 
@@ -115,7 +116,14 @@ int SOURCE::stop_thread() {
       // Threads are never killed: the worker runs on alone, and the slot stays out of use and
       // keeps the run's request (the worker may still use it) until the worker ends.
       VX_warning_printf("Warning: The driver or interface failed to respond.  Forced thread termination");
-      owner->state = STATE_FAILED;
+      // From here the worker sees its stop for good, and whatever end it reports later is not
+      // the run's: the run failed.
+      {
+        SOURCE_LOCK hold(*owner);
+        if (owner->acq != nullptr) owner->acq->abandoned = true;
+        owner->state = STATE_FAILED;
+        owner->pending_event = STATE_FAILED;
+      }
       worker.detach();
       owner->lingering_worker = std::move(owner->hSourceThread);
       context_in_use = true;

@@ -153,6 +153,12 @@ bool QRUSB2_IO_CONTEXT::search_signals(SEARCH_RESULT& r, const unsigned* channel
                 select_band(c, band);
                 printf(CV_DEBUG, "      Reading from ADC %d ... ;", c);
                 double m = 0, l = 0;
+                // A stopped run ends the search as a read that did not happen: nothing is reported.
+                if (stop_asked()) {
+                    if (error)
+                        *error = true;
+                    return false;
+                }
                 if (!read_tone_and_level(c, d, &m, &l)) {
                     read_error = true;
                     break;
@@ -196,6 +202,11 @@ bool QRUSB2_IO_CONTEXT::search_signals(SEARCH_RESULT& r, const unsigned* channel
     if (!lock_clock())
         return false;
     printf(CV_DEBUG, "   Reading ADC data (alias detection) ... ");
+    if (stop_asked()) {
+        if (error)
+            *error = true;
+        return false;
+    }
     std::vector<int16_t> raw(static_cast<size_t>(CAPTURE_SAMPLES) * 4);
     if (read_raw_samples(raw.data(), CAPTURE_SAMPLES, CAPTURE_TIMEOUT_MS) < CAPTURE_SAMPLES)
         return false;

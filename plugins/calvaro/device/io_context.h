@@ -101,6 +101,8 @@ public:
     int received_bytes() const { return received; }
     std::function<bool()> stop_requested;
     bool stopped = false;
+    // Whether a stop was asked for (stop_requested, when set); notes it in `stopped`.
+    bool stop_asked();
 
     // Board control.
     bool set_attenuator(int channel, double& db);

@@ -61,12 +61,15 @@ void QRUSB2_IO_CONTEXT::queue_transfer()
     next_index = (next_index + 1) % transfer_count;
 }
 
+bool QRUSB2_IO_CONTEXT::stop_asked()
+{
+    stopped = stopped || (stop_requested && stop_requested());
+    return stopped;
+}
+
 bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, bool allow_reset)
 {
-    const auto stop = [this] {
-        stopped = stopped || (stop_requested && stop_requested());
-        return stopped;
-    };
+    const auto stop = [this] { return stop_asked(); };
     for (int attempt = 0; attempt < 2; ++attempt) {
         const size_t i = static_cast<size_t>(next_index);
         if (!ring_started || !ring_pending[i]) {

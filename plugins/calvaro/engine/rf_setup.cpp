@@ -165,10 +165,12 @@ bool RF_PROCESS::construct()
     ext_n_ = s.ext_n.value;
     debug_mode_ = (flags_ & 0x80000000u) != 0;
     development_ = (flags_ & 0x20000000u) != 0;
-    return read_channels() && search_and_plan() && convert_frequencies() && load_segment_table() &&
-           ((mask_ & (MEASURE_PM | MEASURE_AM)) == 0 || build_segments()) &&
-           (!(mask_ & MEASURE_STABILITY) || build_stability_chain()) && (set_dither(), apply_dds_tuning(), true) &&
-           write_input_options() && start_workers();
+    // A stop of the run is asked for between the steps: it ends the set-up, silently.
+    const auto go_on = [this] { return host_.thread_command() != 4; };
+    return read_channels() && go_on() && search_and_plan() && go_on() && convert_frequencies() &&
+           load_segment_table() && go_on() && ((mask_ & (MEASURE_PM | MEASURE_AM)) == 0 || build_segments()) &&
+           go_on() && (!(mask_ & MEASURE_STABILITY) || build_stability_chain()) && go_on() &&
+           (set_dither(), apply_dds_tuning(), true) && write_input_options() && start_workers();
 }
 
 bool RF_PROCESS::read_channels()

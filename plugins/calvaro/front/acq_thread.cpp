@@ -145,6 +145,16 @@ unsigned calvaro_acquisition_thread(void* user)
         calvaro_host.finish_acquisition(request, FAILED);
         return 1u;
     };
+    // Between the steps of the set-up: a stop asked for ends the run failed before the unit
+    // streams.
+    auto stop_asked = [&] {
+        if (calvaro_host.thread_command(request) != VXL_CMD_STOP)
+            return false;
+        calvaro_host.failure_printf("Aborted");
+        return true;
+    };
+    if (stop_asked())
+        return finish_failed();
     // A segment table the engine could not use refuses the run before the instrument hears of it,
     // its wideband rows included: only the inputs, found later, decide whether they are measured.
     SEGMENT_TABLE table;
@@ -154,14 +164,16 @@ unsigned calvaro_acquisition_thread(void* user)
         calvaro_host.failure_printf("%s", table_error.c_str());
         return finish_failed();
     }
+    if (stop_asked())
+        return finish_failed();
 
     CV_IO_CONTEXT io(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
+    // The device layer's waits and searches of the set-up end early on a stop too.
+    io.stop_requested = [request] { return calvaro_host.thread_command(request) == VXL_CMD_STOP; };
     if (!io.connect_with_reload("Resetting FPGA . . .") || io.status != 0)
         return finish_failed();
-    if (calvaro_host.thread_command(request) == VXL_CMD_STOP) {
-        calvaro_host.failure_printf("Aborted");
+    if (stop_asked())
         return finish_failed();
-    }
     write_option(s.device_id, io.device_name);
     switch (s.vr_mode.value) {
     case 0: io.send_command_114(8); break;
@@ -173,7 +185,7 @@ unsigned calvaro_acquisition_thread(void* user)
     io.send_command_2(0);
     io.apply_device_options(s.clock_signal_generator.value);
     io.send_command_11(static_cast<uint8_t>(s.clock_delay.value));
-    if (!io.initialize_channels(false, s.dcs.value, true, true, s.reset_adcs.value))
+    if (!io.initialize_channels(false, s.dcs.value, true, true, s.reset_adcs.value) || stop_asked())
         return finish_failed();
     write_option(s.adc_format, engine_text("0x%.02X", io.adc_format).c_str());
     write_option(s.fpga_version, engine_text("%d.%.02d", io.fpga_major, io.fpga_minor).c_str());
@@ -190,12 +202,14 @@ unsigned calvaro_acquisition_thread(void* user)
     intref_run_alloc_aux(context, module);
     if (module)
         intref_run_setup(context, io);
+    if (stop_asked())
+        return finish_failed();
 
     calvaro_host.set_thread_state(request, 2);
     SETUP_MAILBOX box{};
     box.request_pending = 1;
     while (calvaro_host.setup_in_progress(request, &box)) {
-        if (calvaro_host.thread_command(request) == VXL_CMD_STOP)
+        if (stop_asked())
             return finish_failed();
         if (!box.reply_ready) {
             box.failure = 0;
@@ -204,7 +218,7 @@ unsigned calvaro_acquisition_thread(void* user)
         }
         host_sleep(10);
     }
-    if (calvaro_host.thread_command(request) == VXL_CMD_STOP)
+    if (stop_asked())
         return finish_failed();
     calvaro_host.debug_printf("Setup phase done\n");
 
@@ -215,13 +229,14 @@ unsigned calvaro_acquisition_thread(void* user)
         engine.reset();
         return 1u;
     };
-    if (!engine || !engine->is_ready()) {
+    // The engine's set-up asks for the stop too, and gives up when it sees one.
+    if (stop_asked() || !engine || !engine->is_ready()) {
         calvaro_host.finish_acquisition(request, FAILED);
         return ending();
     }
     intref_run_publish(context, io);
     io.flush_data_path(false, 250);
-    if (!io.start_transfers()) {
+    if (!io.start_transfers() || stop_asked()) {
         calvaro_host.finish_acquisition(request, FAILED);
         return ending();
     }
@@ -241,13 +256,10 @@ unsigned calvaro_acquisition_thread(void* user)
     uint16_t expected = 0;
     const bool periodic = module || s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
     const int per_transfer = io.packets_per_transfer;
-    io.stop_requested = [request] { return calvaro_host.thread_command(request) == VXL_CMD_STOP; };
     if (!calvaro_host.acquisition_done(request)) {
         for (;;) {
-            if (io.stop_requested()) {
-                io.stopped = true;
+            if (io.stop_asked())
                 break;
-            }
             if (engine->errors > 0)
                 break;
             if (!io.wait_transfer(TRANSFER_WAIT_MS, true, first_transfer)) {

@@ -64,7 +64,7 @@ bool NORDANE_ENGINE::build()
     const bool measures_stability = flags & MEASURE_STABILITY;
     CHANNEL_TEXTS texts{noise, measures_stability, settings.fft0.c_str(), settings.fft1.c_str(),
                         settings.stability_ch.c_str(), settings.ref_ch.c_str(), settings.stability_channel_count};
-    if (!plan_channels(host, texts, plan))
+    if (!plan_channels(host, texts, plan) || host.stop_requested())
         return false;
 
     pm_on = flags & MEASURE_PN_COLUMN;
@@ -89,6 +89,8 @@ bool NORDANE_ENGINE::build()
         host_printf(host, REPORT::FAILURE, "Failed to design the CIC compensator");
         return false;
     }
+    if (host.stop_requested())
+        return false;
     if (noise) {
         SEGMENT_TABLE table;
         std::string error;
@@ -99,7 +101,7 @@ bool NORDANE_ENGINE::build()
         host.set_option("Segment Table", table.tag.c_str());
         host.update_acquisition_parameters();
         chain = std::make_unique<NOISE_CHAIN>(host, settings.chain);
-        if (!chain->build(table))
+        if (!chain->build(table) || host.stop_requested())
             return false;
     }
     if (measures_stability) {

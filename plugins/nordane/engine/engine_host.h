@@ -24,6 +24,9 @@ public:
     virtual void lock() = 0;
     virtual void unlock() = 0;
 
+    // Whether the run was stopped: the set-up asks between its filter designs and gives up.
+    virtual bool stop_requested() = 0;
+
     // The run's noise record: measurement flags, segment count, raw channel count.
     virtual bool alloc_fpn_records(int flags, int stages, int raw_channels) = 0;
     virtual bool alloc_fpn_stage_records(int stage, int bins, int first_visible, int last_visible,

@@ -36,6 +36,8 @@ bool NOISE_CHAIN::build_kind(const SEGMENT_TABLE& table, int kind, CHAIN& chain)
             chain.pop_back();
             return false;
         }
+        if (host.stop_requested())
+            return false;
     }
     return true;
 }

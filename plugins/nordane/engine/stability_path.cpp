@@ -40,6 +40,24 @@ STABILITY_DECIMATORS::STABILITY_DECIMATORS(NOISE_HOST& host, double sample_rate,
 {
 }
 
+namespace {
+
+// The asking side of a design that a stop of the run cuts short: once the host said stop, the
+// design ends and no more is asked.
+struct STOP_ASK {
+    NOISE_HOST& host;
+    bool stopped = false;
+};
+
+int stop_asked(void* user)
+{
+    STOP_ASK& ask = *static_cast<STOP_ASK*>(user);
+    ask.stopped = ask.stopped || ask.host.stop_requested();
+    return ask.stopped ? 1 : 0;
+}
+
+}  // namespace
+
 STABILITY_DECIMATORS::~STABILITY_DECIMATORS() = default;
 
 int STABILITY_DECIMATORS::var_length() const
@@ -58,10 +76,13 @@ bool STABILITY_DECIMATORS::design(const std::vector<int>& stage_factors, int out
     }
     // The VAR filter hands on at most one output per packet: a packet rate below its output
     // rate cannot give 6000 samples per second.
+    STOP_ASK ask{host};
     int length = sample_rate >= VAR_RATE
-                     ? DSP_FIR_PM_LPF_design(var.get(), sample_rate, 1500.0, 2000.0, STOP_DB, RIPPLE_DB, -1,
-                                             ITERATIONS, GRID)
+                     ? DSP_FIR_PM_LPF_design_cancellable(var.get(), sample_rate, 1500.0, 2000.0, STOP_DB, RIPPLE_DB,
+                                                         -1, ITERATIONS, GRID, stop_asked, &ask)
                      : 0;
+    if (ask.stopped)
+        return false;
     if (length < 1) {
         host_printf(host, REPORT::FAILURE, "Failed to create VAR filter\n");
         return false;
@@ -83,7 +104,10 @@ bool STABILITY_DECIMATORS::design(const std::vector<int>& stage_factors, int out
             host_printf(host, REPORT::FAILURE, "Out of memory");
             return false;
         }
-        int n = DSP_FIR_PM_LPF_design(fir.get(), rate, corner, stop, STOP_DB, RIPPLE_DB, -1, ITERATIONS, GRID);
+        int n = DSP_FIR_PM_LPF_design_cancellable(fir.get(), rate, corner, stop, STOP_DB, RIPPLE_DB, -1, ITERATIONS,
+                                                  GRID, stop_asked, &ask);
+        if (ask.stopped)
+            return false;
         if (n < 1) {
             host_printf(host, REPORT::DEBUG,
                         "   FIR stage %d failed: rate=%.2lf Hz/%d = %.2lf Hz, 3 dB=%.2lf Hz, %d dB=%.2lf Hz, t0=%.4lfs\n",

@@ -27,6 +27,7 @@ public:
     bool suppression_lifted() override { return lifted && lifted->load(std::memory_order_relaxed); }
     void lock() override { vx.lock(request); }
     void unlock() override { vx.unlock(request); }
+    bool stop_requested() override { return vx.thread_command(request) == VXL_CMD_STOP; }
     bool alloc_fpn_records(int flags, int stages, int raw_channels) override
     {
         return vx.alloc_FPN_records(request, flags, stages, raw_channels);

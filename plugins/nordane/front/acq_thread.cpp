@@ -67,6 +67,17 @@ void end_unsynchronised(NORDANE_PROCESS& engine, const char* fmt, ...)
     ++engine.failures;
 }
 
+// Between the steps of the set-up: a stop asked for ends the run failed before the instrument
+// streams.
+bool aborted(void* request)
+{
+    if (nordane_run_host.thread_command(request) != STOP_COMMAND)
+        return false;
+    nordane_run_host.finish_acquisition(request, 8);
+    nordane_host.failure_printf("Aborted");
+    return true;
+}
+
 void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engine)
 {
     void* request = context.request;
@@ -135,23 +146,27 @@ unsigned acquisition_thread_proc(void* context_pointer)
     ACQ_CONTEXT& context = *static_cast<ACQ_CONTEXT*>(context_pointer);
     void* request = context.request;
     nordane_run_host.set_thread_state(request, 1);
+    if (aborted(request))
+        return 1;
     if (!run_segment_table_usable(context)) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;
     }
+    if (aborted(request))
+        return 1;
     NORDANE_IO_CONTEXT io(*context.settings);
     if (!io.connected) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;
     }
-    if (nordane_run_host.thread_command(request) == STOP_COMMAND) {
-        nordane_run_host.finish_acquisition(request, 8);
-        nordane_host.failure_printf("Aborted");
+    if (aborted(request))
         return 1;
-    }
     io.enable_stream(false);
     io.send_start();
     std::unique_ptr<NORDANE_PROCESS> engine = make_nordane_engine(context, io);
+    // The engine's set-up asks for the stop too, and gives up when it sees one.
+    if (aborted(request))
+        return 1;
     if (!engine || !engine->ready()) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;
@@ -161,10 +176,14 @@ unsigned acquisition_thread_proc(void* context_pointer)
     io.set_attenuator_0(7);
     io.set_attenuator_1(7);
     io.set_attenuator_ref(7);
+    if (aborted(request))
+        return 1;
     if (!io.start_transfers()) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;
     }
+    if (aborted(request))
+        return 1;
     io.enable_stream(true);
     if (!engine->start()) {
         io.stop_device();

@@ -3,6 +3,8 @@
 // plug-in's destroy callback ran, and the creator deletes one that no run took over.
 #pragma once
 
+#include <atomic>
+
 #include "model/host/aux_sources.h"
 #include "model/source.h"
 #include "vxl/vxl.h"
@@ -22,6 +24,9 @@ struct VXL_ACQ {
   RUN_AUX_SOURCES aux;                        // the run's auxiliary data sources
   bool started = false;             // VX_start_acquisition opened the thread's latch
   bool in_acquire_entry = false;    // the creator still holds it: a plot drops it without deleting
+  // The host gave up waiting for the run's thread to stop: the thread sees its stop from then on,
+  // and nothing it reports changes the run's end.
+  std::atomic<bool> abandoned{false};
 };
 
 void delete_request(VXL_ACQ* request);

@@ -7,6 +7,7 @@
 
 #include "core/reporting.h"
 #include "model/host/driver_registry.h"
+#include "model/host/host_hooks.h"
 #include "model/host/service_table.h"
 #include "model/source.h"
 #include "platform/sys/shared_library.h"
@@ -71,6 +72,22 @@ bool any_worker_lingering() {
   return false;
 }
 
+// How long the exit waits for threads the host gave up on: they see their stop, so they end
+// within a second unless they hang.
+constexpr uint32_t LINGERING_EXIT_WAIT_MS = 3000;
+constexpr int LINGERING_POLL_MS = 10;
+
+// Waits, bounded, for detached run threads to end and let go of their devices and contexts,
+// before their plug-ins and the device layer go away. True when none is left.
+bool wait_for_lingering_workers() {
+  const uint32_t start = host_clock.tick_ms();
+  while (any_worker_lingering()) {
+    if (host_clock.tick_ms() - start >= LINGERING_EXIT_WAIT_MS) return false;
+    host_clock.sleep_ms(LINGERING_POLL_MS);
+  }
+  return true;
+}
+
 }  // namespace
 
 void load_drivers_from(const char* const* folders, int n_folders, const APP_FOLDERS* app_folders,
@@ -84,8 +101,9 @@ void load_drivers_from(const char* const* folders, int n_folders, const APP_FOLD
 }
 
 void unload_plugin_modules() {
-  // A detached run thread may still execute a plug-in's code: its module then stays mapped.
-  const bool keep_mapped = any_worker_lingering();
+  // A detached run thread that outlives the wait may still execute a plug-in's code: its module
+  // then stays mapped.
+  const bool keep_mapped = !wait_for_lingering_workers();
   for (void* library : loaded_modules) {
     auto shutdown = reinterpret_cast<VXL_SHUTDOWN_ENTRY>(shared_library_symbol(library, "VXL_shutdown"));
     if (shutdown != nullptr) shutdown();

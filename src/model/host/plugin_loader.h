@@ -8,5 +8,6 @@
 void load_drivers_from(const char* const* folders, int n_folders, const APP_FOLDERS* app_folders,
                        VXL_USTIMER* timer);
 
-// Calls each loaded module's shut-down entry once and closes it.
+// Waits up to 3 s for run threads the host gave up on to end, then calls each loaded module's
+// shut-down entry once and closes it.
 void unload_plugin_modules();

@@ -257,6 +257,8 @@ int VX_set_thread_state(VXL_ACQ* request, int state) {
   int previous;
   {
     SOURCE_LOCK hold(*s);
+    // A run the host gave up on has ended failed: its thread's reports change nothing.
+    if (request->abandoned) return s->state;
     previous = s->state.exchange(state);
     s->pending_event = state;
   }
@@ -279,6 +281,7 @@ int VX_set_thread_command(VXL_ACQ* request, int command) {
 }
 
 int VX_thread_command(VXL_ACQ* request) {
+  if (request != nullptr && request->abandoned) return CMD_STOP;
   SOURCE* s = owner_of(request);
   return s != nullptr ? s->command.load() : 0;
 }
@@ -294,6 +297,7 @@ bool VX_acquisition_gate(VXL_ACQ* request) {
   bool switch_on = false;
   {
     SOURCE_LOCK hold(*s);
+    if (request->abandoned) return false;
     SOURCE& o = *s;
     if (INI_defer_start && o.script == nullptr) {
       const int state = o.state;
@@ -338,6 +342,7 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
   SOURCE* s = owner_of(request);
   if (s == nullptr) return false;
   SOURCE_LOCK hold(*s);
+  if (request->abandoned) return false;
   SOURCE& o = *s;
   // The state is written once, final, so no observer sees a run end twice.
   auto end_with = [&o](int state) {

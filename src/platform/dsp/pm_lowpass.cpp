@@ -18,6 +18,9 @@ struct Spec {
     double stop_ripple;  // linear deviation allowed in the stop band
     int max_iterations;
     int grid_density;
+    int (*cancel)(void* user);
+    void* cancel_user;
+    mutable bool cancelled;
 };
 
 double amplitude_at(const std::vector<double>& h, double f)
@@ -36,7 +39,11 @@ std::optional<std::vector<double>> design_for_order(int order, const Spec& spec)
 {
     const double half_power = std::sqrt(0.5);
     const double stop_weight = spec.pass_ripple / spec.stop_ripple;
-    auto design = [&](double edge) {
+    auto design = [&](double edge) -> std::optional<RemezResult> {
+        if (spec.cancelled || (spec.cancel && spec.cancel(spec.cancel_user))) {
+            spec.cancelled = true;
+            return std::nullopt;
+        }
         return remez_design(order, {{0.0, edge, 1.0, 1.0}, {spec.stop, 0.5, 0.0, stop_weight}},
                             spec.grid_density, spec.max_iterations);
     };
@@ -50,7 +57,7 @@ std::optional<std::vector<double>> design_for_order(int order, const Spec& spec)
     if (f_low >= 0.0 || f_high <= 0.0)
         return std::nullopt;
     int side = 0;
-    for (int step = 0; step < 100; ++step) {
+    for (int step = 0; step < 100 && !spec.cancelled; ++step) {
         const double edge = (low * f_high - high * f_low) / (f_high - f_low);
         auto result = design(edge);
         const double f = excess(result);
@@ -90,13 +97,21 @@ int DSP_FIR_PM_LPF_design(DSP_FIR* fir, double rate, double corner_hz, double st
                           double stop_dB, double ripple_dB, int order, int max_iterations,
                           int grid_density)
 {
+    return DSP_FIR_PM_LPF_design_cancellable(fir, rate, corner_hz, stop_hz, stop_dB, ripple_dB, order,
+                                             max_iterations, grid_density, nullptr, nullptr);
+}
+
+int DSP_FIR_PM_LPF_design_cancellable(DSP_FIR* fir, double rate, double corner_hz, double stop_hz,
+                                      double stop_dB, double ripple_dB, int order, int max_iterations,
+                                      int grid_density, int (*cancel)(void* user), void* user)
+{
     if (!fir || !(rate > 0.0) || !(corner_hz > 0.0) || !(stop_hz > corner_hz)
         || !(stop_hz < 0.5 * rate) || !(stop_dB > 3.02) || !(ripple_dB > 0.0)
         || max_iterations < 1 || grid_density < 1 || (order != -1 && (order < 1 || order > max_order)))
         return 0;
     const double r = std::pow(10.0, ripple_dB / 20.0);
     const Spec spec{corner_hz / rate, stop_hz / rate, (r - 1.0) / (r + 1.0),
-                    std::pow(10.0, -stop_dB / 20.0), max_iterations, grid_density};
+                    std::pow(10.0, -stop_dB / 20.0), max_iterations, grid_density, cancel, user, false};
 
     std::optional<std::vector<double>> design;
     if (order != -1) {
@@ -106,12 +121,12 @@ int DSP_FIR_PM_LPF_design(DSP_FIR* fir, double rate, double corner_hz, double st
         int failed = 0;
         int fits = even_at_least(0.5 / (spec.stop - spec.corner));
         while (!(design = design_for_order(fits, spec))) {
-            if (fits >= max_order)
+            if (fits >= max_order || spec.cancelled)
                 return 0;
             failed = fits;
             fits = std::min(max_order, even_at_least(fits * 1.5));
         }
-        while (fits - failed > 2) {
+        while (fits - failed > 2 && !spec.cancelled) {
             const int middle = even_at_least((failed + fits) / 2 - 1);
             if (auto smaller = design_for_order(middle, spec)) {
                 design = std::move(smaller);
@@ -121,7 +136,7 @@ int DSP_FIR_PM_LPF_design(DSP_FIR* fir, double rate, double corner_hz, double st
             }
         }
     }
-    if (!design || !set_fir_coefficients(fir, *design))
+    if (!design || spec.cancelled || !set_fir_coefficients(fir, *design))
         return 0;
     return fir->n_coefficients;
 }

@@ -16,4 +16,11 @@ int DSP_FIR_PM_LPF_design(DSP_FIR* fir, double rate, double corner_hz, double st
                           double stop_dB, double ripple_dB, int order, int max_iterations,
                           int grid_density);
 
+// The same design, asking cancel(user) (when given) before each exchange: once it answers
+// non-zero the design ends at once with 0 and leaves the object unchanged. A long search for
+// the order is so cut short within one exchange.
+int DSP_FIR_PM_LPF_design_cancellable(DSP_FIR* fir, double rate, double corner_hz, double stop_hz,
+                                      double stop_dB, double ripple_dB, int order, int max_iterations,
+                                      int grid_density, int (*cancel)(void* user), void* user);
+
 }

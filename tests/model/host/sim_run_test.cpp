@@ -96,29 +96,33 @@ TEST_F(SimHost, StopKeepsThePlotAndAbortClosesIt) {
   }
 }
 
-TEST_F(SimHost, DeafThreadKeepsItsRunUntilItReturns) {
+// A thread that does not answer the stop in time: the host gives it up as failed, and the
+// thread, still running, sees its stop from then on; the success it reports later changes
+// nothing; its slots stay taken until it returns, and the exit waits for it to let go.
+TEST_F(SimHost, AThreadGivenUpSeesItsStopNeverSucceedsAndIsWaitedForAtExit) {
   ConsoleCapture console;
-  ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}}));
+  ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}, {"Finish Code", "5"}}));
   SOURCE& owner = *first_plot();
   SOURCE& child = *source_at_display_position(1);
+  ASSERT_TRUE(wait_for([&] { return owner.state == STATE_STARTING; }));
   worker_wait = no_wait;
   last_warning_ms = 0;
   EXPECT_EQ(reap(owner), STATE_FAILED);
-  // The thread lets go as soon as it sees the run dropped, so the slots are read as taken only
-  // when it was still running after they were read.
-  const int slots = VX_available_slots();
-  if (owner.worker_lingering()) {
-    EXPECT_EQ(slots, MAX_SOURCES - 2);
-  }
-  // The thread may have returned already: its release lines may come before or after this.
-  std::string text = console.take();
-  EXPECT_NE(text.find("Forced thread termination"), std::string::npos);
-  // The detached thread's slots stay taken until it returns.
+  EXPECT_EQ(owner.pending_event, STATE_FAILED);
+  EXPECT_TRUE(owner.worker_lingering());
+  EXPECT_EQ(VX_available_slots(), MAX_SOURCES - 2);
   worker_wait = worker_wait_real;
-  ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
+  // What the program's exit does: the thread has let go of its run once the modules are gone.
+  unload_plugin_modules();
+  EXPECT_FALSE(owner.worker_lingering());
   EXPECT_FALSE(child.worker_lingering());
   EXPECT_EQ(VX_available_slots(), MAX_SOURCES);
-  text += console.take();
+  EXPECT_NE(owner.state, STATE_COMPLETE);
+  EXPECT_EQ(owner.pending_event, STATE_FAILED);
+  const std::string text = console.take();
+  EXPECT_NE(text.find("Forced thread termination"), std::string::npos);
+  EXPECT_EQ(occurrences(text, "Simulated run sees its stop"), 1u) << text;
+  EXPECT_EQ(text.find("Acquisition complete"), std::string::npos) << text;
   EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
   EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
   EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));

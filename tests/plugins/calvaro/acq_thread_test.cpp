@@ -159,6 +159,17 @@ TEST(AcqThread, AUnitThatNeverEchoesTheTokenFailsTheRun)
     }
 }
 
+// The stop of a run, asked for from now on: the first time notes the bus time and restarts the
+// count of the device layer's sleeps. Always true.
+bool stop_from_now(int64_t& stop_us)
+{
+    if (stop_us < 0) {
+        stop_us = sim().now_us();
+        slept_ms();
+    }
+    return true;
+}
+
 // A unit that sends no data: each wait asks for the thread command every 250 ms, so a stop in
 // the first wait (its third question in the packet loop) or in the FPGA's reload after it (the
 // eleventh) ends the run within a second of bus time and of the device layer's sleeps.
@@ -179,13 +190,7 @@ TEST(AcqThread, AStopDuringAWaitIsHonouredWithinASecond)
             return false;
         };
         host.record.stop_when = [&](const RUN_RECORD&) {
-            if (!streaming || ++commands < stop_at)
-                return false;
-            if (stop_us < 0) {
-                stop_us = sim().now_us();
-                slept_ms();
-            }
-            return true;
+            return streaming && ++commands >= stop_at && stop_from_now(stop_us);
         };
         host_output();
         host.run(*context);
@@ -263,8 +268,8 @@ TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
     std::filesystem::remove_all(docs);
 }
 
-// A stop before the set-up aborts the run; a unit with stale data asks for its FPGA to be
-// reloaded first, and the run says so while it reloads.
+// A stop before the set-up aborts the run before the unit is opened: even a unit with stale data,
+// which would have its FPGA reloaded first, is left alone.
 TEST(AcqThread, AStopBeforeTheSetUpAbortsTheRun)
 {
     for (const bool stale : {false, true}) {
@@ -280,7 +285,59 @@ TEST(AcqThread, AStopBeforeTheSetUpAbortsTheRun)
         EXPECT_EQ(host.record.states, std::vector<int>{1});
         const std::string output = host_output();
         EXPECT_NE(output.find("Aborted"), std::string::npos) << output;
-        EXPECT_EQ(output.find("Resetting FPGA . . .") != std::string::npos, stale) << output;
+        EXPECT_EQ(output.find("Resetting FPGA . . ."), std::string::npos) << output;
+    }
+}
+
+// The thread and the engine's set-up ask for the stop between their steps: a stop at any of the
+// questions before the packet loop ends the run failed ("Aborted") with no further step, no
+// sample, and within a second of bus time and of the device layer's sleeps.
+TEST(AcqThread, AStopAtEachSetUpStepAbortsTheRunWithinASecond)
+{
+    int setup_questions = -1;
+    {
+        UNIT unit("58970.000320");
+        RUN_HOST host;
+        auto context = host.context("58970.000320", stability_only(10));
+        ASSERT_TRUE(context);
+        int questions = 0;
+        host.record.stop_when = [&](const RUN_RECORD&) {
+            ++questions;
+            return false;
+        };
+        // Asked first just before the packet loop: the run ends there.
+        host.record.done_when = [&](const RUN_RECORD&) {
+            if (setup_questions < 0)
+                setup_questions = questions;
+            return true;
+        };
+        host.run(*context);
+        ASSERT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output().substr(0, 3000);
+    }
+    // The start, the segment table, the connection, the board, the module, the setup phase, the
+    // engine and the ring each end with a question.
+    ASSERT_GE(setup_questions, 7);
+    for (int stop_at = 0; stop_at < setup_questions; ++stop_at) {
+        const std::string name = "58970.0004" + std::to_string(10 + stop_at);
+        UNIT unit(name);
+        RUN_HOST host;
+        auto context = host.context(name, stability_only(10));
+        ASSERT_TRUE(context);
+        int questions = 0;
+        int64_t stop_us = -1;
+        host.record.stop_when = [&](const RUN_RECORD&) { return questions++ >= stop_at && stop_from_now(stop_us); };
+        host_output();
+        host.run(*context);
+        const std::string output = host_output();
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{8}) << stop_at << output.substr(0, 3000);
+        EXPECT_NE(output.find("Aborted"), std::string::npos) << stop_at << output.substr(0, 3000);
+        EXPECT_EQ(output.find("Acquisition complete"), std::string::npos) << stop_at;
+        // At most the thread's own question follows the one the engine's set-up gave up on.
+        EXPECT_LE(questions, stop_at + 2) << stop_at;
+        EXPECT_TRUE(host.record.phases[0].empty()) << stop_at;
+        ASSERT_GE(stop_us, 0) << stop_at;
+        EXPECT_LT(sim().now_us() - stop_us, 1000000) << stop_at;
+        EXPECT_LT(slept_ms(), 1000) << stop_at;
     }
 }
 

@@ -84,6 +84,48 @@ TEST(InputSearch, FindsEachInputsZoneBandAndAttenuation)
     }
 }
 
+// A stop asked for during the search ends it before the next reading, as a read that did not
+// happen and without a report: before the first channel's reading, before a later channel's,
+// and before the alias detection's capture. No bus time passes after the stop.
+TEST(InputSearch, AStopEndsTheSearchBeforeItsNextReading)
+{
+    UNIT unit("58970.000811|in0=10e6:-10,in1=10e6:-10,in2=10e6:-10,in3=10e6:-10");
+    CV_IO_CONTEXT io("58970.000811", 4, 65536);
+    ASSERT_TRUE(io.connect());
+    int questions = 0;
+    io.stop_requested = [&] { return ++questions > 1000; };
+    SEARCH_RESULT whole;
+    double clock = 0;
+    bool error = false;
+    ASSERT_TRUE(io.search_signals(whole, nullptr, &clock, false, &error, nullptr));
+    const int asked = questions;
+    ASSERT_GE(asked, 5);   // each of the four channels' readings and the alias detection's
+    for (const int stop_at : {1, 3, asked}) {
+        questions = 0;
+        io.stopped = false;
+        int64_t stop_us = -1;
+        io.stop_requested = [&] {
+            if (++questions < stop_at)
+                return false;
+            stop_us = sim().now_us();
+            slept_ms();
+            return true;
+        };
+        host_output();
+        SEARCH_RESULT r;
+        clock = 0;
+        error = false;
+        EXPECT_FALSE(io.search_signals(r, nullptr, &clock, false, &error, nullptr)) << stop_at;
+        EXPECT_TRUE(error) << stop_at;
+        EXPECT_TRUE(io.stopped) << stop_at;
+        EXPECT_EQ(questions, stop_at) << stop_at;
+        EXPECT_EQ(host_output().find("Error reading sample data"), std::string::npos) << stop_at;
+        ASSERT_GE(stop_us, 0) << stop_at;
+        EXPECT_LT(sim().now_us() - stop_us + slept_ms() * 1000, 10000) << stop_at;
+    }
+    io.disconnect();
+}
+
 TEST(InputSearch, NoSignalFailsWithItsText)
 {
     UNIT unit("58970.000810|in0=10e6:-100");

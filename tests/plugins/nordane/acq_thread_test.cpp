@@ -116,6 +116,14 @@ struct THREAD_RUN {
         run = nullptr;
     }
     int go() { return static_cast<int>(acquisition_thread_proc(&context)); }
+    bool unit_heard(const std::string& line) const
+    {
+        std::ifstream in(transcript);
+        for (std::string l; std::getline(in, l);)
+            if (l == line)
+                return true;
+        return false;
+    }
     std::vector<std::string> latches() const
     {
         std::vector<std::string> out;
@@ -212,8 +220,9 @@ TEST(NordaneThread, StopRequests)
         EXPECT_FALSE(recorded.made);
     }
     {
-        // The echo comes once the ring's first 32 blocks are through.
-        THREAD_RUN t("60101.000622", "", stop_after(40));
+        // The echo comes once the ring's first 32 blocks are through (after the six questions of
+        // the set-up).
+        THREAD_RUN t("60101.000622", "", stop_after(46));
         t.go();
         EXPECT_EQ(t.r.finish_code, 5);
         EXPECT_TRUE(t.host.has('S', "Acquisition complete"));
@@ -225,6 +234,24 @@ TEST(NordaneThread, StopRequests)
         EXPECT_EQ(t.r.finish_code, 5);
         ASSERT_TRUE(recorded.made);
         EXPECT_EQ(recorded.blocks, 0);
+    }
+}
+
+// The thread asks for the stop between its set-up steps (before the segment table, the
+// connection, the engine, the instrument's preparation, the transfer ring and the stream): a
+// stop at any of them ends the run failed before the unit streams, and nothing after it is done.
+TEST(NordaneThread, AStopAtEachSetUpStepAbortsTheRunBeforeTheUnitStreams)
+{
+    const int setup_questions = 6;
+    for (int step = 0; step < setup_questions; ++step) {
+        THREAD_RUN t("60101.00066" + std::to_string(step), "", stop_after(step));
+        EXPECT_EQ(t.go(), 1);
+        EXPECT_EQ(t.r.finish_code, 8) << step << t.host.dump();
+        EXPECT_TRUE(t.host.has('F', "Aborted")) << step << t.host.dump();
+        EXPECT_FALSE(t.host.has('S', "Acquisition complete")) << step;
+        EXPECT_EQ(t.r.commands, step + 1) << step;
+        EXPECT_FALSE(t.unit_heard("OUT 01 01")) << step;
+        EXPECT_EQ(recorded.blocks, 0) << step;
     }
 }
 
@@ -246,9 +273,10 @@ TEST(NordaneThread, AUnitThatNeverEchoesTheTokenFailsTheRunWithinTheBound)
     EXPECT_FALSE(t.host.has('S', "Acquisition complete"));
     ASSERT_TRUE(recorded.made);
     EXPECT_EQ(recorded.blocks, 0);
-    // One clock reading a block after the token went out: 7 s at 100 ms a block.
-    EXPECT_GE(t.r.commands, 70);
-    EXPECT_LE(t.r.commands, 73);
+    // One clock reading a block after the token went out: 7 s at 100 ms a block, after the six
+    // questions of the set-up.
+    EXPECT_GE(t.r.commands, 75);
+    EXPECT_LE(t.r.commands, 78);
 }
 
 TEST(NordaneThread, AStopBeforeTheTokenCameBackFailsTheRun)
@@ -261,11 +289,12 @@ TEST(NordaneThread, AStopBeforeTheTokenCameBackFailsTheRun)
 }
 
 // A unit that sends nothing: each wait asks for the thread command every 250 ms, so a stop during
-// the first wait (the stop at the third question) or during the data path's reset that follows
-// it (at the eleventh) ends the run within a second of bus time and of the plug-in's sleeps.
+// the first wait (the stop at the second question of the stream, after the six of the set-up) or
+// during the data path's reset that follows it (at the tenth) ends the run within a second of bus
+// time and of the plug-in's sleeps.
 TEST(NordaneThread, AStopDuringAWaitIsHonouredWithinASecond)
 {
-    for (const int stop_at : {2, 10}) {
+    for (const int stop_at : {7, 15}) {
         THREAD_RUN t("60101.00065" + std::to_string(stop_at % 10), "fault stall 0\n", stop_after(stop_at));
         const int64_t bus_before = nordane_sim().now_us();
         const int64_t clock_before = nordane_host.now_ms();
@@ -275,7 +304,7 @@ TEST(NordaneThread, AStopDuringAWaitIsHonouredWithinASecond)
         EXPECT_EQ(t.r.finish_code, 8) << stop_at << t.host.dump();
         EXPECT_TRUE(t.host.has('F', "Aborted")) << stop_at;
         EXPECT_FALSE(t.host.has('F', "Timed out")) << stop_at;
-        if (stop_at == 2) {
+        if (stop_at == 7) {
             EXPECT_LT(bus_ms, 1000);
         } else {
             EXPECT_TRUE(t.host.has('S', "Resetting FPGA . . . ")) << t.host.dump();

@@ -162,6 +162,33 @@ TEST(Engine, UnsupportedBandwidthIndexAndMissingTableFail)
     EXPECT_TRUE(noise_host.has_report(REPORT::FAILURE, "Couldn't load segment table (File '/nonexistent/"));
 }
 
+// The set-up asks for the stop between its designs (channels, compensator, each noise stage) and
+// before each exchange of the stability decimators' long equiripple designs: a stop at a
+// question, early or late, leaves the engine unready, silently, and nothing more is designed.
+TEST(Engine, AStopDuringTheSetUpEndsItAtTheNextDesign)
+{
+    ENGINE_SETTINGS settings = stability_settings(24000.0);
+    settings.chain.flags = MEASURE_PM | MEASURE_STABILITY;
+    settings.segment_table_path =
+        write_table("varnex_stop_table.txt", "tag test\nseg 200 10000 1024 1\nseg 20 200 1024 10\n");
+    int questions = 0;
+    {
+        RECORDING_HOST host;
+        NORDANE_ENGINE engine(host, settings);
+        ASSERT_TRUE(engine.is_ready());
+        questions = host.stop_questions;
+    }
+    ASSERT_GE(questions, 20);
+    for (const int stop_at : {0, 1, 2, 3, 4, questions / 4, questions / 2, questions - 1}) {
+        RECORDING_HOST host;
+        host.stop_at = stop_at;
+        NORDANE_ENGINE engine(host, settings);
+        EXPECT_FALSE(engine.is_ready()) << stop_at;
+        EXPECT_EQ(host.stop_questions, stop_at + 1) << stop_at;
+        EXPECT_FALSE(host.has_report(REPORT::FAILURE, "")) << stop_at;
+    }
+}
+
 TEST(Engine, PmToneBecomesASpurOfItsIndex)
 {
     const double rate = 102400.0, beta = 1e-3;

@@ -77,6 +77,11 @@ public:
     bool suppression_lifted() override { return lifted && lifted->load(); }
     // A real lock: the FFT worker publishes while the test reads.
     std::recursive_mutex mutex;
+    // Stops the run at the given question (0 the first); negative: never. Counts the questions.
+    bool stop_requested() override { return stop_questions++ >= stop_at && stop_at >= 0; }
+    int stop_at = -1;
+    int stop_questions = 0;
+
     void lock() override
     {
         mutex.lock();
