@@ -49,6 +49,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -164,6 +165,9 @@ int varnex_main(const std::vector<std::string>& arguments)
 
     DSP_startup();
     bind_confirm_defaults(&INI_confirm_defaults);
+    // Everything start-up reports until the window is placed (a bad settings value, a placement off
+    // every screen) reaches the console and the log, however close together.
+    std::optional<REPORT_GROUP> startup_reports(std::in_place);
     std::string settings_error;
     const bool settings_read = read_settings(settings_error);
 
@@ -193,6 +197,7 @@ int varnex_main(const std::vector<std::string>& arguments)
         return 0;
     }
     kwl_set_window_placement_text(INI_window_placement, 0, 0, -100000, -100000);
+    startup_reports.reset();
     set_default_window_title();
     load_logo_bitmap(INI_test_flag);
     build_menu_bar();

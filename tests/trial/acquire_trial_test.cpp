@@ -13,6 +13,7 @@
 #include "core/kv_store.h"
 #include "core/reporting.h"
 #include "core/usb/usb_device_table.h"
+#include "gui_waits.h"
 #include "model/plot_table.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
@@ -75,21 +76,6 @@ int64_t clock_offset_us = 0;
 
 int64_t program_us() { return clock_offset_us + bus->now_us(); }
 int64_t program_ms() { return program_us() / 1000; }
-
-// Waits on the wall clock until the test holds on the GUI thread, at most `seconds`. While the
-// GUI thread takes no calls (the program has not started yet, or its run has ended), the test
-// counts as not holding.
-bool wait_on_gui(const std::function<bool()>& test, int seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        bool holds = false;
-        if (run_on_gui_thread([&] { holds = test(); }) && holds)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 // The first command entry of the menu the predicate picks; null when there is none.
 const ui::MenuEntry* find_entry(const ui::Menu& menu, const std::function<bool(const ui::MenuEntry&)>& pick)
