@@ -42,6 +42,7 @@ void SOURCE::leave_lock() {
 void SOURCE::reset() {
   SOURCE_LOCK hold(*this);
   reset_fields();
+  ++opening;
   expire_axis_hysteresis();
 }
 

@@ -117,6 +117,9 @@ class SOURCE {
   char path[SOURCE_PATH_SIZE] = {};
   int visible = 1;
   int in_use = 0;
+  // Counts the slot's resets for a new plot: code that calls out (to a script's event handler)
+  // and then acts on the plot tells by it whether the slot now holds another plot.
+  uint32_t opening = 0;
   int unsaved = 0;
   uint8_t announce_load = 1;
   double next_autosave_min = 0;

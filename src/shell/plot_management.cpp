@@ -24,24 +24,36 @@ void clear_status_line()
     VX_status_printf("%s", "");
 }
 
+// A plot of a run as it was before a call-out: a slot reset for another plot since is not it.
+struct RUN_PLOT {
+    SOURCE* plot = nullptr;
+    uint32_t opening = 0;
+    bool still_there() const { return plot != nullptr && plot->opening == opening; }
+};
+
 // Stops the owner's run and returns its final state. A run that failed or was aborted (8) is
 // closed with its children when close_failed is set. The stop dissolves the run, so the
-// children are taken first.
+// children are taken first. The script hears of the end before the plots close; its handler may
+// close them and start its next run in the same slots, whose plots stay.
 int stop_run(SOURCE& owner, bool close_failed)
 {
-    SOURCE* children[MAX_SOURCES] = {};
+    RUN_PLOT children[MAX_SOURCES];
     const int n_children = std::clamp(owner.n_children, 0, MAX_SOURCES);
-    std::copy_n(owner.children, n_children, children);
+    for (int i = 0; i < n_children; i++) {
+        if (owner.children[i] != nullptr && owner.children[i] != &owner)
+            children[i] = {owner.children[i], owner.children[i]->opening};
+    }
+    const RUN_PLOT head{&owner, owner.opening};
     const int state = owner.stop_thread();
     if (state == STATE_FAILED && close_failed) {
         if (script_event_dispatcher != nullptr)
             script_event_dispatcher();
-        owner.n_children = 0;
         for (int i = 0; i < n_children; i++) {
-            if (children[i] != nullptr && children[i] != &owner)
-                close_source(children[i], nullptr);
+            if (children[i].still_there())
+                close_source(children[i].plot, nullptr);
         }
-        close_source(&owner, nullptr);
+        if (head.still_there())
+            close_source(&owner, nullptr);
     }
     return state;
 }

@@ -248,6 +248,33 @@ TEST_F(PlotTable, FailedRunsAreClosedWithTheirChannels)
     EXPECT_EQ(kept.hSourceThread, nullptr);
 }
 
+// A script's EventAcqDone for a failed run may close every plot and start its next run, which
+// takes the freed slots again: the clean-up after the event leaves that run's plots alone.
+TEST_F(PlotTable, PlotsANewRunTookDuringTheDoneEventStayOpen)
+{
+    SOURCE& failed = add_plot(0);
+    SOURCE& channel = add_plot(1);
+    channel.owner = &failed;
+    failed.children[0] = &channel;
+    failed.n_children = 1;
+    failed.hSourceThread = run_ending_in(failed, STATE_FAILED);
+
+    void (*const saved)() = script_event_dispatcher;
+    script_event_dispatcher = [] {
+        ASSERT_TRUE(close_all_plots(nullptr));
+        for (int slot : {0, 1}) {
+            sources[slot].reset();
+            add_plot(slot).command = CMD_ACQUIRE;
+        }
+    };
+    EXPECT_EQ(query_acquisition_state(failed, true), STATE_FAILED);   // as the main loop reaps it
+    script_event_dispatcher = saved;
+
+    EXPECT_EQ(order(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(failed.command, CMD_ACQUIRE) << "the next run was not stopped";
+    EXPECT_EQ(channel.command, CMD_ACQUIRE);
+}
+
 TEST_F(PlotTable, AnEndedScriptIsDetachedFromItsPlots)
 {
     SCRIPT_SLOT* script = &script_slots[3];
