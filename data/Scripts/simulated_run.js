@@ -19,8 +19,17 @@ function EventRunScript()
    AcqSetParam("Duration", "20000");            // seconds the record holds: all of them
    AcqSetParam("Paced", "False");               // do not wait tau0 between points
 
-   // true: start without the driver's dialog
-   if (!AcqStartAcquisition(DRIVER, true))
+   // true: start without the driver's dialog; without the simulated driver loaded the call throws
+   var started = false;
+   try
+   {
+      started = AcqStartAcquisition(DRIVER, true);
+   }
+   catch (e)
+   {
+      Print(e);
+   }
+   if (!started)
       ScriptAlertBox("simulated_run.js", "The simulated driver did not start: run the program with scripts/run --simulated");
 }
 

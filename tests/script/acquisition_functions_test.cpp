@@ -4,6 +4,7 @@
 
 #include "model/deviation_tables.h"
 #include "model/phase_record.h"
+#include "tree_paths.h"
 
 #include <cmath>
 #include <memory>
@@ -67,6 +68,17 @@ TEST_F(AcqFunctions, ParametersGoToTheStoreInOrderAndNumbersReadWhole)
     }
     EXPECT_EQ(modes, (std::vector<std::string>{"fast", "slow"}));
     check(slot, {{"AcqClearParams(); AcqParam('Duration')", ""}});
+}
+
+// The shipped sample script, run where its driver is not loaded, tells the user how to load it
+// instead of stopping on the lookup's exception.
+TEST_F(AcqFunctions, TheSampleScriptWithoutItsDriverSaysHowToStartIt)
+{
+    ShownMessage seen;
+    answer_next(id_ok, &seen);
+    run_script(VARNEX_SOURCE_DIR "/data/Scripts/simulated_run.js");
+    EXPECT_EQ(seen.caption, "simulated_run.js");
+    EXPECT_EQ(seen.text, "The simulated driver did not start: run the program with scripts/run --simulated");
 }
 
 TEST_F(AcqFunctions, BoundPlotAttributesAnswerAndFollowSetParam)
