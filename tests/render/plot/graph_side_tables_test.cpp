@@ -270,6 +270,41 @@ TEST_F(GraphSideTables, DriftAndFrequencyAveragesOfViewF)
   EXPECT_NE(find_text("3E+00"), nullptr);
 }
 
+// Whatever table a view shows in the side column, the overlay lines that follow it (a run's
+// progress, the noise tables) start below its last row.
+TEST_F(GraphSideTables, EveryTableMovesTheOverlayLineBelowItself)
+{
+  struct VIEW_CASE {
+    int view;
+    const char* header;
+  };
+  for (const VIEW_CASE& c : {VIEW_CASE{'a', "Sigma(Tau)"}, VIEW_CASE{'p', "Origin"}, VIEW_CASE{'w', "Origin"},
+                             VIEW_CASE{'f', "Drift (per sec)"}}) {
+    INI_measurement = c.view;
+    load_plot(0, 0);
+    PLOT_TRACES& t = plot_state.traces[0];
+    give_sigma_trace(0);
+    fit(t, 1.0, 100, 1e-9, 1e-12);
+    t.ref_freq = 10e6;
+    t.freq_avg[0] = {1, 1, 10e6};
+    t.n_freq_avg = 1;
+    recording().forget_calls();
+    const int top = 40;
+    plot_state.overlay_top = top;
+
+    draw_side_tables(&plot_state);
+
+    ASSERT_NE(find_text(c.header), nullptr) << static_cast<char>(c.view);
+    int lowest = top;   // in the pane's own y, as overlay_top is
+    for (const gfx::DrawCall& call : recording().calls()) {
+      if (call.kind == gfx::CallKind::text) {
+        lowest = std::max(lowest, static_cast<int>(call.y) - overlay_pane->y0 + main_font_em_px);
+      }
+    }
+    EXPECT_GE(plot_state.overlay_top, lowest) << static_cast<char>(c.view);
+  }
+}
+
 class IntegratedNoiseTable : public GraphSideTables {
 protected:
   void SetUp() override
