@@ -3,6 +3,7 @@
 
 #include "core/app_lock.h"
 #include "core/reporting.h"
+#include "platform/dsp/number_text.h"
 #include "platform/sys/file_ops.h"
 #include "settings/settings_lists.h"
 #include "settings/settings_table.h"
@@ -81,6 +82,14 @@ std::optional<double> number_read(const VALUE_SETTING& setting, const KVAL& entr
     return value;
 }
 
+void add_change(std::string& changes, const char* name, const std::string& text, const char* used)
+{
+    changes += (changes.empty() ? "" : ", ") + std::string(name) + " '" + text + "' -> " + used;
+}
+
+// The first 40 characters of an entry's text, for the list of changes.
+std::string shown_text(const KVAL& entry) { return std::string(entry.str(), strnlen(entry.str(), 40)); }
+
 // Gives a number or switch setting whose text from the file is unusable its default, and one
 // out of its range the nearest bound (the default for choices), and adds "name 'text' -> value"
 // to the list of changes.
@@ -92,11 +101,26 @@ void check_value_read(const VALUE_SETTING& setting, double default_value, std::s
     const std::optional<double> read = number_read(setting, *entry);
     if (read && *read >= setting.lowest && *read <= setting.highest)
         return;
-    const std::string text(entry->str(), strnlen(entry->str(), 40));
+    const std::string text = shown_text(*entry);
     const bool clamps = read && !setting.choices;
     set_variable(setting, clamps ? std::clamp(*read, setting.lowest, setting.highest) : default_value);
     entry->from_variable();
-    changes += (changes.empty() ? "" : ", ") + std::string(setting.name) + " '" + text + "' -> " + entry->str();
+    add_change(changes, setting.name, text, entry->str());
+}
+
+// Gives a noise marker whose text start-up would not read as a finite number the text of a free
+// marker slot.
+constexpr char FREE_NOISE_MARKER_TEXT[] = "0";
+
+void check_noise_marker(KVAL& entry, std::string& changes)
+{
+    bool ok = false;
+    const double offset = fast_atof_str(entry.str(), &ok);
+    if (ok && std::isfinite(offset))
+        return;
+    const std::string text = shown_text(entry);
+    entry.set_text(FREE_NOISE_MARKER_TEXT);
+    add_change(changes, NOISE_MARKER_KEY, text, FREE_NOISE_MARKER_TEXT);
 }
 
 void register_value(const VALUE_SETTING& setting)
@@ -174,6 +198,13 @@ bool load_settings(const char* folder)
     std::string changes;
     for (int i = 0; i < VALUE_SETTING_COUNT; ++i)
         check_value_read(value_settings[i], value_defaults[static_cast<size_t>(i)], changes);
+    for (KVAL* entry = app_settings.first(); entry != nullptr; entry = app_settings.next(entry)) {
+        if (strcasecmp(entry->name, NOISE_MARKER_KEY) == 0)
+            check_noise_marker(*entry, changes);
+    }
+    order_integration_offsets();
+    for (const char* limit : {"INI_lower_int_offset", "INI_upper_int_offset"})
+        app_settings.find(limit)->from_variable();
     if (!changes.empty())
         VX_warning_printf("Unusable values in %s replaced: %s", SETTINGS_FILE_NAME, changes.c_str());
     INI_show_imag = false;

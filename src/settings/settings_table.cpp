@@ -2,8 +2,8 @@
 // order.
 #include "settings/settings_table.h"
 
-#include <algorithm>
 #include <cfloat>
+#include <utility>
 
 char INI_window_placement[SETTING_TEXT_SIZE] = "";
 double INI_max_FPS = 20;
@@ -187,7 +187,9 @@ constexpr VALUE_SETTING setting(const char* name, uint32_t* code, CHOICES range)
 // Ranges shared by several settings.
 constexpr double OFF = 0, ON = 1;           // a switch kept as a number
 constexpr CHOICES LETTERS = {0, 127};       // a letter or digit naming a choice
-constexpr double LOWEST_OFFSET_HZ = 0.001, HIGHEST_OFFSET_HZ = 1e8;
+// A click in a noise view stores the offset under the pointer, to a step of its decade, and the
+// noise views' X axis runs from 0.1 mHz to 100 MHz.
+constexpr double LOWEST_OFFSET_HZ = 1e-4, HIGHEST_OFFSET_HZ = 1e8;
 constexpr double LONGEST_DELAY = 1e9;   // seconds of the acquisition delay, minutes of the autosave interval
 
 }  // namespace
@@ -196,16 +198,17 @@ constexpr double LONGEST_DELAY = 1e9;   // seconds of the acquisition delay, min
 
 const VALUE_SETTING value_settings[] = {
     SETTING(INI_window_placement),
-    SETTING(INI_max_FPS, 1, 1000),
-    SETTING(INI_font_points, 1, 100),
-    SETTING(INI_spot_tau, 1e-9, 1e9),
+    SETTING(INI_max_FPS),       // 0 and below give the shortest frame period, as does any high rate
+    SETTING(INI_font_points),   // any whole number from a script; the layout picks a font for every size
+    // A click beside a deviation graph places the spot beyond the ends of the axis.
+    SETTING(INI_spot_tau, DBL_MIN, DBL_MAX),
     SETTING(INI_spot_freq),
     SETTING(INI_spot_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
-    SETTING(INI_spot_time, 0, 1e12),
+    SETTING(INI_spot_time, 0, DBL_MAX),   // a click on a panned zoom may lie far past the record
     SETTING(INI_time_from_mouse),
     SETTING(INI_lower_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
     SETTING(INI_upper_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
-    SETTING(INI_avg_secs, 0, 10000),
+    SETTING(INI_avg_secs, 0, DBL_MAX),   // drawing raises the window to the smallest sample interval
     SETTING(INI_save_directory),
     SETTING(INI_load_directory),
     SETTING(INI_import_directory),
@@ -267,7 +270,7 @@ const VALUE_SETTING value_settings[] = {
     SETTING(INI_monkey_lives),
     SETTING(INI_utility_path),
     SETTING(INI_utility_CLI),
-    SETTING(INI_measurement, LETTERS),
+    SETTING(INI_measurement, CHOICES{0, 255}),   // a script's view is the first byte of its text
     SETTING(INI_notch_CF),
     SETTING(INI_notch_Q),
     SETTING(INI_notch_range_f0),
@@ -283,14 +286,10 @@ const VALUE_SETTING value_settings[] = {
 
 #undef SETTING
 
-void clamp_to_range(double& setting)
+void order_integration_offsets()
 {
-    for (const VALUE_SETTING& s : value_settings) {
-        if (s.variable == &setting) {
-            setting = std::clamp(setting, s.lowest, s.highest);
-            return;
-        }
-    }
+    if (INI_lower_int_offset > INI_upper_int_offset)
+        std::swap(INI_lower_int_offset, INI_upper_int_offset);
 }
 
 #define COLOR_ROW(name, argb, label) {#name, &name, &name##_default, label},

@@ -35,5 +35,5 @@ inline constexpr int COLOR_SETTING_COUNT = 51;
 extern const VALUE_SETTING value_settings[VALUE_SETTING_COUNT];
 extern const COLOR_SETTING color_settings[COLOR_SETTING_COUNT];
 
-// Brings a number setting of the table (its variable) into the setting's range.
-void clamp_to_range(double& setting);
+// Swaps the noise-integration limits when the lower lies above the upper.
+void order_integration_offsets();

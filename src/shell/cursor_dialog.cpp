@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <utility>
 
 #include "core/dialog_help.h"
 #include "core/reporting.h"
@@ -37,6 +36,10 @@ const ControlSpec controls[] = {
     {HELP_TITLE_ID, ControlKind::static_text, "", 7, 104, 293, 10},
     {HELP_TEXT_ID, ControlKind::static_text, "Static help text goes here", 7, 116, 293, 40},
 };
+
+// The offsets the dialog and the script functions leave; a click in a noise view may place a
+// cursor lower, down to the start of the axis.
+constexpr double LOWEST_OFFSET_HZ = 0.001, HIGHEST_OFFSET_HZ = 1e8;
 
 const HELP_TOPIC help[] = {
     {id_ok, id_ok, "OK", "Moves the cursors to the positions entered."},
@@ -126,11 +129,12 @@ bool cursor_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int, void*)
 
 void clamp_cursor_settings()
 {
-    for (double* setting :
-         {&INI_lower_int_offset, &INI_upper_int_offset, &INI_spot_offset, &INI_spot_tau, &INI_spot_time})
-        clamp_to_range(*setting);
-    if (INI_lower_int_offset > INI_upper_int_offset)
-        std::swap(INI_lower_int_offset, INI_upper_int_offset);
+    INI_lower_int_offset = std::clamp(INI_lower_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ);
+    INI_upper_int_offset = std::clamp(INI_upper_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ);
+    order_integration_offsets();
+    INI_spot_offset = std::clamp(INI_spot_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ);
+    INI_spot_tau = std::clamp(INI_spot_tau, 1e-9, 1e9);
+    INI_spot_time = std::clamp(INI_spot_time, 0.0, 1e12);
 }
 
 void cursor_positions_dialog()

@@ -202,14 +202,16 @@ TEST_F(SettingsStoreTest, HostileNumbersGiveTheDefaultOrTheNearestBoundWithAWarn
         {"INI_lower_int_offset", "nan", "300", 300},
         {"INI_lower_int_offset", "1e999", "300", 300},
         {"INI_upper_int_offset", "1e300", "100000000", 1e8},
-        {"INI_upper_int_offset", "-1e300", "0.001", 0.001},
-        {"INI_font_points", "-2147483648", "1", 1},
+        {"INI_lower_int_offset", "-1e300", "0.0001", 1e-4},
+        {"INI_spot_time", "-1", "0", 0},
+        {"INI_font_points", "nan", "10", 10},
         {"INI_max_FPS", "1e300*1e300", "20", 20},
         {"INI_table", "many", "1", 1},
         {"INI_notch_range_f1", "", "2147483647", 2147483647},
         {"INI_check_for_updates", "2147483647", "0x1", 1},   // a bit word is written 0x...
         {"INI_check_for_updates", "0xFFFFFFFF", "0x1", 1},   // no nearest choice
         {"INI_measurement", "-2147483648", "97", 'a'},
+        {"INI_measurement", "256", "97", 'a'},
         {"INI_show_floor", "perhaps", "True", 1},
     };
     for (const auto& c : cases) {
@@ -243,12 +245,88 @@ TEST_F(SettingsStoreTest, EveryBadValueOfAFileIsNamedAndGoodOnesPassWithoutAWarn
     EXPECT_STREQ(last_warning_text, "") << "every default lies in its range";
 
     write_text(locdata + "varnex.ini",
-               "\"INI_spot_tau\" 0.5\n\"INI_interp\" 1\n\"INI_spot_time\" nan\n\"INI_avg_secs\" 20000\n");
+               "\"INI_spot_tau\" 0.5\n\"INI_interp\" 1\n\"INI_spot_time\" nan\n\"INI_avg_secs\" -20000\n");
     ASSERT_TRUE(load_settings(locdata.c_str()));
     EXPECT_EQ(INI_spot_tau, 0.5);
     EXPECT_EQ(INI_interp, 1);
     EXPECT_STREQ(last_warning_text,
-                 "Unusable values in varnex.ini replaced: INI_spot_time 'nan' -> 10, INI_avg_secs '20000' -> 10000");
+                 "Unusable values in varnex.ini replaced: INI_spot_time 'nan' -> 10, INI_avg_secs '-20000' -> 0");
+}
+
+// Values that no writer of the program stores but that its readers give a meaning: a frame rate
+// of 0 or below (the shortest frame period), a font size the layout steps down from.
+TEST_F(SettingsStoreTest, NumbersTheProgramGivesAMeaningPassAsTheyStand)
+{
+    const struct {
+        const char* key;
+        const char* text;
+        double* variable;
+        double value;
+    } cases[] = {
+        {"INI_max_FPS", "0", &INI_max_FPS, 0},
+        {"INI_max_FPS", "-3", &INI_max_FPS, -3},
+        {"INI_max_FPS", "0.5", &INI_max_FPS, 0.5},
+        {"INI_max_FPS", "1000000", &INI_max_FPS, 1e6},
+        {"INI_font_points", "200", &INI_font_points, 200},
+        {"INI_font_points", "-4", &INI_font_points, -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        defaults.restore();
+        const std::string line = "\"" + std::string(c.key) + "\" " + c.text + "\n";
+        write_text(locdata + "varnex.ini", line);
+        ConsoleCapture console;
+        ASSERT_TRUE(load_settings(locdata.c_str()));
+        EXPECT_STREQ(last_warning_text, "");
+        EXPECT_EQ(*c.variable, c.value);
+        ASSERT_TRUE(save_settings(locdata.c_str()));
+        EXPECT_NE(read_text(locdata + "varnex.ini").find(line), std::string::npos);
+    }
+}
+
+// Replacing a hostile value leaves the integration limits in order, as every writer of them does.
+TEST_F(SettingsStoreTest, IntegrationLimitsComeInOrder)
+{
+    const struct {
+        const char* lower;
+        const char* upper;
+        double lowest;
+        double highest;
+    } cases[] = {
+        {"nan", "100", 100, 300},     // the default lower limit lies above the upper one
+        {"1e300", "5", 5, 1e8},       // so does the bound
+        {"4000", "2000", 2000, 4000}, // a hand edit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lower) + " " + c.upper);
+        defaults.restore();
+        write_text(locdata + "varnex.ini", std::string("\"INI_lower_int_offset\" ") + c.lower +
+                                               "\n\"INI_upper_int_offset\" " + c.upper + "\n");
+        ConsoleCapture console;
+        ASSERT_TRUE(load_settings(locdata.c_str()));
+        EXPECT_EQ(INI_lower_int_offset, c.lowest);
+        EXPECT_EQ(INI_upper_int_offset, c.highest);
+        EXPECT_EQ(parse_double(app_settings.find("INI_lower_int_offset")->str()), c.lowest);
+        EXPECT_EQ(parse_double(app_settings.find("INI_upper_int_offset")->str()), c.highest);
+    }
+}
+
+// A noise marker that start-up would read as no finite number is named with the other values
+// and becomes a free marker slot.
+TEST_F(SettingsStoreTest, NoiseMarkersThatAreNoNumberAreNamed)
+{
+    write_text(locdata + "varnex.ini", "\"noise_marker\" nan\n\"noise_marker\" 5.000000\n\"noise_marker\" abc\n"
+                                       "\"INI_spot_time\" nan\n\"noise_marker\" -inf\n\"noise_marker\" 0\n");
+    ConsoleCapture console;
+    ASSERT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_STREQ(last_warning_text, "Unusable values in varnex.ini replaced: INI_spot_time 'nan' -> 10, "
+                                    "noise_marker 'nan' -> 0, noise_marker 'abc' -> 0, noise_marker '-inf' -> 0");
+    std::vector<std::string> markers;
+    for (const KVAL* e = app_settings.first(); e != nullptr; e = app_settings.next(e)) {
+        if (std::strcmp(e->name, NOISE_MARKER_KEY) == 0)
+            markers.emplace_back(e->str());
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{"0", "5.000000", "0", "0", "0"}));
 }
 
 TEST_F(SettingsStoreTest, MissingFileKeepsTheDefaultsWithoutAnError)

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "shell/shell_flags.h"
+#include "file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,25 @@ TEST_F(SettingsErrorTest, ASettingsSaveThatFailsAtExitIsShown)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_NE(shown[0].text.find("could not be created"), std::string::npos) << shown[0].text;
+}
+
+// A frame-rate cap of 0 asks for the shortest frame period: start-up reads it without a word,
+// and the settings saved at exit keep it as it stands.
+TEST_F(SettingsErrorTest, AFrameRateCapOfZeroGivesTheShortestFramePeriodAndIsKept)
+{
+    std::ofstream(dir / "varnex.ini") << "\"INI_max_FPS\" 0\n";
+    ConsoleCapture console;
+    std::string error;
+    EXPECT_TRUE(read_settings(error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(INI_max_FPS, 0);
+    EXPECT_EQ(frame_period_ms(INI_max_FPS), 5);
+    quit_requested = true;
+    EXPECT_EQ(exit_application(), 1);
+    quit_requested = false;
+    EXPECT_EQ(console.take(), "");
+    EXPECT_TRUE(ui_test_messages().empty());
+    EXPECT_NE(read_all(dir / "varnex.ini").find("\"INI_max_FPS\" 0\n"), std::string::npos);
 }
 
 }  // namespace

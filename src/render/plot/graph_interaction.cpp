@@ -22,12 +22,12 @@
 #include "render/layout/main_layout.h"
 #include "settings/settings.h"
 #include "settings/settings_lists.h"
+#include "settings/settings_table.h"
 #include "render/views/axis_transforms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 int plot_pointer_x = 0;
 int plot_pointer_y = 0;
@@ -114,8 +114,7 @@ double row_value(double row)
 void set_integration_limit(double& limit, int column)
 {
     limit = quantize_to_decile(pixel_to_log_x(column));
-    if (INI_lower_int_offset > INI_upper_int_offset)
-        std::swap(INI_lower_int_offset, INI_upper_int_offset);
+    order_integration_offsets();
 }
 
 // Places the spot cursor of the view at the clicked column, or toggles a noise marker there.
