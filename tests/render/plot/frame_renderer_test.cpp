@@ -370,7 +370,7 @@ TEST_F(FrameWithoutSurface, IsReportedAndTheFrameDrawsNothing)
   ConsoleCapture console;
   layout_main_window_for_client(1200, 800);
   EXPECT_EQ(frame_window->surface, nullptr);
-  EXPECT_THAT(alert_text, testing::HasSubstr("No drawing surface of 1200 x 800 pixels could be made"));
+  EXPECT_THAT(std::string(alert_text), testing::HasSubstr("No drawing surface of 1200 x 800 pixels could be made"));
   load_phase_plot(0, 2000, 1.0, [](int i) { return 1e-9 * std::sin(i * 0.01); });
   render_frame(ps.get(), FRAME_ALL);
   pane_clear(*main_pane, COLOR_WINDOW_BKGND);
