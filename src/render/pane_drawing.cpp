@@ -11,15 +11,21 @@
 
 namespace {
 
+gfx::Surface* surface_of(const KWL_PANE& pane)
+{
+    VX_ASSERT(pane.window != nullptr);
+    return pane.window->surface.get();
+}
+
 constexpr size_t TEXT_UNITS = 2047;   // UTF-16 units, the terminator included
 
-// Sets the pane's clip on its window's surface for the life of the object.
+// Sets the pane's clip on its window's surface for the life of the object. A window whose
+// surface could not be made has nothing to draw on: the frame is false and the call draws nothing.
 class PaneFrame {
 public:
-    explicit PaneFrame(const KWL_PANE& pane, bool clip = true) : surface(pane.window ? pane.window->surface.get() : nullptr)
+    explicit PaneFrame(const KWL_PANE& pane, bool clip = true) : surface(surface_of(pane))
     {
-        VX_ASSERT(surface != nullptr);
-        if (!clip)
+        if (!surface || !clip)
             return;
         const KWL_PANE& c = pane.clip_parent ? *pane.clip_parent : pane;
         surface->set_clip({c.x0, c.y0, c.x1 - c.x0 + 1, c.y1 - c.y0 + 1});
@@ -33,6 +39,7 @@ public:
     PaneFrame(const PaneFrame&) = delete;
     PaneFrame& operator=(const PaneFrame&) = delete;
 
+    explicit operator bool() const { return surface != nullptr; }
     gfx::Surface* operator->() const { return surface; }
 
 private:
@@ -90,6 +97,8 @@ void pane_draw_text(const KWL_PANE& pane, int x, int y, const KWL_FONT& font, co
     if (!utf8 || !utf8[0])
         return;
     PaneFrame g(pane);
+    if (!g)
+        return;
     const std::string_view text(utf8);
     if (utf16_units(text) >= TEXT_UNITS)
         return;
@@ -132,6 +141,8 @@ void pane_draw_text_rotated(const KWL_PANE& pane, double x, double y, const KWL_
     if (!utf8 || !utf8[0])
         return;
     PaneFrame g(pane, !no_clip);
+    if (!g)
+        return;
     const std::string_view text(utf8);
     if (utf16_units(text) >= TEXT_UNITS)
         return;
@@ -143,7 +154,8 @@ void pane_draw_text_rotated(const KWL_PANE& pane, double x, double y, const KWL_
 int pane_draw_line_pen(const KWL_PANE& pane, int xa, int ya, int xb, int yb, const gfx::Pen& pen)
 {
     PaneFrame g(pane);
-    g->draw_line(pane.x0 + xa, pane.y0 + ya, pane.x0 + xb, pane.y0 + yb, pen);
+    if (g)
+        g->draw_line(pane.x0 + xa, pane.y0 + ya, pane.x0 + xb, pane.y0 + yb, pen);
     return 0;
 }
 
@@ -155,6 +167,8 @@ int pane_draw_line(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Ar
 void pane_draw_polyline_pen(const KWL_PANE& pane, gfx::Point* points, size_t count, const gfx::Pen& pen)
 {
     PaneFrame g(pane);
+    if (!g)
+        return;
     OffsetPoints offset(pane, points, count);
     g->draw_polyline(points, count, pen);
 }
@@ -168,6 +182,8 @@ void pane_draw_polyline_colors(const KWL_PANE& pane, int flags, gfx::Point* poin
                                size_t count)
 {
     PaneFrame g(pane);
+    if (!g)
+        return;
     if (count == 0)
         return;
     OffsetPoints offset(pane, points, count);
@@ -214,13 +230,16 @@ void pane_draw_arc(const KWL_PANE& pane, double centre_x, double centre_y, doubl
 int pane_clear(const KWL_PANE& pane, gfx::Argb colour)
 {
     PaneFrame g(pane);
-    g->clear(colour);
+    if (g)
+        g->clear(colour);
     return 0;
 }
 
 void pane_draw_rect(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Argb colour)
 {
     PaneFrame g(pane);
+    if (!g)
+        return;
     g->draw_rect(rect_from(pane, xa, ya, xb - xa, yb - ya), {colour});
 }
 
@@ -231,18 +250,24 @@ void pane_draw_round_rect(const KWL_PANE& pane, int xa, int ya, int xb, int yb, 
         return;
     }
     PaneFrame g(pane);
+    if (!g)
+        return;
     g->draw_round_rect(rect_from(pane, xa, ya, xb - xa, yb - ya), diameter, {colour});
 }
 
 void pane_fill_rect(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Argb colour)
 {
     PaneFrame g(pane);
+    if (!g)
+        return;
     g->fill_rect(rect_from(pane, xa, ya, xb - xa, yb - ya), colour);
 }
 
 void pane_fill_gradient(const KWL_PANE& pane, int xa, int ya, int xb, int yb, gfx::Argb top, gfx::Argb bottom)
 {
     PaneFrame g(pane);
+    if (!g)
+        return;
     g->fill_gradient(rect_from(pane, xa, ya, xb - xa + 1, yb - ya + 1), 0, top, bottom);
 }
 
@@ -254,35 +279,37 @@ void pane_fill_round_gradient(const KWL_PANE& pane, int xa, int ya, int xb, int 
         return;
     }
     PaneFrame g(pane);
+    if (!g)
+        return;
     g->fill_gradient(rect_from(pane, xa, ya, xb - xa, yb - ya), diameter, top, bottom);
 }
 
 gfx::Argb pane_get_pixel(const KWL_PANE& pane, int x, int y)
 {
-    const gfx::Surface* surface = pane.window ? pane.window->surface.get() : nullptr;
-    VX_ASSERT(surface != nullptr);
-    return surface->pixel(x, y);
+    const gfx::Surface* surface = surface_of(pane);
+    return surface ? surface->pixel(x, y) : 0xFF000000u;
 }
 
 void pane_set_pixel(const KWL_PANE& pane, int x, int y, gfx::Argb colour)
 {
-    gfx::Surface* surface = pane.window ? pane.window->surface.get() : nullptr;
-    VX_ASSERT(surface != nullptr);
-    surface->set_pixel(x, y, colour);
+    if (gfx::Surface* surface = surface_of(pane))
+        surface->set_pixel(x, y, colour);
 }
 
 void pane_copy(const KWL_PANE& source, const KWL_PANE& target)
 {
-    VX_ASSERT(source.window != nullptr && source.window->surface != nullptr);
+    const gfx::Surface* from = surface_of(source);
     VX_ASSERT(target.window != nullptr);
     VX_ASSERT(target.window->x_max == source.window->x_max);
     VX_ASSERT(target.window->y_max == source.window->y_max);
+    if (!from)
+        return;
     if (!target.window->surface) {
         pane_blit(source);
         return;
     }
     target.window->surface->reset_clip();
-    target.window->surface->draw_surface(*source.window->surface, 0, 0);
+    target.window->surface->draw_surface(*from, 0, 0);
 }
 
 void pane_draw_grouped_number(const KWL_PANE& pane, const KWL_FONT& font, int font_px, gfx::Argb colour,

@@ -1,7 +1,8 @@
 // Drawing on panes: every call takes coordinates in the pane's own pixels, adds the pane's
 // (x0, y0) and clips to the rectangle of the pane's clip parent (or the pane's own), then resets
 // the clip, so that the renderer may move pane rectangles between calls. Pixel reads and writes
-// address the window directly. Also the fonts and text metrics of the renderer.
+// address the window directly; on a window without a surface every call draws nothing. Also the
+// fonts and text metrics of the renderer.
 #pragma once
 
 #include "render/panes.h"
@@ -73,7 +74,7 @@ void pane_fill_round_gradient(const KWL_PANE& pane, int xa, int ya, int xb, int 
 gfx::Argb pane_get_pixel(const KWL_PANE& pane, int x, int y);
 void pane_set_pixel(const KWL_PANE& pane, int x, int y, gfx::Argb colour);
 // Copies the source pane's whole window onto the target's (of the same size), or onto the main
-// window when the target's window has no surface.
+// window when the target's window has no surface; nothing when the source's window has none.
 void pane_copy(const KWL_PANE& source, const KWL_PANE& target);
 
 // A decimal number drawn a character at a time so that its digits stand in groups of three at a

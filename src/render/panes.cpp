@@ -1,5 +1,6 @@
 #include "render/panes.h"
 
+#include "core/reporting.h"
 #include "platform/gfx/image_surface.h"
 #include "platform/ui/top_window.h"
 
@@ -34,6 +35,9 @@ void kwl_window_alloc_bitmap(KWL_WINDOW& window)
 {
     window.surface.reset();
     window.surface = surfaces().factory(window.x_max + 1, window.y_max + 1);
+    if (!window.surface)
+        VX_failure_printf("No drawing surface of %d x %d pixels could be made; nothing is drawn on it",
+                          window.x_max + 1, window.y_max + 1);
 }
 
 std::unique_ptr<KWL_PANE> pane_create(KWL_WINDOW* window, int x0, int y0, int x1, int y1)

@@ -27,7 +27,8 @@ struct KWL_PANE {
 
 // Null when width or height is below 1; the record has no surface yet.
 std::unique_ptr<KWL_WINDOW> kwl_window_new(int width, int height);
-// Replaces the window's surface by a new one of its size, antialiasing off.
+// Replaces the window's surface by a new one of its size, antialiasing off. A size too large to
+// allocate is reported and leaves the window without a surface: drawing on it draws nothing.
 void kwl_window_alloc_bitmap(KWL_WINDOW& window);
 
 // A pane on the window; with a null window the pane gets a window of its own of the rectangle's

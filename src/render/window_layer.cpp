@@ -390,10 +390,20 @@ int kwl_set_window_placement_text(const char* text, int client_width, int client
         f.right = f.left + (long{current.normal.right} - current.normal.left);
         f.bottom = f.top + (long{current.normal.bottom} - current.normal.top);
     }
-    // A window whose top edge no screen shows could not be taken to move it back.
-    if (!ui::top_edge_on_screen(placement_of(f).normal)) {
+    // A window whose title band no screen shows could not be taken to move it back; one larger
+    // than its screen would hide its edges and ask for a drawing surface no screen can show.
+    ui::ScreenRect normal = placement_of(f).normal;
+    switch (ui::fit_on_screens(normal)) {
+    case ui::ScreenFit::unreachable:
         VX_warning_printf("Window placement '%s' lies off every screen; the default placement is used", text);
         f = fields_of(current);
+        break;
+    case ui::ScreenFit::reduced:
+        VX_warning_printf("Window placement '%s' is larger than its screen; the window is reduced to the screen", text);
+        f.left = normal.left, f.top = normal.top, f.right = normal.right, f.bottom = normal.bottom;
+        break;
+    case ui::ScreenFit::fits:
+        break;
     }
     note("KWL: Input to SWP: 0x%X, %d, (%ld,%ld), (%ld,%ld), (%ld,%ld,%ld,%ld)\n", f.flags, f.show, f.min_x, f.min_y,
          f.max_x, f.max_y, f.left, f.top, f.right, f.bottom);

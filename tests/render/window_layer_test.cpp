@@ -16,16 +16,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -341,7 +344,16 @@ TEST_F(WindowLayer, APlacementOffEveryScreenKeepsTheDefaultPlacement)
         "0x0, 1, (0,0), (0,0), (5000,40,5640,520)",
         "0x0, 1, (0,0), (0,0), (40,-5000,680,-4520)",
     };
-    for (const char* line : lines) {
+    std::vector<std::string> all(std::begin(lines), std::end(lines));
+    // Overlapping the screen's free area by a column or two leaves no title bar to take hold of.
+    const QRect free_area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right_edge = free_area.x() + free_area.width();
+    for (const int overlap : {1, 2})
+        all.push_back("0x0, 1, (0,0), (0,0), (" + std::to_string(right_edge - overlap) + "," +
+                      std::to_string(free_area.y() + 10) + "," + std::to_string(right_edge + 1400) + "," +
+                      std::to_string(free_area.y() + 700) + ")");
+    for (const std::string& text : all) {
+        const char* line = text.c_str();
         ConsoleCapture console;
         EXPECT_EQ(kwl_set_window_placement_text(line, 0, 0, -100000, -100000), 1) << line;
         kwl_pump_messages();
@@ -349,6 +361,38 @@ TEST_F(WindowLayer, APlacementOffEveryScreenKeepsTheDefaultPlacement)
         ASSERT_EQ(kwl_get_window_placement_text(now, sizeof now), 1);
         EXPECT_STREQ(now, placed) << line;
         EXPECT_NE(std::string(last_warning_text).find("off every screen"), std::string::npos) << line;
+    }
+}
+
+// A window size no screen can show, from a hand-edited file, gives the screen's free area; what
+// the program saves then goes back without a word.
+TEST_F(WindowLayer, APlacementLargerThanItsScreenIsReducedToTheScreen)
+{
+    const QRect free_area = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string reduced = "0x0, 1, (0,0), (0,0), (" + std::to_string(free_area.x()) + "," +
+                                std::to_string(free_area.y()) + "," + std::to_string(free_area.x() + free_area.width()) +
+                                "," + std::to_string(free_area.y() + free_area.height()) + ")";
+    kwl_set_option(KWL_OPT_MENU_SPACE, 0);
+    ui::show_top_window();
+    kwl_pump_messages();
+    for (const char* line : {"0x0, 1, (0,0), (0,0), (0,0,100000,100000)", "0x0, 1, (0,0), (0,0), (0,0,16777215,16777215)",
+                             "0x0, 1, (0,0), (0,0), (0,0,2147483647,2147483647)"}) {
+        ConsoleCapture console;
+        EXPECT_EQ(kwl_set_window_placement_text(line, 0, 0, -100000, -100000), 1) << line;
+        kwl_pump_messages();
+        EXPECT_NE(std::string(last_warning_text).find("is larger than its screen"), std::string::npos) << line;
+        char saved[256];
+        ASSERT_EQ(kwl_get_window_placement_text(saved, sizeof saved), 1);
+        EXPECT_EQ(saved, reduced) << line;
+        int width = 0, height = 0;
+        kwl_get_client_size(&width, &height);
+        EXPECT_LE(width, free_area.width()) << line;
+        EXPECT_LE(height, free_area.height()) << line;
+
+        last_warning_text[0] = 0;
+        last_warning_ms = 0;
+        EXPECT_EQ(kwl_set_window_placement_text(saved, 0, 0, -100000, -100000), 1);
+        EXPECT_STREQ(last_warning_text, "") << "the saved placement fits";
     }
 }
 

@@ -1,8 +1,12 @@
-// The whole program started in this process from a varnex.ini that a hand edit spoiled twice:
-// each of start-up's warnings reaches the console (and, once logging is on, the log), however
-// close together they come.
+// The whole program started in this process from a varnex.ini that a hand edit spoiled: each of
+// start-up's warnings reaches the console (and, once logging is on, the log), however close
+// together they come; no window size in the file keeps the program from starting.
 #include "core/console_capture.h"
 #include "gui_waits.h"
+#include "platform/ui/top_window.h"
+#include "platform/ui/ui_app.h"
+#include "render/layout/main_layout.h"
+#include "render/window_layer.h"
 #include "settings/settings_lists.h"
 #include "settings/settings_store.h"
 #include "shell/file_text.h"
@@ -11,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,14 +35,27 @@ constexpr const char* BAD_NUMBER = "Unusable values in varnex.ini replaced: INI_
 constexpr const char* OFF_SCREEN =
     "Window placement '0x0, 1, (0,0), (0,0), (5000,40,5640,520)' lies off every screen; the default placement is used";
 
-TEST(StartupWarnings, ABadNumberAndAnOffScreenPlacementAreBothReported)
+// What one start of the program from a varnex.ini showed.
+struct STARTED {
+    bool started = false;
+    int code = -1;
+    std::string printed;
+    std::string logged;
+    std::string placement;   // the main window's placement line once the program runs
+    ui::ScreenRect placed;   // its normal rectangle
+    int client_width = 0;
+    int client_height = 0;
+    bool has_surface = false;
+};
+
+// Starts the program with the settings file in a folder of its own and ends it as soon as it runs.
+STARTED start_with(const std::string& ini)
 {
     const fs::path folder = fs::temp_directory_path() / ("varnex_startwarn_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     for (const char* sub : {"config/varnex", "state", "data", "home", "work"})
         fs::create_directories(folder / sub);
-    std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_spot_time\" nan\n"
-                                                         "\"INI_window_placement\" 0x0, 1, (0,0), (0,0), (5000,40,5640,520)\n";
+    std::ofstream(folder / "config/varnex/varnex.ini") << ini;
     for (const auto& [name, value] : {std::pair<const char*, fs::path>{"HOME", folder / "home"},
                                       {"XDG_CONFIG_HOME", folder / "config"},
                                       {"XDG_STATE_HOME", folder / "state"},
@@ -46,28 +67,106 @@ TEST(StartupWarnings, ABadNumberAndAnOffScreenPlacementAreBothReported)
     // No plots that an earlier run of this process left listed.
     replace_settings_list(PLOT_PATH_KEY, {});
 
+    STARTED result;
     ConsoleCapture console;
-    bool started = false;
     std::thread user([&] {
-        started = wait_on_gui([] {
+        result.started = wait_on_gui([&] {
+            char line[256];
+            kwl_get_window_placement_text(line, sizeof line);
+            result.placement = line;
+            ui::WindowPlacement placement;
+            ui::get_placement(placement);
+            result.placed = placement.normal;
+            result.client_width = client_width;
+            result.client_height = client_height;
+            result.has_surface = frame_window && frame_window->surface;
             exit_code = 0;
             quit_requested = 1;
             return true;
         }, 120);
     });
-    const int code = varnex_main({});
+    result.code = varnex_main({});
     user.join();
-    const std::string printed = console.take();
-    const std::string logged = read_all(folder / "log.txt");
+    result.printed = console.take();
+    result.logged = read_all(folder / "log.txt");
     fs::current_path(cwd);
     fs::remove_all(folder);
+    return result;
+}
 
-    ASSERT_TRUE(started);
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(printed.find(BAD_NUMBER), std::string::npos) << printed;
-    EXPECT_NE(printed.find(OFF_SCREEN), std::string::npos) << printed;
+std::string placement_line(int left, int top, int right, int bottom)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "0x0, 1, (0,0), (0,0), (%d,%d,%d,%d)", left, top, right, bottom);
+    return line;
+}
+
+TEST(StartupWarnings, ABadNumberAndAnOffScreenPlacementAreBothReported)
+{
+    const STARTED run = start_with("\"INI_spot_time\" nan\n"
+                                   "\"INI_window_placement\" 0x0, 1, (0,0), (0,0), (5000,40,5640,520)\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_NE(run.printed.find(BAD_NUMBER), std::string::npos) << run.printed;
+    EXPECT_NE(run.printed.find(OFF_SCREEN), std::string::npos) << run.printed;
     // Logging switches on once the settings are read: the placement is reported after that.
-    EXPECT_NE(logged.find(OFF_SCREEN), std::string::npos) << logged;
+    EXPECT_NE(run.logged.find(OFF_SCREEN), std::string::npos) << run.logged;
+}
+
+// Sizes far beyond the screen start on the screen's free area; a window whose title bar would
+// overlap the screen by a column starts where the default puts it. Either way with the warning.
+TEST(StartupWarnings, AWindowSizeNoScreenShowsStillStartsOnTheScreen)
+{
+    ASSERT_TRUE(ui_startup());
+    const QRect free_area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right_edge = free_area.x() + free_area.width();
+    const std::string reduced =
+        placement_line(free_area.x(), free_area.y(), right_edge, free_area.y() + free_area.height());
+    const std::string overlapping = placement_line(right_edge - 1, free_area.y() + 10, right_edge + 1400, free_area.y() + 700);
+    const struct {
+        std::string line;
+        const char* warning;
+    } cases[] = {
+        {"0x0, 1, (0,0), (0,0), (0,0,100000,100000)", "is larger than its screen"},
+        {"0x0, 1, (0,0), (0,0), (0,0,16777215,16777215)", "is larger than its screen"},
+        {"0x0, 1, (0,0), (0,0), (0,0,2147483647,2147483647)", "is larger than its screen"},
+        {overlapping, "lies off every screen; the default placement is used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const STARTED run = start_with("\"INI_window_placement\" " + c.line + "\n");
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_NE(run.printed.find("Window placement '" + c.line + "' " + c.warning), std::string::npos) << run.printed;
+        ui::ScreenRect placed = run.placed;
+        EXPECT_EQ(ui::fit_on_screens(placed), ui::ScreenFit::fits) << run.placement;
+        EXPECT_LE(run.client_width, free_area.width());
+        EXPECT_LE(run.client_height, free_area.height());
+        EXPECT_TRUE(run.has_surface);
+        if (c.line != overlapping)
+            EXPECT_EQ(run.placement, reduced);
+    }
+}
+
+// What the program saves of a window the user placed, sized or maximised comes back as it was, with
+// no word about it.
+TEST(StartupWarnings, APlacementTheProgramSavedComesBackAsItWas)
+{
+    ASSERT_TRUE(ui_startup());
+    const QRect free_area = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string lines[] = {
+        "0x0, 1, (0,0), (0,0), (40,60,680,540)",
+        "0x0, 3, (0,0), (0,0), (40,60,680,540)",
+        placement_line(free_area.x(), free_area.y(), free_area.x() + free_area.width(),
+                       free_area.y() + free_area.height()),
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const STARTED run = start_with("\"INI_window_placement\" " + line + "\n");
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.placement, line);
+        EXPECT_EQ(run.printed.find("Window placement"), std::string::npos) << run.printed;
+    }
 }
 
 }  // namespace

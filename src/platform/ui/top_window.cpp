@@ -23,6 +23,7 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -523,17 +524,39 @@ bool get_placement(WindowPlacement& placement)
     return true;
 }
 
-bool top_edge_on_screen(const ScreenRect& rect)
+ScreenFit fit_on_screens(ScreenRect& rect)
 {
-    constexpr int64_t title_band = 32;   // pixels below the top edge that a window is taken by
+    // Wide sums: the rectangle may come from a hand-edited file.
+    const int64_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
+    const int64_t band_bottom = std::min(bottom, top + TITLE_BAND_PX);
+    const int64_t grip_width = std::clamp<int64_t>(right - left, 1, GRAB_WIDTH_PX);
+    const int64_t grip_height = std::clamp<int64_t>(band_bottom - top, 1, GRAB_HEIGHT_PX);
+    // The screen holding the largest piece of the title band holds the window.
+    std::optional<QRect> holder;
+    int64_t held = 0;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->geometry();
-        // Wide sums: the rectangle may come from a hand-edited file.
-        if (int64_t{rect.left} < int64_t{area.x()} + area.width() && int64_t{rect.right} > area.x() &&
-            int64_t{rect.top} < int64_t{area.y()} + area.height() && int64_t{rect.top} + title_band > area.y())
-            return true;
+        const QRect area = screen->availableGeometry();
+        const int64_t width = std::min(right, int64_t{area.x()} + area.width()) - std::max(left, int64_t{area.x()});
+        const int64_t height = std::min(band_bottom, int64_t{area.y()} + area.height()) - std::max(top, int64_t{area.y()});
+        if (width >= grip_width && height >= grip_height && width * height > held) {
+            holder = area;
+            held = width * height;
+        }
     }
-    return false;
+    if (!holder)
+        return ScreenFit::unreachable;
+    ScreenFit fit = ScreenFit::fits;
+    if (right - left > holder->width()) {
+        rect.left = holder->x();
+        rect.right = holder->x() + holder->width();
+        fit = ScreenFit::reduced;
+    }
+    if (bottom - top > holder->height()) {
+        rect.top = holder->y();
+        rect.bottom = holder->y() + holder->height();
+        fit = ScreenFit::reduced;
+    }
+    return fit;
 }
 
 bool set_placement(const WindowPlacement& placement)
@@ -541,6 +564,9 @@ bool set_placement(const WindowPlacement& placement)
     QWidget* window = state().window;
     if (!window)
         return false;
+    // The frame is measured on the native window: made now, a window placed before it is first
+    // shown gets the frame the platform knows instead of none, and keeps the saved outer size.
+    window->winId();
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     const int extra_width = frame.width() - client.width();

@@ -141,9 +141,20 @@ bool get_placement(WindowPlacement& placement);
 // Best effort: window systems that place windows themselves may ignore the position. Sizes are
 // kept between 1 and the largest widget size, and positions within that distance of the origin.
 bool set_placement(const WindowPlacement& placement);
-// Whether part of the band along the rectangle's top edge (right exclusive), where a window is
-// taken to move it, lies on one of the screens.
-bool top_edge_on_screen(const ScreenRect& rect);
+// How a window's outer rectangle (right and bottom exclusive) lies on the screens' free areas
+// (each screen less its panels). The window is taken by its title band, the top TITLE_BAND_PX
+// rows; it can be reached when one free area holds a piece of that band GRAB_WIDTH_PX wide and
+// GRAB_HEIGHT_PX tall (or the whole band of a smaller window).
+inline constexpr int TITLE_BAND_PX = 24;
+inline constexpr int GRAB_WIDTH_PX = 48;
+inline constexpr int GRAB_HEIGHT_PX = 8;
+enum class ScreenFit {
+    fits,          // left as it is
+    reduced,       // wider or taller than the free area of the screen that holds its grip: brought
+                   // onto that area from side to side or from top to bottom
+    unreachable,   // left as it is; no screen holds a grip on its title band
+};
+ScreenFit fit_on_screens(ScreenRect& rect);
 
 // Whether the key is held now. A test can replace the source of the answer; null restores the
 // keyboard's own state.

@@ -6,6 +6,7 @@
 #include "platform/gfx/image_surface.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/legend_fields_test_support.h"
+#include "render/pane_drawing.h"
 #include "render/plot/legend_table.h"
 #include "render/plot/plot_fixture.h"
 
@@ -348,6 +349,35 @@ TEST_F(QtFrame, FrameIsPaintedWithItsStatusLine)
   EXPECT_GT(background, client_width / 4);
   EXPECT_GT(text, 10);   // "Plot 1 of 1 selected"
   EXPECT_EQ(image.pixel(client_width / 2, client_height - line_pitch), COLOR_STATUS_LINE_BORDER);
+}
+
+// A client area too large for memory to hold its surface: the failure is reported and the frame
+// draws nothing instead of stopping the program.
+class FrameWithoutSurface : public FrameRenderer {
+protected:
+  gfx::SurfaceFactory factory() override
+  {
+    return [](int width, int height) -> std::unique_ptr<gfx::Surface> {
+      if (width > 1100)
+        return nullptr;
+      return gfx::recording_surface_factory()(width, height);
+    };
+  }
+};
+
+TEST_F(FrameWithoutSurface, IsReportedAndTheFrameDrawsNothing)
+{
+  ConsoleCapture console;
+  layout_main_window_for_client(1200, 800);
+  EXPECT_EQ(frame_window->surface, nullptr);
+  EXPECT_THAT(std::string(alert_text), testing::HasSubstr("No drawing surface of 1200 x 800 pixels could be made"));
+  load_phase_plot(0, 2000, 1.0, [](int i) { return 1e-9 * std::sin(i * 0.01); });
+  render_frame(ps.get(), FRAME_ALL);
+  pane_clear(*main_pane, COLOR_WINDOW_BKGND);
+  pane_set_pixel(*main_pane, 10, 10, COLOR_WINDOW_BKGND);
+  EXPECT_EQ(pane_get_pixel(*main_pane, 10, 10), 0xFF000000u) << "no pixel to read";
+  pane_copy(*main_pane, *saved_frame_pane);
+  pane_blit(*main_pane);
 }
 
 }  // namespace
