@@ -6,6 +6,7 @@
 #include "platform/gfx/image_surface.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/legend_fields_test_support.h"
+#include "render/image_files.h"
 #include "render/pane_drawing.h"
 #include "render/plot/legend_table.h"
 #include "render/plot/plot_fixture.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -378,6 +380,12 @@ TEST_F(FrameWithoutSurface, IsReportedAndTheFrameDrawsNothing)
   EXPECT_EQ(pane_get_pixel(*main_pane, 10, 10), 0xFF000000u) << "no pixel to read";
   pane_copy(*main_pane, *saved_frame_pane);
   pane_blit(*main_pane);
+  // No picture is saved in place of the frame that was never drawn.
+  const std::string path = testing::TempDir() + "no_surface_frame";
+  for (auto save : {pane_save_tga, pane_save_bmp, pane_save_pcx, pane_save_gif})
+    EXPECT_FALSE(save(*main_pane, path.c_str()));
+  EXPECT_FALSE(pane_save_png(*main_pane, path.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
