@@ -65,3 +65,17 @@ bool read_row_field(const std::string& field, const char* name, double& value, s
     refusal = std::string(name) + " \"" + field + "\" is not a number";
     return false;
 }
+
+bool read_row_field(const std::string& field, const char* name, long long& value, long long lowest,
+                    long long highest, std::string& refusal)
+{
+    if (!read_row_field(field, name, value, refusal)) {
+        return false;
+    }
+    if (value >= lowest && value <= highest) {
+        return true;
+    }
+    refusal = std::string(name) + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
+              std::to_string(highest);
+    return false;
+}

@@ -17,3 +17,8 @@ bool parse_decimal_field(const std::string& field, double& value);
 // a number" for a decimal field).
 bool read_row_field(const std::string& field, const char* name, long long& value, std::string& refusal);
 bool read_row_field(const std::string& field, const char* name, double& value, std::string& refusal);
+
+// A whole-number field whose value, read or kept, must lie in lowest to highest: false as above,
+// or with the refusal `<name> <value> is outside <lowest> to <highest>`.
+bool read_row_field(const std::string& field, const char* name, long long& value, long long lowest,
+                    long long highest, std::string& refusal);

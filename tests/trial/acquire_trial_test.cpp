@@ -566,7 +566,7 @@ TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorks
     const std::string log = read_log();
     EXPECT_EQ(ended[0].rfind("thread ended in state 8:", 0), 0u) << log;
     EXPECT_NE(log.find("Segment table line " + std::to_string(calvaro_line) +
-                       " (nbseg): FFT points 1 is outside 2 to 65536 (0 or less for none)"),
+                       " (nbseg): FFT points 1 is outside 3 to 65536 (0 or less for none)"),
               std::string::npos)
         << log;
     EXPECT_EQ(ended[1].rfind("thread ended in state 5:", 0), 0u) << log;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/spur_record.h"
+#include "vxl/vxl.h"
 
 #include <cstdint>
 #include <string>
@@ -54,9 +55,10 @@ public:
     virtual void phase_diff_sample(int /*channel*/, double /*seconds*/) {}
     // Hands the run's options, as the engine wrote them, to the host.
     virtual bool update_acquisition_parameters() { return false; }
-    // The run: its start gate, its stop command (4), its end and the host timer's microseconds.
+    // The run: its start gate, its command (VXL_CMD_STOP to stop), its end and the host timer's
+    // microseconds.
     virtual bool acquisition_gate() { return false; }
-    virtual int thread_command() { return 4; }
+    virtual int thread_command() { return VXL_CMD_STOP; }
     virtual bool finish_acquisition(int /*code*/) { return false; }
     virtual int64_t elapsed_us() { return 0; }
     virtual void warning(const std::string& text) { failure(text); }

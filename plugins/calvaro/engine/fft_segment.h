@@ -7,6 +7,7 @@
 #include "calvaro/engine/engine_host.h"
 #include "calvaro/engine/sample_ring.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ inline constexpr int WIDEBAND_COMPENSATION_SIZE = 512;
 inline constexpr int SEGMENT_CHANNELS = 2;
 // The most entries one call of SEGMENT::decimate takes.
 inline constexpr int SEGMENT_BLOCK = 4096;
+// The largest decimation SEGMENT::decimate counts in an int: within a block, the end of a
+// decimation period lies up to SEGMENT_BLOCK - 1 entries on from where the counting starts.
+inline constexpr int SEGMENT_MAX_DECIMATION = INT_MAX - (SEGMENT_BLOCK - 1);
 
 class SEGMENT;
 struct SEGMENT_ROW;

@@ -166,7 +166,7 @@ bool RF_PROCESS::construct()
     debug_mode_ = (flags_ & 0x80000000u) != 0;
     development_ = (flags_ & 0x20000000u) != 0;
     // A stop of the run is asked for between the steps: it ends the set-up, silently.
-    const auto go_on = [this] { return host_.thread_command() != 4; };
+    const auto go_on = [this] { return host_.thread_command() != VXL_CMD_STOP; };
     return read_channels() && go_on() && search_and_plan() && go_on() && convert_frequencies() &&
            load_segment_table() && go_on() && ((mask_ & (MEASURE_PM | MEASURE_AM)) == 0 || build_segments()) &&
            go_on() && (!(mask_ & MEASURE_STABILITY) || build_stability_chain()) && go_on() &&
@@ -500,7 +500,7 @@ bool RF_PROCESS::search_and_plan()
                 return false;
             }
         }
-        if (host_.thread_command() == 4) {
+        if (host_.thread_command() == VXL_CMD_STOP) {
             host_.status("Cancelled");
             return false;
         }

@@ -1,5 +1,7 @@
 #include "calvaro/engine/segment_table.h"
 
+#include "calvaro/engine/fft_segment.h"
+#include "common/filter_field.h"
 #include "common/number_field.h"
 
 #include <algorithm>
@@ -88,23 +90,33 @@ bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
     std::string refusal;
     if (!read_row_field(next_token(value, pos), "lowest offset", row.lowest_hz, refusal) ||
         !read_row_field(next_token(value, pos), "highest offset", row.highest_hz, refusal) ||
-        !read_row_field(next_token(value, pos), "FFT points", points, refusal) ||
-        !read_row_field(next_token(value, pos), "decimation", decimation, refusal)) {
+        !read_row_field(next_token(value, pos), "FFT points", points, refusal)) {
         error = row_error(line, refusal);
         return false;
     }
-    if (points == 1 || points > SEGMENT_MAX_POINTS) {
-        error = row_error(line, "FFT points %lld is outside 2 to %d (0 or less for none)", points, SEGMENT_MAX_POINTS);
+    if (points > 0 && (points < SEGMENT_MIN_POINTS || points > SEGMENT_MAX_POINTS)) {
+        error = row_error(line, "FFT points %lld is outside %d to %d (0 or less for none)", points, SEGMENT_MIN_POINTS,
+                          SEGMENT_MAX_POINTS);
         return false;
     }
-    if (decimation < 1 || decimation > INT_MAX) {
-        error = row_error(line, "decimation %lld is outside 1 to %d", decimation, INT_MAX);
+    // An FFT shows its bins from the lowest offset up to the highest.
+    if (points > 0 && row.lowest_hz > row.highest_hz) {
+        error = row_error(line, "lowest offset %g is above highest offset %g", row.lowest_hz, row.highest_hz);
+        return false;
+    }
+    const std::string decimation_field = next_token(value, pos);
+    const std::string lowpass = next_token(value, pos);
+    const std::string highpass = trimmed(value.substr(pos));
+    if (!read_row_field(decimation_field, "decimation", decimation, 1, SEGMENT_MAX_DECIMATION, refusal) ||
+        !check_filter_field(lowpass, "low-pass filter", refusal) ||
+        !check_filter_field(highpass, "high-pass filter", refusal)) {
+        error = row_error(line, refusal);
         return false;
     }
     row.points = static_cast<int>(std::max(points, 0LL));
     row.decimation = static_cast<int>(decimation);
-    row.lowpass = filter_field(next_token(value, pos));
-    row.highpass = filter_field(trimmed(value.substr(pos)));
+    row.lowpass = filter_field(lowpass);
+    row.highpass = filter_field(highpass);
     return true;
 }
 

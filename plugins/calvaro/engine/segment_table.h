@@ -8,8 +8,10 @@
 #include <vector>
 
 inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
-// A row's FFT has 2 to SEGMENT_MAX_POINTS points (0 or less: none); the rows a run uses hold at
-// most SEGMENT_TABLE_MAX_POINTS points together.
+// A row's FFT has SEGMENT_MIN_POINTS (the fewest that put a bin above 0 Hz) to SEGMENT_MAX_POINTS
+// points (0 or less: none); the rows a run uses hold at most SEGMENT_TABLE_MAX_POINTS points
+// together.
+inline constexpr int SEGMENT_MIN_POINTS = 3;
 inline constexpr int SEGMENT_MAX_POINTS = 65536;
 inline constexpr long long SEGMENT_TABLE_MAX_POINTS = 1 << 20;
 
@@ -53,8 +55,9 @@ std::vector<TABLE_LINE> read_table_lines(const std::string& text);
 
 // Reads a table's text; wideband rows are ignored unless allowed (and "wbcic" is then not
 // needed). On failure the message says what is wrong; a row that cannot work (a field that is not
-// a number, points that are 1, above SEGMENT_MAX_POINTS or beyond the rows' total, a decimation
-// below 1, a number out of range) is named by its line and field, wideband rows included when
+// a number, points outside SEGMENT_MIN_POINTS to SEGMENT_MAX_POINTS or beyond the rows' total, a
+// decimation outside 1 to SEGMENT_MAX_DECIMATION, a lowest offset above the highest, a filter with
+// text after its percent corner) is named by its line and field, wideband rows included when
 // ignored. Points 0 or less read as 0. The first "tag", "nbcic" and "wbcic" line counts; its
 // fields must all be numbers, none of them negative.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);

@@ -1,5 +1,6 @@
 #include "nordane/engine/segment_table.h"
 
+#include "common/filter_field.h"
 #include "common/number_field.h"
 
 #include <algorithm>
@@ -55,6 +56,11 @@ std::string next_field(const std::string& value, size_t& pos)
     return value.substr(begin, end - begin);
 }
 
+std::string line_error(int line, const std::string& text)
+{
+    return "line " + std::to_string(line) + ": " + text;
+}
+
 // Reads a "seg" value; false, naming the line and the field in error, for a segment that cannot
 // work.
 bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::string& error)
@@ -65,27 +71,26 @@ bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::st
     std::string refusal;
     if (!read_row_field(next_field(value, pos), "lowest offset", segment.f_lo, refusal) ||
         !read_row_field(next_field(value, pos), "highest offset", segment.f_hi, refusal) ||
-        !read_row_field(next_field(value, pos), "FFT length", length, refusal) ||
-        !read_row_field(next_field(value, pos), "decimation", decimation, refusal)) {
-        error = "line " + std::to_string(line) + ": " + refusal;
+        !read_row_field(next_field(value, pos), "FFT length", length, refusal)) {
+        error = line_error(line, refusal);
         return false;
     }
-    char message[256];
     if (length == 1 || length > SEGMENT_MAX_FFT_LENGTH) {
-        snprintf(message, sizeof message, "line %d: FFT length %lld is outside 2 to %d (0 or less for none)", line,
-                 length, SEGMENT_MAX_FFT_LENGTH);
-        error = message;
+        error = line_error(line, "FFT length " + std::to_string(length) + " is outside 2 to " +
+                                     std::to_string(SEGMENT_MAX_FFT_LENGTH) + " (0 or less for none)");
         return false;
     }
-    if (decimation < 1 || decimation > INT_MAX) {
-        snprintf(message, sizeof message, "line %d: decimation %lld is outside 1 to %d", line, decimation, INT_MAX);
-        error = message;
+    const std::string decimation_field = next_field(value, pos);
+    segment.lpf = next_field(value, pos);
+    segment.hpf = trimmed(value.substr(pos));
+    if (!read_row_field(decimation_field, "decimation", decimation, 1, INT_MAX, refusal) ||
+        !check_filter_field(segment.lpf, "low-pass filter", refusal) ||
+        !check_filter_field(segment.hpf, "high-pass filter", refusal)) {
+        error = line_error(line, refusal);
         return false;
     }
     segment.fft_length = static_cast<int>(std::max(length, 0LL));
     segment.decimation = static_cast<int>(decimation);
-    segment.lpf = next_field(value, pos);
-    segment.hpf = trimmed(value.substr(pos));
     return true;
 }
 

@@ -240,7 +240,7 @@ TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
     // wideband.
     const Case cases[] = {
         {"nbseg 0.005 0.05 2147483648 10\n",
-         "Segment table line " + std::to_string(line) + " (nbseg): FFT points 2147483648 is outside 2 to 65536"},
+         "Segment table line " + std::to_string(line) + " (nbseg): FFT points 2147483648 is outside 3 to 65536"},
         {"wbseg 50000 1000000 4096 1\n", "Wideband segment cannot exceed 2048 points"},
     };
     for (const Case& c : cases) {

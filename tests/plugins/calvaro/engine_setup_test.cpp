@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // An engine host that records reports and options only.
@@ -101,6 +103,44 @@ TEST(EngineSetup, RefusalsAfterTheInputsAreFoundAndMeasured)
         run.run(*context);
         EXPECT_EQ(run.record.finish_codes, std::vector<int>{8}) << c.failure;
         EXPECT_NE(host_output().find(c.failure), std::string::npos) << c.failure;
+    }
+}
+
+// An engine host that answers the question for the stop with the stop from question stop_at on.
+class STOPPING_HOST : public REPORT_HOST {
+public:
+    int thread_command() override { return questions++ >= stop_at ? VXL_CMD_STOP : VXL_CMD_RUN; }
+    int stop_at = INT_MAX;
+    int questions = 0;
+};
+
+TEST(EngineSetup, AStopAtEachStepEndsTheSetUpAtTheNextQuestion)
+{
+    UNIT unit("58970.000530");
+    RUN_HOST run;
+    auto context = run.context("58970.000530", split_dut_options(10));
+    ASSERT_TRUE(context);
+    ACQ_SETTINGS& s = *context->settings;
+    const auto set_up = [&](STOPPING_HOST& host) {
+        CV_IO_CONTEXT io("58970.000530", 4, 65536);
+        if (!io.connect() || !io.initialize_channels(false, s.dcs.value, true, true, s.reset_adcs.value))
+            return false;
+        const bool ready =
+            RF_PROCESS(host, s, context->flags, io, calvaro_engine_clocks, {VARNEX_SOURCE_DIR "/data/"}).is_ready();
+        io.disconnect();
+        return ready;
+    };
+    STOPPING_HOST whole;
+    ASSERT_TRUE(set_up(whole)) << whole.failures;
+    // The channels, the input search and clock plan, the segment table, the segments and the
+    // stability chain each end with a question.
+    ASSERT_GE(whole.questions, 5);
+    for (int stop_at = 0; stop_at < whole.questions; ++stop_at) {
+        STOPPING_HOST host;
+        host.stop_at = stop_at;
+        EXPECT_FALSE(set_up(host)) << stop_at;
+        EXPECT_EQ(host.questions, stop_at + 1) << stop_at;
+        EXPECT_EQ(host.failures, "") << stop_at;
     }
 }
 

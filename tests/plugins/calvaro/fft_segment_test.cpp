@@ -237,6 +237,36 @@ TEST(SpectrumSegment, BlocksOfAnySizeReadAsSampleBySample)
     EXPECT_EQ(block_result, sample_result);
 }
 
+// The largest decimation a table may give: the period ending on a block's last entry, and the one
+// that starts a block with the phase a whole period less one, count to the end of an int and no
+// further (the sanitizers' build stops on an overflow).
+TEST(SpectrumSegment, TheLargestDecimationEndsItsPeriodsWhereverTheBlocksFall)
+{
+    SEGMENT_SETUP s = setup_of(DSP_WINDOW_HANN);
+    s.points = 0;
+    s.decimation = SEGMENT_MAX_DECIMATION;
+    std::vector<RING_ENTRY> block(SEGMENT_BLOCK);
+    for (size_t k = 0; k < block.size(); ++k) {
+        block[k] = {static_cast<double>(k), 0};
+    }
+    for (const int lead_in : {0, SEGMENT_BLOCK - 1}) {
+        RECORDING_HOST host;
+        SEGMENT segment(host, s);
+        ASSERT_TRUE(segment.ready());
+        const RING_ENTRY* out = nullptr;
+        ASSERT_EQ(segment.decimate(block.data(), lead_in, out), 0);
+        long long taken = lead_in;
+        int decimated = 0;
+        while (decimated == 0 && taken < SEGMENT_MAX_DECIMATION) {
+            decimated = segment.decimate(block.data(), SEGMENT_BLOCK, out);
+            taken += SEGMENT_BLOCK;
+        }
+        ASSERT_EQ(decimated, 1) << lead_in;
+        EXPECT_EQ(taken - SEGMENT_BLOCK + static_cast<long long>(out->v0), SEGMENT_MAX_DECIMATION - 1) << lead_in;
+        EXPECT_EQ(segment.decimate(block.data(), SEGMENT_BLOCK, out), 0) << lead_in;
+    }
+}
+
 // A host whose stage records cannot be had: the allocation's failure ends the segment, not the
 // program.
 TEST(SpectrumSegment, AnAllocationThatFailsIsReported)

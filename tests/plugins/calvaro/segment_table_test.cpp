@@ -180,16 +180,35 @@ TEST(SegmentTable, RowsThatCannotWorkAreRefusedNamingTheirLineAndField)
     }
     const CASE cases[] = {
         {"nbseg 5000 50000 1024 1\nnbseg 500 5000 2147483648 10\n", true,
-         "Segment table line 4 (nbseg): FFT points 2147483648 is outside 2 to 65536 (0 or less for none)"},
+         "Segment table line 4 (nbseg): FFT points 2147483648 is outside 3 to 65536 (0 or less for none)"},
         {"nbseg 500 5000 65537\n", true,
-         "Segment table line 3 (nbseg): FFT points 65537 is outside 2 to 65536 (0 or less for none)"},
+         "Segment table line 3 (nbseg): FFT points 65537 is outside 3 to 65536 (0 or less for none)"},
         {"nbseg 500 5000 1 1\n", true,
-         "Segment table line 3 (nbseg): FFT points 1 is outside 2 to 65536 (0 or less for none)"},
+         "Segment table line 3 (nbseg): FFT points 1 is outside 3 to 65536 (0 or less for none)"},
         {"nbseg 500 5000 1024\nwbseg 50000 1000000 1 1\n", false,
-         "Segment table line 4 (wbseg): FFT points 1 is outside 2 to 65536 (0 or less for none)"},
-        {"nbseg 500 5000 1024 0\n", true, "Segment table line 3 (nbseg): decimation 0 is outside 1 to 2147483647"},
+         "Segment table line 4 (wbseg): FFT points 1 is outside 3 to 65536 (0 or less for none)"},
+        // Two points put no bin above 0 Hz, nor do offsets the wrong way round.
+        {"nbseg 500 5000 2 1\n", true,
+         "Segment table line 3 (nbseg): FFT points 2 is outside 3 to 65536 (0 or less for none)"},
+        {"nbseg 5000 500 1024 10 LP10/58% HP2/1%\n", true,
+         "Segment table line 3 (nbseg): lowest offset 5000 is above highest offset 500"},
+        {"nbseg 500 5000 1024\nwbseg 1e6 50000.5 2048 1\n", false,
+         "Segment table line 4 (wbseg): lowest offset 1e+06 is above highest offset 50000.5"},
+        // A segment counts its decimation in an int, a block of entries past a period at most.
+        {"nbseg 500 5000 1024 0\n", true, "Segment table line 3 (nbseg): decimation 0 is outside 1 to 2147479552"},
+        {"nbseg 500 5000 1024 2147479553\n", true,
+         "Segment table line 3 (nbseg): decimation 2147479553 is outside 1 to 2147479552"},
         {"nbseg 500 5000 1024 4294967297\n", true,
-         "Segment table line 3 (nbseg): decimation 4294967297 is outside 1 to 2147483647"},
+         "Segment table line 3 (nbseg): decimation 4294967297 is outside 1 to 2147479552"},
+        {"nbseg 500 5000 0 2147483647\n", true,
+         "Segment table line 3 (nbseg): decimation 2147483647 is outside 1 to 2147479552"},
+        // What follows a percent corner would be dropped when the corner is put in hertz.
+        {"nbseg 5000 50000 1024 1 None HP2/1%\nnbseg 500 5000 1024 10 LP10/58% HP2/1% extra 7 8 9\n", true,
+         "Segment table line 4 (nbseg): high-pass filter \"HP2/1% extra 7 8 9\" has text after its percent corner"},
+        {"nbseg 500 5000 1024 10 LP10/58%x HP2/1%\n", true,
+         "Segment table line 3 (nbseg): low-pass filter \"LP10/58%x\" has text after its percent corner"},
+        {"nbseg 500 5000 1024\nwbseg 50000 1000000 2048 1 None HP2/1%%\n", false,
+         "Segment table line 4 (wbseg): high-pass filter \"HP2/1%%\" has text after its percent corner"},
         {many, true, "Segment table line 19 (nbseg): FFT points 65536 take the rows past 1048576 points in all"},
     };
     for (const CASE& c : cases) {
@@ -198,14 +217,24 @@ TEST(SegmentTable, RowsThatCannotWorkAreRefusedNamingTheirLineAndField)
         EXPECT_FALSE(parse_segment_table(head + c.rows, c.wideband, table, error)) << c.rows;
         EXPECT_EQ(error, c.error) << c.rows;
     }
-    // Sixteen rows of the largest size fit; points of 0 or less make decimation-only rows.
+    // Sixteen rows of the largest size fit; points of 0 or less make decimation-only rows, whose
+    // offsets show nothing.
     SEGMENT_TABLE table;
     std::string error;
     many.resize(many.size() - std::string("nbseg 1 2 65536 1\n").size());
-    ASSERT_TRUE(parse_segment_table(head + many + "nbseg 1 2 -99999999999 10\n", true, table, error)) << error;
-    ASSERT_EQ(table.nb.size(), 17u);
-    EXPECT_EQ(table.nb.back().points, 0);
-    EXPECT_EQ(table.nb.back().decimation, 10);
+    ASSERT_TRUE(parse_segment_table(head + many + "nbseg 1 2 -99999999999 10\nnbseg 2 1 0 10\n", true, table, error))
+        << error;
+    ASSERT_EQ(table.nb.size(), 18u);
+    EXPECT_EQ(table.nb[16].points, 0);
+    EXPECT_EQ(table.nb[16].decimation, 10);
+    EXPECT_EQ(table.nb[17].points, 0);
+    // The fewest points, the largest decimation and equal offsets work.
+    ASSERT_TRUE(parse_segment_table(head + "nbseg 0.5 0.5 3 2147479552 LP10/58% HP2 / 1 %\n", true, table, error))
+        << error;
+    ASSERT_EQ(table.nb.size(), 1u);
+    EXPECT_EQ(table.nb[0].points, 3);
+    EXPECT_EQ(table.nb[0].decimation, 2147479552);
+    EXPECT_EQ(table.nb[0].highpass, "HP2 / 1 %");
 }
 
 TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)

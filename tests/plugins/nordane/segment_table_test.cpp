@@ -73,6 +73,11 @@ TEST(SegmentTable, SegmentsThatCannotWorkAreRefusedNamingTheirLineAndField)
         {"seg 7800 90000 65537 1\n", "line 1: FFT length 65537 is outside 2 to 65536 (0 or less for none)"},
         {"tag t\nseg 7800 90000 1 1\n", "line 2: FFT length 1 is outside 2 to 65536 (0 or less for none)"},
         {"seg 7800 90000 1024 4294967297\n", "line 1: decimation 4294967297 is outside 1 to 2147483647"},
+        // What follows a percent corner would be dropped when the corner is put in hertz.
+        {"seg 5000 90000 1024 1 None HP2/0.6% extra 7 8 9\n",
+         "line 1: high-pass filter \"HP2/0.6% extra 7 8 9\" has text after its percent corner"},
+        {"tag t\nseg 500 5000 1024 10 LP10/55%x HP2/0.6%\n",
+         "line 2: low-pass filter \"LP10/55%x\" has text after its percent corner"},
         {many, "line 17: FFT length 65536 takes the segments past 1048576 points in all"},
     };
     for (const auto& [text, message] : cases) {
