@@ -298,7 +298,6 @@ TEST_F(RunPlots, AGivenUpRunsServicesTouchNoPlot) {
   const STORE_VIEW view(options);
   VX_update_acquisition_parameters(request, &view);
   EXPECT_FALSE(VX_setup_in_progress(request, &mailbox));
-  EXPECT_FALSE(VX_alloc_timing_records(request));
   EXPECT_TRUE(VX_timing_acquisition_done(request));
   EXPECT_TRUE(VX_acquisition_done(request));
   for (SOURCE* plot : plots) {
@@ -325,6 +324,7 @@ TEST_F(RunPlots, AGivenUpRunsServicesTouchNoPlot) {
             0);
   EXPECT_EQ(no_updated, nullptr);
   for (double* out : {pn, frq, raw_pn, levels, spur_levels}) EXPECT_EQ(out, marker);
+  EXPECT_FALSE(VX_alloc_timing_records(request));
   VX_cancel_acquisition(request);   // deletes the request
   request = nullptr;
   SCRIPT_SLOT::reset(&slot);

@@ -30,6 +30,10 @@ struct Rounds {
   bool operator==(const Rounds&) const = default;
 };
 
+void PrintTo(const Rounds& r, std::ostream* out) {
+  *out << r.samples << " samples, " << r.aux_values << " aux values";
+}
+
 Rounds rounds_taken(SOURCE& plot) {
   SOURCE_LOCK hold(plot);
   const AUX_TRACE* trace = plot.aux_traces.find(DEAF_AUX);
