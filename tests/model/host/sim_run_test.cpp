@@ -6,6 +6,7 @@
 #include "model/host/setup_requests.h"
 #include "model/script_slot.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -180,6 +181,30 @@ TEST_F(SimHost, AThreadGivenUpTouchesNoPlotWhileItsPlotsClose) {
     EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
     for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));
   }
+}
+
+// Closing a plot of a run gives the run up when its thread does not stop; the slot is free for the
+// next run at once, and the thread that goes on delivering for that channel reaches none of it.
+TEST_F(SimHost, ASlotTakenByTheNextRunGetsNothingFromAThreadGivenUp) {
+  ConsoleCapture console;
+  ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}}));
+  SOURCE& owner = *first_plot();
+  SOURCE& child = *source_at_display_position(1);
+  ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
+  worker_wait = no_wait;
+  last_warning_ms = 0;
+  close_plot_in_order(&child);
+  worker_wait = worker_wait_real;
+  ASSERT_TRUE(start({{"Paced", "True"}, {"Sample Interval", "1"}}));
+  ASSERT_EQ(source_at_display_position(1), &child);
+  ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
+  EXPECT_EQ(reap(child), STATE_COMPLETE);
+  // The next run's phase stays within picoseconds; the given-up thread's rounds were 1 ns apart.
+  SOURCE_LOCK hold(child);
+  ASSERT_NE(child.P[0], nullptr);
+  int foreign = 0;
+  for (int i = 0; i < child.P[0]->count; i++) foreign += std::abs(child.P[0]->x[i]) >= 1e-10;
+  EXPECT_EQ(foreign, 0) << "of " << child.P[0]->count << " samples";
 }
 
 TEST_F(SimHost, DeferredRunWaitsForTheTrigger) {
