@@ -70,15 +70,11 @@ bool VX_alloc_timing_records(VXL_ACQ* request) {
 }
 
 bool VX_timing_acquisition_done(VXL_ACQ* request) {
-  SOURCE* s = nullptr;
-  {
-    RUN_PLOT owner(request, 0);
-    if (!owner) return true;
-    if (owner->state != STATE_WORKING || !record_complete(*owner)) return false;
-    s = &*owner;
-  }
-  for (int i = 0; i < s->n_children && i < MAX_SOURCES; i++) {
-    SOURCE* child = s->children[i];
+  RUN_PLOT owner(request, 0);
+  if (!owner) return true;
+  if (owner->state != STATE_WORKING || !record_complete(*owner)) return false;
+  for (int i = 0; i < owner->n_children && i < MAX_SOURCES; i++) {
+    SOURCE* child = owner->children[i];
     if (child == nullptr) continue;
     SOURCE_LOCK hold(*child);
     if (child->in_use && !record_complete(*child)) return false;
