@@ -238,6 +238,8 @@ TEST_F(RunPlots, MailboxCarriesARequestAndALateReply) {
   SCRIPT_SLOT::reset(&slot);
 }
 
+// A thread given up on that reports a state and asks at the gate changes neither the run's state
+// nor its event, opens no setup phase, and is told to stop at the gate.
 TEST_F(RunPlots, AGivenUpThreadsStateAndGateChangeNothing) {
   init(1, 0);
   SOURCE& owner = *request->channel_plots[0];
