@@ -3,7 +3,8 @@
 // paced at tau0 or as fast as the host takes them, until the record holds its "Duration"; its
 // noise runs first deliver one flat noise stage with a floor and a spur, then record their phase
 // samples the same way. It answers setup requests from its options, waits at the trigger gate
-// and ends with the finish code its options name.
+// and ends with the finish code its options name. A deaf run misses its stop and goes on
+// delivering after the host gave it up.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@ constexpr const char* OPTION_FILE = "simulated_driver.ini";
 constexpr int INTERFACE_VERSION = 0x80;
 // The room of each spur label the host hands out (its labels hold at least this much).
 constexpr int SPUR_LABEL_SIZE = 32;
+// The aux trace of a deaf run.
+constexpr const char* DEAF_AUX_NAME = "Deaf Round";
 
 struct HOST {
   VX_register_driver_fn VX_register_driver;
@@ -171,16 +174,10 @@ void answer_setup(RUN& run) {
   }
 }
 
-// One flat stage of L(f) over its bins, the floor below it and one spur. Its bins are one-sided
-// offsets, so every one of them is shown.
-void deliver_noise(RUN& run) {
-  constexpr int BINS = 1001;
-  double offsets[BINS];
-  for (int i = 0; i < BINS; i++) offsets[i] = 1000.0 + 9.0 * i;   // 1 kHz to 10 kHz
-  if (!host.VX_alloc_FPN_records(run.request, VXL_FPN_WHOLE_STAGE | VXL_FPN_PN | VXL_FPN_PN_FLOOR, 1, 0) ||
-      !host.VX_alloc_FPN_stage_records(run.request, 0, BINS, 0, BINS - 1, offsets)) {
-    return;
-  }
+// One flat stage of L(f) over its bins, the floor below it and one spur: the addresses the host
+// handed out for them. Its bins are one-sided offsets, so every one of them is shown.
+struct NOISE_STAGE {
+  static constexpr int BINS = 1001;
   uint8_t* updated = nullptr;
   int* averages = nullptr;
   double* pn = nullptr;
@@ -188,36 +185,69 @@ void deliver_noise(RUN& run) {
   double *floor_levels = nullptr, *floor_offsets = nullptr, *spur_levels = nullptr, *spur_offsets = nullptr;
   char** spur_labels = nullptr;
   int *floor_count = nullptr, *spur_count = nullptr;
+};
+
+double bin_offset(int bin) { return 1000.0 + 9.0 * bin; }   // 1 kHz to 10 kHz
+
+// Allocates the stage and takes the addresses of its columns and of the floor and spur tables,
+// under the host's lock; false when the host refuses the stage.
+bool take_noise_stage(RUN& run, NOISE_STAGE& stage) {
+  constexpr int BINS = NOISE_STAGE::BINS;
+  double offsets[BINS];
+  for (int i = 0; i < BINS; i++) offsets[i] = bin_offset(i);
+  if (!host.VX_alloc_FPN_records(run.request, VXL_FPN_WHOLE_STAGE | VXL_FPN_PN | VXL_FPN_PN_FLOOR, 1, 0) ||
+      !host.VX_alloc_FPN_stage_records(run.request, 0, BINS, 0, BINS - 1, offsets)) {
+    return false;
+  }
   host.VX_lock(run.request);
-  host.VX_FPN_stage_records(run.request, 0, &updated, &averages, &pn, &floor, nullptr, nullptr, nullptr);
-  host.VX_FPN_floor_records(run.request, &floor_levels, &floor_offsets, &floor_count, nullptr, nullptr, nullptr);
-  host.VX_FPN_spur_records(run.request, &spur_levels, &spur_offsets, nullptr, nullptr, nullptr, nullptr, &spur_labels,
-                           &spur_count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  host.VX_FPN_stage_records(run.request, 0, &stage.updated, &stage.averages, &stage.pn, &stage.floor, nullptr, nullptr,
+                            nullptr);
+  host.VX_FPN_floor_records(run.request, &stage.floor_levels, &stage.floor_offsets, &stage.floor_count, nullptr,
+                            nullptr, nullptr);
+  host.VX_FPN_spur_records(run.request, &stage.spur_levels, &stage.spur_offsets, nullptr, nullptr, nullptr, nullptr,
+                           &stage.spur_labels, &stage.spur_count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr);
+  host.VX_unlock(run.request);
+  return true;
+}
+
+// Writes the stage, its floor and its spur through the addresses the host handed out, under the
+// host's lock.
+void write_noise_stage(RUN& run, const NOISE_STAGE& stage) {
+  constexpr int BINS = NOISE_STAGE::BINS;
   const double level = run.options.number("Noise Level");
   const double floor_level = run.options.number("Noise Floor");
-  if (pn != nullptr && floor != nullptr) {
+  host.VX_lock(run.request);
+  if (stage.pn != nullptr && stage.floor != nullptr) {
     for (int i = 0; i < BINS; i++) {
-      pn[i] = level;
-      floor[i] = floor_level;
+      stage.pn[i] = level;
+      stage.floor[i] = floor_level;
     }
   }
-  if (floor_levels != nullptr && floor_count != nullptr) {
-    floor_levels[0] = floor_level;
-    floor_offsets[0] = offsets[0];
-    floor_levels[1] = floor_level;
-    floor_offsets[1] = offsets[BINS - 1];
-    *floor_count = 2;
+  if (stage.floor_levels != nullptr && stage.floor_count != nullptr) {
+    stage.floor_levels[0] = floor_level;
+    stage.floor_offsets[0] = bin_offset(0);
+    stage.floor_levels[1] = floor_level;
+    stage.floor_offsets[1] = bin_offset(BINS - 1);
+    *stage.floor_count = 2;
   }
-  if (spur_levels != nullptr && spur_count != nullptr) {
-    spur_levels[0] = run.options.number("Spur Level");
-    spur_offsets[0] = run.options.number("Spur Offset");
+  if (stage.spur_levels != nullptr && stage.spur_count != nullptr) {
+    stage.spur_levels[0] = run.options.number("Spur Level");
+    stage.spur_offsets[0] = run.options.number("Spur Offset");
     // Labelled as an instrument labels its spurs: the offset with its unit, "1.5kHz".
-    if (spur_labels != nullptr && spur_labels[0] != nullptr) fine_freq_printf(spur_offsets[0], 0, spur_labels[0], SPUR_LABEL_SIZE);
-    *spur_count = 1;
+    if (stage.spur_labels != nullptr && stage.spur_labels[0] != nullptr) {
+      fine_freq_printf(stage.spur_offsets[0], 0, stage.spur_labels[0], SPUR_LABEL_SIZE);
+    }
+    *stage.spur_count = 1;
   }
-  if (updated != nullptr) *updated = 1;
-  if (averages != nullptr) *averages = 1;
+  if (stage.updated != nullptr) *stage.updated = 1;
+  if (stage.averages != nullptr) *stage.averages = 1;
   host.VX_unlock(run.request);
+}
+
+void deliver_noise(RUN& run) {
+  NOISE_STAGE stage;
+  if (take_noise_stage(run, stage)) write_noise_stage(run, stage);
 }
 
 // Phase samples until the record is full, the delivery count is reached or the host says stop.
@@ -246,20 +276,54 @@ bool deliver_phase(RUN& run) {
   return true;
 }
 
+// Waits at the trigger gate; false, the run finished failed, when the host stops it there.
+bool pass_gate(VXL_ACQ* r) {
+  while (!host.VX_acquisition_gate(r)) {
+    if (stop_or_abort(r)) {
+      host.VX_finish_acquisition(r, VXL_STATE_FAILED);
+      return false;
+    }
+    host.VX_sleep(10, nullptr);
+  }
+  return true;
+}
+
+// What a deaf run delivers at a time: a phase sample per channel, the noise stage again through
+// the addresses it took at the start, and an aux value.
+void deliver_deaf_round(RUN& run, const NOISE_STAGE& stage, int round) {
+  for (int c = 0; c < run.channels && c < VXL_MAX_CHANNELS; c++) {
+    host.VX_process_acquired_phase_diff_sample(run.request, c, 1e-9 * round);
+  }
+  write_noise_stage(run, stage);
+  host.VX_process_lin_aux_channel_float(run.request, DEAF_AUX_NAME, round, round);
+}
+
+// A step deaf to the stop request, taken after the run's first round, that lasts until the host
+// gives the run up (its state leaves "acquiring"). The run then goes on as if it had missed its
+// stop: it delivers more rounds, writing its noise stage through the addresses it took before,
+// lets go of its device slowly and reports the end it was made to report.
+unsigned deaf_run(RUN& run) {
+  VXL_ACQ* r = run.request;
+  NOISE_STAGE stage;
+  if (run.options.flag("Noise Run") && !take_noise_stage(run, stage)) {
+    host.VX_finish_acquisition(r, VXL_STATE_FAILED);
+    return 0;
+  }
+  host.VX_alloc_lin_aux_channel(r, DEAF_AUX_NAME, "%.0f", "", 0, 0, 1, 1);
+  deliver_deaf_round(run, stage, 0);
+  while (host.VX_thread_state(r) == VXL_STATE_ACQUIRING) host.VX_sleep(1, nullptr);
+  if (host.VX_thread_command(r) == VXL_CMD_STOP) host.VX_debug_printf("   Simulated run sees its stop\n");
+  for (int round = 1; round <= 50; round++) {
+    deliver_deaf_round(run, stage, round);
+    host.VX_sleep(10, nullptr);
+  }
+  host.VX_finish_acquisition(r, run.options.integer("Finish Code"));
+  return 0;
+}
+
 unsigned run_thread(void* context) {
   RUN& run = *static_cast<RUN*>(context);
   VXL_ACQ* r = run.request;
-  if (run.options.flag("Deaf")) {
-    // A step deaf to the stop request that lasts until the host gives the run up (the state it
-    // set leaves "starting"); then the run lets go of its device slowly and reports the end it
-    // was made to report, stopped or not.
-    host.VX_set_thread_state(r, VXL_STATE_STARTING);
-    while (host.VX_thread_state(r) == VXL_STATE_STARTING) host.VX_sleep(1, nullptr);
-    if (host.VX_thread_command(r) == VXL_CMD_STOP) host.VX_debug_printf("   Simulated run sees its stop\n");
-    for (int i = 0; i < 50; i++) host.VX_sleep(10, nullptr);
-    host.VX_finish_acquisition(r, run.options.integer("Finish Code"));
-    return 0;
-  }
   host.VX_set_thread_state(r, VXL_STATE_STARTING);
   if (run.options.flag("Setup Phase")) {
     host.VX_set_thread_state(r, VXL_STATE_SETUP);
@@ -269,13 +333,8 @@ unsigned run_thread(void* context) {
     host.VX_finish_acquisition(r, VXL_STATE_FAILED);
     return 0;
   }
-  while (!host.VX_acquisition_gate(r)) {
-    if (stop_or_abort(r)) {
-      host.VX_finish_acquisition(r, VXL_STATE_FAILED);
-      return 0;
-    }
-    host.VX_sleep(10, nullptr);
-  }
+  if (!pass_gate(r)) return 0;
+  if (run.options.flag("Deaf")) return deaf_run(run);
   if (run.options.flag("Noise Run")) deliver_noise(run);
   const bool completed = deliver_phase(run);
   host.VX_finish_acquisition(r, completed ? run.options.integer("Finish Code") : VXL_STATE_FAILED);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/assertion.h"
 #include "core/reporting.h"
@@ -155,9 +156,12 @@ void SOURCE::close() {
   stop_thread();
   free_phase_records();
   free_deviation_arrays();
-  FPN.clear();
   {
     SOURCE_LOCK hold(*this);
+    // A thread the host gave up on may still write through the noise columns it was handed:
+    // they go with its request, which outlives the thread.
+    if (acq != nullptr && acq->abandoned) acq->handed_out_noise = std::move(FPN);
+    FPN.clear();
     aux_traces.clear();
   }
   in_use = 0;

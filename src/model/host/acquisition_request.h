@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "model/host/aux_sources.h"
+#include "model/noise_record.h"
 #include "model/source.h"
 #include "vxl/vxl.h"
 
@@ -25,8 +26,31 @@ struct VXL_ACQ {
   bool started = false;             // VX_start_acquisition opened the thread's latch
   bool in_acquire_entry = false;    // the creator still holds it: a plot drops it without deleting
   // The host gave up waiting for the run's thread to stop: the thread sees its stop from then on,
-  // and nothing it reports changes the run's end.
+  // nothing it reports changes the run's end, and no service of the run touches a plot.
   std::atomic<bool> abandoned{false};
+  // The first plot's noise record, taken over when that plot closed after the run was given up:
+  // the thread may still write through the columns it was handed, so they live as long as the
+  // request, which outlives the thread.
+  FPNREC handed_out_noise;
 };
 
 void delete_request(VXL_ACQ* request);
+
+// A run's plot of one channel, held under the plot's lock while a service works on it; empty
+// when the channel has no plot or the host gave the run up. The host gives a run up under its
+// first plot's lock before it closes any plot of the run, and a plot is closed under its own
+// lock, so a plot held here belongs to the run and stays open until the service lets it go.
+class RUN_PLOT {
+ public:
+  RUN_PLOT(VXL_ACQ* request, int channel);
+  ~RUN_PLOT();
+  RUN_PLOT(const RUN_PLOT&) = delete;
+  RUN_PLOT& operator=(const RUN_PLOT&) = delete;
+
+  explicit operator bool() const { return plot != nullptr; }
+  SOURCE& operator*() const { return *plot; }
+  SOURCE* operator->() const { return plot; }
+
+ private:
+  SOURCE* plot = nullptr;
+};

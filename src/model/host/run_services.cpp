@@ -389,9 +389,8 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
 }
 
 bool VX_acquisition_done(VXL_ACQ* request) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr) return true;
-  SOURCE_LOCK hold(*s);
+  RUN_PLOT s(request, 0);
+  if (!s) return true;
   double percent = 0;
   return s->acquisition_progress(&percent) && percent >= 100 && s->stop_condition != 1;
 }
@@ -399,10 +398,8 @@ bool VX_acquisition_done(VXL_ACQ* request) {
 void VX_set_MJD(VXL_ACQ* request, double mjd) {
   if (request == nullptr) return;
   request->start_mjd = mjd;
-  for (SOURCE* plot : request->channel_plots) {
-    if (plot == nullptr) continue;
-    SOURCE_LOCK hold(*plot);
-    plot->set_mjd(mjd);
+  for (int c = 0; c < MAX_SOURCES; c++) {
+    if (RUN_PLOT plot{request, c}) plot->set_mjd(mjd);
   }
 }
 

@@ -10,14 +10,6 @@
 
 namespace {
 
-// The plot of a channel; null for a channel outside 0..8 or without a plot.
-SOURCE* channel_plot(VXL_ACQ* request, int channel) {
-  if (request == nullptr || channel < 0 || channel >= MAX_SOURCES) return nullptr;
-  return request->channel_plots[channel];
-}
-
-SOURCE* owner_of(VXL_ACQ* request) { return channel_plot(request, 0); }
-
 bool stage_exists(const SOURCE& s, int stage) { return stage >= 0 && stage < s.FPN.n_stages && s.FPN.has_stage(stage); }
 
 bool raw_channel_exists(const SOURCE& s, int raw) { return raw >= 0 && raw < s.FPN.n_raw_channels; }
@@ -46,9 +38,8 @@ void process_aux(VXL_ACQ* request, const char* name, double t, double value, con
   if (request == nullptr || name == nullptr || request->channel_plots[0] == nullptr) return;
   if (request->channel_plots[0]->state != STATE_WORKING) return;
   for (int c = 0; c < MAX_SOURCES; c++) {
-    SOURCE* plot = request->channel_plots[c];
-    if (plot == nullptr) continue;
-    SOURCE_LOCK hold(*plot);
+    RUN_PLOT plot(request, c);
+    if (!plot) continue;
     AUX_TRACE* trace = plot->aux_traces.find(name);
     if (trace == nullptr) {
       VX_debug_printf("\x1b[1;31m  Error: tried to write to unallocated aux channel %s\x1b[0m\n", name);
@@ -62,9 +53,10 @@ void process_aux(VXL_ACQ* request, const char* name, double t, double value, con
 }  // namespace
 
 bool VX_alloc_timing_records(VXL_ACQ* request) {
-  if (owner_of(request) == nullptr) return false;
-  for (SOURCE* plot : request->channel_plots) {
-    if (plot == nullptr) continue;
+  if (!RUN_PLOT(request, 0)) return false;
+  for (int c = 0; c < MAX_SOURCES; c++) {
+    RUN_PLOT plot(request, c);
+    if (!plot) continue;
     if (!plot->create_phase_records()) {
       VX_failure_printf("Could not allocate phase record");
       return false;
@@ -78,14 +70,11 @@ bool VX_alloc_timing_records(VXL_ACQ* request) {
 }
 
 bool VX_timing_acquisition_done(VXL_ACQ* request) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr) return true;
-  {
-    SOURCE_LOCK hold(*s);
-    if (s->state != STATE_WORKING || !record_complete(*s)) return false;
-  }
-  for (int i = 0; i < s->n_children && i < MAX_SOURCES; i++) {
-    SOURCE* child = s->children[i];
+  RUN_PLOT owner(request, 0);
+  if (!owner) return true;
+  if (owner->state != STATE_WORKING || !record_complete(*owner)) return false;
+  for (int i = 0; i < owner->n_children && i < MAX_SOURCES; i++) {
+    SOURCE* child = owner->children[i];
     if (child == nullptr) continue;
     SOURCE_LOCK hold(*child);
     if (child->in_use && !record_complete(*child)) return false;
@@ -96,28 +85,18 @@ bool VX_timing_acquisition_done(VXL_ACQ* request) {
 void VX_process_acquired_phase_diff_sample(VXL_ACQ* request, int channel, double phase_s) {
   if (request == nullptr || channel < 0 || channel >= MAX_SOURCES) return;
   if ((request->init_flags & VXL_CROSS_RUN) == 0) {
-    SOURCE* plot = request->channel_plots[channel];
-    if (plot == nullptr) return;
-    SOURCE_LOCK hold(*plot);
-    plot->add_phase(phase_s);
+    if (RUN_PLOT plot{request, channel}) plot->add_phase(phase_s);
     return;
   }
   request->latest_phase[channel] = phase_s;
   if (channel == 0) return;
-  if (SOURCE* plot = request->channel_plots[channel]) {
-    SOURCE_LOCK hold(*plot);
-    plot->add_phase(phase_s);
-  }
-  if (SOURCE* first = request->channel_plots[0]) {
-    SOURCE_LOCK hold(*first);
-    first->add_phase_per_channel(request->latest_phase);
-  }
+  if (RUN_PLOT plot{request, channel}) plot->add_phase(phase_s);
+  if (RUN_PLOT first{request, 0}) first->add_phase_per_channel(request->latest_phase);
 }
 
 void VX_process_plot_phase_diff_sample(VXL_ACQ* request, int channel, int position_a, int position_b) {
-  SOURCE* plot = channel_plot(request, channel);
-  if (plot == nullptr) return;
-  SOURCE_LOCK hold(*plot);
+  RUN_PLOT plot(request, channel);
+  if (!plot) return;
   SOURCE* a = source_at_display_position(position_a);
   SOURCE* b = source_at_display_position(position_b);
   if (a == nullptr || b == nullptr) return;
@@ -127,29 +106,22 @@ void VX_process_plot_phase_diff_sample(VXL_ACQ* request, int channel, int positi
 }
 
 void VX_process_acquired_freq_sample(VXL_ACQ* request, int channel, double hz) {
-  SOURCE* plot = channel_plot(request, channel);
-  if (plot == nullptr) return;
-  SOURCE_LOCK hold(*plot);
-  plot->add_frequency(hz);
+  if (RUN_PLOT plot{request, channel}) plot->add_frequency(hz);
 }
 
 void VX_process_acquired_freq_diff_sample(VXL_ACQ* request, int channel, double y) {
-  SOURCE* plot = channel_plot(request, channel);
-  if (plot == nullptr) return;
-  SOURCE_LOCK hold(*plot);
-  plot->add_fractional_frequency(y);
+  if (RUN_PLOT plot{request, channel}) plot->add_fractional_frequency(y);
 }
 
 void VX_process_acquired_timestamp(VXL_ACQ* request, int channel, double timestamp_s, double wrap_s) {
-  SOURCE* plot = channel_plot(request, channel);
-  if (plot == nullptr) return;
-  SOURCE_LOCK hold(*plot);
-  plot->add_timestamp(timestamp_s, wrap_s);
+  if (RUN_PLOT plot{request, channel}) plot->add_timestamp(timestamp_s, wrap_s);
 }
 
+// The noise record is handed out and allocated under the first plot's lock, which the plot's
+// closing takes too: a record handed to a run the host gave up on goes with its request then.
 bool VX_alloc_FPN_records(VXL_ACQ* request, int flags, int stages, int raw_channels) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr) return false;
+  RUN_PLOT s(request, 0);
+  if (!s) return false;
   if (!s->FPN.alloc(flags, stages, raw_channels)) {
     VX_failure_printf("Out of memory");
     return false;
@@ -159,8 +131,8 @@ bool VX_alloc_FPN_records(VXL_ACQ* request, int flags, int stages, int raw_chann
 
 bool VX_alloc_FPN_stage_records(VXL_ACQ* request, int stage, int bins, int first_visible, int last_visible,
                                 const double* offsets) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr || !stage_exists(*s, stage)) return false;
+  RUN_PLOT s(request, 0);
+  if (!s || !stage_exists(*s, stage)) return false;
   if (!s->FPN.alloc_stage(stage, bins, first_visible, last_visible, offsets)) {
     VX_failure_printf("Out of memory");
     return false;
@@ -170,8 +142,8 @@ bool VX_alloc_FPN_stage_records(VXL_ACQ* request, int stage, int bins, int first
 
 void VX_FPN_stage_records(VXL_ACQ* request, int stage, uint8_t** updated, int** averages, double** pn,
                           double** pn_floor, double** am, double** am_floor, double** offsets) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr || !stage_exists(*s, stage)) return;
+  RUN_PLOT s(request, 0);
+  if (!s || !stage_exists(*s, stage)) return;
   FPNREC& f = s->FPN;
   put(updated, &f.updated[stage]);
   put(averages, &f.averages[stage]);
@@ -187,8 +159,8 @@ void VX_FPN_stage_records(VXL_ACQ* request, int stage, uint8_t** updated, int** 
 
 void VX_FPN_stage_raw_channel_records_ex(VXL_ACQ* request, int stage, int raw_channel, double** frq, double** pn,
                                          double** am) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr || !stage_exists(*s, stage) || !raw_channel_exists(*s, raw_channel)) return;
+  RUN_PLOT s(request, 0);
+  if (!s || !stage_exists(*s, stage) || !raw_channel_exists(*s, raw_channel)) return;
   FPNREC& f = s->FPN;
   const struct {
     double** out;
@@ -204,18 +176,18 @@ void VX_FPN_stage_raw_channel_records(VXL_ACQ* request, int stage, int raw_chann
 }
 
 bool VX_FPN_stage_visible_range(VXL_ACQ* request, int stage, int* first_bin, int* bins, int* half) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr) return false;
-  SOURCE_LOCK hold(*s);
-  if (!stage_exists(*s, stage)) return false;
+  RUN_PLOT s(request, 0);
+  if (!s || !stage_exists(*s, stage)) return false;
   return s->PN_stage_visible_range(stage, first_bin, bins, half, true);
 }
 
+// The floor and spur tables live in the first plot's slot, which stays out of use until the
+// run's thread has ended, even when the host gave the run up: whatever that thread still writes
+// through them reaches no other plot, and the slot's next plot starts from reset tables.
 int VX_FPN_floor_records(VXL_ACQ* request, double** pm_levels, double** pm_offsets, int** pm_count,
                          double** am_levels, double** am_offsets, int** am_count) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr) return 0;
-  SOURCE_LOCK hold(*s);
+  RUN_PLOT s(request, 0);
+  if (!s) return 0;
   put(pm_levels, s->PN_floor.level_dBc);
   put(pm_offsets, s->PN_floor.offset_Hz);
   put(pm_count, &s->PN_floor.count);
@@ -246,9 +218,8 @@ int VX_FPN_spur_records(VXL_ACQ* request, double** pm_levels, double** pm_offset
                         int** pm_count, double** am_levels, double** am_offsets, double** am_upper_widths,
                         double** am_lower_widths, double** am_upper_noise, double** am_lower_noise,
                         char*** am_labels, int** am_count) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr) return 0;
-  SOURCE_LOCK hold(*s);
+  RUN_PLOT s(request, 0);
+  if (!s) return 0;
   spur_outs(s->PN_spurs, pm_levels, pm_offsets, pm_upper_widths, pm_lower_widths, pm_upper_noise, pm_lower_noise,
             pm_labels, pm_count);
   spur_outs(s->AM_spurs, am_levels, am_offsets, am_upper_widths, am_lower_widths, am_upper_noise, am_lower_noise,
@@ -257,25 +228,23 @@ int VX_FPN_spur_records(VXL_ACQ* request, double** pm_levels, double** pm_offset
 }
 
 bool VX_FPN_import_PNP(VXL_ACQ* request, const char* path) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr || path == nullptr) return false;
-  SOURCE_LOCK hold(*s);
+  RUN_PLOT s(request, 0);
+  if (!s || path == nullptr) return false;
   return s->import_pnp_pm(path);
 }
 
 bool VX_FPN_import_PNP_as_AM(VXL_ACQ* request, const char* path) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr || path == nullptr) return false;
-  SOURCE_LOCK hold(*s);
+  RUN_PLOT s(request, 0);
+  if (!s || path == nullptr) return false;
   return s->import_pnp_am(path);
 }
 
 void VX_alloc_lin_aux_channel(VXL_ACQ* request, const char* name, const char* format, const char* unit, int flags,
                               double centre, double span_per_division, double alpha) {
-  if (request == nullptr || name == nullptr) return;
-  for (SOURCE* plot : request->channel_plots) {
-    if (plot == nullptr) continue;
-    SOURCE_LOCK hold(*plot);
+  if (name == nullptr) return;
+  for (int c = 0; c < MAX_SOURCES; c++) {
+    RUN_PLOT plot(request, c);
+    if (!plot) continue;
     plot->aux_traces.alloc(name, format != nullptr ? format : "", unit != nullptr ? unit : "", flags, centre,
                            span_per_division, alpha, 0);
   }

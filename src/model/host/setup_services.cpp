@@ -17,8 +17,6 @@
 
 namespace {
 
-SOURCE* owner_of(VXL_ACQ* request) { return request != nullptr ? request->channel_plots[0] : nullptr; }
-
 enum ELEMENT_KIND { ELEMENT_TEXT, ELEMENT_NUMBER, ELEMENT_FLAG };
 
 struct LIST_OPTION {
@@ -138,9 +136,8 @@ std::string escaped_value(const char* value) {
 }  // namespace
 
 bool VX_setup_in_progress(VXL_ACQ* request, SETUP_MAILBOX* mailbox) {
-  SOURCE* s = owner_of(request);
-  if (s == nullptr || mailbox == nullptr) return false;
-  SOURCE_LOCK hold(*s);
+  RUN_PLOT s(request, 0);
+  if (!s || mailbox == nullptr) return false;
   SOURCE& o = *s;
   if (o.script == nullptr || !o.script->has_setup_handler) return false;
   std::lock_guard<std::mutex> mail(o.mailbox_lock);
@@ -159,10 +156,9 @@ bool VX_setup_in_progress(VXL_ACQ* request, SETUP_MAILBOX* mailbox) {
 }
 
 bool VX_set_channel_parameter(VXL_ACQ* request, int channel, const char* name, const char* value, bool apply) {
-  if (request == nullptr || channel < 0 || channel >= MAX_SOURCES || name == nullptr) return false;
-  SOURCE* plot = request->channel_plots[channel];
-  if (plot == nullptr) return false;
-  SOURCE_LOCK hold(*plot);
+  if (name == nullptr) return false;
+  RUN_PLOT plot(request, channel);
+  if (!plot) return false;
   KVAL* entry = plot->attributes.find(name);
   if (entry == nullptr) return false;
   entry->set_text(value != nullptr ? value : "");
@@ -181,9 +177,9 @@ bool VX_update_acquisition_parameters(VXL_ACQ* request, const VXL_STORE* options
     const int i = find_option(*options, LIST_OPTIONS[k].option);
     cursors[k] = i >= 0 ? options->value(options, i) : nullptr;
   }
-  for (SOURCE* plot : request->channel_plots) {
-    if (plot == nullptr) continue;
-    SOURCE_LOCK hold(*plot);
+  for (int c = 0; c < MAX_SOURCES; c++) {
+    RUN_PLOT plot(request, c);
+    if (!plot) continue;
     for (int i = 0; i < n; i++) {
       const STORE_ENTRY e = store_entry(*options, i);
       KVAL* attribute = plot->attributes.find(e.name);

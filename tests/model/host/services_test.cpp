@@ -41,6 +41,9 @@ std::string file_text(const std::string& path) {
   return ss.str();
 }
 
+// What SOURCE::stop_thread does to a run whose thread did not end in time.
+void give_up(VXL_ACQ* request) { request->abandoned = true; }
+
 }  // namespace
 
 TEST_F(RunPlots, BadIndicesWriteNothing) {
@@ -230,6 +233,100 @@ TEST_F(RunPlots, MailboxCarriesARequestAndALateReply) {
     owner.setup_open = 1;
   }
   EXPECT_FALSE(VX_setup_in_progress(request, &plugin));
+  VX_cancel_acquisition(request);   // deletes the request
+  request = nullptr;
+  SCRIPT_SLOT::reset(&slot);
+}
+
+// A thread given up on that reports a state and asks at the gate changes neither the run's state
+// nor its event, opens no setup phase, and is told to stop at the gate.
+TEST_F(RunPlots, AGivenUpThreadsStateAndGateChangeNothing) {
+  init(1, 0);
+  SOURCE& owner = *request->channel_plots[0];
+  VX_set_thread_state(request, VXL_STATE_STARTING);
+  give_up(request);
+  EXPECT_EQ(VX_set_thread_state(request, VXL_STATE_SETUP), STATE_STARTING);
+  EXPECT_FALSE(VX_acquisition_gate(request));
+  EXPECT_EQ(owner.state, STATE_STARTING);
+  EXPECT_EQ(owner.pending_event, STATE_STARTING);
+  EXPECT_EQ(owner.setup_open, 0);
+}
+
+// Each service of a run the host gave up on leaves both plots as they were and hands out no
+// address: its samples, aux values, records, parameters and setup requests reach no plot.
+TEST_F(RunPlots, AGivenUpRunsServicesTouchNoPlot) {
+  SCRIPT_SLOT& slot = script_slots[1];
+  slot.in_use = 1;
+  slot.has_setup_handler = 1;
+  init(2, 0, &slot);
+  SOURCE* plots[] = {request->channel_plots[0], request->channel_plots[1]};
+  KVSTORE<KVAL> length;
+  length.addnum("Duration Type", nullptr, "0");
+  length.adddbl("Duration", nullptr, "10");
+  const STORE_VIEW length_view(length);
+  VX_update_acquisition_parameters(request, &length_view);
+  ASSERT_TRUE(VX_alloc_timing_records(request));
+  ASSERT_TRUE(VX_alloc_FPN_records(request, VXL_FPN_PN | VXL_FPN_RAW_PN, 1, 1));
+  ASSERT_TRUE(VX_alloc_FPN_stage_records(request, 0, 16, 0, 15, nullptr));
+  uint8_t* updated = nullptr;
+  VX_FPN_stage_records(request, 0, &updated, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(updated, nullptr);
+  *updated = 1;
+  ASSERT_TRUE(VX_FPN_stage_visible_range(request, 0, nullptr, nullptr, nullptr));
+  VX_alloc_lin_aux_channel(request, "Oven", "%.1f", "C", 0, 0, 1, 1);
+  VX_set_thread_state(request, VXL_STATE_SETUP);
+  SETUP_MAILBOX mailbox{};
+  ASSERT_TRUE(VX_setup_in_progress(request, &mailbox));
+  ASSERT_TRUE(VX_acquisition_gate(request));
+  for (int c : {0, 1}) VX_process_acquired_phase_diff_sample(request, c, 1e-9);
+  VX_process_lin_aux_channel_float(request, "Oven", 1, 20);
+  const double mjd = plots[0]->mjd;
+
+  give_up(request);
+  for (int c : {0, 1}) {
+    VX_process_acquired_phase_diff_sample(request, c, 2e-9);
+    VX_process_acquired_freq_sample(request, c, 1e7);
+    VX_process_acquired_freq_diff_sample(request, c, 1e-9);
+    VX_process_acquired_timestamp(request, c, 1.0, 0);
+    VX_process_plot_phase_diff_sample(request, c, 0, 1);
+    EXPECT_FALSE(VX_set_channel_parameter(request, c, "Driver", "Given up", false));
+  }
+  VX_process_lin_aux_channel_float(request, "Oven", 2, 21);
+  VX_process_lin_aux_channel_string(request, "Oven", 3, "22");
+  VX_alloc_lin_aux_channel(request, "Fan", "%.0f", "rpm", 0, 0, 1, 1);
+  VX_set_MJD(request, mjd + 1);
+  KVSTORE<KVAL> options;
+  options.addstr("Driver", nullptr, "Given up");
+  const STORE_VIEW view(options);
+  VX_update_acquisition_parameters(request, &view);
+  EXPECT_FALSE(VX_setup_in_progress(request, &mailbox));
+  EXPECT_TRUE(VX_timing_acquisition_done(request));
+  EXPECT_TRUE(VX_acquisition_done(request));
+  for (SOURCE* plot : plots) {
+    EXPECT_EQ(plot->P[0]->count, 1);
+    EXPECT_EQ(plot->aux_traces.find("Oven")->points(), 1);
+    EXPECT_EQ(plot->aux_traces.find("Fan"), nullptr);
+    EXPECT_EQ(plot->mjd, mjd);
+    EXPECT_STREQ(plot->attributes.find("Driver")->str(), "Test");
+  }
+
+  EXPECT_FALSE(VX_alloc_FPN_records(request, VXL_FPN_AM, 2, 0));
+  EXPECT_FALSE(VX_alloc_FPN_stage_records(request, 0, 8, 0, 7, nullptr));
+  EXPECT_EQ(plots[0]->FPN.n_stages, 1);
+  EXPECT_EQ(plots[0]->FPN.n_points[0], 16);
+  EXPECT_FALSE(VX_FPN_stage_visible_range(request, 0, nullptr, nullptr, nullptr));
+  double* marker = reinterpret_cast<double*>(0x1);
+  double *pn = marker, *frq = marker, *raw_pn = marker, *levels = marker, *spur_levels = marker;
+  uint8_t* no_updated = nullptr;
+  VX_FPN_stage_records(request, 0, &no_updated, nullptr, &pn, nullptr, nullptr, nullptr, nullptr);
+  VX_FPN_stage_raw_channel_records(request, 0, 0, &frq, &raw_pn);
+  EXPECT_EQ(VX_FPN_floor_records(request, &levels, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VX_FPN_spur_records(request, &spur_levels, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(no_updated, nullptr);
+  for (double* out : {pn, frq, raw_pn, levels, spur_levels}) EXPECT_EQ(out, marker);
+  EXPECT_FALSE(VX_alloc_timing_records(request));
   VX_cancel_acquisition(request);   // deletes the request
   request = nullptr;
   SCRIPT_SLOT::reset(&slot);

@@ -2,9 +2,11 @@
 // which plots stay, and that every run lets go of its thread, context and request exactly once.
 #include "sim_harness.h"
 
+#include "model/aux_traces.h"
 #include "model/host/setup_requests.h"
 #include "model/script_slot.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,6 +21,25 @@ struct EndCase {
 };
 
 bool no_wait(WORKER_THREAD& worker, uint32_t) { return worker.ended(); }
+
+constexpr const char* DEAF_AUX = "Deaf Round";
+
+// The rounds of a deaf run the plot took: its phase samples and its aux values.
+struct Rounds {
+  int samples = -1;
+  int aux_values = -1;
+  bool operator==(const Rounds&) const = default;
+};
+
+void PrintTo(const Rounds& r, std::ostream* out) {
+  *out << r.samples << " samples, " << r.aux_values << " aux values";
+}
+
+Rounds rounds_taken(SOURCE& plot) {
+  SOURCE_LOCK hold(plot);
+  const AUX_TRACE* trace = plot.aux_traces.find(DEAF_AUX);
+  return {plot.P[0] != nullptr ? plot.P[0]->count : -1, trace != nullptr ? trace->points() : -1};
+}
 
 }  // namespace
 
@@ -104,7 +125,7 @@ TEST_F(SimHost, AThreadGivenUpSeesItsStopNeverSucceedsAndIsWaitedForAtExit) {
   ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}, {"Finish Code", "5"}}));
   SOURCE& owner = *first_plot();
   SOURCE& child = *source_at_display_position(1);
-  ASSERT_TRUE(wait_for([&] { return owner.state == STATE_STARTING; }));
+  ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
   worker_wait = no_wait;
   last_warning_ms = 0;
   EXPECT_EQ(reap(owner), STATE_FAILED);
@@ -126,6 +147,64 @@ TEST_F(SimHost, AThreadGivenUpSeesItsStopNeverSucceedsAndIsWaitedForAtExit) {
   EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
   EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
   EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
+}
+
+// A thread given up on that goes on delivering phase samples, aux values and its noise stage,
+// written through the addresses it took before: nothing reaches its plots, whether they stay
+// loaded or close while it writes, and its noise columns outlive the plot until it has ended.
+TEST_F(SimHost, AThreadGivenUpTouchesNoPlotWhileItsPlotsClose) {
+  for (const bool close_at_once : {false, true}) {
+    SCOPED_TRACE(close_at_once ? "plots closed at once" : "plots kept");
+    ConsoleCapture console;
+    ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}, {"Noise Run", "True"}}));
+    SOURCE& owner = *first_plot();
+    SOURCE& child = *source_at_display_position(1);
+    ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
+    worker_wait = no_wait;
+    last_warning_ms = 0;
+    if (close_at_once) {
+      EXPECT_EQ(reap(owner), STATE_FAILED);
+      EXPECT_EQ(count_loaded_sources(), 0);
+    } else {
+      EXPECT_EQ(owner.stop_thread(), STATE_FAILED);
+    }
+    worker_wait = worker_wait_real;
+    ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
+    if (!close_at_once) {
+      EXPECT_EQ(rounds_taken(owner), (Rounds{1, 1}));
+      EXPECT_EQ(rounds_taken(child), (Rounds{1, 1}));
+    }
+    const std::string text = console.take();
+    EXPECT_EQ(occurrences(text, "Simulated run sees its stop"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Simulated run released"), 1u);
+    EXPECT_EQ(occurrences(text, "Deleting VXL_ACQ"), 1u);
+    EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
+    for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));
+  }
+}
+
+// Closing a plot of a run gives the run up when its thread does not stop; the slot is free for the
+// next run at once, and the thread that goes on delivering for that channel reaches none of it.
+TEST_F(SimHost, ASlotTakenByTheNextRunGetsNothingFromAThreadGivenUp) {
+  ConsoleCapture console;
+  ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}}));
+  SOURCE& owner = *first_plot();
+  SOURCE& child = *source_at_display_position(1);
+  ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
+  worker_wait = no_wait;
+  last_warning_ms = 0;
+  close_plot_in_order(&child);
+  worker_wait = worker_wait_real;
+  ASSERT_TRUE(start({{"Paced", "True"}, {"Sample Interval", "1"}}));
+  ASSERT_EQ(source_at_display_position(1), &child);
+  ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
+  EXPECT_EQ(reap(child), STATE_COMPLETE);
+  // The next run's phase stays within picoseconds; the given-up thread's rounds were 1 ns apart.
+  SOURCE_LOCK hold(child);
+  ASSERT_NE(child.P[0], nullptr);
+  int foreign = 0;
+  for (int i = 0; i < child.P[0]->count; i++) foreign += std::abs(child.P[0]->x[i]) >= 1e-10;
+  EXPECT_EQ(foreign, 0) << "of " << child.P[0]->count << " samples";
 }
 
 TEST_F(SimHost, DeferredRunWaitsForTheTrigger) {
