@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -381,7 +382,8 @@ TEST_F(FrameWithoutSurface, IsReportedAndTheFrameDrawsNothing)
   pane_copy(*main_pane, *saved_frame_pane);
   pane_blit(*main_pane);
   // No picture is saved in place of the frame that was never drawn.
-  const std::string path = testing::TempDir() + "no_surface_frame";
+  const std::string path = testing::TempDir() + "no_surface_frame_" + std::to_string(getpid());
+  std::filesystem::remove(path);
   for (auto save : {pane_save_tga, pane_save_bmp, pane_save_pcx, pane_save_gif})
     EXPECT_FALSE(save(*main_pane, path.c_str()));
   EXPECT_FALSE(pane_save_png(*main_pane, path.c_str()));
