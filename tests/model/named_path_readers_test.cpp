@@ -61,16 +61,10 @@ TEST(NamedPathReaders, RefuseAFifoOrAFolderAtOnceNamingIt)
       {"user mask file", [&](const char* path) { return masks->load(path, false); }, "Couldn't load mask file "},
       {"standard mask file", [&](const char* path) { return masks->load(path, true); }, "Couldn't load mask file "},
   };
-  const std::pair<std::string, const char*> paths[] = {
-      {fifo.path, "it is a FIFO, not a regular file"},
-      {fifo.folder.path.string(), "it is a folder"},
-  };
   for (const READER& r : readers) {
-    for (const auto& [path, what] : paths) {
+    for (const auto& [path, what] : fifo.refused_paths()) {
       last_warning_ms = 0;   // no warning of the reader before is held back
-      bool taken = true;
-      EXPECT_TRUE(fifo.returns_in_time([&] { taken = r.read(path.c_str()); })) << r.name << " waited on " << path;
-      EXPECT_FALSE(taken) << r.name << ": " << path;
+      EXPECT_TRUE(fifo.refuses_at_once([&] { return r.read(path.c_str()); })) << r.name << ": " << path;
       const std::string messages = console.take();
       EXPECT_NE(messages.find(r.message + path + ": " + what), std::string::npos) << r.name << ": " << messages;
     }

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 class FifoGuard {
 public:
@@ -25,6 +27,12 @@ public:
             std::perror(path.c_str());
             std::abort();
         }
+    }
+
+    // The FIFO and its folder, each with what a reader's refusal says it is.
+    std::vector<std::pair<std::string, std::string>> refused_paths() const
+    {
+        return {{path, "it is a FIFO, not a regular file"}, {folder.path.string(), "it is a folder"}};
     }
 
     // True when ended() holds within the bound. Otherwise the FIFO is given a writer until it
@@ -43,20 +51,29 @@ public:
         return true;
     }
 
-    // True when the reader, run on a thread of its own, returns within the bound.
+    // True when the reader returns within the bound. It runs on the calling thread; a watchdog
+    // thread plays the writer once the bound has passed, until the reader returns.
     bool returns_in_time(const std::function<void()>& reader,
                          std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) const
     {
         std::promise<void> done;
         std::future<void> returned = done.get_future();
-        std::thread thread([&] {
-            reader();
-            done.set_value();
+        bool in_time = true;
+        std::thread watchdog([&] {
+            in_time = ends_in_time(
+                [&] { return returned.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, bound);
         });
-        const bool in_time = ends_in_time(
-            [&] { return returned.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, bound);
-        thread.join();
+        reader();
+        done.set_value();
+        watchdog.join();
         return in_time;
+    }
+
+    // True when the read returns false within the bound: it refused its path at once.
+    bool refuses_at_once(const std::function<bool()>& read) const
+    {
+        bool taken = true;
+        return returns_in_time([&] { taken = read(); }) && !taken;
     }
 
     TempFolder folder;
