@@ -2,6 +2,7 @@
 
 #include "platform/sys/system_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +10,14 @@
 
 namespace {
 
+constexpr const char* FOLDER = "it is a folder";
+
 const char* refusal_of(mode_t mode)
 {
     if (S_ISREG(mode))
         return nullptr;
     if (S_ISDIR(mode))
-        return "it is a folder";
+        return FOLDER;
     if (S_ISFIFO(mode))
         return "it is a FIFO, not a regular file";
     if (S_ISSOCK(mode))
@@ -33,6 +36,29 @@ READ_OPENING failed(int descriptor)
     return opening;
 }
 
+template <class BYTES>
+bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t limit)
+{
+    opening = open_regular_file(path);
+    if (opening.descriptor < 0)
+        return false;
+    bytes.clear();
+    char block[65536];
+    while (bytes.size() < limit) {
+        const ssize_t got = read(opening.descriptor, block, std::min(sizeof block, limit - bytes.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            opening.error = got < 0 ? errno : 0;
+            break;
+        }
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    close(opening.descriptor);
+    opening.descriptor = -1;
+    return opening.error == 0;
+}
+
 }  // namespace
 
 std::string READ_OPENING::refusal_tail() const { return refusal != nullptr ? std::string(": ") + refusal : std::string(); }
@@ -41,6 +67,13 @@ std::string READ_OPENING::reason() const
 {
     char text[256];
     return refusal != nullptr ? refusal : format_system_error(text, sizeof text, error);
+}
+
+int READ_OPENING::error_number() const
+{
+    if (refusal == nullptr)
+        return error;
+    return refusal == FOLDER ? EISDIR : EINVAL;
 }
 
 READ_OPENING open_regular_file(const char* path)
@@ -63,6 +96,7 @@ READ_OPENING open_regular_file(const char* path)
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return failed(descriptor);
     opening.descriptor = descriptor;
+    opening.opened = true;
     return opening;
 }
 
@@ -79,24 +113,12 @@ FILE* open_regular_stream(const char* path, READ_OPENING& opening)
     return stream;
 }
 
-bool read_regular_file(const char* path, std::string& bytes, READ_OPENING& opening)
+bool read_regular_file(const char* path, std::string& bytes, READ_OPENING& opening, size_t limit)
 {
-    opening = open_regular_file(path);
-    if (opening.descriptor < 0)
-        return false;
-    bytes.clear();
-    char block[65536];
-    for (;;) {
-        const ssize_t got = read(opening.descriptor, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            opening.error = got < 0 ? errno : 0;
-            break;
-        }
-        bytes.append(block, static_cast<size_t>(got));
-    }
-    close(opening.descriptor);
-    opening.descriptor = -1;
-    return opening.error == 0;
+    return read_up_to(path, bytes, opening, limit);
+}
+
+bool read_regular_file(const char* path, std::vector<uint8_t>& bytes, READ_OPENING& opening, size_t limit)
+{
+    return read_up_to(path, bytes, opening, limit);
 }
