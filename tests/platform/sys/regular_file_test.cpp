@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,8 @@ TEST(RegularFile, RefusesEveryPathThatIsNotARegularFile)
         EXPECT_STREQ(opening.refusal, c.refusal);
         EXPECT_EQ(opening.refusal_tail(), std::string(": ") + c.refusal);
         EXPECT_EQ(opening.reason(), c.refusal);
+        EXPECT_EQ(opening.error_number(), c.path == fifo.folder.path.string() ? EISDIR : EINVAL);
+        EXPECT_FALSE(opening.opened);
 
         std::string bytes = "old";
         EXPECT_TRUE(fifo.returns_in_time([&] { EXPECT_FALSE(read_regular_file(c.path.c_str(), bytes, opening)); }));
@@ -92,6 +95,10 @@ TEST(RegularFile, OpensARegularFileForBlockingReads)
     EXPECT_TRUE(read_regular_file(path.c_str(), bytes, read));
     EXPECT_EQ(bytes, "line 1\nline 2\n");
     EXPECT_EQ(read.error, 0);
+    EXPECT_TRUE(read.opened);
+    std::vector<uint8_t> head;
+    EXPECT_TRUE(read_regular_file(path.c_str(), head, read, 4));
+    EXPECT_EQ(std::string(head.begin(), head.end()), "line");
 
     FILE* stream = open_regular_stream(path.c_str(), read);
     ASSERT_NE(stream, nullptr);
