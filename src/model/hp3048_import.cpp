@@ -15,6 +15,7 @@
 #include "model/import_attributes.h"
 #include "model/noise_imports.h"
 #include "model/source.h"
+#include "platform/sys/regular_file.h"
 
 static_assert(std::endian::native == std::endian::little, "the file's numbers are read in place");
 
@@ -208,9 +209,10 @@ char* julian_day_text(char* buffer, int size, double julian_day)
 
 bool SOURCE::import_hp3048a(const char* path)
 {
-  FILE_PTR file(std::fopen(path, "rb"));
+  READ_OPENING opening;
+  FILE_PTR file(open_regular_stream(path, opening));
   if (file == nullptr) {
-    VX_failure_printf("Couldn't open %s", path);
+    VX_failure_printf("Couldn't open %s%s", path, opening.refusal_tail().c_str());
     return false;
   }
   FILE* f = file.get();

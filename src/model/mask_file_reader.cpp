@@ -8,6 +8,7 @@
 #include "core/c_locale.h"
 #include "core/reporting.h"
 #include "model/view_letters.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -474,10 +475,11 @@ bool MASK_READER::generated_segment(const char*& p, LIMIT_LINE& line)
 bool MASK_TABLE::load(const char* path, bool report_missing)
 {
   VX_debug_printf("Reading %s\n", path);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  READ_OPENING opening;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path, opening), std::fclose);
   if (!file) {
-    if (report_missing) {
-      VX_failure_printf("Couldn't load mask file %s", path);
+    if (report_missing || opening.refusal != nullptr) {
+      VX_failure_printf("Couldn't load mask file %s%s", path, opening.refusal_tail().c_str());
       return false;
     }
     return true;

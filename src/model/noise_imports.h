@@ -62,9 +62,11 @@ struct PNP_DATA {
   void reset();
 };
 
-// Reads a .PNP file into the record. False when the file does not open, holds more than one
-// trace (after an "Error" box), or has a count, decade or point number out of range.
-bool parse_pnp(PNP_DATA* record, const char* path);
+// Reads a .PNP file into the record. False when the file does not open (a path that is not a
+// regular file is not opened for reading, and refusal then says what it is: ": it is a FIFO, not a
+// regular file"), holds more than one trace (after an "Error" box), or has a count, decade or
+// point number out of range.
+bool parse_pnp(PNP_DATA* record, const char* path, std::string* refusal = nullptr);
 
 // "day-Mon-year h:mm:ss AM" of a Julian day number with its fraction; empty for a day below 0
 // or above 4,000,000. At most size - 1 characters.

@@ -19,6 +19,7 @@
 #include "model/import_attributes.h"
 #include "model/noise_imports.h"
 #include "model/source.h"
+#include "platform/sys/regular_file.h"
 
 namespace {
 
@@ -290,10 +291,14 @@ void PNP_DATA::reset()
   am_floor.clear();
 }
 
-bool parse_pnp(PNP_DATA* record, const char* path)
+bool parse_pnp(PNP_DATA* record, const char* path, std::string* refusal)
 {
-  std::unique_ptr<FILE, FILE_CLOSER> file(std::fopen(path, "r"));
+  READ_OPENING opening;
+  std::unique_ptr<FILE, FILE_CLOSER> file(open_regular_stream(path, opening));
   if (file == nullptr) {
+    if (refusal != nullptr) {
+      *refusal = opening.refusal_tail();
+    }
     return false;
   }
   record->reset();
@@ -333,8 +338,9 @@ namespace {
 bool import_pnp(SOURCE& s, const char* path, bool am)
 {
   auto r = std::make_unique<PNP_DATA>();
-  if (!parse_pnp(r.get(), path)) {
-    VX_failure_printf("Couldn't read %s", path);
+  std::string refusal;
+  if (!parse_pnp(r.get(), path, &refusal)) {
+    VX_failure_printf("Couldn't read %s%s", path, refusal.c_str());
     return false;
   }
   KVSTORE<KVAL>& a = s.attributes;

@@ -1,6 +1,5 @@
 #include "model/vxm_loader.h"
 
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -12,7 +11,6 @@
 #include "model/plot_table.h"
 #include "model/source.h"
 #include "model/vxm_reader.h"
-#include "platform/sys/system_error.h"
 #include "platform/sys/thread_info.h"
 
 namespace {
@@ -33,14 +31,14 @@ int vxm_loader_thread(SOURCE* plot)
   SOURCE& s = *plot;
   set_thread_name(".VXM loader thread", CALLING_THREAD);
   s.owner->state = STATE_WORKING;
-  SOURCE_LOCK hold(s);
+  // Opened before the slot's lock is taken, so a frame that waits for the lock never waits on the
+  // file system.
   VXM_READER reader(s);
   if (!reader.open()) {
-    char reason[128];
-    VX_warning_printf("Could not load %s: %s", s.path, format_system_error(reason, sizeof reason, errno));
     s.owner->state = STATE_FAILED;
     return 1;
   }
+  SOURCE_LOCK hold(s);
   if (s.owner->command == CMD_STOP) {
     end_load(s, reader, STATE_FAILED, "Load aborted");
     return 1;

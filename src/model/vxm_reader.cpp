@@ -14,6 +14,7 @@
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
+#include "platform/sys/regular_file.h"
 
 namespace {
 
@@ -173,12 +174,14 @@ VXM_READER::~VXM_READER() { close(); }
 
 bool VXM_READER::open()
 {
-  file = std::fopen(s.path, "rb");
+  READ_OPENING opening;
+  file = open_regular_stream(s.path, opening);
   if (file == nullptr) {
+    VX_warning_printf("Could not load %s: %s", s.path, opening.reason().c_str());
     return false;
   }
   struct stat st {};
-  if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fileno(file), &st) == 0) {
     file_size = st.st_size;
   }
   buffer.resize(READ_CHUNK + VXM_LINE_MAX + 2);

@@ -31,7 +31,8 @@ class VXM_READER {
   VXM_READER(const VXM_READER&) = delete;
   VXM_READER& operator=(const VXM_READER&) = delete;
 
-  // Opens the plot's file path; false (nothing reported) when it cannot be opened.
+  // Opens the plot's file path when it is a regular file; false, reported, when it is not or
+  // cannot be opened. It takes no lock, and the open cannot wait.
   bool open();
   // Reads and handles every line. The caller holds the plot's lock once; it is released while
   // each line is read from the file, so the plot can be drawn as it grows.

@@ -4,14 +4,13 @@
 #include "core/hash_list.h"
 #include "core/reporting.h"
 #include "core/temp_files.h"
+#include "platform/sys/regular_file.h"
 #include "platform/ui/colour_chooser.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/window_layer.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -60,10 +59,10 @@ int next_serial = 0;
 // or a file cannot be written.
 bool rewrite_source_line(const std::string& path, int line, uint32_t colour)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        VX_failure_printf("Couldn't read %s", path.c_str());
+    std::string text;
+    READ_OPENING opening;
+    if (!read_regular_file(path.c_str(), text, opening)) {
+        VX_failure_printf("Couldn't read %s%s", path.c_str(), opening.refusal_tail().c_str());
         return false;
     }
     size_t start = 0;

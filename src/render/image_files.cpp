@@ -1,6 +1,7 @@
 #include "render/image_files.h"
 
 #include "core/safe_file.h"
+#include "platform/sys/regular_file.h"
 #include "render/image/bmp_image.h"
 #include "render/image/colour_quantizer.h"
 #include "render/image/gif_model.h"
@@ -10,8 +11,6 @@
 #include "render/window_layer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,11 +32,8 @@ std::unique_ptr<uint8_t[]> to_block(const std::vector<uint8_t>& bytes)
 
 bool read_file(const char* path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    READ_OPENING opening;
+    return read_regular_file(path, bytes, opening);
 }
 
 // A window whose surface could not be made has no picture to save.

@@ -7,6 +7,7 @@
 #include "core/time_text.h"
 #include "model/plot_table.h"
 #include "model/script_slot.h"
+#include "platform/sys/regular_file.h"
 #include "script/script_calls.h"
 #include "script/script_host.h"
 #include "settings/settings.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -68,19 +68,18 @@ bool choose_path(std::string& path, const char* title)
 
 bool read_whole_file(const char* path, std::string& contents)
 {
-    FILE* file = std::fopen(path, "rb");
+    READ_OPENING opening;
+    FILE* file = open_regular_stream(path, opening);
     if (file == nullptr) {
         forget_recent_script(path);
         request_menu_rebuild();
         refresh_menu_marks();
-        VX_failure_printf("Couldn't open %s", path);
+        VX_failure_printf("Couldn't open %s%s", path, opening.refusal_tail().c_str());
         return false;
     }
     std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
     long size = -1;
-    std::error_code error;
-    // A folder opens for reading here but has no size to read.
-    if (!std::filesystem::is_directory(path, error) && std::fseek(file, 0, SEEK_END) == 0)
+    if (std::fseek(file, 0, SEEK_END) == 0)
         size = std::ftell(file);
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         VX_failure_printf("Couldn't read %s", path);

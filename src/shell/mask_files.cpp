@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 MASK_FILES mask_files_of(const APP_FOLDERS& folders)
 {
@@ -20,8 +21,7 @@ MASK_FILES mask_files_of(const APP_FOLDERS& folders)
 
 void provide_user_masks(const MASK_FILES& files)
 {
-    if (FILE* file = std::fopen(files.masks.c_str(), "r")) {
-        std::fclose(file);
+    if (access(files.masks.c_str(), F_OK) == 0) {
         VX_debug_printf("%s found\n", files.masks.c_str());
         return;
     }
@@ -58,9 +58,7 @@ bool load_extra_mask_file(const std::string& name)
     std::lock_guard hold(app_lock);
     reload_masks(files, false);
     std::string path = std::string(app_folders.LOCDATA) + name;
-    if (FILE* file = std::fopen(path.c_str(), "r"))
-        std::fclose(file);
-    else
+    if (access(path.c_str(), R_OK) != 0)
         path = std::string(app_folders.COMDOCS) + name;
     // A mask remembers its file's path; a path that would not fit there is refused, never cut.
     if (name.empty() || path.size() >= MASK_PATH_SIZE || !load_masks(path.c_str(), true))

@@ -3,6 +3,7 @@
 #include "render/colour_choosers.h"
 
 #include "core/reporting.h"
+#include "platform/sys/fifo_guard.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_fixture.h"
@@ -119,4 +120,24 @@ TEST_F(ColourChoosers, NamedColourRewritesItsSourceLine)
 
     kwl_active = was_active;
     std::filesystem::remove_all(folder);
+}
+
+// A source path that is a FIFO or a folder is refused unread, named, instead of the rewrite
+// waiting on it.
+TEST_F(ColourChoosers, ASourceThatIsAFifoOrAFolderIsNotRewritten)
+{
+    FifoGuard fifo("colours.cpp");
+    const int was_active = kwl_active;
+    kwl_active = 0;
+    for (const auto& [path, what] : fifo.refused_paths()) {
+        ui_test_expect_modal([](ModalUnderTest& m) {
+            m.set_colour(0xFF0C2238);
+            m.press(id_ok);
+        });
+        alert_text[0] = 0;
+        EXPECT_EQ(named_color(what.c_str(), 10, 20, 30, path.c_str(), 2), 0xFF0A141Eu);
+        EXPECT_TRUE(fifo.returns_in_time(settle)) << path;
+        EXPECT_EQ(std::string(alert_text), "Couldn't read " + path + ": " + what);
+    }
+    kwl_active = was_active;
 }

@@ -5,6 +5,7 @@
 #include "core/app_lock.h"
 #include "model/host/temp_files.h"
 #include "model/limit_masks.h"
+#include "platform/sys/fifo_guard.h"
 #include "render/layout/main_layout.h"
 #include "render/plot/frame_renderer.h"
 #include "render/plot/plot_state.h"
@@ -17,9 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -86,26 +88,37 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
 {
     SCRIPT_SLOT& slot = live_script();
     write_small_measurement(folder.path("good.vxm"));
+    write_small_measurement(folder.path("slow.vxm"));
     write_bytes(folder.path("damaged.vxm"), "not a measurement file\n");
-    ASSERT_EQ(::mkfifo(folder.path("slow.vxm").c_str(), 0600), 0);
+    FifoGuard fifo("pipe.vxm");
     const struct {
+        std::string folder;
         const char* name;
-        const char* expected;   // null: the full path
+        const char* expected;
     } cases[] = {
-        {"plain", "throw: FileLoad() failed"},
-        {"a.txt", "throw: FileLoad() failed -- unsupported file suffix"},
-        {"damaged.vxm", "throw: FileLoad() failed"},
-        {"slow.vxm", "throw: FileLoad() failed"},
+        {js_folder(), "plain", "throw: FileLoad() failed"},
+        {js_folder(), "a.txt", "throw: FileLoad() failed -- unsupported file suffix"},
+        {js_folder(), "damaged.vxm", "throw: FileLoad() failed"},
+        {"'" + fifo.folder.path.string() + "'", "pipe.vxm", "throw: FileLoad() failed"},
+        {js_folder(), "slow.vxm", "throw: FileLoad() failed"},
     };
     for (const auto& c : cases) {
         slept_ms = 0;
-        loads_end_in_time = std::strcmp(c.name, "slow.vxm") != 0;
-        EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", '" + c.name + "')"), c.expected) << c.name;
+        const bool slow = std::strcmp(c.name, "slow.vxm") == 0;
+        loads_end_in_time = !slow;
+        // The slow load's loader waits for its slot's lock, which the script's own thread may take again.
+        std::vector<std::unique_ptr<SOURCE_LOCK>> held;
+        for (SOURCE& s : sources) {
+            if (slow)
+                held.push_back(std::make_unique<SOURCE_LOCK>(s));
+        }
+        std::string result;
+        EXPECT_TRUE(fifo.returns_in_time([&] { result = eval(slot, "FileLoad(" + c.folder + ", '" + c.name + "')"); }))
+            << c.name << ": the load waited on its file";
+        EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(slot.bound_plot, nullptr) << c.name << ": nothing is bound";
     }
     EXPECT_GE(slept_ms, 10000) << "the slow load was waited for 10 s of host time";
-    // The slow load still waits for its file; give it an end and let its thread finish.
-    std::ofstream(folder.path("slow.vxm")).close();
     for (SOURCE& s : sources)
         EXPECT_TRUE(wait_for_worker(s));
     loads_end_in_time = true;
@@ -269,6 +282,12 @@ TEST_F(FilePlotFunctions, MaskFilesLoadBesideTheUsersMasks)
         EXPECT_NE(mask_table.find("Script test mask"), nullptr);
     }
     EXPECT_EQ(eval(slot, "MaskLoadFile('no such masks.txt')"), "throw: Mask file not found");
+    FifoGuard fifo("pipe.txt");
+    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", fifo.folder.path.c_str());
+    std::string result;
+    EXPECT_TRUE(fifo.returns_in_time([&] { result = eval(slot, "MaskLoadFile('pipe.txt')"); }));
+    EXPECT_EQ(result, "throw: Mask file not found");
+    EXPECT_EQ(std::string(alert_text), "Couldn't load mask file " + fifo.path + ": it is a FIFO, not a regular file");
     EXPECT_EQ(eval(slot, "MaskLoadFile('" + std::string(300, 'm') + "')"), "throw: Mask file not found");
     std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s", saved_locdata.c_str());
     std::snprintf(app_folders.COMDOCS, sizeof app_folders.COMDOCS, "%s", saved_comdocs.c_str());

@@ -5,6 +5,7 @@
 #include "core/fake_clocks.h"
 #include "core/time_text.h"
 #include "core/wait_until.h"
+#include "platform/sys/fifo_guard.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
@@ -54,11 +55,15 @@ TEST_F(ScriptRuntime, AMissingFileLeavesTheRecentList)
     EXPECT_FALSE(script_slots[0].in_use);
 }
 
-TEST_F(ScriptRuntime, AFolderIsNoScript)
+// A folder or a FIFO is refused at once, named, without being opened for reading.
+TEST_F(ScriptRuntime, AFolderOrAFifoIsNoScript)
 {
-    EXPECT_FALSE(run_script(folder.folder.c_str()));
-    EXPECT_EQ(std::string(alert_text), "Couldn't read " + folder.folder.string());
-    EXPECT_FALSE(script_slots[0].in_use);
+    FifoGuard fifo("pipe.js");
+    for (const auto& [path, what] : fifo.refused_paths()) {
+        EXPECT_TRUE(fifo.refuses_at_once([&] { return run_script(path.c_str()); })) << path;
+        EXPECT_EQ(std::string(alert_text), "Couldn't open " + path + ": " + what);
+        EXPECT_FALSE(script_slots[0].in_use);
+    }
 }
 
 TEST_F(ScriptRuntime, APathTooLongIsRefusedWhole)

@@ -3,10 +3,12 @@
 #include "calvaro/device/usb_device.h"
 
 #include "platform/sys/clocks.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -30,17 +32,17 @@ uint8_t bit_reversed(uint8_t b)
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-// Up to limit bytes of a file, and its whole size; false when it cannot be read.
-bool read_file(const char* path, uint32_t limit, std::vector<uint8_t>& bytes, uint64_t& size)
+// Up to limit bytes of a regular file, and its whole size; false when it cannot be read, with
+// refusal_tail() of opening then ending the message that says so.
+bool read_file(const char* path, uint32_t limit, std::vector<uint8_t>& bytes, uint64_t& size, READ_OPENING& opening)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path, opening), std::fclose);
+    struct stat st {};
+    if (!file || fstat(fileno(file.get()), &st) != 0)
         return false;
-    size = static_cast<uint64_t>(file.tellg());
-    file.seekg(0);
+    size = static_cast<uint64_t>(st.st_size);
     bytes.assign(std::min<uint64_t>(size, limit), 0);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
 }
 
 }  // namespace
@@ -157,8 +159,9 @@ bool USBDEVICE::FLASH_program_file(const char* path, CV_PROGRESS callback, void*
 {
     std::vector<uint8_t> image;
     uint64_t size = 0;
-    if (!read_file(path, MAX_FLASH_IMAGE, image, size)) {
-        printf(CV_FAILURE, "USBAPI: Couldn't read %s", path);
+    READ_OPENING opening;
+    if (!read_file(path, MAX_FLASH_IMAGE, image, size, opening)) {
+        printf(CV_FAILURE, "USBAPI: Couldn't read %s%s", path, opening.refusal_tail().c_str());
         ++errors;
         return false;
     }
@@ -205,8 +208,9 @@ bool USBDEVICE::FLASH_verify_file(const char* path, CV_PROGRESS callback, bool n
     const char bell = no_bell ? '\0' : '\a';
     std::vector<uint8_t> expected;
     uint64_t size = 0;
-    if (!read_file(path, MAX_VERIFY_BYTES, expected, size)) {
-        printf(CV_FAILURE, "USBAPI: Couldn't read %s%c", path, bell);
+    READ_OPENING opening;
+    if (!read_file(path, MAX_VERIFY_BYTES, expected, size, opening)) {
+        printf(CV_FAILURE, "USBAPI: Couldn't read %s%s%c", path, opening.refusal_tail().c_str(), bell);
         ++errors;
         return false;
     }

@@ -3,11 +3,11 @@
 #include "calvaro/engine/fft_segment.h"
 #include "common/filter_field.h"
 #include "common/number_field.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -217,14 +217,13 @@ bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT
 bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
                         SEGMENT_TABLE& table, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "Couldn't load segment table (" + name + ")";
+    std::string text;
+    READ_OPENING opening;
+    if (!read_regular_file(path.c_str(), text, opening)) {
+        error = "Couldn't load segment table (" + name + ")" + opening.refusal_tail();
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_segment_table(text.str(), wideband_allowed, table, error);
+    return parse_segment_table(text, wideband_allowed, table, error);
 }
 
 std::string resolve_filter_percentage(const std::string& filter_text, double output_hz)

@@ -12,10 +12,9 @@
 #include "core/dialog_help.h"
 #include "core/text_helpers.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/regular_file.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <strings.h>
@@ -152,13 +151,10 @@ FIRMWARE_OUTCOME update_usb_firmware(USBDEVICE& device, const std::string& path,
     const auto descriptor = sernum_descriptor(serial, date, options);
     if (!descriptor)
         return box(false, "Error", "The unit's serial number or date code is unreadable -- update refused");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return box(false, "Error", printed("Couldn't open file '%s'", path));
     std::vector<uint8_t> bytes;
-    bytes.resize(FX2_MAX_BYTES);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(file.gcount()));
+    READ_OPENING opening;
+    if (!read_regular_file(path.c_str(), bytes, opening, FX2_MAX_BYTES))
+        return box(false, "Error", printed("Couldn't open file '%s'", path) + opening.refusal_tail());
     FX2_IMAGE image;
     std::string error;
     if (!fx2_prepare_image(std::move(bytes), path, *descriptor, image, error))

@@ -61,9 +61,13 @@ void select_segment_table(UiDialog* d, bool yes_default)
     }
     if (!ask_yes_no(dialog_window(d), yes_default, "Confirm", "Overwrite %s?", current.c_str()))
         return;
-    if (const int error = copy_file_safely(path, current.c_str(), false); error != 0) {
-        owned_message_box_printf(dialog_window(d), "Error", "CopyFile() failed: %s",
-                                 format_system_error(nullptr, 0, error));
+    const char* refusal = nullptr;
+    if (const int error = copy_file_safely(path, current.c_str(), false, &refusal); error != 0) {
+        if (refusal != nullptr)
+            owned_message_box_printf(dialog_window(d), "Error", "CopyFile() failed: %s: %s", path, refusal);
+        else
+            owned_message_box_printf(dialog_window(d), "Error", "CopyFile() failed: %s",
+                                     format_system_error(nullptr, 0, error));
         return;
     }
     std::error_code ignored;

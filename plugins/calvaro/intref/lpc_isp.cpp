@@ -2,6 +2,7 @@
 
 #include "calvaro/intref/isp_hex_image.h"
 #include "core/uu_text.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -281,10 +280,10 @@ int lpc_isp_program_args(int argc, const char* const* argv, void* context, const
         s.text("Usage: [-verify] [-reset] [-send line] [-reopen@baud] file port baud osc_kHz\n");
         return ISP_BAD_ARGUMENTS;
     }
-    std::ifstream file(o.file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-        s.text("Cannot read %s\n", o.file.c_str());
+    std::string text;
+    READ_OPENING opening;
+    if (!read_regular_file(o.file.c_str(), text, opening)) {
+        s.text("Cannot read %s%s\n", o.file.c_str(), opening.refusal_tail().c_str());
         return ISP_FILE_UNREADABLE;
     }
     ISP_HEX_IMAGE image;

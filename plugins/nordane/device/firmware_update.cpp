@@ -2,11 +2,11 @@
 
 #include "nordane/device/bootstrap_bitstream.h"
 #include "nordane/host/host_binding.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,15 +116,13 @@ bool update_usb_firmware(USBDEVICE& device, const char* file, const char* serial
                                     serial, options ? options : "", SERIAL_TEXT_LIMIT);
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        nordane_host.failure_printf("Couldn't open file '%s'", file);
+    std::vector<uint8_t> image;
+    READ_OPENING opening;
+    if (!read_regular_file(file, image, opening, FX2_FILE_LIMIT)) {
+        nordane_host.failure_printf("Couldn't open file '%s'%s", file, opening.refusal_tail().c_str());
         return false;
     }
-    std::vector<uint8_t> image(FX2_FILE_LIMIT);
-    in.read(reinterpret_cast<char*>(image.data()), FX2_FILE_LIMIT);
-    const int length = static_cast<int>(in.gcount());
-    image.resize(static_cast<size_t>(length));
+    const int length = static_cast<int>(image.size());
     if (length <= RAM_IMAGE_SIZE) {
         nordane_host.failure_printf("Invalid FX2 file '%s' (%d bytes)", file, length);
         return false;

@@ -4,9 +4,9 @@
 #include "nordane/device/usb_device.h"
 
 #include "nordane/host/host_binding.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -71,14 +71,13 @@ int USBDEVICE::download_bitfile(const uint8_t* data, int64_t length, USB_PROGRES
 
 int USBDEVICE::download_bitfile_file(const char* file, USB_PROGRESS_FN progress)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        printf(USB_ERROR_LEVEL, "XEM3005: Couldn't open %s", file);
-        return 0;
-    }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        printf(USB_ERROR_LEVEL, "XEM3005: Couldn't read %s", file);
+    std::vector<uint8_t> data;
+    READ_OPENING opening;
+    if (!read_regular_file(file, data, opening)) {
+        if (opening.opened)
+            printf(USB_ERROR_LEVEL, "XEM3005: Couldn't read %s", file);
+        else
+            printf(USB_ERROR_LEVEL, "XEM3005: Couldn't open %s%s", file, opening.refusal_tail().c_str());
         return 0;
     }
     return download_bitfile(data.data(), static_cast<int64_t>(data.size()), progress);
@@ -141,14 +140,11 @@ int USBDEVICE::FLASH_poll()
 
 bool USBDEVICE::read_prom_file(const char* file, std::vector<uint8_t>& data)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        printf(USB_ERROR_LEVEL, "XEM3005: Couldn't read %s", file);
+    READ_OPENING opening;
+    if (!read_regular_file(file, data, opening, PROM_SIZE + 1)) {
+        printf(USB_ERROR_LEVEL, "XEM3005: Couldn't read %s%s", file, opening.refusal_tail().c_str());
         return false;
     }
-    data.assign(PROM_SIZE + 1, 0);
-    in.read(reinterpret_cast<char*>(data.data()), PROM_SIZE + 1);
-    data.resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 

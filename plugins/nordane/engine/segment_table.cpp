@@ -2,11 +2,11 @@
 
 #include "common/filter_field.h"
 #include "common/number_field.h"
+#include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -142,14 +142,13 @@ bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::str
 
 bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "File '" + path + "' not found";
+    std::string text;
+    READ_OPENING opening;
+    if (!read_regular_file(path.c_str(), text, opening)) {
+        error = "File '" + path + (opening.refusal != nullptr ? "'" + opening.refusal_tail() : "' not found");
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_segment_table(text.str(), table, error);
+    return parse_segment_table(text, table, error);
 }
 
 bool load_run_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)

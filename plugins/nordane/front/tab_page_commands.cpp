@@ -10,14 +10,12 @@
 #include "core/file_choosers.h"
 #include "core/message_boxes.h"
 #include "core/safe_file.h"
+#include "platform/sys/regular_file.h"
 #include "platform/ui/top_window.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -39,14 +37,12 @@ void edit_segment_table()
 }
 
 // The chosen file's bytes written over the current table through a temporary file, so a failed
-// copy leaves the old table whole; the copy is writable whatever the source's permissions.
-bool copy_segment_table(const char* from, const std::string& to)
+// copy leaves the old table whole; the copy is writable whatever the source's permissions. A
+// chosen path that is not a regular file is refused unread (see opening).
+bool copy_segment_table(const char* from, const std::string& to, READ_OPENING& opening)
 {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return false;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !save_bytes_safely(to.c_str(), bytes.data(), bytes.size()))
+    std::string bytes;
+    if (!read_regular_file(from, bytes, opening) || !save_bytes_safely(to.c_str(), bytes.data(), bytes.size()))
         return false;
     std::error_code error;
     std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
@@ -70,8 +66,13 @@ void select_segment_table(ACQ_CONTEXT& context)
     }
     if (!ask_yes_no(context.dialog, context.yes_default, "Confirm", "Overwrite %s?", current.c_str()))
         return;
-    if (!copy_segment_table(chosen, current))
-        owned_message_box_printf(context.dialog, "Error", "CopyFile() failed");
+    READ_OPENING opening;
+    if (!copy_segment_table(chosen, current, opening)) {
+        if (opening.refusal != nullptr)
+            owned_message_box_printf(context.dialog, "Error", "CopyFile() failed: %s: %s", chosen, opening.refusal);
+        else
+            owned_message_box_printf(context.dialog, "Error", "CopyFile() failed");
+    }
 }
 
 void update_firmware(ACQ_CONTEXT& context)

@@ -1,5 +1,7 @@
 #include "platform/sys/file_ops.h"
 
+#include "platform/sys/regular_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,12 +69,16 @@ int create_unique_file(const std::string& folder, const char* prefix, const char
 
 namespace {
 
-// Writes all of the source file into the open descriptor; 0 or errno.
-int copy_contents(const char* source, int out)
+// Writes all of the source file into the open descriptor; 0 or errno. A source that is not a
+// regular file is not opened for reading, and refusal then says what it is.
+int copy_contents(const char* source, int out, const char** refusal)
 {
-    const int in = open(source, O_RDONLY | O_CLOEXEC);
+    const READ_OPENING opening = open_regular_file(source);
+    if (refusal != nullptr)
+        *refusal = opening.refusal;
+    const int in = opening.descriptor;
     if (in < 0)
-        return errno;
+        return opening.error_number();
     char block[65536];
     int error = 0;
     for (;;) {
@@ -104,7 +110,7 @@ int copy_contents(const char* source, int out)
 
 }  // namespace
 
-int copy_file_safely(const char* source, const char* target, bool fail_if_exists)
+int copy_file_safely(const char* source, const char* target, bool fail_if_exists, const char** refusal)
 {
     if (fail_if_exists && access(target, F_OK) == 0)
         return EEXIST;
@@ -116,7 +122,7 @@ int copy_file_safely(const char* source, const char* target, bool fail_if_exists
     struct stat existing;
     const mode_t mode = stat(target, &existing) == 0 ? (existing.st_mode & 07777) : 0644;
     const int out = open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    int error = out < 0 ? errno : copy_contents(source, out);
+    int error = out < 0 ? errno : copy_contents(source, out, refusal);
     if (out >= 0) {
         if (error == 0 && fchmod(out, mode) != 0)
             error = errno;

@@ -16,8 +16,10 @@ int create_unique_file(const std::string& folder, const char* prefix, const char
 
 // Copies source to target through a temporary file beside the target that is renamed over it
 // only after a checked write, flush and close, so a failed copy leaves the target whole.
-// With fail_if_exists an existing target is left alone and EEXIST is returned.
-int copy_file_safely(const char* source, const char* target, bool fail_if_exists);
+// With fail_if_exists an existing target is left alone and EEXIST is returned. A source that is
+// not a regular file is refused without being opened for reading: EISDIR for a folder, else
+// EINVAL, and refusal, when given, is set to what it is ("it is a FIFO, not a regular file").
+int copy_file_safely(const char* source, const char* target, bool fail_if_exists, const char** refusal = nullptr);
 
 // The folder part of a path up to and including its last '/' ("" when it has none).
 std::string folder_of(const std::string& path);

@@ -2,8 +2,7 @@
 // ends sub-block chains and the block list, so damaged files end early instead of overrunning.
 #include "render/image/gif_model.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/sys/regular_file.h"
 
 namespace {
 
@@ -234,9 +233,9 @@ std::unique_ptr<GIF_MODEL> gif_decode(const uint8_t* data, size_t length, bool f
 
 std::unique_ptr<GIF_MODEL> gif_load_file(const char* path, bool first_image_only)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::vector<uint8_t> bytes;
+    READ_OPENING opening;
+    if (!read_regular_file(path, bytes, opening))
         return nullptr;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return gif_decode(bytes.data(), bytes.size(), first_image_only);
 }

@@ -1,5 +1,6 @@
 #include "platform/sys/file_ops.h"
 
+#include "platform/sys/fifo_guard.h"
 #include "platform/sys/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +90,22 @@ TEST(FileOps, PathPieces)
     EXPECT_EQ(system_temp_folder(), "/var/tmp/");
     ScopedEnv relative("TMPDIR", "relative");
     EXPECT_EQ(system_temp_folder(), "/tmp/");
+}
+
+// A source that is not a regular file is refused unread, saying what it is; the target stays whole.
+TEST_F(Scratch, SafeCopyRefusesAFifoOrAFolderAtOnce)
+{
+    FifoGuard fifo("table.txt");
+    std::ofstream(root / "target") << "old";
+    for (const auto& [path, what] : fifo.refused_paths()) {
+        const char* refusal = nullptr;
+        int error = 0;
+        EXPECT_TRUE(fifo.returns_in_time(
+            [&] { error = copy_file_safely(path.c_str(), (root / "target").c_str(), false, &refusal); }))
+            << path;
+        EXPECT_EQ(error, what == "it is a folder" ? EISDIR : EINVAL) << path;
+        EXPECT_EQ(refusal != nullptr ? refusal : "", what);
+        EXPECT_EQ(read(root / "target"), "old");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }

@@ -17,6 +17,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/power/power_profile.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/fifo_guard.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
@@ -680,6 +681,40 @@ TEST_F(AcqDialog, SegmentTableIsChosenAndCopiedSafely)
             ui_test_expect_modal([&](ModalUnderTest& box) { box.press(id_yes); });
             options.press(IDC_SELECT_TABLE);
             EXPECT_EQ(read(current), "default\n");
+            options.press(id_cancel);
+        });
+        m.press(IDC_MORE_OPTIONS);
+        m.press(id_cancel);
+    });
+    set_documents_folder("");
+    std::filesystem::remove_all(docs);
+}
+
+// A chosen FIFO or folder is refused unread, named, and the current table stays as it was.
+TEST_F(AcqDialog, AChosenFifoOrFolderIsNoSegmentTable)
+{
+    const std::filesystem::path docs =
+        std::filesystem::temp_directory_path() / ("calvaro-docs-" + std::to_string(getpid()));
+    std::filesystem::create_directories(docs / "Segment tables");
+    std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << "current\n";
+    set_documents_folder((docs.string() + "/").c_str());
+    const std::string current = current_segment_table_path();
+    FifoGuard fifo("NARROW.TXT");
+    run([&](UiDialog*, ModalUnderTest& m) {
+        ui_test_expect_modal([&](ModalUnderTest& options) {
+            for (const auto& [path, what] : fifo.refused_paths()) {
+                ui_test_expect_modal([&](ModalUnderTest& chooser) { chooser.choose(path); });
+                ui_test_expect_modal([&](ModalUnderTest& box) { box.press(id_yes); });
+                std::string text;
+                ui_test_expect_modal([&](ModalUnderTest& box) {
+                    text = box.text();
+                    box.press(id_ok);
+                });
+                EXPECT_TRUE(fifo.returns_in_time([&] { options.press(IDC_SELECT_TABLE); })) << path;
+                EXPECT_EQ(text, "CopyFile() failed: " + path + ": " + what);
+                std::ifstream in(current);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "current\n");
+            }
             options.press(id_cancel);
         });
         m.press(IDC_MORE_OPTIONS);

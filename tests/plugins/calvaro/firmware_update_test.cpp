@@ -10,6 +10,7 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/intref/intref_module.h"
 #include "hex_writer.h"
+#include "platform/sys/fifo_guard.h"
 #include "sim/intref/module_pty.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,39 @@ TEST_F(FirmwareUpdate, FpgaFlashProgrammedAndVerified)
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.text, "FLASH_program_file() failed");
         EXPECT_EQ(o.summary, "FPGA firmware update failed!");
+    }
+}
+
+// The device's failures, one a line.
+class RECORDING_DEVICE : public USBDEVICE {
+public:
+    void message(int level, const char* text) override
+    {
+        if (level == CV_FAILURE)
+            failures += std::string(text) + "\n";
+    }
+    std::string failures;
+};
+
+// A chosen FIFO or folder is refused at once and named: the controller's image before anything is
+// written to the unit, the FPGA's flash file before the flash is touched.
+TEST_F(FirmwareUpdate, AFifoOrAFolderIsRefusedAtOnceNamingIt)
+{
+    UNIT unit("58710.400010");
+    RECORDING_DEVICE device;
+    device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
+    ASSERT_TRUE(device.open_serial("58710.400010"));
+    FifoGuard fifo("77300A.fx2");
+    for (const auto& [path, what] : fifo.refused_paths()) {
+        FIRMWARE_OUTCOME o;
+        EXPECT_TRUE(fifo.returns_in_time([&] { o = update_usb_firmware(device, path, "58710.400010", ""); })) << path;
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, "Couldn't open file '" + path + "': " + what);
+        EXPECT_TRUE(fifo.refuses_at_once([&] { return device.FLASH_program_file(path.c_str(), nullptr, nullptr); }));
+        EXPECT_TRUE(fifo.refuses_at_once([&] { return device.FLASH_verify_file(path.c_str(), nullptr, true, nullptr); }));
+        const std::string failure = "USBAPI: Couldn't read " + path + ": " + what + "\n";
+        EXPECT_EQ(device.failures, failure + failure);
+        device.failures.clear();
     }
 }
 

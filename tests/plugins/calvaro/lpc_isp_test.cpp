@@ -6,6 +6,7 @@
 #include "calvaro/intref/lpc_isp.h"
 #include "hex_writer.h"
 #include "lpc_boot_loader.h"
+#include "platform/sys/fifo_guard.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -162,6 +163,19 @@ TEST_F(LpcIsp, BadFilesFailBeforeAByteIsSent)
               ISP_FILE_UNREADABLE);
     EXPECT_EQ(missing.program({"varnex64", "-verify", "x.hex", "77300A"}), ISP_BAD_ARGUMENTS);
     EXPECT_EQ(missing.bytes_sent, 0u);
+    // A FIFO or a folder is refused at once, named.
+    FifoGuard fifo("77300A_option_IR.hex");
+    for (const auto& [path, what] : fifo.refused_paths()) {
+        LINK link;
+        int result = 0;
+        EXPECT_TRUE(fifo.returns_in_time(
+            [&] { result = link.program({"varnex64", path.c_str(), "77300A", "115200", "10000"}); }))
+            << path;
+        EXPECT_EQ(result, ISP_FILE_UNREADABLE);
+        ASSERT_FALSE(link.texts.empty());
+        EXPECT_EQ(link.texts.back(), "Cannot read " + path + ": " + what + "\n");
+        EXPECT_EQ(link.bytes_sent, 0u);
+    }
 }
 
 TEST_F(LpcIsp, SilentLoaderGivesNoSync)

@@ -11,6 +11,7 @@
 #include "nordane/front/firmware_action.h"
 #include "platform/gfx/surface.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/fifo_guard.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_fixture.h"
@@ -468,6 +469,30 @@ TEST_F(NordaneDialog, TheCurrentSegmentTableIsRefusedAndAnotherCopiedWritable)
         struct stat st {};
         ASSERT_EQ(stat(current.c_str(), &st), 0);
         EXPECT_TRUE(st.st_mode & S_IWUSR);
+    });
+}
+
+// A chosen FIFO or folder is refused unread, named, and the current table stays as it was.
+TEST_F(NordaneDialog, AChosenFifoOrFolderIsNoSegmentTable)
+{
+    const std::string current = folder + "Segment tables/CURRENT_NORDANE_PN.TXT";
+    std::ofstream(current) << "current\n";
+    FifoGuard fifo("narrow.txt");
+    ACQ_CONTEXT c(0);
+    run(c, [&](ACQ_DIALOG& s) {
+        for (const auto& [path, what] : fifo.refused_paths()) {
+            ui_test_expect_modal([&](ModalUnderTest& m) { m.choose(path); });
+            ui_test_expect_modal([&](ModalUnderTest& m) { m.press(id_yes); });
+            std::string text;
+            ui_test_expect_modal([&](ModalUnderTest& m) {
+                text = m.text();
+                m.press(id_ok);
+            });
+            EXPECT_TRUE(fifo.returns_in_time([&] { EXPECT_TRUE(ui_test_press(s.pages[2], IDC_SELECT_SEGMENT_TABLE)); }))
+                << path;
+            EXPECT_EQ(text, "CopyFile() failed: " + path + ": " + what);
+            EXPECT_EQ(read_file(current), "current\n");
+        }
     });
 }
 

@@ -7,12 +7,15 @@
 #include "render/image/pcx_image.h"
 #include "render/image/tga_image.h"
 
+#include "platform/sys/fifo_guard.h"
 #include "platform/ui/ui_fixture.h"
 #include "render/image/image_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -241,4 +244,21 @@ TEST_F(TgaErrorBox, ReasonShownCaptionedError)
     EXPECT_EQ(tga_decode(empty_image.data(), empty_image.size(), &w, &h), nullptr);
     EXPECT_EQ(seen.caption, "Error");
     EXPECT_EQ(seen.text, "No image data in file\n");
+}
+
+// A FIFO or a folder gives no image, at once: the readers never wait on a path that is not a
+// regular file.
+TEST(ImageFiles, AFifoOrAFolderGivesNoImageAtOnce)
+{
+    FifoGuard fifo("frame.pcx");
+    int w = -1, h = -1;
+    const std::pair<const char*, std::function<bool(const char*)>> readers[] = {
+        {"PCX", [&](const char* path) { return pcx_load(path, &w, &h) != nullptr; }},
+        {"PCX palette", [](const char* path) { return pcx_load_palette(path) != nullptr; }},
+        {"GIF", [](const char* path) { return gif_load_file(path) != nullptr; }},
+    };
+    for (const auto& [name, read] : readers) {
+        for (const auto& refused : fifo.refused_paths())
+            EXPECT_TRUE(fifo.refuses_at_once([&] { return read(refused.first.c_str()); })) << name << ": " << refused.first;
+    }
 }

@@ -1,0 +1,124 @@
+#include "platform/sys/regular_file.h"
+
+#include "platform/sys/system_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* FOLDER = "it is a folder";
+
+const char* refusal_of(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISDIR(mode))
+        return FOLDER;
+    if (S_ISFIFO(mode))
+        return "it is a FIFO, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a regular file";
+    return "it is not a regular file";
+}
+
+READ_OPENING failed(int descriptor)
+{
+    READ_OPENING opening;
+    opening.error = errno;
+    if (descriptor >= 0)
+        close(descriptor);
+    return opening;
+}
+
+template <class BYTES>
+bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t limit)
+{
+    opening = open_regular_file(path);
+    if (opening.descriptor < 0)
+        return false;
+    bytes.clear();
+    char block[65536];
+    while (bytes.size() < limit) {
+        const ssize_t got = read(opening.descriptor, block, std::min(sizeof block, limit - bytes.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            opening.error = got < 0 ? errno : 0;
+            break;
+        }
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    close(opening.descriptor);
+    opening.descriptor = -1;
+    return opening.error == 0;
+}
+
+}  // namespace
+
+std::string READ_OPENING::refusal_tail() const { return refusal != nullptr ? std::string(": ") + refusal : std::string(); }
+
+std::string READ_OPENING::reason() const
+{
+    char text[256];
+    return refusal != nullptr ? refusal : format_system_error(text, sizeof text, error);
+}
+
+int READ_OPENING::error_number() const
+{
+    if (refusal == nullptr)
+        return error;
+    return refusal == FOLDER ? EISDIR : EINVAL;
+}
+
+READ_OPENING open_regular_file(const char* path)
+{
+    READ_OPENING opening;
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return failed(-1);
+    if ((opening.refusal = refusal_of(st.st_mode)) != nullptr)
+        return opening;
+    // Without O_NONBLOCK the open of a FIFO put in the file's place meanwhile would wait for a writer.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0 || fstat(descriptor, &st) != 0)
+        return failed(descriptor);
+    if ((opening.refusal = refusal_of(st.st_mode)) != nullptr) {
+        close(descriptor);
+        return opening;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return failed(descriptor);
+    opening.descriptor = descriptor;
+    opening.opened = true;
+    return opening;
+}
+
+FILE* open_regular_stream(const char* path, READ_OPENING& opening)
+{
+    opening = open_regular_file(path);
+    if (opening.descriptor < 0)
+        return nullptr;
+    FILE* stream = fdopen(opening.descriptor, "rb");
+    if (stream == nullptr) {
+        opening = failed(opening.descriptor);
+        return nullptr;
+    }
+    return stream;
+}
+
+bool read_regular_file(const char* path, std::string& bytes, READ_OPENING& opening, size_t limit)
+{
+    return read_up_to(path, bytes, opening, limit);
+}
+
+bool read_regular_file(const char* path, std::vector<uint8_t>& bytes, READ_OPENING& opening, size_t limit)
+{
+    return read_up_to(path, bytes, opening, limit);
+}

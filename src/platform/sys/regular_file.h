@@ -1,0 +1,38 @@
+// Opening a file that a user named, for reading. Only a regular file is opened: a folder, a FIFO, a
+// socket or a device is refused without being opened for reading, so that no reader waits for a
+// writer or a device that may never come. The open itself cannot wait either, and what it opened
+// is looked at again, so a path swapped for a FIFO between the look and the open is refused too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct READ_OPENING {
+    int descriptor = -1;              // the regular file, open for reading (close-on-exec); -1 when not
+    bool opened = false;              // the file was opened: a failed read_regular_file failed in a read
+    int error = 0;                    // the errno value of a failed look or open; 0 when refused
+    const char* refusal = nullptr;    // what the path is when refused: "it is a folder", "it is a FIFO, ..."
+
+    // ": <refusal>" for a refused path, else "": the end of a reader's own message that it could
+    // not open the path.
+    std::string refusal_tail() const;
+    // The refusal, else the system's text for the error.
+    std::string reason() const;
+    // The errno value of the failure: the error, else EISDIR for a refused folder and EINVAL for
+    // any other path that is not a regular file.
+    int error_number() const;
+};
+
+// Opens the path for reading when it is a regular file; blocking reads follow as usual.
+READ_OPENING open_regular_file(const char* path);
+
+// open_regular_file as a stdio stream opened "rb"; null when it was not opened.
+FILE* open_regular_stream(const char* path, READ_OPENING& opening);
+
+// The regular file at the path, up to limit bytes of it (the rest is left unread); false when it
+// was not opened (see opening) or a read failed (opening.error then holds the errno value).
+bool read_regular_file(const char* path, std::string& bytes, READ_OPENING& opening, size_t limit = SIZE_MAX);
+bool read_regular_file(const char* path, std::vector<uint8_t>& bytes, READ_OPENING& opening, size_t limit = SIZE_MAX);

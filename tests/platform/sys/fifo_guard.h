@@ -1,0 +1,100 @@
+// A FIFO in a test folder of its own, for the readers that must refuse one without opening it for
+// reading. A reader that opens it anyway waits there for a writer: the guard gives it a bounded
+// time, then plays the writer (opens the write end and closes it at once), so that such a reader
+// reads an empty file and its test fails in seconds instead of hanging.
+#pragma once
+
+#include "core/temp_folder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+class FifoGuard {
+public:
+    explicit FifoGuard(const std::string& name) : folder("fifo"), path((folder.path / name).string())
+    {
+        if (mkfifo(path.c_str(), 0600) != 0) {
+            std::perror(path.c_str());
+            std::abort();
+        }
+    }
+
+    // The FIFO and its folder, each with what a reader's refusal says it is.
+    std::vector<std::pair<std::string, std::string>> refused_paths() const
+    {
+        return {{path, "it is a FIFO, not a regular file"}, {folder.path.string(), "it is a folder"}};
+    }
+
+    // True when ended() holds within the bound. Otherwise the FIFO is given a writer until it
+    // holds, and the answer is false.
+    bool ends_in_time(const std::function<bool()>& ended,
+                      std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) const
+    {
+        const auto limit = std::chrono::steady_clock::now() + bound;
+        while (!ended()) {
+            if (std::chrono::steady_clock::now() >= limit) {
+                release(ended);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // True when the reader returns within the bound. It runs on the calling thread; a watchdog
+    // thread plays the writer once the bound has passed, until the reader returns.
+    bool returns_in_time(const std::function<void()>& reader,
+                         std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) const
+    {
+        std::promise<void> done;
+        std::future<void> returned = done.get_future();
+        bool in_time = true;
+        std::thread watchdog([&] {
+            in_time = ends_in_time(
+                [&] { return returned.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, bound);
+        });
+        reader();
+        done.set_value();
+        watchdog.join();
+        return in_time;
+    }
+
+    // True when the read returns false within the bound: it refused its path at once.
+    bool refuses_at_once(const std::function<bool()>& read) const
+    {
+        bool taken = true;
+        return returns_in_time([&] { taken = read(); }) && !taken;
+    }
+
+    TempFolder folder;
+    const std::string path;
+
+private:
+    // A writer's open succeeds at once while a reader waits in its open, and lets it go on; the
+    // close then ends the reader's reads. Twenty seconds without the reader ending is a hang of
+    // another kind, which ends the test program.
+    void release(const std::function<bool()>& ended) const
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ended()) {
+            if (std::chrono::steady_clock::now() >= limit) {
+                std::fprintf(stderr, "A reader of %s never returned\n", path.c_str());
+                std::abort();
+            }
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};

@@ -1,0 +1,109 @@
+#include "platform/sys/regular_file.h"
+
+#include "platform/sys/fifo_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A listening socket's file in the folder.
+int bound_socket(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    return fd;
+}
+
+}  // namespace
+
+// Every kind of path that is not a regular file is refused at once and says what it is; nothing
+// is left open. A FIFO is the one a reader would wait on for good.
+TEST(RegularFile, RefusesEveryPathThatIsNotARegularFile)
+{
+    FifoGuard fifo("pipe");
+    const std::string socket_path = (fifo.folder.path / "socket").string();
+    const int listening = bound_socket(socket_path);
+    struct CASE {
+        std::string path;
+        const char* refusal;
+    };
+    const CASE cases[] = {
+        {fifo.path, "it is a FIFO, not a regular file"},
+        {fifo.folder.path.string(), "it is a folder"},
+        {socket_path, "it is a socket, not a regular file"},
+        {"/dev/null", "it is a device, not a regular file"},
+    };
+    for (const CASE& c : cases) {
+        READ_OPENING opening;
+        EXPECT_TRUE(fifo.returns_in_time([&] { opening = open_regular_file(c.path.c_str()); })) << c.path;
+        EXPECT_EQ(opening.descriptor, -1) << c.path;
+        EXPECT_EQ(opening.error, 0) << c.path;
+        ASSERT_NE(opening.refusal, nullptr) << c.path;
+        EXPECT_STREQ(opening.refusal, c.refusal);
+        EXPECT_EQ(opening.refusal_tail(), std::string(": ") + c.refusal);
+        EXPECT_EQ(opening.reason(), c.refusal);
+        EXPECT_EQ(opening.error_number(), c.path == fifo.folder.path.string() ? EISDIR : EINVAL);
+        EXPECT_FALSE(opening.opened);
+
+        std::string bytes = "old";
+        EXPECT_TRUE(fifo.returns_in_time([&] { EXPECT_FALSE(read_regular_file(c.path.c_str(), bytes, opening)); }));
+        EXPECT_STREQ(opening.refusal, c.refusal);
+        EXPECT_TRUE(fifo.returns_in_time([&] { EXPECT_EQ(open_regular_stream(c.path.c_str(), opening), nullptr); }));
+        EXPECT_STREQ(opening.refusal, c.refusal);
+    }
+    close(listening);
+
+    READ_OPENING missing = open_regular_file((fifo.folder.path / "missing").c_str());
+    EXPECT_EQ(missing.descriptor, -1);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_EQ(missing.refusal, nullptr);
+    EXPECT_EQ(missing.refusal_tail(), "");
+    EXPECT_EQ(missing.reason(), "No such file or directory");
+}
+
+// A regular file opens with reads that wait as usual, closed on exec; a link to one opens too.
+TEST(RegularFile, OpensARegularFileForBlockingReads)
+{
+    FifoGuard fifo("pipe");
+    const std::string path = (fifo.folder.path / "table.txt").string();
+    std::ofstream(path, std::ios::binary) << "line 1\nline 2\n";
+    const std::string link = (fifo.folder.path / "link.txt").string();
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+
+    const READ_OPENING opening = open_regular_file(link.c_str());
+    ASSERT_GE(opening.descriptor, 0) << opening.reason();
+    EXPECT_EQ(opening.refusal, nullptr);
+    EXPECT_EQ(fcntl(opening.descriptor, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+    EXPECT_NE(fcntl(opening.descriptor, F_GETFD) & FD_CLOEXEC, 0);
+    close(opening.descriptor);
+
+    READ_OPENING read;
+    std::string bytes;
+    EXPECT_TRUE(read_regular_file(path.c_str(), bytes, read));
+    EXPECT_EQ(bytes, "line 1\nline 2\n");
+    EXPECT_EQ(read.error, 0);
+    EXPECT_TRUE(read.opened);
+    std::vector<uint8_t> head;
+    EXPECT_TRUE(read_regular_file(path.c_str(), head, read, 4));
+    EXPECT_EQ(std::string(head.begin(), head.end()), "line");
+
+    FILE* stream = open_regular_stream(path.c_str(), read);
+    ASSERT_NE(stream, nullptr);
+    char line[16] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, stream), nullptr);
+    EXPECT_STREQ(line, "line 1\n");
+    std::fclose(stream);
+}
