@@ -52,7 +52,8 @@ public:
     }
 
     // True when the reader returns within the bound. It runs on the calling thread; a watchdog
-    // thread plays the writer once the bound has passed, until the reader returns.
+    // thread plays the writer once the bound has passed, until the reader returns. An exception
+    // of the reader ends the watchdog and goes on to the test.
     bool returns_in_time(const std::function<void()>& reader,
                          std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) const
     {
@@ -63,7 +64,13 @@ public:
             in_time = ends_in_time(
                 [&] { return returned.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, bound);
         });
-        reader();
+        try {
+            reader();
+        } catch (...) {
+            done.set_value();
+            watchdog.join();
+            throw;
+        }
         done.set_value();
         watchdog.join();
         return in_time;

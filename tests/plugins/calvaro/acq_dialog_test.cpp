@@ -714,6 +714,7 @@ TEST_F(AcqDialog, AChosenFifoOrFolderIsNoSegmentTable)
                 EXPECT_EQ(text, "CopyFile() failed: " + path + ": " + what);
                 std::ifstream in(current);
                 EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "current\n");
+                ASSERT_EQ(ui_test_pending_handlers(), 0) << path << ": no error box";
             }
             options.press(id_cancel);
         });

@@ -492,6 +492,7 @@ TEST_F(NordaneDialog, AChosenFifoOrFolderIsNoSegmentTable)
                 << path;
             EXPECT_EQ(text, "CopyFile() failed: " + path + ": " + what);
             EXPECT_EQ(read_file(current), "current\n");
+            ASSERT_EQ(ui_test_pending_handlers(), 0) << path << ": no error box";
         }
     });
 }

@@ -1,6 +1,6 @@
 // The TGA, PCX and GIF readers on damaged files: every size, run and code is checked, so a bad
 // file gives no image (or, for GIF, an image that ends early) and never a read or write outside
-// the data. Also run under the address sanitizer.
+// the data; a FIFO or a folder gives no image at once. Also run under the address sanitizer.
 #include "render/image/colour_quantizer.h"
 #include "render/image/gif_model.h"
 #include "render/image_files.h"
@@ -248,7 +248,7 @@ TEST_F(TgaErrorBox, ReasonShownCaptionedError)
 
 // A FIFO or a folder gives no image, at once: the readers never wait on a path that is not a
 // regular file.
-TEST(ImageFiles, AFifoOrAFolderGivesNoImageAtOnce)
+TEST(ImageReaderUnderDamage, AFifoOrAFolderGivesNoImageAtOnce)
 {
     FifoGuard fifo("frame.pcx");
     int w = -1, h = -1;
