@@ -28,6 +28,14 @@ int thread_random() {
 constexpr uint32_t STOP_WAIT_MS = 2000;
 constexpr uint32_t STOP_EXTRA_WAIT_MS = 10000;
 
+// Takes a child that left its run out of the head's list; the others keep their channels.
+void drop_child(SOURCE& head, const SOURCE* child) {
+  SOURCE_LOCK hold(head);
+  for (int i = 0; i < head.n_children && i < MAX_SOURCES; i++) {
+    if (head.children[i] == child) head.children[i] = nullptr;
+  }
+}
+
 }  // namespace
 
 RECOMPUTE_TIMING recompute_timing = {steady_now_ms, steady_sleep_ms, thread_random};
@@ -94,6 +102,7 @@ void SOURCE::recompute_statistics() {
 }
 
 int SOURCE::stop_thread() {
+  SOURCE* const run_owner = owner;
   int result = 0;
   bool context_in_use = false;
   if (owner->hSourceThread != nullptr && !owner->hSourceThread->started()) {
@@ -127,8 +136,10 @@ int SOURCE::stop_thread() {
       worker.detach();
       owner->lingering_worker = std::move(owner->hSourceThread);
       context_in_use = true;
-      for (int i = 0; i < n_children && i < MAX_SOURCES; i++) {
-        if (children[i] != nullptr && children[i] != owner) children[i]->held_for = owner;
+      // The run's other plots stay out of use with the head, whichever plot was stopped.
+      for (int i = 0; i < run_owner->n_children && i < MAX_SOURCES; i++) {
+        SOURCE* child = run_owner->children[i];
+        if (child != nullptr && child != run_owner && child != this) child->held_for = run_owner;
       }
     } else {
       if (waited_more) VX_status_printf("Terminated");
@@ -140,6 +151,8 @@ int SOURCE::stop_thread() {
   if (!context_in_use && !owner->worker_lingering()) owner->delete_acquisition_context();
   owner->command = CMD_IDLE;
   owner->state = STATE_IDLE;
+  // A child leaves its run: the head no longer counts the slot, which the next run may take.
+  if (run_owner != this) drop_child(*run_owner, this);
   owner = this;
   primary = this;
   for (int i = 0; i < n_children && i < MAX_SOURCES; i++) {

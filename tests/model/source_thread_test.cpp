@@ -119,6 +119,58 @@ TEST(SourceStop, ChildStopsOwnersCooperativeWorkerAndDeletesTheRequestThroughIt)
   EXPECT_EQ(sibling->owner, owner.get());
 }
 
+// A child stopped (closed) on its own leaves its run: when its slot serves the next run, the old
+// run's end no longer reaches it.
+TEST(SourceStop, AChildThatLeftItsRunIsNotUnlinkedFromItsNextRun) {
+  auto child = std::make_unique<SOURCE>();
+  auto sibling = std::make_unique<SOURCE>();
+  auto next = std::make_unique<SOURCE>();
+  auto owner = std::make_unique<SOURCE>();
+  for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
+  owner->children[0] = child.get();
+  owner->children[1] = sibling.get();
+  owner->n_children = 2;
+
+  child->stop_thread();
+  EXPECT_EQ(owner->children[0], nullptr);
+  EXPECT_EQ(owner->children[1], sibling.get());   // the others keep their channels
+
+  child->owner = child->primary = next.get();
+  next->children[0] = child.get();
+  next->n_children = 1;
+  owner->stop_thread();
+  EXPECT_EQ(child->owner, next.get());
+  EXPECT_EQ(sibling->owner, sibling.get());
+}
+
+// A run given up through one of its children keeps its other plots out of use until its worker
+// ends, as when it is given up through its head.
+TEST(SourceStop, ARunGivenUpThroughAChildKeepsItsOtherPlotsOutOfUse) {
+  FakeWait fake;
+  auto child = std::make_unique<SOURCE>();
+  auto sibling = std::make_unique<SOURCE>();
+  auto owner = std::make_unique<SOURCE>();
+  for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
+  owner->children[0] = child.get();
+  owner->children[1] = sibling.get();
+  owner->n_children = 2;
+  owner->acq = new VXL_ACQ;
+  Gate gate;
+  owner->command = CMD_ACQUIRE;
+  owner->hSourceThread = started_worker([&] { gate.pass(); });
+  gate.wait_entered();
+
+  EXPECT_EQ(child->stop_thread(), STATE_FAILED);
+  EXPECT_TRUE(owner->worker_lingering());
+  EXPECT_TRUE(sibling->worker_lingering());
+  EXPECT_FALSE(child->worker_lingering());   // it left the run
+
+  gate.release();
+  while (sibling->worker_lingering()) std::this_thread::yield();
+  EXPECT_EQ(owner->acq, nullptr);
+  owner->stop_thread();
+}
+
 TEST(SourceStop, UnresponsiveWorkerIsDetachedAndKeepsTheSlotOutOfUseUntilItEnds) {
   FakeWait fake;
   auto s = std::make_unique<SOURCE>();
