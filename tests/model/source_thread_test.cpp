@@ -57,6 +57,14 @@ void record_stop_wait(bool busy) { stop_wait_calls += busy ? "shown " : "restore
 int destroyed_contexts = 0;
 void count_destroy(void*) { destroyed_contexts++; }
 
+// Makes owner the head of a run whose first two children are child and sibling.
+void link_run(SOURCE& owner, SOURCE& child, SOURCE& sibling) {
+  for (SOURCE* c : {&child, &sibling}) c->owner = c->primary = &owner;
+  owner.children[0] = &child;
+  owner.children[1] = &sibling;
+  owner.n_children = 2;
+}
+
 }  // namespace
 
 TEST(SourceLock, NestingCounterFollowsTheDepth) {
@@ -91,10 +99,7 @@ TEST(SourceStop, ChildStopsOwnersCooperativeWorkerAndDeletesTheRequestThroughIt)
   auto child = std::make_unique<SOURCE>();
   auto sibling = std::make_unique<SOURCE>();
   auto owner = std::make_unique<SOURCE>();   // destroyed first, while its children live
-  for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
-  owner->children[0] = child.get();
-  owner->children[1] = sibling.get();
-  owner->n_children = 2;
+  link_run(*owner, *child, *sibling);
   child->channel = 1;
   sibling->channel = 2;
   owner->acq = new VXL_ACQ;
@@ -126,10 +131,7 @@ TEST(SourceStop, AChildThatLeftItsRunIsNotUnlinkedFromItsNextRun) {
   auto sibling = std::make_unique<SOURCE>();
   auto next = std::make_unique<SOURCE>();
   auto owner = std::make_unique<SOURCE>();
-  for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
-  owner->children[0] = child.get();
-  owner->children[1] = sibling.get();
-  owner->n_children = 2;
+  link_run(*owner, *child, *sibling);
 
   child->stop_thread();
   EXPECT_EQ(owner->children[0], nullptr);
@@ -150,10 +152,7 @@ TEST(SourceStop, ARunGivenUpThroughAChildKeepsItsOtherPlotsOutOfUse) {
   auto child = std::make_unique<SOURCE>();
   auto sibling = std::make_unique<SOURCE>();
   auto owner = std::make_unique<SOURCE>();
-  for (SOURCE* c : {child.get(), sibling.get()}) c->owner = c->primary = owner.get();
-  owner->children[0] = child.get();
-  owner->children[1] = sibling.get();
-  owner->n_children = 2;
+  link_run(*owner, *child, *sibling);
   owner->acq = new VXL_ACQ;
   Gate gate;
   owner->command = CMD_ACQUIRE;
