@@ -25,7 +25,7 @@ void clear_status_line()
 }
 
 // A plot of a run as it was before a call-out: a slot reset for another plot since is not it.
-struct RUN_PLOT {
+struct OPENED_PLOT {
     SOURCE* plot = nullptr;
     uint32_t opening = 0;
     bool still_there() const { return plot != nullptr && plot->opening == opening; }
@@ -37,13 +37,13 @@ struct RUN_PLOT {
 // close them and start its next run in the same slots, whose plots stay.
 int stop_run(SOURCE& owner, bool close_failed)
 {
-    RUN_PLOT children[MAX_SOURCES];
+    OPENED_PLOT children[MAX_SOURCES];
     const int n_children = std::clamp(owner.n_children, 0, MAX_SOURCES);
     for (int i = 0; i < n_children; i++) {
         if (owner.children[i] != nullptr && owner.children[i] != &owner)
             children[i] = {owner.children[i], owner.children[i]->opening};
     }
-    const RUN_PLOT head{&owner, owner.opening};
+    const OPENED_PLOT head{&owner, owner.opening};
     const int state = owner.stop_thread();
     if (state == STATE_FAILED && close_failed) {
         if (script_event_dispatcher != nullptr)
