@@ -143,8 +143,9 @@ TEST(StartupWarnings, AWindowSizeNoScreenShowsStillStartsOnTheScreen)
         EXPECT_LE(run.client_width, free_area.width());
         EXPECT_LE(run.client_height, free_area.height());
         EXPECT_TRUE(run.has_surface);
-        if (c.line != overlapping)
+        if (c.line != overlapping) {
             EXPECT_EQ(run.placement, reduced);
+        }
     }
 }
 
