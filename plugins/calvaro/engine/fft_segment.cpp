@@ -1,6 +1,7 @@
 #include "calvaro/engine/fft_segment.h"
 
 #include "calvaro/engine/segment_table.h"
+#include "common/bin_axis.h"
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
 #include "platform/dsp/memory.h"
@@ -64,6 +65,17 @@ bool SEGMENT::build()
         host_.debug("   FFT: None\n");
         return true;
     }
+    BIN_AXIS axis = segment_bin_axis(points_, output_hz_, setup.lowest_hz, setup.highest_hz, ZERO_BIN::SHOWN);
+    if (!axis.shows_bins()) {
+        host_.failure(format("%s shows no bin between %.1lf and %.1lf Hz: its bins lie %.3lf Hz apart from 0 to "
+                             "%.1lf Hz",
+                             setup.name.c_str(), setup.lowest_hz, setup.highest_hz, bin_width_,
+                             (points_ - 1 - points_ / 2) * bin_width_));
+        return false;
+    }
+    offsets_ = std::move(axis.offsets);
+    first_visible_ = axis.first_visible;
+    last_visible_ = axis.last_visible;
     if (!make_filter(setup.highpass, output_hz_, output_hz_, "HPF", &highpass_, highpass_instance_)) {
         return false;
     }
@@ -100,10 +112,6 @@ bool SEGMENT::build()
         }
         raw_db_[c].assign(n, 0.0);
     }
-    BIN_AXIS axis = segment_bin_axis(points_, output_hz_, setup.lowest_hz, setup.highest_hz);
-    offsets_ = std::move(axis.offsets);
-    first_visible_ = axis.first_visible;
-    last_visible_ = axis.last_visible;
     if (!host_.alloc_stage_records(setup.stage, points_, first_visible_, last_visible_, offsets_.data())) {
         report_out_of_memory();
         return false;
@@ -117,6 +125,7 @@ bool build_segment_chain(ENGINE_HOST& host, const std::vector<SEGMENT_ROW>& rows
     for (size_t r = 0; r < rows.size(); ++r) {
         const SEGMENT_ROW& row = rows[r];
         SEGMENT_SETUP setup;
+        setup.name = segment_row_name(row.line, wideband);
         setup.stage = stage++;
         setup.input_hz = rate;
         setup.decimation = row.decimation;

@@ -20,6 +20,7 @@ struct DSP_FFT_PLAN;
 enum SYX_ESTIMATOR { SYX_POWER = 0, SYX_ABS_REAL = 1, SYX_POSITIVE_REAL = 2 };
 
 struct SEGMENT_SETUP {
+    std::string name;   // how a refusal names the segment: its table row
     int stage = -1;
     double input_hz = 0;
     int decimation = 1;
@@ -56,15 +57,17 @@ struct SEGMENT_OPTIONS {
 // Appends one segment per table row to chain, with stages counted on from stage; each row's input
 // is the decimated output of the row before, the first row's the rate given. The compensation
 // table (or null) goes to the first row's segment. False, reported through the host (an
-// allocation that fails included), when a segment cannot be built.
+// allocation that fails included), when a segment cannot be built or none of its bins lies
+// within its offsets (its lowest offset at or above its output's Nyquist frequency, say).
 bool build_segment_chain(ENGINE_HOST& host, const std::vector<SEGMENT_ROW>& rows, bool wideband, double rate,
                          const double* compensation, const SEGMENT_OPTIONS& options, int& stage, SEGMENT_CHAIN& chain);
 
 class SEGMENT {
 public:
     // Builds the filters, window, plans and the host's stage; ready() tells whether all worked
-    // (failures, an allocation that fails included, are reported through the host). The overlap
-    // is kept below the points.
+    // (failures, an allocation that fails included, are reported through the host). A segment
+    // with an FFT none of whose bins lies within its offsets is refused, named. The overlap is
+    // kept below the points.
     SEGMENT(ENGINE_HOST& host, const SEGMENT_SETUP& setup);
     ~SEGMENT();
     SEGMENT(const SEGMENT&) = delete;

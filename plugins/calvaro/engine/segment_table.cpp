@@ -70,7 +70,7 @@ std::string filter_field(const std::string& token)
 
 std::string row_error(const TABLE_LINE& line, const std::string& text)
 {
-    return "Segment table line " + std::to_string(line.line) + " (" + line.name + "): " + text;
+    return segment_row_name(line.line, line.name == "wbseg") + ": " + text;
 }
 
 std::string row_error(const TABLE_LINE& line, const char* fmt, auto... args)
@@ -113,6 +113,7 @@ bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
         error = row_error(line, refusal);
         return false;
     }
+    row.line = line.line;
     row.points = static_cast<int>(std::max(points, 0LL));
     row.decimation = static_cast<int>(decimation);
     row.lowpass = filter_field(lowpass);
@@ -147,6 +148,11 @@ std::vector<TABLE_LINE> read_table_lines(const std::string& text)
         lines.push_back(std::move(entry));
     }
     return lines;
+}
+
+std::string segment_row_name(int line, bool wideband)
+{
+    return "Segment table line " + std::to_string(line) + (wideband ? " (wbseg)" : " (nbseg)");
 }
 
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
@@ -239,35 +245,4 @@ std::string resolve_filter_percentage(const std::string& filter_text, double out
     char number[64];
     std::snprintf(number, sizeof number, "%lf", percent * output_hz * 0.005);
     return filter_text.substr(0, slash + 1) + number;
-}
-
-BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz)
-{
-    BIN_AXIS axis;
-    if (points <= 0) {
-        return axis;
-    }
-    const double width = output_hz / points;
-    axis.offsets.resize(static_cast<size_t>(points));
-    for (int j = 0; j < points; ++j) {
-        axis.offsets[static_cast<size_t>(j)] = (j - points / 2) * width;
-    }
-    axis.first_visible = points;
-    for (int j = 0; j < points; ++j) {
-        const double f = axis.offsets[static_cast<size_t>(j)];
-        if (f >= 0 && f >= lowest_hz) {
-            axis.first_visible = j;
-            axis.offsets[static_cast<size_t>(j)] = lowest_hz;
-            break;
-        }
-    }
-    for (int j = points - 1; j >= 0; --j) {
-        const double f = axis.offsets[static_cast<size_t>(j)];
-        if (f >= 0 && f <= highest_hz) {
-            axis.last_visible = j;
-            axis.offsets[static_cast<size_t>(j)] = highest_hz;
-            break;
-        }
-    }
-    return axis;
 }

@@ -28,6 +28,7 @@ struct CIC_FIELDS {
 // One "nbseg" or "wbseg" row; missing fields keep these defaults. Points 0: a decimation-only
 // segment without FFT. Filter texts are empty for none.
 struct SEGMENT_ROW {
+    int line = 0;   // of the table, from 1
     double lowest_hz = 10.0;
     double highest_hz = 10000.0;
     int points = 1024;
@@ -53,6 +54,9 @@ struct TABLE_LINE {
 
 std::vector<TABLE_LINE> read_table_lines(const std::string& text);
 
+// How a refusal names a row: "Segment table line <line> (nbseg)", or "(wbseg)".
+std::string segment_row_name(int line, bool wideband);
+
 // Reads a table's text; wideband rows are ignored unless allowed (and "wbcic" is then not
 // needed). On failure the message says what is wrong; a row that cannot work (a field that is not
 // a number, points outside SEGMENT_MIN_POINTS to SEGMENT_MAX_POINTS or beyond the rows' total, a
@@ -70,15 +74,3 @@ bool load_segment_table(const std::string& path, const std::string& name, bool w
 // before the '%' (50 when unreadable) as a percentage of the Nyquist frequency of output_hz,
 // printed with six decimals; other texts come back unchanged.
 std::string resolve_filter_percentage(const std::string& filter_text, double output_hz);
-
-// The offsets of a segment's bins after the shift that puts 0 Hz at bin points / 2: bin j is
-// (j - points / 2) bin widths from 0. The first visible bin is the first at or above both 0 and
-// the lowest offset, the last the highest at or above 0 and not above the highest offset; they
-// take exactly the lowest and highest offsets.
-struct BIN_AXIS {
-    std::vector<double> offsets;
-    int first_visible = 0;
-    int last_visible = -1;
-};
-
-BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz);

@@ -1,5 +1,6 @@
 #include "nordane/engine/filter_stage.h"
 
+#include "common/bin_axis.h"
 #include "core/assertion.h"
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
@@ -159,7 +160,6 @@ bool FILTER_STAGE::build()
         hist_b[c].assign(m, 0.0);
     }
     suppressed.assign(n, 0);
-    offsets.assign(n, 0.0);
     if (!place_bins())
         return false;
     bool allocated = false;
@@ -174,31 +174,18 @@ bool FILTER_STAGE::build()
     return true;
 }
 
-// After the shift bin j holds the frequency (j - n/2) * width. Only bins above 0 Hz are shown:
-// the first at or above f_lo and the last at or below f_hi, labelled with the segment's edges.
+// Only bins above 0 Hz are shown.
 bool FILTER_STAGE::place_bins()
 {
-    for (int j = 0; j < n; ++j)
-        offsets[j] = (j - n / 2) * width;
-    first_bin = -1;
-    last_bin = -1;
-    for (int j = 0; j < n; ++j)
-        if (offsets[j] > 0.0 && offsets[j] >= spec.f_lo) {
-            first_bin = j;
-            break;
-        }
-    for (int j = n - 1; j >= 0; --j)
-        if (offsets[j] > 0.0 && offsets[j] <= spec.f_hi) {
-            last_bin = j;
-            break;
-        }
-    if (first_bin < 0 || last_bin < first_bin) {
+    BIN_AXIS axis = segment_bin_axis(n, out_rate, spec.f_lo, spec.f_hi, ZERO_BIN::HIDDEN);
+    if (!axis.shows_bins()) {
         host_printf(host, REPORT::FAILURE, "Segment %d shows no bin above 0 Hz between %.1lf and %.1lf Hz",
                     spec.index, spec.f_lo, spec.f_hi);
         return false;
     }
-    offsets[first_bin] = spec.f_lo;
-    offsets[last_bin] = spec.f_hi;
+    offsets = std::move(axis.offsets);
+    first_bin = axis.first_visible;
+    last_bin = axis.last_visible;
     return true;
 }
 

@@ -222,13 +222,36 @@ TEST(AcqThread, StatusPacketsInTheStreamRestartTheSyncWord)
               std::string::npos);
 }
 
+// A documents folder of the test's own, holding the current segment table a run reads; the
+// shipped folder is the host's again when it goes.
+class TABLE_FOLDER {
+public:
+    TABLE_FOLDER() { std::filesystem::create_directories(path_ / "Segment tables"); }
+    ~TABLE_FOLDER()
+    {
+        set_documents_folder(VARNEX_SOURCE_DIR "/data/");
+        std::filesystem::remove_all(path_);
+    }
+    TABLE_FOLDER(const TABLE_FOLDER&) = delete;
+    TABLE_FOLDER& operator=(const TABLE_FOLDER&) = delete;
+
+    // Writes the table and makes the folder the host's: after the RUN_HOST, which sets its own.
+    void use(const std::string& table) const
+    {
+        std::ofstream(path_ / "Segment tables" / "CURRENT_77300A_PN.TXT") << table;
+        set_documents_folder((path_.string() + "/").c_str());
+    }
+
+private:
+    std::filesystem::path path_ =
+        std::filesystem::temp_directory_path() / ("calvaro_tables_" + std::to_string(::getpid()));
+};
+
 // A segment table that cannot work refuses the run before the unit hears of it, naming the row:
 // the shipped table with a row of 2^31 points after it.
 TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
 {
-    const std::filesystem::path docs =
-        std::filesystem::temp_directory_path() / ("calvaro_tables_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(docs / "Segment tables");
+    TABLE_FOLDER docs;
     std::ifstream shipped(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_77300A_PN.TXT");
     const std::string table(std::istreambuf_iterator<char>(shipped), {});
     const long line = std::count(table.begin(), table.end(), '\n') + 1;
@@ -245,17 +268,15 @@ TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << table << c.row;
         UNIT unit("58970.000304");
         RUN_HOST host;
-        set_documents_folder((docs.string() + "/").c_str());
+        docs.use(table + c.row);
         auto options = split_dut_options(10);
         options["Overlapped"] = "True";
         auto context = host.context("58970.000304", options);
         host_output();
         if (context)
             host.run(*context);
-        set_documents_folder(VARNEX_SOURCE_DIR "/data/");
         ASSERT_TRUE(context);
         EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
         EXPECT_EQ(host.record.states, std::vector<int>{1});
@@ -265,7 +286,88 @@ TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
         ASSERT_TRUE(reader.open_serial("58970.000304"));
         EXPECT_EQ(journal(reader), "");
     }
-    std::filesystem::remove_all(docs);
+}
+
+// A row none of whose bins lies within its offsets refuses the run when the engine builds its
+// segments, naming the row's line: a lowest offset at or above the Nyquist frequency of the row's
+// output, or between the highest bin and it. A row partly above that frequency runs and shows
+// its bins below it. The row of line 5 takes the narrowband rate (its 1024 bins lie rate / 1024
+// apart, the highest at 511 of them), the wideband row of line 6 ten times that rate.
+TEST(AcqThread, ASegmentTableRowWithoutABinBelowItsNyquistFrequencyRefusesTheRun)
+{
+    const std::string head = "tag Nyquist\n"
+                             "nbcic 5 1 48 460 114489725 100000\n"
+                             "wbcic 5 1 48 46 114489725 1000000\n"
+                             "nbseg 5000 50000 1024 1\n";
+    TABLE_FOLDER docs;
+    const auto run = [&docs](const std::string& rows, RUN_RECORD& record) {
+        UNIT unit("58970.000306");
+        RUN_HOST host;
+        docs.use(rows);
+        auto options = split_dut_options(10);
+        options["Measure Stability"] = "False";
+        auto context = host.context("58970.000306", options);
+        EXPECT_TRUE(context);
+        if (!context)
+            return std::string();
+        // A run that shows the row's bins ends at their first average, or after a minute of the
+        // unit's time.
+        const int64_t start = sim().now_us();
+        host.record.stop_when = [start](const RUN_RECORD& r) {
+            const auto s = r.noise.stages.find(1);
+            return (s != r.noise.stages.end() && s->second.averages > 0) || sim().now_us() - start > 60000000;
+        };
+        host_output();
+        host.run(*context);
+        record = std::move(host.record);
+        return host_output();
+    };
+    RUN_RECORD partly;
+    const std::string partly_output = run(head + "nbseg 100000 200000 1024 1\n", partly);
+    ASSERT_EQ(partly.finish_codes, std::vector<int>{5}) << partly_output;
+    const double rate = std::stod(partly.options["Sample Rate"]);
+    const double nyquist = rate / 2, width = rate / 1024, highest_bin = 511 * width;
+    const NOISE_RECORD::STAGE& shown = partly.noise.stages[1];
+    EXPECT_EQ(shown.first_visible, 512 + static_cast<int>(std::ceil(100000 / width)));
+    EXPECT_EQ(shown.last_visible, 1023);
+    EXPECT_EQ(shown.offsets[1023], 200000);
+    EXPECT_GT(shown.averages, 0);
+    for (int j = shown.first_visible; j <= shown.last_visible; ++j)
+        ASSERT_TRUE(std::isfinite(shown.pm[static_cast<size_t>(j)]) && shown.pm[static_cast<size_t>(j)] != 0) << j;
+
+    const auto row = [](const char* kind, double lowest, double highest) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%s %.17g %.17g %d 1\n", kind, lowest, highest, kind[0] == 'w' ? 2048 : 1024);
+        return std::string(text);
+    };
+    struct CASE {
+        const char* what;
+        std::string rows;
+        const char* refusal;   // null: the run shows the highest bin alone
+    };
+    const CASE cases[] = {
+        {"at the Nyquist frequency", row("nbseg", nyquist, 2 * nyquist), "Segment table line 5 (nbseg) shows no bin"},
+        {"between the highest bin and the Nyquist frequency", row("nbseg", highest_bin + width / 2, nyquist),
+         "Segment table line 5 (nbseg) shows no bin"},
+        {"wholly above", "nbseg 130000 200000 1024 1\n",
+         "Segment table line 5 (nbseg) shows no bin between 130000.0 and 200000.0 Hz"},
+        {"a wideband row above its own", "nbseg 500 5000 1024 1\n" + row("wbseg", 5.5 * rate, 10 * rate),
+         "Segment table line 6 (wbseg) shows no bin"},
+        {"just below the highest bin", row("nbseg", highest_bin - width / 2, 2 * nyquist), nullptr},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        RUN_RECORD record;
+        const std::string output = run(head + c.rows, record);
+        if (c.refusal) {
+            EXPECT_EQ(record.finish_codes, std::vector<int>{8});
+            EXPECT_NE(output.find(c.refusal), std::string::npos) << output;
+            continue;
+        }
+        ASSERT_EQ(record.finish_codes, std::vector<int>{5}) << output;
+        EXPECT_EQ(record.noise.stages[1].first_visible, 1023);
+        EXPECT_EQ(record.noise.stages[1].last_visible, 1023);
+    }
 }
 
 // A stop before the set-up aborts the run before the unit is opened: even a unit with stale data,

@@ -227,7 +227,8 @@ TEST(FftWorker, ARestartMarkerResetsTheSegmentsAndKeepsTheAverages)
 // With "Overlapped" on, round(points x overlap) reaches the points of a row at 100 %, and of a
 // 2-point row at 75 %: the segment keeps one point fewer, so each frame after the first still takes
 // a new point of the block. A frame that took none would hold the block for ever: the block is fed
-// beside the running worker, and after a bounded wait the worker's stop ends it.
+// beside the running worker, and after a bounded wait the worker's stop ends it. The segments show
+// from 0 Hz, where the one bin that 1 and 2 points put at or above 0 Hz lies.
 TEST(FftWorker, EachFrameAfterTheFirstTakesThePointsBeyondTheOverlap)
 {
     struct CASE {
@@ -239,6 +240,7 @@ TEST(FftWorker, EachFrameAfterTheFirstTakesThePointsBeyondTheOverlap)
         SCOPED_TRACE(testing::Message() << c.points << " points at " << c.overlap);
         WORKER_RIG rig;
         rig.segment.points = c.points;
+        rig.segment.lowest_hz = 0;
         rig.segment.overlap = static_cast<int>(std::lround(c.points * c.overlap));
         WORKER_SETUP setup = rig.setup(false, false);
         setup.pm_ring = nullptr;   // the thread idles; the block is fed beside it

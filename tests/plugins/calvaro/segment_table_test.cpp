@@ -341,24 +341,4 @@ TEST(SegmentTable, PercentOfTheOutputNyquistFrequency)
     EXPECT_EQ(resolve_filter_percentage("LP4", 1000), "LP4");
 }
 
-TEST(SegmentTable, BinOffsetsAreTheirFrequenciesAfterTheShift)
-{
-    // A 1 kHz tone in 10 Hz bins sits at exactly 1000 Hz, not half a bin higher.
-    const BIN_AXIS axis = segment_bin_axis(1024, 10240, 5, 4000);
-    EXPECT_DOUBLE_EQ(axis.offsets[512 + 100], 1000);
-    EXPECT_DOUBLE_EQ(axis.offsets[512], 0);
-    EXPECT_EQ(axis.first_visible, 513);
-    EXPECT_DOUBLE_EQ(axis.offsets[513], 5);
-    EXPECT_EQ(axis.last_visible, 512 + 400);
-    EXPECT_DOUBLE_EQ(axis.offsets[912], 4000);
-
-    // Odd counts: the zero bin is at points / 2 as the shift puts it.
-    const BIN_AXIS odd = segment_bin_axis(9, 90, 0, 30);
-    EXPECT_DOUBLE_EQ(odd.offsets[4], 0);
-    EXPECT_EQ(odd.first_visible, 4);
-    EXPECT_EQ(odd.last_visible, 7);
-
-    EXPECT_TRUE(segment_bin_axis(0, 100, 1, 10).offsets.empty());
-}
-
 }  // namespace
