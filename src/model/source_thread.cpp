@@ -102,7 +102,6 @@ void SOURCE::recompute_statistics() {
 }
 
 int SOURCE::stop_thread() {
-  SOURCE* const run_owner = owner;
   int result = 0;
   bool context_in_use = false;
   if (owner->hSourceThread != nullptr && !owner->hSourceThread->started()) {
@@ -136,10 +135,11 @@ int SOURCE::stop_thread() {
       worker.detach();
       owner->lingering_worker = std::move(owner->hSourceThread);
       context_in_use = true;
-      // The run's other plots stay out of use with the head, whichever plot was stopped.
-      for (int i = 0; i < run_owner->n_children && i < MAX_SOURCES; i++) {
-        SOURCE* child = run_owner->children[i];
-        if (child != nullptr && child != run_owner && child != this) child->held_for = run_owner;
+      // Every plot of the run stays out of use with the head, whichever plot was stopped: the
+      // thread still locks the plots its request names.
+      for (int i = 0; i < owner->n_children && i < MAX_SOURCES; i++) {
+        SOURCE* child = owner->children[i];
+        if (child != nullptr && child != owner) child->held_for = owner;
       }
     } else {
       if (waited_more) VX_status_printf("Terminated");
@@ -152,7 +152,7 @@ int SOURCE::stop_thread() {
   owner->command = CMD_IDLE;
   owner->state = STATE_IDLE;
   // A child leaves its run: the head no longer counts the slot, which the next run may take.
-  if (run_owner != this) drop_child(*run_owner, this);
+  if (owner != this) drop_child(*owner, this);
   owner = this;
   primary = this;
   for (int i = 0; i < n_children && i < MAX_SOURCES; i++) {

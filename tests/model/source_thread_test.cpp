@@ -145,9 +145,9 @@ TEST(SourceStop, AChildThatLeftItsRunIsNotUnlinkedFromItsNextRun) {
   EXPECT_EQ(sibling->owner, sibling.get());
 }
 
-// A run given up through one of its children keeps its other plots out of use until its worker
-// ends, as when it is given up through its head.
-TEST(SourceStop, ARunGivenUpThroughAChildKeepsItsOtherPlotsOutOfUse) {
+// A run given up through one of its children keeps its plots out of use until its worker ends, as
+// when it is given up through its head.
+TEST(SourceStop, ARunGivenUpThroughAChildKeepsItsPlotsOutOfUse) {
   FakeWait fake;
   auto child = std::make_unique<SOURCE>();
   auto sibling = std::make_unique<SOURCE>();
@@ -162,10 +162,11 @@ TEST(SourceStop, ARunGivenUpThroughAChildKeepsItsOtherPlotsOutOfUse) {
   EXPECT_EQ(child->stop_thread(), STATE_FAILED);
   EXPECT_TRUE(owner->worker_lingering());
   EXPECT_TRUE(sibling->worker_lingering());
-  EXPECT_FALSE(child->worker_lingering());   // it left the run
+  EXPECT_TRUE(child->worker_lingering());   // left the run, but the thread may still lock it
+  EXPECT_EQ(owner->children[0], nullptr);
 
   gate.release();
-  while (sibling->worker_lingering()) std::this_thread::yield();
+  while (sibling->worker_lingering() || child->worker_lingering()) std::this_thread::yield();
   EXPECT_EQ(owner->acq, nullptr);
   owner->stop_thread();
 }

@@ -41,6 +41,22 @@ Rounds rounds_taken(SOURCE& plot) {
   return {plot.P[0] != nullptr ? plot.P[0]->count : -1, trace != nullptr ? trace->points() : -1};
 }
 
+// Runs of the simulated driver that ignore their stop ("Deaf").
+class DeafRun : public SimHost {
+ protected:
+  // Starts a two-channel deaf run with these further options and returns once its first round
+  // has reached the second channel's plot; from then on a stop gives the run up at once.
+  bool start_deaf(std::map<std::string, std::string> options) {
+    options.insert({{"Deaf", "True"}, {"Stability Channel Count", "2"}});
+    if (!start(options) || !wait_for([] { return rounds_taken(*source_at_display_position(1)).aux_values == 1; })) {
+      return false;
+    }
+    worker_wait = no_wait;
+    last_warning_ms = 0;
+    return true;
+  }
+};
+
 }  // namespace
 
 TEST_F(SimHost, RunsEndAsTheirFinishSays) {
@@ -120,14 +136,11 @@ TEST_F(SimHost, StopKeepsThePlotAndAbortClosesIt) {
 // A thread that does not answer the stop in time: the host gives it up as failed, and the
 // thread, still running, sees its stop from then on; the success it reports later changes
 // nothing; its slots stay taken until it returns, and the exit waits for it to let go.
-TEST_F(SimHost, AThreadGivenUpSeesItsStopNeverSucceedsAndIsWaitedForAtExit) {
+TEST_F(DeafRun, AThreadGivenUpSeesItsStopNeverSucceedsAndIsWaitedForAtExit) {
   ConsoleCapture console;
-  ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}, {"Finish Code", "5"}}));
+  ASSERT_TRUE(start_deaf({{"Finish Code", "5"}}));
   SOURCE& owner = *first_plot();
   SOURCE& child = *source_at_display_position(1);
-  ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
-  worker_wait = no_wait;
-  last_warning_ms = 0;
   EXPECT_EQ(reap(owner), STATE_FAILED);
   EXPECT_EQ(owner.pending_event, STATE_FAILED);
   EXPECT_TRUE(owner.worker_lingering());
@@ -150,18 +163,15 @@ TEST_F(SimHost, AThreadGivenUpSeesItsStopNeverSucceedsAndIsWaitedForAtExit) {
 }
 
 // A thread given up on that goes on delivering phase samples, aux values and its noise stage,
-// written through the addresses it took before: nothing reaches its plots, whether they stay
+// written through the addresses it took before: no service reaches its plots, whether they stay
 // loaded or close while it writes, and its noise columns outlive the plot until it has ended.
-TEST_F(SimHost, AThreadGivenUpTouchesNoPlotWhileItsPlotsClose) {
+TEST_F(DeafRun, AThreadGivenUpTouchesNoPlotWhileItsPlotsClose) {
   for (const bool close_at_once : {false, true}) {
     SCOPED_TRACE(close_at_once ? "plots closed at once" : "plots kept");
     ConsoleCapture console;
-    ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}, {"Noise Run", "True"}}));
+    ASSERT_TRUE(start_deaf({{"Noise Run", "True"}}));
     SOURCE& owner = *first_plot();
     SOURCE& child = *source_at_display_position(1);
-    ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
-    worker_wait = no_wait;
-    last_warning_ms = 0;
     if (close_at_once) {
       EXPECT_EQ(reap(owner), STATE_FAILED);
       EXPECT_EQ(count_loaded_sources(), 0);
@@ -183,28 +193,27 @@ TEST_F(SimHost, AThreadGivenUpTouchesNoPlotWhileItsPlotsClose) {
   }
 }
 
-// Closing a plot of a run gives the run up when its thread does not stop; the slot is free for the
-// next run at once, and the thread that goes on delivering for that channel reaches none of it.
-TEST_F(SimHost, ASlotTakenByTheNextRunGetsNothingFromAThreadGivenUp) {
+// Closing a plot of a run gives the run up when its thread does not stop. The thread still locks
+// the plots its request names, so the closed plot's slot stays out of use until the thread ends,
+// and only then does the next run take it.
+TEST_F(DeafRun, ASlotIsTakenByTheNextRunOnlyOnceAThreadGivenUpHasEnded) {
   ConsoleCapture console;
-  ASSERT_TRUE(start({{"Deaf", "True"}, {"Stability Channel Count", "2"}}));
+  ASSERT_TRUE(start_deaf({}));
   SOURCE& owner = *first_plot();
   SOURCE& child = *source_at_display_position(1);
-  ASSERT_TRUE(wait_for([&] { return rounds_taken(child).aux_values == 1; }));
-  worker_wait = no_wait;
-  last_warning_ms = 0;
   close_plot_in_order(&child);
   worker_wait = worker_wait_real;
+  EXPECT_TRUE(child.worker_lingering());
+  EXPECT_EQ(VX_available_slots(), MAX_SOURCES - 2);
+  ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
+  EXPECT_EQ(VX_available_slots(), MAX_SOURCES - 1);
   ASSERT_TRUE(start({{"Paced", "True"}, {"Sample Interval", "1"}}));
   ASSERT_EQ(source_at_display_position(1), &child);
-  ASSERT_TRUE(wait_for([&] { return !owner.worker_lingering(); }));
+  ASSERT_TRUE(wait_for([&] {
+    SOURCE_LOCK hold(child);
+    return child.P[0] != nullptr && child.P[0]->count > 2;
+  }));
   EXPECT_EQ(reap(child), STATE_COMPLETE);
-  // The next run's phase stays within picoseconds; the given-up thread's rounds were 1 ns apart.
-  SOURCE_LOCK hold(child);
-  ASSERT_NE(child.P[0], nullptr);
-  int foreign = 0;
-  for (int i = 0; i < child.P[0]->count; i++) foreign += std::abs(child.P[0]->x[i]) >= 1e-10;
-  EXPECT_EQ(foreign, 0) << "of " << child.P[0]->count << " samples";
 }
 
 TEST_F(SimHost, DeferredRunWaitsForTheTrigger) {
