@@ -7,7 +7,7 @@
 
 int pane_copy_to_clipboard(const KWL_PANE& pane)
 {
-    const gfx::Surface* surface = pane.window ? pane.window->surface.get() : nullptr;
+    const gfx::Surface* surface = pane_surface(pane);
     return surface != nullptr && ui_copy_surface_to_clipboard(*surface) ? 1 : 0;
 }
 

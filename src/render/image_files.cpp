@@ -36,9 +36,6 @@ bool read_file(const char* path, std::vector<uint8_t>& bytes)
     return read_regular_file(path, bytes, opening);
 }
 
-// A window whose surface could not be made has no picture to save.
-bool has_surface(const KWL_PANE& pane) { return pane.window != nullptr && pane.window->surface != nullptr; }
-
 }  // namespace
 
 PIXEL_IMAGE pane_pixels(const KWL_PANE& pane)
@@ -56,30 +53,30 @@ PIXEL_IMAGE pane_pixels(const KWL_PANE& pane)
 bool pane_save_png(const KWL_PANE& pane, const char* path)
 {
     KWL_ENCODER encoder;
-    if (!has_surface(pane) || path == nullptr || kwl_find_encoder("image/png", &encoder) < 0)
+    if (!pane_surface(pane) || path == nullptr || kwl_find_encoder("image/png", &encoder) < 0)
         return false;
     std::vector<uint8_t> bytes;
-    return pane.window->surface->encode_image(encoder.format, bytes) && save(path, bytes);
+    return pane_surface(pane)->encode_image(encoder.format, bytes) && save(path, bytes);
 }
 
 int pane_save_tga(const KWL_PANE& pane, const char* path)
 {
-    return has_surface(pane) && save(path, encode_tga(pane_pixels(pane)));
+    return pane_surface(pane) && save(path, encode_tga(pane_pixels(pane)));
 }
 
 int pane_save_bmp(const KWL_PANE& pane, const char* path)
 {
-    return has_surface(pane) && save(path, encode_bmp(pane_pixels(pane)));
+    return pane_surface(pane) && save(path, encode_bmp(pane_pixels(pane)));
 }
 
 int pane_save_pcx(const KWL_PANE& pane, const char* path)
 {
-    return has_surface(pane) && save(path, encode_pcx(quantize_image(pane_pixels(pane))));
+    return pane_surface(pane) && save(path, encode_pcx(quantize_image(pane_pixels(pane))));
 }
 
 int pane_save_gif(const KWL_PANE& pane, const char* path)
 {
-    return has_surface(pane) && gif_save_file(path, gif_model_of(quantize_image(pane_pixels(pane))));
+    return pane_surface(pane) && gif_save_file(path, gif_model_of(quantize_image(pane_pixels(pane))));
 }
 
 std::unique_ptr<uint8_t[]> tga_decode(const uint8_t* file_image, size_t length, int* width, int* height)

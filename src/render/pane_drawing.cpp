@@ -14,7 +14,7 @@ namespace {
 gfx::Surface* surface_of(const KWL_PANE& pane)
 {
     VX_ASSERT(pane.window != nullptr);
-    return pane.window->surface.get();
+    return pane_surface(pane);
 }
 
 constexpr size_t TEXT_UNITS = 2047;   // UTF-16 units, the terminator included
@@ -304,12 +304,13 @@ void pane_copy(const KWL_PANE& source, const KWL_PANE& target)
     VX_ASSERT(target.window->y_max == source.window->y_max);
     if (!from)
         return;
-    if (!target.window->surface) {
+    gfx::Surface* to = pane_surface(target);
+    if (!to) {
         pane_blit(source);
         return;
     }
-    target.window->surface->reset_clip();
-    target.window->surface->draw_surface(*from, 0, 0);
+    to->reset_clip();
+    to->draw_surface(*from, 0, 0);
 }
 
 void pane_draw_grouped_number(const KWL_PANE& pane, const KWL_FONT& font, int font_px, gfx::Argb colour,

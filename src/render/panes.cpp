@@ -58,10 +58,12 @@ std::unique_ptr<KWL_PANE> pane_create(KWL_WINDOW* window, int x0, int y0, int x1
     return pane;
 }
 
+gfx::Surface* pane_surface(const KWL_PANE& pane) { return pane.window ? pane.window->surface.get() : nullptr; }
+
 int pane_blit(const KWL_PANE& pane)
 {
-    if (pane.window && pane.window->surface)
-        ui::present(*pane.window->surface);
+    if (const gfx::Surface* surface = pane_surface(pane))
+        ui::present(*surface);
     return 0;
 }
 

@@ -35,6 +35,10 @@ void kwl_window_alloc_bitmap(KWL_WINDOW& window);
 // size (null when that size is empty).
 std::unique_ptr<KWL_PANE> pane_create(KWL_WINDOW* window, int x0, int y0, int x1, int y1);
 
+// The surface of the pane's window; null when the pane has no window or the window no surface
+// (one too large to allocate).
+gfx::Surface* pane_surface(const KWL_PANE& pane);
+
 // Shows the whole surface of the pane's window on the main window, transparent pixels as black.
 int pane_blit(const KWL_PANE& pane);
 

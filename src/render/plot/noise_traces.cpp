@@ -29,8 +29,8 @@ int grid_index_of_decade(int decade) { return round_to_i32((decade + 4) / 12.0 *
 
 void set_antialias(bool on)
 {
-    if (graph_pane->window && graph_pane->window->surface)
-        graph_pane->window->surface->set_antialias(on);
+    if (gfx::Surface* surface = pane_surface(*graph_pane))
+        surface->set_antialias(on);
 }
 
 }  // namespace
