@@ -3,9 +3,12 @@
 // mask files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/console_capture.h"
 #include "model/limit_masks.h"
@@ -14,25 +17,23 @@
 #include "model/vxm_test_support.h"
 #include "platform/sys/fifo_guard.h"
 
-// The slot's lock stays free while a .VXM load of a FIFO is on its way, and the load ends failed
-// with the reason; a frame waiting for the lock is never held up by the file.
+// A .VXM load of a FIFO ends failed at once with the reason, even while the slot's lock is held
+// (as a frame holds it): the loader refuses the path before it takes the lock, so a frame waiting
+// for the lock is never held up by the file.
 TEST(VxmLoader, AFifoFailsAtOnceWithoutHoldingTheSlot)
 {
   FifoGuard fifo("pipe.vxm");
   auto s = std::make_unique<SOURCE>();
   ConsoleCapture console;
+  std::optional<SOURCE_LOCK> frame(*s);
   ASSERT_TRUE(load_vxm_into(*s, fifo.path.c_str(), true));
-  bool held = false;
-  const bool ended = fifo.ends_in_time([&] {
-    if (s->lock.try_lock()) {
-      s->lock.unlock();
-    } else {
-      held = true;
-    }
-    return s->hSourceThread->ended();
-  });
-  EXPECT_TRUE(ended) << "the load waited on the FIFO";
-  EXPECT_FALSE(held) << "the loader held the slot's lock while it opened the FIFO";
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!s->hSourceThread->ended() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool ended = s->hSourceThread->ended();
+  frame.reset();
+  fifo.ends_in_time([&] { return s->hSourceThread->ended(); });   // a loader that waited goes on
+  EXPECT_TRUE(ended) << "the loader waited for the slot's lock or on the FIFO";
   s->hSourceThread->join();
   s->hSourceThread.reset();
   s->command = CMD_IDLE;
