@@ -189,7 +189,7 @@ constexpr double OFF = 0, ON = 1;           // a switch kept as a number
 constexpr CHOICES LETTERS = {0, 127};       // a letter or digit naming a choice
 // A click in a noise view stores the offset under the pointer, to a step of its decade, and the
 // noise views' X axis runs from 0.1 mHz to 100 MHz.
-constexpr double LOWEST_OFFSET_HZ = 1e-4, HIGHEST_OFFSET_HZ = 1e8;
+constexpr double NOISE_AXIS_LOWEST_HZ = 1e-4, NOISE_AXIS_HIGHEST_HZ = 1e8;
 constexpr double LONGEST_DELAY = 1e9;   // seconds of the acquisition delay, minutes of the autosave interval
 
 }  // namespace
@@ -203,11 +203,11 @@ const VALUE_SETTING value_settings[] = {
     // A click beside a deviation graph places the spot beyond the ends of the axis.
     SETTING(INI_spot_tau, DBL_MIN, DBL_MAX),
     SETTING(INI_spot_freq),
-    SETTING(INI_spot_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
+    SETTING(INI_spot_offset, NOISE_AXIS_LOWEST_HZ, NOISE_AXIS_HIGHEST_HZ),
     SETTING(INI_spot_time, 0, DBL_MAX),   // a click on a panned zoom may lie far past the record
     SETTING(INI_time_from_mouse),
-    SETTING(INI_lower_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
-    SETTING(INI_upper_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ),
+    SETTING(INI_lower_int_offset, NOISE_AXIS_LOWEST_HZ, NOISE_AXIS_HIGHEST_HZ),
+    SETTING(INI_upper_int_offset, NOISE_AXIS_LOWEST_HZ, NOISE_AXIS_HIGHEST_HZ),
     SETTING(INI_avg_secs, 0, DBL_MAX),   // drawing raises the window to the smallest sample interval
     SETTING(INI_save_directory),
     SETTING(INI_load_directory),

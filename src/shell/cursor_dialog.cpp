@@ -37,9 +37,11 @@ const ControlSpec controls[] = {
     {HELP_TEXT_ID, ControlKind::static_text, "Static help text goes here", 7, 116, 293, 40},
 };
 
-// The offsets the dialog and the script functions leave; a click in a noise view may place a
-// cursor lower, down to the start of the axis.
-constexpr double LOWEST_OFFSET_HZ = 0.001, HIGHEST_OFFSET_HZ = 1e8;
+// The cursor positions the dialog and the script functions leave; a click in a view may place a
+// cursor beyond them, as far as varnex.ini keeps it.
+constexpr double CURSOR_LOWEST_OFFSET_HZ = 0.001, CURSOR_HIGHEST_OFFSET_HZ = 1e8;
+constexpr double CURSOR_SHORTEST_TAU_S = 1e-9, CURSOR_LONGEST_TAU_S = 1e9;
+constexpr double CURSOR_LATEST_TIME_S = 1e12;
 
 const HELP_TOPIC help[] = {
     {id_ok, id_ok, "OK", "Moves the cursors to the positions entered."},
@@ -129,12 +131,12 @@ bool cursor_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int, void*)
 
 void clamp_cursor_settings()
 {
-    INI_lower_int_offset = std::clamp(INI_lower_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ);
-    INI_upper_int_offset = std::clamp(INI_upper_int_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ);
+    INI_lower_int_offset = std::clamp(INI_lower_int_offset, CURSOR_LOWEST_OFFSET_HZ, CURSOR_HIGHEST_OFFSET_HZ);
+    INI_upper_int_offset = std::clamp(INI_upper_int_offset, CURSOR_LOWEST_OFFSET_HZ, CURSOR_HIGHEST_OFFSET_HZ);
     order_integration_offsets();
-    INI_spot_offset = std::clamp(INI_spot_offset, LOWEST_OFFSET_HZ, HIGHEST_OFFSET_HZ);
-    INI_spot_tau = std::clamp(INI_spot_tau, 1e-9, 1e9);
-    INI_spot_time = std::clamp(INI_spot_time, 0.0, 1e12);
+    INI_spot_offset = std::clamp(INI_spot_offset, CURSOR_LOWEST_OFFSET_HZ, CURSOR_HIGHEST_OFFSET_HZ);
+    INI_spot_tau = std::clamp(INI_spot_tau, CURSOR_SHORTEST_TAU_S, CURSOR_LONGEST_TAU_S);
+    INI_spot_time = std::clamp(INI_spot_time, 0.0, CURSOR_LATEST_TIME_S);
 }
 
 void cursor_positions_dialog()
