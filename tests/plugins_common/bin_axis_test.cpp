@@ -47,6 +47,8 @@ TEST(BinAxis, ASegmentShowsBinsOnlyWhenOneLiesWithinItsOffsets)
         {90, 1e6, ZERO_BIN::HIDDEN, 16, 15},     // above it
         {12, 18, ZERO_BIN::SHOWN, 10, 9},        // between two bins
         {-50, -1, ZERO_BIN::SHOWN, 8, -1},       // below 0 Hz
+        {-5, 5, ZERO_BIN::SHOWN, 8, 8},          // across 0 Hz: the 0 Hz bin alone
+        {-5, 5, ZERO_BIN::HIDDEN, 9, -1},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lowest << " to " << c.highest);
