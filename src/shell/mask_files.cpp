@@ -5,12 +5,15 @@
 #include "core/reporting.h"
 #include "model/limit_masks.h"
 #include "platform/sys/file_ops.h"
+#include "platform/sys/regular_file.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 MASK_FILES mask_files_of(const APP_FOLDERS& folders)
@@ -21,13 +24,22 @@ MASK_FILES mask_files_of(const APP_FOLDERS& folders)
 
 void provide_user_masks(const MASK_FILES& files)
 {
-    if (access(files.masks.c_str(), F_OK) == 0) {
-        VX_debug_printf("%s found\n", files.masks.c_str());
+    const char* masks = files.masks.c_str();
+    // Only a regular file is opened, so a FIFO in its place cannot hold up the start.
+    if (const READ_OPENING opening = open_regular_file(masks); opening.descriptor >= 0) {
+        close(opening.descriptor);
+        VX_debug_printf("%s found\n", masks);
         return;
     }
-    VX_debug_printf("%s not found, copying from %s\n", files.masks.c_str(), files.default_masks.c_str());
-    if (const int error = copy_file_safely(files.default_masks.c_str(), files.masks.c_str(), false); error != 0)
+    VX_debug_printf("%s not found, copying from %s\n", masks, files.default_masks.c_str());
+    if (const int error = copy_file_safely(files.default_masks.c_str(), masks, false); error != 0) {
         VX_debug_printf("Copy failed: %s\n", std::strerror(error));
+        return;
+    }
+    // The copy keeps the mode of the file it replaced, which may have kept its owner from reading it.
+    struct stat copied;
+    if (stat(masks, &copied) != 0 || chmod(masks, (copied.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0)
+        VX_debug_printf("Making %s readable failed: %s\n", masks, std::strerror(errno));
 }
 
 void edit_mask_file()

@@ -14,8 +14,10 @@ struct MASK_FILES {
 
 MASK_FILES mask_files_of(const APP_FOLDERS& folders);
 
-// Copies the default masks over a missing masks.txt (a failed copy is not reported: the load
-// that follows passes over the missing file).
+// Copies the default masks over a masks.txt that does not open for reading: a missing one, one
+// its owner may not read (the copy is left readable and writable by its owner), or one that is
+// not a regular file, which is never opened. A failed copy is only a debug line: the load that
+// follows passes over a missing file.
 void provide_user_masks(const MASK_FILES& files);
 
 // Opens the user's masks.txt with the desktop's opener for editing; the main loop reloads the

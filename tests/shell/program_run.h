@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -18,12 +19,16 @@
 // One run of varnex64 with its own environment.
 class ProgramRun {
 public:
-    ProgramRun(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+    // in_child, when given, runs in the new process before it becomes the program.
+    ProgramRun(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+               const std::function<void()>& in_child = {})
     {
         pid = ::fork();
         if (pid == 0) {
             for (const auto& [name, value] : environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
+            if (in_child)
+                in_child();
             std::vector<char*> argv{const_cast<char*>(VARNEX64_PATH)};
             for (const std::string& argument : arguments)
                 argv.push_back(const_cast<char*>(argument.c_str()));

@@ -1,6 +1,7 @@
 // The whole program under the offscreen platform: started with a measurement file, asked to
 // close by SIGTERM, it exits with 0, saves the file into its settings and opens it again on the
 // next start. Started with a script and its parameters, it exits with the script's code. Its debug console reaches a UDP listener in datagrams of at most 511 bytes.
+// Started without settings beside a masks.txt it may not read, it puts the default masks there.
 #include "core/udp_transceiver.h"
 
 #include "file_text.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +110,35 @@ TEST_F(ProgramTest, TheDebugConsoleSendsWhatTheProgramPrintsToTheListener)
     EXPECT_GT(largest, 0u);
     EXPECT_NE(received.find("Varnex"), std::string::npos) << "the console's banner";
     EXPECT_NE(received.find("thread ended in state 5"), std::string::npos) << received;
+}
+
+// A start without varnex.ini meets a masks.txt that its user may not read: the default masks take
+// its place, readable again, and the start never calls the old one found. The program runs
+// without root's right to read any file, as a user's program does.
+TEST_F(ProgramTest, AStartWithoutSettingsCopiesTheDefaultMasksOverAnUnreadableMasksFile)
+{
+    const fs::path masks = dir / "config/varnex/masks.txt";
+    fs::create_directories(masks.parent_path());
+    std::ofstream(masks) << "mask Mine\nt (1,-90) (1000,-140)\n";
+    fs::permissions(masks, fs::perms::none);
+    ASSERT_FALSE(fs::exists(dir / "config/varnex/varnex.ini"));
+
+    ProgramRun run({}, environment, [] {
+        // Refused to a process that is not root, which has neither right anyway.
+        for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            if (::prctl(PR_CAPBSET_DROP, right) != 0 && ::geteuid() == 0) {
+                std::perror("PR_CAPBSET_DROP");
+                ::_exit(126);
+            }
+    });
+    // The start's line on masks.txt, whichever it is.
+    ASSERT_TRUE(wait_for_text(dir / "log.txt", masks.string() + " ")) << read_all(dir / "log.txt");
+    EXPECT_EQ(run.terminate(), 0);
+    const std::string log = read_all(dir / "log.txt");
+    EXPECT_NE(log.find(masks.string() + " not found, copying from "), std::string::npos) << log;
+    EXPECT_EQ(log.find(masks.string() + " found"), std::string::npos) << log;
+    EXPECT_EQ(read_all(masks), read_all(fs::path(VARNEX_SOURCE_DIR) / "data/default_masks.txt"));
+    EXPECT_EQ(fs::status(masks).permissions() & fs::perms::owner_read, fs::perms::owner_read);
 }
 
 }  // namespace

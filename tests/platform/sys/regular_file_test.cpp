@@ -6,13 +6,36 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// Run once, right after the next look at the path it names: a test changes what is at the path
+// between a reader's look and its open.
+std::string swapped_path;
+std::function<void()> after_look;
+
+}  // namespace
+
+// Every stat of the test program takes the system's look at its path; a swap set for that path
+// follows the look.
+extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    const int looked = fstatat(AT_FDCWD, path, status, 0);
+    if (after_look && swapped_path == path)
+        std::exchange(after_look, nullptr)();
+    return looked;
+}
 
 namespace {
 
@@ -106,4 +129,27 @@ TEST(RegularFile, OpensARegularFileForBlockingReads)
     EXPECT_NE(std::fgets(line, sizeof line, stream), nullptr);
     EXPECT_STREQ(line, "line 1\n");
     std::fclose(stream);
+}
+
+// A regular file that is swapped for a FIFO after the look and before the open is refused at
+// once: the open does not wait for a writer, and what it opened is looked at again.
+TEST(RegularFile, RefusesAFifoSwappedInBetweenTheLookAndTheOpen)
+{
+    FifoGuard fifo("pipe");
+    const std::string aside = (fifo.folder.path / "aside").string();
+    ASSERT_EQ(std::rename(fifo.path.c_str(), aside.c_str()), 0);
+    std::ofstream(fifo.path) << "a regular file when looked at\n";
+    bool swapped = false;
+    swapped_path = fifo.path;
+    after_look = [&] { swapped = std::rename(aside.c_str(), fifo.path.c_str()) == 0; };
+
+    READ_OPENING opening;
+    EXPECT_TRUE(fifo.returns_in_time([&] { opening = open_regular_file(fifo.path.c_str()); }));
+    after_look = nullptr;
+    ASSERT_TRUE(swapped) << "the FIFO did not take the file's place after the look";
+    if (opening.descriptor >= 0)
+        close(opening.descriptor);
+    EXPECT_EQ(opening.descriptor, -1);
+    EXPECT_STREQ(opening.refusal, "it is a FIFO, not a regular file");
+    EXPECT_FALSE(opening.opened);
 }
