@@ -14,6 +14,7 @@
 #include "core/reporting.h"
 #include "core/usb/usb_device_table.h"
 #include "gui_waits.h"
+#include "model/display_trace.h"
 #include "model/plot_table.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
@@ -24,6 +25,7 @@
 #include "platform/usb/usb_simulator.h"
 #include "settings/settings_lists.h"
 #include "settings/settings_store.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 #include "tree_paths.h"
@@ -35,6 +37,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -576,6 +579,154 @@ TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorks
               std::string::npos)
         << log;
     EXPECT_EQ(ended[3].rfind("thread ended in state 5:", 0), 0u) << log;
+}
+
+// What a run on a table of one row showed: its stage's bins, the phase-noise view's trace and
+// marker offsets, and the stage's offsets in the .VXM saved of it.
+struct ROW_RUN {
+    std::string ended;
+    int points = 0, first_visible = 0, last_visible = -1;
+    std::vector<double> offsets, drawn, markers, saved;
+    double column = 0;   // the ratio of the frequencies of adjacent pixel columns
+};
+
+// The offsets of the visible bins of every stage of a .VXM's text: a stage's line of each bin
+// begins with its offset, and the lines of its raw channels after it lie further in.
+std::vector<double> saved_visible_offsets(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<double> offsets;
+    for (std::string line; std::getline(in, line);) {
+        int points = 0, first = 0, last = 0;
+        if (std::sscanf(line.c_str(), "FPN %d %d %d", &points, &first, &last) != 3)
+            continue;
+        for (int bin = 0; bin < points && std::getline(in, line);) {
+            if (line.rfind("      ", 0) == 0)
+                continue;
+            if (bin >= first && bin <= last)
+                offsets.push_back(std::strtod(line.c_str(), nullptr));
+            ++bin;
+        }
+    }
+    return offsets;
+}
+
+// Rows reaching beyond the bins they have, on each simulated instrument: one out to 100 kHz from a
+// decimated output whose Nyquist frequency lies near 12 kHz, one from -5 kHz. Each run completes;
+// the phase-noise view's trace (what it draws and exports) and its marker table, and the .VXM
+// saved of the run, hold no offset above the row's highest bin or below 0 Hz.
+TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyHave)
+{
+    constexpr int NORDANE_PM = 1215;
+    const std::string calvaro_head = "tag Beyond\nnbcic 5 1 48 460 114489725 100000\n";
+    struct ROW {
+        bool calvaro;
+        std::string table;
+    };
+    const ROW rows[] = {
+        {true, calvaro_head + "nbseg 5000 100000 1024 10 LP10/58% None\n"},
+        {true, calvaro_head + "nbseg -5000 5000 1024 10 LP10/58% None\n"},
+        {false, "tag Beyond\nseg 5000 100000 1024 10 LP10/55% None\n"},
+        {false, "tag Beyond\nseg -5000 5000 1024 10 LP10/55% None\n"},
+    };
+    ROW_RUN runs[std::size(rows)];
+    std::vector<std::string> unexpected;
+    std::string failure;
+
+    std::thread user([&] {
+        const auto fail = [&](const std::string& why) {
+            failure = why;
+            post_to_gui_thread([] { quit_requested = 1; });
+        };
+        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
+        const auto nordane = [](const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; };
+        if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; }, 120))
+            return fail("the instruments are not in the menu bar");
+        for (size_t k = 0; k < std::size(rows); ++k) {
+            const ROW& row = rows[k];
+            ROW_RUN& seen = runs[k];
+            std::ofstream(table(row.calvaro ? "CURRENT_77300A_PN.TXT" : "CURRENT_NORDANE_PN.TXT")) << row.table;
+            expect_modal([&row](ModalUnderTest& m) { start_run(m, {row.calvaro ? IDC_MEASURE_PM : NORDANE_PM}, 2); });
+            if (!click_menu(row.calvaro ? std::function<bool(const ui::MenuEntry&)>(brisvale) : nordane))
+                return fail("no menu entry for run " + std::to_string(k));
+            // A sanitized build on a loaded machine is slow, hence the bound.
+            seen.ended = wait_for_line("thread ended in state ", static_cast<int>(k) + 1, 600);
+            if (seen.ended.rfind("thread ended in state 5:", 0) != 0)
+                return fail("run " + std::to_string(k) + " ended so: " + seen.ended);
+            // The run's plot, selected, in the phase-noise view, once a frame has drawn its trace.
+            const int position = static_cast<int>(k);
+            run_on_gui_thread([position] {
+                INI_selected_source = position;
+                deferred_view = 'P';
+                redraw_request = 1;
+            });
+            const auto drawn = [position] {
+                const DISPLAY_TRACE& trace = source_at_display_position(position)->display_traces[TRACE_PM_NOISE];
+                return INI_measurement == 'P' && trace.count > 0 && trace.n_markers > 0;
+            };
+            if (!wait_on_gui(drawn, 120))
+                return fail("run " + std::to_string(k) + " drew no phase-noise trace");
+            run_on_gui_thread([&seen, position] {
+                SOURCE& plot = *source_at_display_position(position);
+                SOURCE_LOCK hold(plot);
+                const FPNREC& noise = plot.FPN;
+                seen.points = noise.n_points[0];
+                seen.first_visible = noise.first_visible[0];
+                seen.last_visible = noise.last_visible[0];
+                const double* offsets = noise.column(0, 0);
+                seen.offsets.assign(offsets, offsets + seen.points);
+                const DISPLAY_TRACE& trace = plot.display_traces[TRACE_PM_NOISE];
+                seen.column = trace.offset[1] / trace.offset[0];
+                for (int i = 0; i < std::min(trace.count, DISPLAY_TRACE_POINTS); ++i) {
+                    if (trace.offset[i] != DBL_MAX && trace.value[i] != DBL_MAX)
+                        seen.drawn.push_back(trace.offset[i]);
+                }
+                seen.markers.assign(trace.marker_offset, trace.marker_offset + trace.n_markers);
+            });
+            const fs::path saved = folder / "work" / ("row " + std::to_string(k) + ".vxm");
+            expect_modal([&saved](ModalUnderTest& m) { m.choose(saved.string()); });
+            if (!click_menu([](const ui::MenuEntry& e) { return entry_id(e, FILE_SAVE); }))
+                return fail("File -> Save is not in the menu bar");
+            if (!wait_on_gui([&] { return std::string(status_text) == "Saved " + saved.string(); }, 120))
+                return fail("run " + std::to_string(k) + " was not saved");
+            seen.saved = saved_visible_offsets(saved);
+        }
+        run_on_gui_thread([&] {
+            unexpected = ui_test_unexpected_modals();
+            ui_test_reset();
+            exit_code = 0;
+            quit_requested = 1;
+        });
+    });
+    const int code = varnex_main({});
+    user.join();
+    ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].table);
+        const ROW_RUN& seen = runs[k];
+        ASSERT_EQ(seen.points, 1024);
+        // Bins 513 and 514 lie where the shift puts them: the bin width apart.
+        const double width = seen.offsets[514] - seen.offsets[513];
+        const double highest = 511 * width * (1 + 1e-12);
+        ASSERT_GT(width, 20);
+        for (int j = seen.first_visible; j <= seen.last_visible; ++j) {
+            EXPECT_GE(seen.offsets[static_cast<size_t>(j)], 0) << j;
+            EXPECT_LE(seen.offsets[static_cast<size_t>(j)], highest) << j;
+        }
+        // The view's trace holds a value for each pixel column its line crosses, at the column's
+        // frequency: the line to the highest bin ends within two columns past it.
+        ASSERT_FALSE(seen.drawn.empty());
+        EXPECT_GT(*std::min_element(seen.drawn.begin(), seen.drawn.end()), 0);
+        EXPECT_LE(*std::max_element(seen.drawn.begin(), seen.drawn.end()), highest * seen.column * seen.column);
+        ASSERT_FALSE(seen.markers.empty());
+        for (double marker : seen.markers)
+            EXPECT_LE(marker, highest);
+        ASSERT_EQ(seen.saved.size(), static_cast<size_t>(seen.last_visible - seen.first_visible + 1));
+        EXPECT_GE(*std::min_element(seen.saved.begin(), seen.saved.end()), 0);
+        EXPECT_LE(*std::max_element(seen.saved.begin(), seen.saved.end()), highest);
+    }
 }
 
 }  // namespace
