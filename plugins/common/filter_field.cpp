@@ -28,6 +28,7 @@ std::string filter_design_refusal(const std::string& row, const char* filter, co
         refusal += " (corner " + resolved.substr(resolved.rfind('/') + 1) + " Hz)";
     }
     const std::string quote = ": '" + resolved + "'";
-    const bool quoted = error.size() >= quote.size() && error.compare(error.size() - quote.size(), quote.size(), quote) == 0;
+    const bool quoted =
+        error.size() >= quote.size() && error.compare(error.size() - quote.size(), quote.size(), quote) == 0;
     return refusal + ": " + (quoted ? error.substr(0, error.size() - quote.size()) : error);
 }

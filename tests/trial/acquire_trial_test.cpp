@@ -125,6 +125,8 @@ bool click_menu(const std::function<bool(const ui::MenuEntry&)>& pick)
 }
 
 bool entry_id(const ui::MenuEntry& e, int id) { return e.id == id; }
+bool brisvale(const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; }
+bool nordane(const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; }
 
 // The answer to the next modal window, queued on the GUI thread, which owns the hooks.
 void expect_modal(ModalHandler handler)
@@ -354,7 +356,6 @@ TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloads
             post_to_gui_thread([] { quit_requested = 1; });
         };
         // The window is up once the GUI thread answers and the menu bar lists the instrument.
-        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
         if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr; }, 120))
             return fail("Acquire -> Brisvale 77300A is not in the menu bar");
         expect_modal([&](ModalUnderTest& m) {
@@ -496,6 +497,46 @@ protected:
         return serial;
     }
 
+    // Runs the program with both instruments in its menu bar and the user's steps on a thread of
+    // their own, which then ends the program; steps that fail say why. The program must end with
+    // code 0 and no modal window unanswered.
+    void run_with_instruments(const std::function<std::string()>& steps)
+    {
+        std::vector<std::string> unexpected;
+        std::string failure;
+        std::thread user([&] {
+            failure = wait_on_gui([] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; },
+                                  120)
+                          ? steps()
+                          : "the instruments are not in the menu bar";
+            if (!failure.empty()) {
+                post_to_gui_thread([] { quit_requested = 1; });
+                return;
+            }
+            run_on_gui_thread([&] {
+                unexpected = ui_test_unexpected_modals();
+                ui_test_reset();
+                exit_code = 0;
+                quit_requested = 1;
+            });
+        });
+        const int code = varnex_main({});
+        user.join();
+        ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    }
+    // A run of two seconds with the measurements checked, from the instrument's menu entry; the
+    // line that ends the program's nth run.
+    std::string run_to_end(bool (*instrument)(const ui::MenuEntry&), const std::vector<int>& measures, int nth) const
+    {
+        expect_modal([measures](ModalUnderTest& m) { start_run(m, measures, 2); });
+        if (!click_menu(instrument))
+            return "(no menu entry)";
+        // A sanitized build on a loaded machine is slow, hence the bound.
+        return wait_for_line("thread ended in state ", nth, 600);
+    }
+
     fs::path table(const char* name) const { return data / "Segment tables" / name; }
     // The shipped table with the rows after it, as the current table; the line of the first row.
     long edit_current(const char* shipped, const char* current, const std::string& rows) const
@@ -524,48 +565,17 @@ TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorks
                                            "seg 0.1 1 1 10 LP10/80% HP2/0.6%\n"
                                            "seg 0.01 0.1 2147483648 10 LP10/80% HP2/0.6%\n");
     std::string ended[4];
-    std::vector<std::string> unexpected;
-    std::string failure;
-
-    std::thread user([&] {
-        const auto fail = [&](const std::string& why) {
-            failure = why;
-            post_to_gui_thread([] { quit_requested = 1; });
-        };
-        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
-        const auto nordane = [](const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; };
-        // A run of two seconds with the measurements checked, from the instrument's menu entry; the
-        // line that ends it.
-        const auto run = [&](const std::function<bool(const ui::MenuEntry&)>& pick, std::vector<int> measures,
-                             int nth) -> std::string {
-            expect_modal([measures](ModalUnderTest& m) { start_run(m, measures, 2); });
-            if (!click_menu(pick))
-                return "(no menu entry)";
-            // A sanitized build on a loaded machine is slow, hence the bound.
-            return wait_for_line("thread ended in state ", nth, 600);
-        };
-        if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; }, 120))
-            return fail("the instruments are not in the menu bar");
+    ASSERT_NO_FATAL_FAILURE(run_with_instruments([&] {
         const std::vector<int> calvaro_measures = {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM};
-        ended[0] = run(brisvale, calvaro_measures, 1);
+        ended[0] = run_to_end(brisvale, calvaro_measures, 1);
         select_shipped("DEFAULT_77300A_PN.TXT", "CURRENT_77300A_PN.TXT");
-        ended[1] = run(brisvale, calvaro_measures, 2);
+        ended[1] = run_to_end(brisvale, calvaro_measures, 2);
         const std::vector<int> nordane_measures(std::begin(NORDANE_MEASURES), std::end(NORDANE_MEASURES));
-        ended[2] = run(nordane, nordane_measures, 3);
+        ended[2] = run_to_end(nordane, nordane_measures, 3);
         select_shipped("DEFAULT_NORDANE_PN.TXT", "CURRENT_NORDANE_PN.TXT");
-        ended[3] = run(nordane, nordane_measures, 4);
-        run_on_gui_thread([&] {
-            unexpected = ui_test_unexpected_modals();
-            ui_test_reset();
-            exit_code = 0;
-            quit_requested = 1;
-        });
-    });
-    const int code = varnex_main({});
-    user.join();
-    ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        ended[3] = run_to_end(nordane, nordane_measures, 4);
+        return std::string();
+    }));
     const std::string log = read_log();
     EXPECT_EQ(ended[0].rfind("thread ended in state 8:", 0), 0u) << log;
     EXPECT_NE(log.find("Segment table line " + std::to_string(calvaro_line) +
@@ -630,29 +640,16 @@ TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyH
         {false, "tag Beyond\nseg -5000 5000 1024 10 LP10/55% None\n"},
     };
     ROW_RUN runs[std::size(rows)];
-    std::vector<std::string> unexpected;
-    std::string failure;
-
-    std::thread user([&] {
-        const auto fail = [&](const std::string& why) {
-            failure = why;
-            post_to_gui_thread([] { quit_requested = 1; });
-        };
-        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
-        const auto nordane = [](const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; };
-        if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; }, 120))
-            return fail("the instruments are not in the menu bar");
+    ASSERT_NO_FATAL_FAILURE(run_with_instruments([&]() -> std::string {
         for (size_t k = 0; k < std::size(rows); ++k) {
             const ROW& row = rows[k];
             ROW_RUN& seen = runs[k];
+            const std::string run = "run " + std::to_string(k);
             std::ofstream(table(row.calvaro ? "CURRENT_77300A_PN.TXT" : "CURRENT_NORDANE_PN.TXT")) << row.table;
-            expect_modal([&row](ModalUnderTest& m) { start_run(m, {row.calvaro ? IDC_MEASURE_PM : NORDANE_PM}, 2); });
-            if (!click_menu(row.calvaro ? std::function<bool(const ui::MenuEntry&)>(brisvale) : nordane))
-                return fail("no menu entry for run " + std::to_string(k));
-            // A sanitized build on a loaded machine is slow, hence the bound.
-            seen.ended = wait_for_line("thread ended in state ", static_cast<int>(k) + 1, 600);
+            seen.ended = run_to_end(row.calvaro ? brisvale : nordane, {row.calvaro ? IDC_MEASURE_PM : NORDANE_PM},
+                                    static_cast<int>(k) + 1);
             if (seen.ended.rfind("thread ended in state 5:", 0) != 0)
-                return fail("run " + std::to_string(k) + " ended so: " + seen.ended);
+                return run + " ended so: " + seen.ended;
             // The run's plot, selected, in the phase-noise view, once a frame has drawn its trace.
             const int position = static_cast<int>(k);
             run_on_gui_thread([position] {
@@ -665,7 +662,7 @@ TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyH
                 return INI_measurement == 'P' && trace.count > 0 && trace.n_markers > 0;
             };
             if (!wait_on_gui(drawn, 120))
-                return fail("run " + std::to_string(k) + " drew no phase-noise trace");
+                return run + " drew no phase-noise trace";
             run_on_gui_thread([&seen, position] {
                 SOURCE& plot = *source_at_display_position(position);
                 SOURCE_LOCK hold(plot);
@@ -683,26 +680,16 @@ TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyH
                 }
                 seen.markers.assign(trace.marker_offset, trace.marker_offset + trace.n_markers);
             });
-            const fs::path saved = folder / "work" / ("row " + std::to_string(k) + ".vxm");
+            const fs::path saved = folder / "work" / (run + ".vxm");
             expect_modal([&saved](ModalUnderTest& m) { m.choose(saved.string()); });
             if (!click_menu([](const ui::MenuEntry& e) { return entry_id(e, FILE_SAVE); }))
-                return fail("File -> Save is not in the menu bar");
+                return "File -> Save is not in the menu bar";
             if (!wait_on_gui([&] { return std::string(status_text) == "Saved " + saved.string(); }, 120))
-                return fail("run " + std::to_string(k) + " was not saved");
+                return run + " was not saved";
             seen.saved = saved_visible_offsets(saved);
         }
-        run_on_gui_thread([&] {
-            unexpected = ui_test_unexpected_modals();
-            ui_test_reset();
-            exit_code = 0;
-            quit_requested = 1;
-        });
-    });
-    const int code = varnex_main({});
-    user.join();
-    ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        return std::string();
+    }));
     for (size_t k = 0; k < std::size(rows); ++k) {
         SCOPED_TRACE(rows[k].table);
         const ROW_RUN& seen = runs[k];

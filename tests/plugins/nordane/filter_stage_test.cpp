@@ -146,28 +146,24 @@ TEST(FilterStage, NoFilterPassesSamplesAndNoFftOnlyDecimates)
     }
 }
 
-TEST(FilterStage, LowPassTextIsDesignedAtTheInputRateAndBadTextFails)
+// Percent corners are put in hertz at the output rate, whatever follows the percentage going
+// with the corner it is part of; the low-pass filter is designed at the input rate.
+TEST(FilterStage, LowPassTextIsDesignedAtTheInputRate)
 {
-    RECORDING_HOST host;
     STAGE_SPEC spec = spec_of(256, 20000.0);
     spec.decimation = 10;
-    spec.lpf = "LP8/80%";
-    spec.hpf = "hp2/0.6%";
-    FILTER_STAGE stage(host, spec);
-    ASSERT_TRUE(stage.is_ready());
-    EXPECT_EQ(stage.lpf_text(), "LP8/800.000000");
-    EXPECT_EQ(stage.hpf_text(), "hp2/6.000000");
-    EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   LPF: LP8/800.000000, rate= 20000.0 Hz"));
-    EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   HPF: hp2/6.000000, rate=  2000.0 Hz"));
-
-    // Whatever follows the percentage goes with the corner it is part of.
-    RECORDING_HOST trailing;
-    spec.lpf = "LP8/80%x";
-    spec.hpf = "HP2/0.6% extra 7 8 9";
-    FILTER_STAGE designed(trailing, spec);
-    ASSERT_TRUE(designed.is_ready());
-    EXPECT_EQ(designed.lpf_text(), "LP8/800.000000");
-    EXPECT_EQ(designed.hpf_text(), "HP2/6.000000");
+    const std::pair<const char*, const char*> texts[] = {{"LP8/80%", "hp2/0.6%"}, {"LP8/80%x", "hp2/0.6% extra 7 8 9"}};
+    for (const auto& [lpf, hpf] : texts) {
+        RECORDING_HOST host;
+        spec.lpf = lpf;
+        spec.hpf = hpf;
+        FILTER_STAGE stage(host, spec);
+        ASSERT_TRUE(stage.is_ready()) << lpf;
+        EXPECT_EQ(stage.lpf_text(), "LP8/800.000000");
+        EXPECT_EQ(stage.hpf_text(), "hp2/6.000000");
+        EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   LPF: LP8/800.000000, rate= 20000.0 Hz"));
+        EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   HPF: hp2/6.000000, rate=  2000.0 Hz"));
+    }
 }
 
 // A filter that cannot be designed names its table line and the text as the table gives it.
@@ -239,8 +235,8 @@ TEST(FilterStage, BinsLieAtTheirShiftedFrequencyAndOnlyPositiveOnesShow)
         FILTER_STAGE none(empty, spec);
         EXPECT_FALSE(none.is_ready()) << lo;
         char refusal[128];
-        std::snprintf(refusal, sizeof refusal, "Segment table line 3 (seg) shows no bin above 0 Hz between %.1f and %.1f Hz",
-                      lo, hi);
+        std::snprintf(refusal, sizeof refusal,
+                      "Segment table line 3 (seg) shows no bin above 0 Hz between %.1f and %.1f Hz", lo, hi);
         EXPECT_TRUE(empty.has_report(REPORT::FAILURE, refusal)) << refusal;
     }
 }

@@ -210,9 +210,10 @@ TEST(SegmentTable, ASegmentReachingBeyondItsBinsShowsOnlyTheBinsItHas)
         ASSERT_LE(stage.first, stage.last);
         EXPECT_EQ(stage.offsets[static_cast<size_t>(stage.first)], c.first_hz) << c.row;
         EXPECT_EQ(stage.offsets[static_cast<size_t>(stage.last)], c.last_hz) << c.row;
-        for (int j = stage.first; j <= stage.last; ++j)
-            EXPECT_TRUE(stage.offsets[static_cast<size_t>(j)] > 0 && stage.offsets[static_cast<size_t>(j)] <= 511 * width)
-                << c.row << " bin " << j;
+        for (int j = stage.first; j <= stage.last; ++j) {
+            const double offset = stage.offsets[static_cast<size_t>(j)];
+            EXPECT_TRUE(offset > 0 && offset <= 511 * width) << c.row << " bin " << j << ": " << offset;
+        }
     }
 }
 
@@ -333,8 +334,9 @@ TEST(SegmentTable, ShippedTableIsFlatOverEveryRangeWithAliasesFarDown)
                 double passband = butterworth_db(lpf, rates[i], f) + butterworth_db(hpf, out, f);
                 // The low-pass filters of the segments before this one.
                 for (size_t j = 0; j < i; ++j)
-                    passband += butterworth_db(resolve_percent_corner(table.segments[j].lpf, rates[j] / table.segments[j].decimation),
-                                               rates[j], f);
+                    passband += butterworth_db(
+                        resolve_percent_corner(table.segments[j].lpf, rates[j] / table.segments[j].decimation), rates[j],
+                        f);
                 EXPECT_GT(passband, -0.1) << "segment " << i << " at " << f << " Hz";
             }
             if (s.decimation > 1) {
