@@ -1,6 +1,7 @@
 #include "common/bin_axis.h"
 
 #include <cstddef>
+#include <cstdio>
 
 BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz, ZERO_BIN zero)
 {
@@ -29,9 +30,29 @@ BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double
             break;
         }
     }
-    if (axis.shows_bins()) {
-        axis.offsets[static_cast<std::size_t>(axis.first_visible)] = lowest_hz;
-        axis.offsets[static_cast<std::size_t>(axis.last_visible)] = highest_hz;
+    if (axis.first_visible <= axis.last_visible) {
+        double& first = axis.offsets[static_cast<std::size_t>(axis.first_visible)];
+        double& last = axis.offsets[static_cast<std::size_t>(axis.last_visible)];
+        const bool first_meets = lowest_hz >= 0 && first - lowest_hz < width;
+        const bool last_meets = highest_hz - last < width;
+        if (first_meets) {
+            first = lowest_hz;
+        }
+        if (last_meets) {
+            last = highest_hz;
+        }
     }
     return axis;
+}
+
+std::string no_bin_refusal(const std::string& row, int points, double output_hz, double lowest_hz,
+                           double highest_hz)
+{
+    const double width = output_hz / points;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%s shows no bin above 0 Hz between %.1lf and %.1lf Hz: its bins lie %.3lf Hz apart from 0 to "
+                  "%.1lf Hz",
+                  row.c_str(), lowest_hz, highest_hz, width, (points - 1 - points / 2) * width);
+    return text;
 }

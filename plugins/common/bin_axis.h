@@ -1,9 +1,11 @@
 // The offsets of a spectrum segment's bins. After the shift that puts 0 Hz at bin points / 2, bin j
 // lies (j - points / 2) bin widths from 0 Hz, a bin width being the segment's output rate over its
-// points. A segment shows the bins from its lowest offset up to its highest, none below 0 Hz; the
-// first and the last it shows take exactly the lowest and highest offsets.
+// points. A segment shows the bins from its lowest offset up to its highest, none below 0 Hz. An
+// offset less than a bin beyond the first or the last bin it shows (and not below 0 Hz) labels that
+// bin, so that adjacent segments meet; a range reaching further than the bins ends at the bins.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Whether the bin at 0 Hz may be shown.
@@ -14,9 +16,17 @@ struct BIN_AXIS {
     int first_visible = 0;
     int last_visible = -1;
 
-    // False when no bin lies within the offsets: the segment would show nothing.
-    bool shows_bins() const { return first_visible <= last_visible; }
+    // False when no bin above 0 Hz lies within the offsets: the segment would show nothing, a bin
+    // at 0 Hz lying off every noise view.
+    bool shows_bins() const
+    {
+        return first_visible <= last_visible && last_visible > static_cast<int>(offsets.size()) / 2;
+    }
 };
 
 // Points 0 or less: no bins.
 BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz, ZERO_BIN zero);
+
+// The refusal of a segment that shows no bin, naming it as row (its table line).
+std::string no_bin_refusal(const std::string& row, int points, double output_hz, double lowest_hz,
+                           double highest_hz);

@@ -5,6 +5,14 @@
 
 #include <string>
 
-// False for a field with text after its percent corner ("HP2/1% extra"), which putting the corner
-// in hertz would drop, with the refusal `<name> "<field>" has text after its percent corner`.
-bool check_filter_field(const std::string& field, const char* name, std::string& refusal);
+// The field with its percent corner in hertz: when the part after the last '/' holds a '%', the
+// number that part begins with (50 when none can be read) is taken as a percentage of the Nyquist
+// frequency of output_hz and replaces the whole part, printed "%lf" ("LP10/58%x" at 1000 Hz reads
+// "LP10/290.000000"). Other fields come back as they are.
+std::string resolve_percent_corner(const std::string& field, double output_hz);
+
+// The refusal of a filter field that could not be designed from the text resolved:
+// `<row>: Error creating <filter> "<field>"`, with ` (corner <hertz> Hz)` when a percent corner was
+// put in hertz, then `: <error>`, the DSP library's quote of the resolved text left out.
+std::string filter_design_refusal(const std::string& row, const char* filter, const std::string& field,
+                                  const std::string& resolved, const std::string& error);

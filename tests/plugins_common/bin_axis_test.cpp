@@ -24,38 +24,85 @@ TEST(BinAxis, BinOffsetsAreTheirFrequenciesAfterTheShift)
     EXPECT_EQ(odd.last_visible, 7);
     const BIN_AXIS above_zero = segment_bin_axis(9, 90, 0, 30, ZERO_BIN::HIDDEN);
     EXPECT_EQ(above_zero.first_visible, 5);
-    EXPECT_DOUBLE_EQ(above_zero.offsets[5], 0);   // labelled with the lowest offset
+    EXPECT_DOUBLE_EQ(above_zero.offsets[5], 10);   // a whole bin above the lowest offset
     EXPECT_EQ(above_zero.last_visible, 7);
 
     EXPECT_TRUE(segment_bin_axis(0, 100, 1, 10, ZERO_BIN::SHOWN).offsets.empty());
 }
 
 // 16 bins of 10 Hz, bin 8 at 0 Hz and the highest at 70 Hz below the Nyquist frequency of 80 Hz.
-TEST(BinAxis, ASegmentShowsBinsOnlyWhenOneLiesWithinItsOffsets)
+// An end bin takes the row's offset only when that lies less than a bin beyond it and not below
+// 0 Hz: a row reaching further shows its bins at their own frequencies.
+TEST(BinAxis, AnEndBinMovesOntoTheRowsOffsetOnlyByLessThanABin)
 {
     struct CASE {
         double lowest, highest;
         ZERO_BIN zero;
-        int first, last;   // first > last: none shows
+        int first;
+        double first_hz;
+        int last;
+        double last_hz;
     };
     const CASE cases[] = {
-        {0, 0, ZERO_BIN::SHOWN, 8, 8},
-        {0, 0, ZERO_BIN::HIDDEN, 9, -1},
-        {70, 1e6, ZERO_BIN::SHOWN, 15, 15},      // the highest bin alone
-        {70.5, 1e6, ZERO_BIN::SHOWN, 16, 15},    // between it and the Nyquist frequency
-        {80, 1e6, ZERO_BIN::SHOWN, 16, 15},      // at the Nyquist frequency
-        {90, 1e6, ZERO_BIN::HIDDEN, 16, 15},     // above it
-        {12, 18, ZERO_BIN::SHOWN, 10, 9},        // between two bins
-        {-50, -1, ZERO_BIN::SHOWN, 8, -1},       // below 0 Hz
-        {-5, 5, ZERO_BIN::SHOWN, 8, 8},          // across 0 Hz: the 0 Hz bin alone
-        {-5, 5, ZERO_BIN::HIDDEN, 9, -1},
+        {5, 65, ZERO_BIN::SHOWN, 9, 5, 14, 65},          // rows meeting between bins
+        {5, 79.9, ZERO_BIN::SHOWN, 9, 5, 15, 79.9},
+        {5, 80, ZERO_BIN::SHOWN, 9, 5, 15, 70},          // a whole bin beyond the highest bin
+        {5, 1e5, ZERO_BIN::SHOWN, 9, 5, 15, 70},         // far beyond the Nyquist frequency
+        {0, 30, ZERO_BIN::HIDDEN, 9, 10, 11, 30},        // a whole bin below the lowest bin
+        {0.5, 30, ZERO_BIN::HIDDEN, 9, 0.5, 11, 30},
+        {-5000, 5000, ZERO_BIN::SHOWN, 8, 0, 15, 70},    // below 0 Hz: the 0 Hz bin stays there
+        {-5000, 5000, ZERO_BIN::HIDDEN, 9, 10, 15, 70},
+        {-5, 35, ZERO_BIN::HIDDEN, 9, 10, 11, 35},       // never labelled below 0 Hz
+        {-5, 35, ZERO_BIN::SHOWN, 8, 0, 11, 35},
+        {12, 18, ZERO_BIN::SHOWN, 10, 20, 9, 10},        // none shown: labels left as they are
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lowest << " to " << c.highest);
+        const BIN_AXIS axis = segment_bin_axis(16, 160, c.lowest, c.highest, c.zero);
+        ASSERT_EQ(axis.first_visible, c.first);
+        ASSERT_EQ(axis.last_visible, c.last);
+        EXPECT_DOUBLE_EQ(axis.offsets[static_cast<size_t>(c.first)], c.first_hz);
+        EXPECT_DOUBLE_EQ(axis.offsets[static_cast<size_t>(c.last)], c.last_hz);
+        for (int j = 0; j < 16; ++j) {
+            if (j != c.first && j != c.last) {
+                EXPECT_DOUBLE_EQ(axis.offsets[static_cast<size_t>(j)], (j - 8) * 10.0) << j;
+            }
+        }
+    }
+}
+
+// The same bins. A segment shows bins when one above 0 Hz lies within its offsets: a bin at
+// 0 Hz alone lies off every noise view.
+TEST(BinAxis, ASegmentShowsBinsOnlyWhenOneAbove0HzLiesWithinItsOffsets)
+{
+    struct CASE {
+        double lowest, highest;
+        ZERO_BIN zero;
+        int first, last;
+        bool shows;
+    };
+    const CASE cases[] = {
+        {0, 0, ZERO_BIN::SHOWN, 8, 8, false},           // the 0 Hz bin alone
+        {-5000, 0, ZERO_BIN::SHOWN, 8, 8, false},
+        {0, 5, ZERO_BIN::SHOWN, 8, 8, false},
+        {0, 10, ZERO_BIN::SHOWN, 8, 9, true},
+        {0, 0, ZERO_BIN::HIDDEN, 9, -1, false},
+        {70, 1e6, ZERO_BIN::SHOWN, 15, 15, true},       // the highest bin alone
+        {70.5, 1e6, ZERO_BIN::SHOWN, 16, 15, false},    // between it and the Nyquist frequency
+        {80, 1e6, ZERO_BIN::SHOWN, 16, 15, false},      // at the Nyquist frequency
+        {90, 1e6, ZERO_BIN::HIDDEN, 16, 15, false},     // above it
+        {12, 18, ZERO_BIN::SHOWN, 10, 9, false},        // between two bins
+        {-50, -1, ZERO_BIN::SHOWN, 8, -1, false},       // below 0 Hz
+        {-5, 5, ZERO_BIN::SHOWN, 8, 8, false},          // across 0 Hz: the 0 Hz bin alone
+        {-5, 5, ZERO_BIN::HIDDEN, 9, -1, false},
+        {-5, 15, ZERO_BIN::HIDDEN, 9, 9, true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lowest << " to " << c.highest);
         const BIN_AXIS axis = segment_bin_axis(16, 160, c.lowest, c.highest, c.zero);
         EXPECT_EQ(axis.first_visible, c.first);
         EXPECT_EQ(axis.last_visible, c.last);
-        EXPECT_EQ(axis.shows_bins(), c.first <= c.last);
+        EXPECT_EQ(axis.shows_bins(), c.shows);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/reporting.h"
 #include "core/usb/usb_device_table.h"
 #include "gui_waits.h"
+#include "model/display_trace.h"
 #include "model/plot_table.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/dialog.h"
@@ -24,6 +25,7 @@
 #include "platform/usb/usb_simulator.h"
 #include "settings/settings_lists.h"
 #include "settings/settings_store.h"
+#include "settings/settings.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 #include "tree_paths.h"
@@ -35,6 +37,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -122,6 +125,8 @@ bool click_menu(const std::function<bool(const ui::MenuEntry&)>& pick)
 }
 
 bool entry_id(const ui::MenuEntry& e, int id) { return e.id == id; }
+bool brisvale(const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; }
+bool nordane(const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; }
 
 // The answer to the next modal window, queued on the GUI thread, which owns the hooks.
 void expect_modal(ModalHandler handler)
@@ -351,7 +356,6 @@ TEST_F(AcquireTrial, FirstMeasurementOfTheSimulatedUnitCompletesAndItsVxmReloads
             post_to_gui_thread([] { quit_requested = 1; });
         };
         // The window is up once the GUI thread answers and the menu bar lists the instrument.
-        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
         if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr; }, 120))
             return fail("Acquire -> Brisvale 77300A is not in the menu bar");
         expect_modal([&](ModalUnderTest& m) {
@@ -493,6 +497,46 @@ protected:
         return serial;
     }
 
+    // Runs the program with both instruments in its menu bar and the user's steps on a thread of
+    // their own, which then ends the program; steps that fail say why. The program must end with
+    // code 0 and no modal window unanswered.
+    void run_with_instruments(const std::function<std::string()>& steps)
+    {
+        std::vector<std::string> unexpected;
+        std::string failure;
+        std::thread user([&] {
+            failure = wait_on_gui([] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; },
+                                  120)
+                          ? steps()
+                          : "the instruments are not in the menu bar";
+            if (!failure.empty()) {
+                post_to_gui_thread([] { quit_requested = 1; });
+                return;
+            }
+            run_on_gui_thread([&] {
+                unexpected = ui_test_unexpected_modals();
+                ui_test_reset();
+                exit_code = 0;
+                quit_requested = 1;
+            });
+        });
+        const int code = varnex_main({});
+        user.join();
+        ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    }
+    // A run of two seconds with the measurements checked, from the instrument's menu entry; the
+    // line that ends the program's nth run.
+    std::string run_to_end(bool (*instrument)(const ui::MenuEntry&), const std::vector<int>& measures, int nth) const
+    {
+        expect_modal([measures](ModalUnderTest& m) { start_run(m, measures, 2); });
+        if (!click_menu(instrument))
+            return "(no menu entry)";
+        // A sanitized build on a loaded machine is slow, hence the bound.
+        return wait_for_line("thread ended in state ", nth, 600);
+    }
+
     fs::path table(const char* name) const { return data / "Segment tables" / name; }
     // The shipped table with the rows after it, as the current table; the line of the first row.
     long edit_current(const char* shipped, const char* current, const std::string& rows) const
@@ -521,48 +565,17 @@ TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorks
                                            "seg 0.1 1 1 10 LP10/80% HP2/0.6%\n"
                                            "seg 0.01 0.1 2147483648 10 LP10/80% HP2/0.6%\n");
     std::string ended[4];
-    std::vector<std::string> unexpected;
-    std::string failure;
-
-    std::thread user([&] {
-        const auto fail = [&](const std::string& why) {
-            failure = why;
-            post_to_gui_thread([] { quit_requested = 1; });
-        };
-        const auto brisvale = [](const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; };
-        const auto nordane = [](const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; };
-        // A run of two seconds with the measurements checked, from the instrument's menu entry; the
-        // line that ends it.
-        const auto run = [&](const std::function<bool(const ui::MenuEntry&)>& pick, std::vector<int> measures,
-                             int nth) -> std::string {
-            expect_modal([measures](ModalUnderTest& m) { start_run(m, measures, 2); });
-            if (!click_menu(pick))
-                return "(no menu entry)";
-            // A sanitized build on a loaded machine is slow, hence the bound.
-            return wait_for_line("thread ended in state ", nth, 600);
-        };
-        if (!wait_on_gui([&] { return menu_action(brisvale) != nullptr && menu_action(nordane) != nullptr; }, 120))
-            return fail("the instruments are not in the menu bar");
+    ASSERT_NO_FATAL_FAILURE(run_with_instruments([&] {
         const std::vector<int> calvaro_measures = {IDC_MEASURE_STABILITY, IDC_MEASURE_PM, IDC_MEASURE_AM};
-        ended[0] = run(brisvale, calvaro_measures, 1);
+        ended[0] = run_to_end(brisvale, calvaro_measures, 1);
         select_shipped("DEFAULT_77300A_PN.TXT", "CURRENT_77300A_PN.TXT");
-        ended[1] = run(brisvale, calvaro_measures, 2);
+        ended[1] = run_to_end(brisvale, calvaro_measures, 2);
         const std::vector<int> nordane_measures(std::begin(NORDANE_MEASURES), std::end(NORDANE_MEASURES));
-        ended[2] = run(nordane, nordane_measures, 3);
+        ended[2] = run_to_end(nordane, nordane_measures, 3);
         select_shipped("DEFAULT_NORDANE_PN.TXT", "CURRENT_NORDANE_PN.TXT");
-        ended[3] = run(nordane, nordane_measures, 4);
-        run_on_gui_thread([&] {
-            unexpected = ui_test_unexpected_modals();
-            ui_test_reset();
-            exit_code = 0;
-            quit_requested = 1;
-        });
-    });
-    const int code = varnex_main({});
-    user.join();
-    ASSERT_TRUE(failure.empty()) << failure << "\n" << read_log();
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        ended[3] = run_to_end(nordane, nordane_measures, 4);
+        return std::string();
+    }));
     const std::string log = read_log();
     EXPECT_EQ(ended[0].rfind("thread ended in state 8:", 0), 0u) << log;
     EXPECT_NE(log.find("Segment table line " + std::to_string(calvaro_line) +
@@ -576,6 +589,131 @@ TEST_F(HostileTableTrial, ATableThatCannotWorkRefusesTheRunAndTheShippedOneWorks
               std::string::npos)
         << log;
     EXPECT_EQ(ended[3].rfind("thread ended in state 5:", 0), 0u) << log;
+}
+
+// What a run on a table of one row showed: its stage's bins, the phase-noise view's trace and
+// marker offsets, and the stage's offsets in the .VXM saved of it.
+struct ROW_RUN {
+    std::string ended;
+    int points = 0, first_visible = 0, last_visible = -1;
+    std::vector<double> offsets, drawn, markers, saved;
+    double column = 0;   // the ratio of the frequencies of adjacent pixel columns
+};
+
+// The offsets of the visible bins of every stage of a .VXM's text: a stage's line of each bin
+// begins with its offset, and the lines of its raw channels after it lie further in.
+std::vector<double> saved_visible_offsets(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<double> offsets;
+    for (std::string line; std::getline(in, line);) {
+        int points = 0, first = 0, last = 0;
+        if (std::sscanf(line.c_str(), "FPN %d %d %d", &points, &first, &last) != 3)
+            continue;
+        for (int bin = 0; bin < points && std::getline(in, line);) {
+            if (line.rfind("      ", 0) == 0)
+                continue;
+            if (bin >= first && bin <= last)
+                offsets.push_back(std::strtod(line.c_str(), nullptr));
+            ++bin;
+        }
+    }
+    return offsets;
+}
+
+// Rows reaching beyond the bins they have, on each simulated instrument: one out to 100 kHz from a
+// decimated output whose Nyquist frequency lies near 12 kHz, one from -5 kHz. Each run completes;
+// the phase-noise view's trace (what it draws and exports) and its marker table, and the .VXM
+// saved of the run, hold no offset above the row's highest bin or below 0 Hz.
+TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyHave)
+{
+    constexpr int NORDANE_PM = 1215;
+    const std::string calvaro_head = "tag Beyond\nnbcic 5 1 48 460 114489725 100000\n";
+    struct ROW {
+        bool calvaro;
+        std::string table;
+    };
+    const ROW rows[] = {
+        {true, calvaro_head + "nbseg 5000 100000 1024 10 LP10/58% None\n"},
+        {true, calvaro_head + "nbseg -5000 5000 1024 10 LP10/58% None\n"},
+        {false, "tag Beyond\nseg 5000 100000 1024 10 LP10/55% None\n"},
+        {false, "tag Beyond\nseg -5000 5000 1024 10 LP10/55% None\n"},
+    };
+    ROW_RUN runs[std::size(rows)];
+    ASSERT_NO_FATAL_FAILURE(run_with_instruments([&]() -> std::string {
+        for (size_t k = 0; k < std::size(rows); ++k) {
+            const ROW& row = rows[k];
+            ROW_RUN& seen = runs[k];
+            const std::string run = "run " + std::to_string(k);
+            std::ofstream(table(row.calvaro ? "CURRENT_77300A_PN.TXT" : "CURRENT_NORDANE_PN.TXT")) << row.table;
+            seen.ended = run_to_end(row.calvaro ? brisvale : nordane, {row.calvaro ? IDC_MEASURE_PM : NORDANE_PM},
+                                    static_cast<int>(k) + 1);
+            if (seen.ended.rfind("thread ended in state 5:", 0) != 0)
+                return run + " ended so: " + seen.ended;
+            // The run's plot, selected, in the phase-noise view, once a frame has drawn its trace.
+            const int position = static_cast<int>(k);
+            run_on_gui_thread([position] {
+                INI_selected_source = position;
+                deferred_view = 'P';
+                redraw_request = 1;
+            });
+            const auto drawn = [position] {
+                const DISPLAY_TRACE& trace = source_at_display_position(position)->display_traces[TRACE_PM_NOISE];
+                return INI_measurement == 'P' && trace.count > 0 && trace.n_markers > 0;
+            };
+            if (!wait_on_gui(drawn, 120))
+                return run + " drew no phase-noise trace";
+            run_on_gui_thread([&seen, position] {
+                SOURCE& plot = *source_at_display_position(position);
+                SOURCE_LOCK hold(plot);
+                const FPNREC& noise = plot.FPN;
+                seen.points = noise.n_points[0];
+                seen.first_visible = noise.first_visible[0];
+                seen.last_visible = noise.last_visible[0];
+                const double* offsets = noise.column(0, 0);
+                seen.offsets.assign(offsets, offsets + seen.points);
+                const DISPLAY_TRACE& trace = plot.display_traces[TRACE_PM_NOISE];
+                seen.column = trace.offset[1] / trace.offset[0];
+                for (int i = 0; i < std::min(trace.count, DISPLAY_TRACE_POINTS); ++i) {
+                    if (trace.offset[i] != DBL_MAX && trace.value[i] != DBL_MAX)
+                        seen.drawn.push_back(trace.offset[i]);
+                }
+                seen.markers.assign(trace.marker_offset, trace.marker_offset + trace.n_markers);
+            });
+            const fs::path saved = folder / "work" / (run + ".vxm");
+            expect_modal([&saved](ModalUnderTest& m) { m.choose(saved.string()); });
+            if (!click_menu([](const ui::MenuEntry& e) { return entry_id(e, FILE_SAVE); }))
+                return "File -> Save is not in the menu bar";
+            if (!wait_on_gui([&] { return std::string(status_text) == "Saved " + saved.string(); }, 120))
+                return run + " was not saved";
+            seen.saved = saved_visible_offsets(saved);
+        }
+        return std::string();
+    }));
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].table);
+        const ROW_RUN& seen = runs[k];
+        ASSERT_EQ(seen.points, 1024);
+        // Bins 513 and 514 lie where the shift puts them: the bin width apart.
+        const double width = seen.offsets[514] - seen.offsets[513];
+        const double highest = 511 * width * (1 + 1e-12);
+        ASSERT_GT(width, 20);
+        for (int j = seen.first_visible; j <= seen.last_visible; ++j) {
+            EXPECT_GE(seen.offsets[static_cast<size_t>(j)], 0) << j;
+            EXPECT_LE(seen.offsets[static_cast<size_t>(j)], highest) << j;
+        }
+        // The view's trace holds a value for each pixel column its line crosses, at the column's
+        // frequency: the line to the highest bin ends within two columns past it.
+        ASSERT_FALSE(seen.drawn.empty());
+        EXPECT_GT(*std::min_element(seen.drawn.begin(), seen.drawn.end()), 0);
+        EXPECT_LE(*std::max_element(seen.drawn.begin(), seen.drawn.end()), highest * seen.column * seen.column);
+        ASSERT_FALSE(seen.markers.empty());
+        for (double marker : seen.markers)
+            EXPECT_LE(marker, highest);
+        ASSERT_EQ(seen.saved.size(), static_cast<size_t>(seen.last_visible - seen.first_visible + 1));
+        EXPECT_GE(*std::min_element(seen.saved.begin(), seen.saved.end()), 0);
+        EXPECT_LE(*std::max_element(seen.saved.begin(), seen.saved.end()), highest);
+    }
 }
 
 }  // namespace

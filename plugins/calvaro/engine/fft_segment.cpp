@@ -2,6 +2,7 @@
 
 #include "calvaro/engine/segment_table.h"
 #include "common/bin_axis.h"
+#include "common/filter_field.h"
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
 #include "platform/dsp/memory.h"
@@ -67,10 +68,7 @@ bool SEGMENT::build()
     }
     BIN_AXIS axis = segment_bin_axis(points_, output_hz_, setup.lowest_hz, setup.highest_hz, ZERO_BIN::SHOWN);
     if (!axis.shows_bins()) {
-        host_.failure(format("%s shows no bin between %.1lf and %.1lf Hz: its bins lie %.3lf Hz apart from 0 to "
-                             "%.1lf Hz",
-                             setup.name.c_str(), setup.lowest_hz, setup.highest_hz, bin_width_,
-                             (points_ - 1 - points_ / 2) * bin_width_));
+        host_.failure(no_bin_refusal(setup.name, points_, output_hz_, setup.lowest_hz, setup.highest_hz));
         return false;
     }
     offsets_ = std::move(axis.offsets);
@@ -171,12 +169,12 @@ bool SEGMENT::make_filter(const std::string& text, double rate, double output_ra
     if (text.empty() || text == "None") {
         return true;
     }
-    std::string filter_text = resolve_filter_percentage(text, output_rate);
+    std::string filter_text = resolve_percent_corner(text, output_rate);
     char* cursor = filter_text.data();
     const char* error = nullptr;
     *filter = DSP_FID_create(rate, &cursor, &error);
     if (*filter == nullptr || error != nullptr) {
-        host_.failure(format("Error creating %s: %s", what, error != nullptr ? error : "?"));
+        host_.failure(filter_design_refusal(setup_.name, what, text, filter_text, error != nullptr ? error : "?"));
         return false;
     }
     const int delay = DSP_FID_sample_delay(*filter);

@@ -57,8 +57,9 @@ struct SEGMENT_OPTIONS {
 // Appends one segment per table row to chain, with stages counted on from stage; each row's input
 // is the decimated output of the row before, the first row's the rate given. The compensation
 // table (or null) goes to the first row's segment. False, reported through the host (an
-// allocation that fails included), when a segment cannot be built or none of its bins lies
-// within its offsets (its lowest offset at or above its output's Nyquist frequency, say).
+// allocation that fails included), when a segment cannot be built or no bin of it above 0 Hz
+// lies within its offsets (its lowest offset at or above its output's Nyquist frequency, say, or
+// offsets holding 0 Hz alone).
 bool build_segment_chain(ENGINE_HOST& host, const std::vector<SEGMENT_ROW>& rows, bool wideband, double rate,
                          const double* compensation, const SEGMENT_OPTIONS& options, int& stage, SEGMENT_CHAIN& chain);
 
@@ -66,8 +67,8 @@ class SEGMENT {
 public:
     // Builds the filters, window, plans and the host's stage; ready() tells whether all worked
     // (failures, an allocation that fails included, are reported through the host). A segment
-    // with an FFT none of whose bins lies within its offsets is refused, named. The overlap is
-    // kept below the points.
+    // with an FFT no bin of which above 0 Hz lies within its offsets is refused, named, and so is
+    // a filter text that cannot be designed. The overlap is kept below the points.
     SEGMENT(ENGINE_HOST& host, const SEGMENT_SETUP& setup);
     ~SEGMENT();
     SEGMENT(const SEGMENT&) = delete;

@@ -1,8 +1,8 @@
 #include "calvaro/engine/segment_table.h"
 
 #include "calvaro/engine/fft_segment.h"
-#include "common/filter_field.h"
 #include "common/number_field.h"
+#include "common/table_row.h"
 #include "platform/sys/regular_file.h"
 
 #include <algorithm>
@@ -107,9 +107,7 @@ bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
     const std::string decimation_field = next_token(value, pos);
     const std::string lowpass = next_token(value, pos);
     const std::string highpass = trimmed(value.substr(pos));
-    if (!read_row_field(decimation_field, "decimation", decimation, 1, SEGMENT_MAX_DECIMATION, refusal) ||
-        !check_filter_field(lowpass, "low-pass filter", refusal) ||
-        !check_filter_field(highpass, "high-pass filter", refusal)) {
+    if (!read_row_field(decimation_field, "decimation", decimation, 1, SEGMENT_MAX_DECIMATION, refusal)) {
         error = row_error(line, refusal);
         return false;
     }
@@ -152,7 +150,7 @@ std::vector<TABLE_LINE> read_table_lines(const std::string& text)
 
 std::string segment_row_name(int line, bool wideband)
 {
-    return "Segment table line " + std::to_string(line) + (wideband ? " (wbseg)" : " (nbseg)");
+    return table_row_name(line, wideband ? "wbseg" : "nbseg");
 }
 
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
@@ -230,19 +228,4 @@ bool load_segment_table(const std::string& path, const std::string& name, bool w
         return false;
     }
     return parse_segment_table(text, wideband_allowed, table, error);
-}
-
-std::string resolve_filter_percentage(const std::string& filter_text, double output_hz)
-{
-    const size_t slash = filter_text.rfind('/');
-    if (slash == std::string::npos || filter_text.find('%', slash) == std::string::npos) {
-        return filter_text;
-    }
-    double percent = 50;
-    if (std::sscanf(filter_text.c_str() + slash + 1, "%lf", &percent) != 1) {
-        percent = 50;
-    }
-    char number[64];
-    std::snprintf(number, sizeof number, "%lf", percent * output_hz * 0.005);
-    return filter_text.substr(0, slash + 1) + number;
 }

@@ -60,17 +60,11 @@ std::string segment_row_name(int line, bool wideband);
 // Reads a table's text; wideband rows are ignored unless allowed (and "wbcic" is then not
 // needed). On failure the message says what is wrong; a row that cannot work (a field that is not
 // a number, points outside SEGMENT_MIN_POINTS to SEGMENT_MAX_POINTS or beyond the rows' total, a
-// decimation outside 1 to SEGMENT_MAX_DECIMATION, a lowest offset above the highest, a filter with
-// text after its percent corner) is named by its line and field, wideband rows included when
-// ignored. Points 0 or less read as 0. The first "tag", "nbcic" and "wbcic" line counts; its
-// fields must all be numbers, none of them negative.
+// decimation outside 1 to SEGMENT_MAX_DECIMATION, a lowest offset above the highest) is named by
+// its line and field, wideband rows included when ignored. Points 0 or less read as 0. The first
+// "tag", "nbcic" and "wbcic" line counts; its fields must all be numbers, none of them negative.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
 
 // Loads the table file; a file that cannot be read is "Couldn't load segment table (<name>)".
 bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
                         SEGMENT_TABLE& table, std::string& error);
-
-// A filter text whose part after its last '/' holds a '%' has that part replaced by the number
-// before the '%' (50 when unreadable) as a percentage of the Nyquist frequency of output_hz,
-// printed with six decimals; other texts come back unchanged.
-std::string resolve_filter_percentage(const std::string& filter_text, double output_hz);

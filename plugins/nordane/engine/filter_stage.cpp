@@ -1,6 +1,7 @@
 #include "nordane/engine/filter_stage.h"
 
 #include "common/bin_axis.h"
+#include "common/filter_field.h"
 #include "core/assertion.h"
 #include "platform/dsp/fft.h"
 #include "platform/dsp/filter_text.h"
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <strings.h>
 
@@ -29,24 +28,6 @@ long round_half_away(double x)
 }
 
 } // namespace
-
-std::optional<std::string> resolve_filter_text(const std::string& spec, double output_rate)
-{
-    std::string text = spec;
-    size_t slash = text.rfind('/');
-    size_t tail = slash == std::string::npos ? 0 : slash + 1;
-    if (text.find('%', tail) != std::string::npos) {
-        double percent = 0;
-        if (sscanf(text.c_str() + tail, "%lf%%", &percent) != 1)
-            percent = 50.0;
-        char frequency[400];
-        snprintf(frequency, sizeof frequency, "%lf", output_rate * percent * 0.005);
-        text.replace(tail, std::string::npos, frequency);
-    }
-    if (text.size() > static_cast<size_t>(FILTER_TEXT_MAX))
-        return std::nullopt;
-    return text;
-}
 
 void FILTER_STAGE::FID_DELETER::operator()(DSP_FID* filter) const
 {
@@ -80,22 +61,21 @@ bool FILTER_STAGE::design(std::string& text, double rate, const char* name, FID&
 {
     if (no_filter(text))
         return true;
-    std::optional<std::string> resolved = resolve_filter_text(text, out_rate);
-    if (!resolved) {
-        host_printf(host, REPORT::FAILURE, "Error creating %s: filter text longer than %d characters", name,
-                    FILTER_TEXT_MAX);
+    const std::string written = text;
+    text = resolve_percent_corner(written, out_rate);
+    const auto refuse = [&](const std::string& why) {
+        host_printf(host, REPORT::FAILURE, "%s", filter_design_refusal(spec.name, name, written, text, why).c_str());
         return false;
-    }
-    text = *resolved;
+    };
+    if (text.size() > static_cast<size_t>(FILTER_TEXT_MAX))
+        return refuse("Filter text is longer than " + std::to_string(FILTER_TEXT_MAX) + " characters");
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
     char* cursor = buffer.data();
     const char* error = nullptr;
     filter.reset(DSP_FID_create(rate, &cursor, &error));
-    if (!filter) {
-        host_printf(host, REPORT::FAILURE, "Error creating %s: %s", name, error ? error : "");
-        return false;
-    }
+    if (!filter)
+        return refuse(error ? error : "");
     int samples = DSP_FID_sample_delay(filter.get());
     double delay = samples / rate;
     host_printf(host, REPORT::DEBUG, "   %s: %s, rate=%8.1lf Hz, delay = %d samples (%d ms)\n", name, text.c_str(),
@@ -179,8 +159,7 @@ bool FILTER_STAGE::place_bins()
 {
     BIN_AXIS axis = segment_bin_axis(n, out_rate, spec.f_lo, spec.f_hi, ZERO_BIN::HIDDEN);
     if (!axis.shows_bins()) {
-        host_printf(host, REPORT::FAILURE, "Segment %d shows no bin above 0 Hz between %.1lf and %.1lf Hz",
-                    spec.index, spec.f_lo, spec.f_hi);
+        host_printf(host, REPORT::FAILURE, "%s", no_bin_refusal(spec.name, n, out_rate, spec.f_lo, spec.f_hi).c_str());
         return false;
     }
     offsets = std::move(axis.offsets);

@@ -7,7 +7,6 @@
 #include "nordane/engine/engine_host.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@ inline constexpr int FILTER_TEXT_MAX = 255;
 inline constexpr int QUADRATURE_SUBBANDS = 4;
 
 struct STAGE_SPEC {
+    std::string name;          // how a refusal names the stage: its table row
     int index = 0;
     int kind = 0;              // 0 PM or AM (cross spectrum), STAGE_KIND_SPECTRUM
     double input_rate = 0;     // Hz
@@ -30,13 +30,9 @@ struct STAGE_SPEC {
     bool attenuate_spurs = false;
     int window_code = 0;
     double f_lo = 0, f_hi = 0; // the offsets shown, Hz
-    std::string lpf, hpf;      // filter texts; empty or "None" for none
+    std::string lpf, hpf;      // filter texts; empty or "None" for none; a percent corner is
+                               // put in hertz, and the text must then fit FILTER_TEXT_MAX
 };
-
-// The filter text with a tail "NN%" after its last '/' replaced by NN % of the output Nyquist
-// frequency ("%lf"; 50 % when no number can be read). Empty when the result exceeds
-// FILTER_TEXT_MAX characters.
-std::optional<std::string> resolve_filter_text(const std::string& spec, double output_rate);
 
 class FILTER_STAGE {
 public:

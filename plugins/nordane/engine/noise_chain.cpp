@@ -1,5 +1,7 @@
 #include "nordane/engine/noise_chain.h"
 
+#include "common/table_row.h"
+
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -13,6 +15,7 @@ bool NOISE_CHAIN::build_kind(const SEGMENT_TABLE& table, int kind, CHAIN& chain)
         const SEGMENT& segment = table.segments[i];
         STAGE_SPEC spec;
         spec.index = static_cast<int>(i);
+        spec.name = table_row_name(segment.line, "seg");
         spec.kind = kind;
         spec.input_rate = rates[i];
         spec.decimation = segment.decimation;

@@ -1,6 +1,5 @@
 #include "nordane/engine/segment_table.h"
 
-#include "common/filter_field.h"
 #include "common/number_field.h"
 #include "platform/sys/regular_file.h"
 
@@ -83,12 +82,11 @@ bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::st
     const std::string decimation_field = next_field(value, pos);
     segment.lpf = next_field(value, pos);
     segment.hpf = trimmed(value.substr(pos));
-    if (!read_row_field(decimation_field, "decimation", decimation, 1, INT_MAX, refusal) ||
-        !check_filter_field(segment.lpf, "low-pass filter", refusal) ||
-        !check_filter_field(segment.hpf, "high-pass filter", refusal)) {
+    if (!read_row_field(decimation_field, "decimation", decimation, 1, INT_MAX, refusal)) {
         error = line_error(line, refusal);
         return false;
     }
+    segment.line = line;
     segment.fft_length = static_cast<int>(std::max(length, 0LL));
     segment.decimation = static_cast<int>(decimation);
     return true;

@@ -14,6 +14,7 @@ inline constexpr int SEGMENT_MAX_FFT_LENGTH = 65536;
 inline constexpr long long SEGMENT_TABLE_MAX_POINTS = 1 << 20;
 
 struct SEGMENT {
+    int line = 0;           // of the table, from 1
     double f_lo = 10.0;
     double f_hi = 10000.0;
     int fft_length = 1024;  // 0: the segment only filters and decimates
@@ -29,9 +30,8 @@ struct SEGMENT_TABLE {
 // Reads a table from its text; missing fields keep their defaults and an FFT length of 0 or less
 // reads as 0. False with the reason in error (naming the line and the field) for a "seg" line that
 // cannot work: a field that is not a number, an FFT length of 1, above SEGMENT_MAX_FFT_LENGTH or
-// beyond the segments' total, a decimation below 1, a number out of range, a filter with text after
-// its percent corner, or a value longer than SEGMENT_VALUE_MAX characters; or for a line longer
-// than SEGMENT_LINE_MAX.
+// beyond the segments' total, a decimation below 1, a number out of range, or a value longer than
+// SEGMENT_VALUE_MAX characters; or for a line longer than SEGMENT_LINE_MAX.
 bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error);
 
 // Reads the file; false with "File '...' not found" or the parse error in error.

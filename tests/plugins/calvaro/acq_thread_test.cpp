@@ -288,6 +288,31 @@ TEST(AcqThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOfIt)
     }
 }
 
+// Runs the table on a unit with its noise measured, up to the first average of the stage, or for a
+// minute of the unit's time; the host's output.
+std::string run_noise_table(const TABLE_FOLDER& docs, const char* serial, const std::string& table, int stage,
+                            RUN_RECORD& record)
+{
+    UNIT unit(serial);
+    RUN_HOST host;
+    docs.use(table);
+    auto options = split_dut_options(10);
+    options["Measure Stability"] = "False";
+    auto context = host.context(serial, options);
+    EXPECT_TRUE(context);
+    if (!context)
+        return std::string();
+    const int64_t start = sim().now_us();
+    host.record.stop_when = [start, stage](const RUN_RECORD& r) {
+        const auto s = r.noise.stages.find(stage);
+        return (s != r.noise.stages.end() && s->second.averages > 0) || sim().now_us() - start > 60000000;
+    };
+    host_output();
+    host.run(*context);
+    record = std::move(host.record);
+    return host_output();
+}
+
 // A row none of whose bins lies within its offsets refuses the run when the engine builds its
 // segments, naming the row's line: a lowest offset at or above the Nyquist frequency of the row's
 // output, or between the highest bin and it. A row partly above that frequency runs and shows
@@ -301,26 +326,7 @@ TEST(AcqThread, ASegmentTableRowWithoutABinBelowItsNyquistFrequencyRefusesTheRun
                              "nbseg 5000 50000 1024 1\n";
     TABLE_FOLDER docs;
     const auto run = [&docs](const std::string& rows, RUN_RECORD& record) {
-        UNIT unit("58970.000306");
-        RUN_HOST host;
-        docs.use(rows);
-        auto options = split_dut_options(10);
-        options["Measure Stability"] = "False";
-        auto context = host.context("58970.000306", options);
-        EXPECT_TRUE(context);
-        if (!context)
-            return std::string();
-        // A run that shows the row's bins ends at their first average, or after a minute of the
-        // unit's time.
-        const int64_t start = sim().now_us();
-        host.record.stop_when = [start](const RUN_RECORD& r) {
-            const auto s = r.noise.stages.find(1);
-            return (s != r.noise.stages.end() && s->second.averages > 0) || sim().now_us() - start > 60000000;
-        };
-        host_output();
-        host.run(*context);
-        record = std::move(host.record);
-        return host_output();
+        return run_noise_table(docs, "58970.000306", rows, 1, record);
     };
     RUN_RECORD partly;
     const std::string partly_output = run(head + "nbseg 100000 200000 1024 1\n", partly);
@@ -330,7 +336,7 @@ TEST(AcqThread, ASegmentTableRowWithoutABinBelowItsNyquistFrequencyRefusesTheRun
     const NOISE_RECORD::STAGE& shown = partly.noise.stages[1];
     EXPECT_EQ(shown.first_visible, 512 + static_cast<int>(std::ceil(100000 / width)));
     EXPECT_EQ(shown.last_visible, 1023);
-    EXPECT_EQ(shown.offsets[1023], 200000);
+    EXPECT_NEAR(shown.offsets[1023], highest_bin, 1e-6);   // its own frequency, not the row's highest offset
     EXPECT_GT(shown.averages, 0);
     for (int j = shown.first_visible; j <= shown.last_visible; ++j)
         ASSERT_TRUE(std::isfinite(shown.pm[static_cast<size_t>(j)]) && shown.pm[static_cast<size_t>(j)] != 0) << j;
@@ -350,7 +356,7 @@ TEST(AcqThread, ASegmentTableRowWithoutABinBelowItsNyquistFrequencyRefusesTheRun
         {"between the highest bin and the Nyquist frequency", row("nbseg", highest_bin + width / 2, nyquist),
          "Segment table line 5 (nbseg) shows no bin"},
         {"wholly above", "nbseg 130000 200000 1024 1\n",
-         "Segment table line 5 (nbseg) shows no bin between 130000.0 and 200000.0 Hz"},
+         "Segment table line 5 (nbseg) shows no bin above 0 Hz between 130000.0 and 200000.0 Hz"},
         {"a wideband row above its own", "nbseg 500 5000 1024 1\n" + row("wbseg", 5.5 * rate, 10 * rate),
          "Segment table line 6 (wbseg) shows no bin"},
         {"just below the highest bin", row("nbseg", highest_bin - width / 2, 2 * nyquist), nullptr},
@@ -367,6 +373,56 @@ TEST(AcqThread, ASegmentTableRowWithoutABinBelowItsNyquistFrequencyRefusesTheRun
         ASSERT_EQ(record.finish_codes, std::vector<int>{5}) << output;
         EXPECT_EQ(record.noise.stages[1].first_visible, 1023);
         EXPECT_EQ(record.noise.stages[1].last_visible, 1023);
+    }
+}
+
+// A row reaching beyond the bins it has shows those bins at their own frequencies: one reaching
+// above its output's Nyquist frequency ends at its highest bin, and one reaching below 0 Hz starts
+// at its 0 Hz bin. A row whose offsets hold no bin above 0 Hz is refused, naming its line. The
+// rows decimate the narrowband rate by 10: 1024 bins of a tenth of rate / 1024.
+TEST(AcqThread, ARowReachingBeyondItsBinsShowsOnlyTheBinsItHas)
+{
+    const std::string head = "tag Beyond\n"
+                             "nbcic 5 1 48 460 114489725 100000\n";
+    TABLE_FOLDER docs;
+    struct SHOWN {
+        const char* row;
+        double first_hz;   // negative: the highest bin's own frequency
+        double last_hz;
+    };
+    const SHOWN shown[] = {
+        {"nbseg 5000 100000 1024 10 LP10/58% None\n", 5000, -1},
+        {"nbseg -5000 5000 1024 10 LP10/58% None\n", 0, 5000},
+    };
+    for (const SHOWN& c : shown) {
+        SCOPED_TRACE(c.row);
+        RUN_RECORD record;
+        const std::string output = run_noise_table(docs, "58970.000307", head + c.row, 0, record);
+        ASSERT_EQ(record.finish_codes, std::vector<int>{5}) << output;
+        const double width = std::stod(record.options["Sample Rate"]) / 10 / 1024;
+        const NOISE_RECORD::STAGE& stage = record.noise.stages[0];
+        ASSERT_GT(stage.averages, 0);
+        ASSERT_LE(stage.first_visible, stage.last_visible);
+        EXPECT_DOUBLE_EQ(stage.offsets[static_cast<size_t>(stage.first_visible)], c.first_hz);
+        if (c.last_hz < 0) {
+            EXPECT_EQ(stage.last_visible, 1023);
+            EXPECT_NEAR(stage.offsets[1023], 511 * width, 1e-6);
+        } else {
+            EXPECT_DOUBLE_EQ(stage.offsets[static_cast<size_t>(stage.last_visible)], c.last_hz);
+        }
+        for (int j = stage.first_visible; j <= stage.last_visible; ++j) {
+            const double offset = stage.offsets[static_cast<size_t>(j)];
+            EXPECT_TRUE(offset >= 0 && offset <= 511 * width + 1e-6) << j << ": " << offset;
+            ASSERT_TRUE(std::isfinite(stage.pm[static_cast<size_t>(j)])) << j;
+        }
+    }
+    for (const char* row : {"nbseg 0 0 1024 1 None None\n", "nbseg -5000 0 1024 1\n"}) {
+        SCOPED_TRACE(row);
+        RUN_RECORD record;
+        const std::string output = run_noise_table(docs, "58970.000307", head + row, 0, record);
+        EXPECT_EQ(record.finish_codes, std::vector<int>{8});
+        EXPECT_NE(output.find("Segment table line 3 (nbseg) shows no bin above 0 Hz between "), std::string::npos)
+            << output;
     }
 }
 

@@ -139,12 +139,31 @@ TEST(SpectrumSegment, DecimationOnlyAndBadFilters)
     EXPECT_NEAR(decimator.output()[1], 2, 1e-6);
     EXPECT_TRUE(host.stages.empty());
 
+    // A filter that cannot be designed names its table line and the text as the table gives it;
+    // text after a percent corner is part of that corner.
     s = setup_of(DSP_WINDOW_HANN);
-    s.highpass = "XX2/1";
-    SEGMENT broken(host, s);
-    EXPECT_FALSE(broken.ready());
-    ASSERT_EQ(host.failures.size(), 1u);
-    EXPECT_EQ(host.failures[0].rfind("Error creating HPF: ", 0), 0u);
+    s.name = "Segment table line 5 (nbseg)";
+    s.lowpass = "LP10/58%x";
+    s.highpass = "HP2/1% extra 7 8 9";
+    SEGMENT trailing(host, s);
+    EXPECT_TRUE(trailing.ready());
+    EXPECT_TRUE(host.failures.empty());
+    const std::pair<std::string, std::string> refused[] = {
+        {"XX2/1", "Segment table line 5 (nbseg): Error creating HPF \"XX2/1\": Filter type must be LP or HP"},
+        {"HP2/1e308%",
+         "Segment table line 5 (nbseg): Error creating HPF \"HP2/1e308%\" (corner inf Hz): Corner frequency must lie "
+         "between 0 Hz and the Nyquist frequency (5120 Hz)"},
+        {"HP2/1e-300%",
+         "Segment table line 5 (nbseg): Error creating HPF \"HP2/1e-300%\" (corner 0.000000 Hz): Corner frequency "
+         "must lie between 0 Hz and the Nyquist frequency (5120 Hz)"},
+    };
+    for (const auto& [highpass, refusal] : refused) {
+        RECORDING_HOST refusing_filter;
+        s.highpass = highpass;
+        SEGMENT broken(refusing_filter, s);
+        EXPECT_FALSE(broken.ready());
+        EXPECT_EQ(refusing_filter.failures, std::vector<std::string>{refusal});
+    }
 
     RECORDING_HOST refusing;
     refusing.refuse_stages = true;

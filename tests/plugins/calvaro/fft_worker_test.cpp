@@ -225,10 +225,10 @@ TEST(FftWorker, ARestartMarkerResetsTheSegmentsAndKeepsTheAverages)
 }
 
 // With "Overlapped" on, round(points x overlap) reaches the points of a row at 100 %, and of a
-// 2-point row at 75 %: the segment keeps one point fewer, so each frame after the first still takes
-// a new point of the block. A frame that took none would hold the block for ever: the block is fed
-// beside the running worker, and after a bounded wait the worker's stop ends it. The segments show
-// from 0 Hz, where the one bin that 1 and 2 points put at or above 0 Hz lies.
+// 3-point row (the fewest that put a bin above 0 Hz) at 90 %: the segment keeps one point fewer,
+// so each frame after the first still takes a new point of the block. A frame that took none would
+// hold the block for ever: the block is fed beside the running worker, and after a bounded wait
+// the worker's stop ends it.
 TEST(FftWorker, EachFrameAfterTheFirstTakesThePointsBeyondTheOverlap)
 {
     struct CASE {
@@ -236,7 +236,7 @@ TEST(FftWorker, EachFrameAfterTheFirstTakesThePointsBeyondTheOverlap)
         double overlap;
         int new_points;
     };
-    for (const CASE c : {CASE{64, 1.0, 1}, CASE{2, 0.75, 1}, CASE{1, 0.5, 1}, CASE{64, 0.75, 16}}) {
+    for (const CASE c : {CASE{64, 1.0, 1}, CASE{3, 0.9, 1}, CASE{4, 0.5, 2}, CASE{64, 0.75, 16}}) {
         SCOPED_TRACE(testing::Message() << c.points << " points at " << c.overlap);
         WORKER_RIG rig;
         rig.segment.points = c.points;

@@ -1,5 +1,6 @@
 #include "calvaro/engine/segment_table.h"
 
+#include "common/filter_field.h"
 #include "core/recording_store.h"
 #include "platform/dsp/filter_text.h"
 #include "tree_paths.h"
@@ -29,7 +30,7 @@ bool filter_accepted(const std::string& description, double rate, double output_
     if (description.empty()) {
         return true;
     }
-    std::string text = resolve_filter_percentage(description, output_rate);
+    std::string text = resolve_percent_corner(description, output_rate);
     char* cursor = text.data();
     const char* error = nullptr;
     DSP_FID* filter = DSP_FID_create(rate, &cursor, &error);
@@ -101,12 +102,12 @@ TEST(SegmentTable, EveryShippedRowFitsItsRatesAtEveryCandidateClock)
                 // Flat within 0.1 dB over the visible range; what folds onto it (a tone's image) 85 dB
                 // down.
                 if (!row.lowpass.empty()) {
-                    const std::string lp = resolve_filter_percentage(row.lowpass, out);
+                    const std::string lp = resolve_percent_corner(row.lowpass, out);
                     EXPECT_LT(butterworth_loss_db(lp, rate, row.highest_hz), 0.1) << lp;
                     EXPECT_GT(butterworth_loss_db(lp, rate, out - row.highest_hz), 85) << lp;
                 }
                 if (!row.highpass.empty()) {
-                    const std::string hp = resolve_filter_percentage(row.highpass, out);
+                    const std::string hp = resolve_percent_corner(row.highpass, out);
                     EXPECT_LT(butterworth_loss_db(hp, out, row.lowest_hz), 0.1) << hp;
                 }
                 rate = out;
@@ -202,13 +203,6 @@ TEST(SegmentTable, RowsThatCannotWorkAreRefusedNamingTheirLineAndField)
          "Segment table line 3 (nbseg): decimation 4294967297 is outside 1 to 2147479552"},
         {"nbseg 500 5000 0 2147483647\n", true,
          "Segment table line 3 (nbseg): decimation 2147483647 is outside 1 to 2147479552"},
-        // What follows a percent corner would be dropped when the corner is put in hertz.
-        {"nbseg 5000 50000 1024 1 None HP2/1%\nnbseg 500 5000 1024 10 LP10/58% HP2/1% extra 7 8 9\n", true,
-         "Segment table line 4 (nbseg): high-pass filter \"HP2/1% extra 7 8 9\" has text after its percent corner"},
-        {"nbseg 500 5000 1024 10 LP10/58%x HP2/1%\n", true,
-         "Segment table line 3 (nbseg): low-pass filter \"LP10/58%x\" has text after its percent corner"},
-        {"nbseg 500 5000 1024\nwbseg 50000 1000000 2048 1 None HP2/1%%\n", false,
-         "Segment table line 4 (wbseg): high-pass filter \"HP2/1%%\" has text after its percent corner"},
         {many, true, "Segment table line 19 (nbseg): FFT points 65536 take the rows past 1048576 points in all"},
     };
     for (const CASE& c : cases) {
@@ -235,6 +229,14 @@ TEST(SegmentTable, RowsThatCannotWorkAreRefusedNamingTheirLineAndField)
     EXPECT_EQ(table.nb[0].points, 3);
     EXPECT_EQ(table.nb[0].decimation, 2147479552);
     EXPECT_EQ(table.nb[0].highpass, "HP2 / 1 %");
+    // Text after a percent corner is part of the corner that the segment puts in hertz.
+    ASSERT_TRUE(parse_segment_table(head + "nbseg 500 5000 1024 10 LP10/58%x HP2/1% extra 7 8 9\n"
+                                           "wbseg 50000 1000000 2048 1 None HP2/1%%\n",
+                                    true, table, error))
+        << error;
+    EXPECT_EQ(table.nb[0].lowpass, "LP10/58%x");
+    EXPECT_EQ(table.nb[0].highpass, "HP2/1% extra 7 8 9");
+    EXPECT_EQ(table.wb[0].highpass, "HP2/1%%");
 }
 
 TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
@@ -331,14 +333,6 @@ TEST(SegmentTable, WidebandRowsIgnoredWhenNotAllowedAndDefaultsFillMissingFields
     EXPECT_EQ(table.nb[1].decimation, 4);
     EXPECT_TRUE(table.nb[1].lowpass.empty());
     EXPECT_EQ(table.nb[1].highpass, "HP2 / 1%");
-}
-
-TEST(SegmentTable, PercentOfTheOutputNyquistFrequency)
-{
-    EXPECT_EQ(resolve_filter_percentage("LP8/80%", 1000), "LP8/400.000000");
-    EXPECT_EQ(resolve_filter_percentage("HP2/x%", 1000), "HP2/250.000000");
-    EXPECT_EQ(resolve_filter_percentage("LP4/800", 1000), "LP4/800");
-    EXPECT_EQ(resolve_filter_percentage("LP4", 1000), "LP4");
 }
 
 }  // namespace

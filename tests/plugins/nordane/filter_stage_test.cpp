@@ -119,26 +119,6 @@ TEST(FilterStage, SpectrumStageShowsAComplexToneWithItsChannelOffset)
     }
 }
 
-TEST(FilterStage, PercentTailsBecomeAShareOfTheOutputNyquist)
-{
-    struct CASE {
-        const char* spec;
-        double rate;
-        const char* expected;
-    } cases[] = {
-        {"LP4/80%", 2000.0, "LP4/800.000000"},
-        {"LP4/x%", 2000.0, "LP4/500.000000"},
-        {"HP2/0.6%", 100.0, "HP2/0.300000"},
-        {"LP4/800", 2000.0, "LP4/800"},
-        {"LP2/1/2%", 1000.0, "LP2/1/10.000000"},
-    };
-    for (const CASE& c : cases)
-        EXPECT_EQ(resolve_filter_text(c.spec, c.rate).value_or("(none)"), c.expected) << c.spec;
-    // A result beyond the text's room is refused rather than cut.
-    EXPECT_FALSE(resolve_filter_text("LP4/80%", 1e300).has_value());
-    EXPECT_FALSE(resolve_filter_text(std::string(250, ' ') + "LP4/80%", 2000.0).has_value());
-}
-
 TEST(FilterStage, NoFilterPassesSamplesAndNoFftOnlyDecimates)
 {
     for (const char* none : {"", "None", "NONE"}) {
@@ -166,25 +146,58 @@ TEST(FilterStage, NoFilterPassesSamplesAndNoFftOnlyDecimates)
     }
 }
 
-TEST(FilterStage, LowPassTextIsDesignedAtTheInputRateAndBadTextFails)
+// Percent corners are put in hertz at the output rate, whatever follows the percentage going
+// with the corner it is part of; the low-pass filter is designed at the input rate.
+TEST(FilterStage, LowPassTextIsDesignedAtTheInputRate)
 {
-    RECORDING_HOST host;
     STAGE_SPEC spec = spec_of(256, 20000.0);
     spec.decimation = 10;
-    spec.lpf = "LP8/80%";
-    spec.hpf = "hp2/0.6%";
-    FILTER_STAGE stage(host, spec);
-    ASSERT_TRUE(stage.is_ready());
-    EXPECT_EQ(stage.lpf_text(), "LP8/800.000000");
-    EXPECT_EQ(stage.hpf_text(), "hp2/6.000000");
-    EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   LPF: LP8/800.000000, rate= 20000.0 Hz"));
-    EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   HPF: hp2/6.000000, rate=  2000.0 Hz"));
+    const std::pair<const char*, const char*> texts[] = {{"LP8/80%", "hp2/0.6%"}, {"LP8/80%x", "hp2/0.6% extra 7 8 9"}};
+    for (const auto& [lpf, hpf] : texts) {
+        RECORDING_HOST host;
+        spec.lpf = lpf;
+        spec.hpf = hpf;
+        FILTER_STAGE stage(host, spec);
+        ASSERT_TRUE(stage.is_ready()) << lpf;
+        EXPECT_EQ(stage.lpf_text(), "LP8/800.000000");
+        EXPECT_EQ(stage.hpf_text(), "hp2/6.000000");
+        EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   LPF: LP8/800.000000, rate= 20000.0 Hz"));
+        EXPECT_TRUE(host.has_report(REPORT::DEBUG, "   HPF: hp2/6.000000, rate=  2000.0 Hz"));
+    }
+}
 
-    RECORDING_HOST bad;
-    spec.lpf = "BP3/100";
-    FILTER_STAGE failed(bad, spec);
-    EXPECT_FALSE(failed.is_ready());
-    EXPECT_TRUE(bad.has_report(REPORT::FAILURE, "Error creating LPF: "));
+// A filter that cannot be designed names its table line and the text as the table gives it.
+TEST(FilterStage, AFilterThatCannotBeDesignedIsRefusedNamingItsLineAndText)
+{
+    STAGE_SPEC spec = spec_of(256, 20000.0);
+    spec.name = "Segment table line 7 (seg)";
+    spec.decimation = 10;
+    const std::string long_text = std::string(250, ' ') + "LP4/80%";
+    struct CASE {
+        std::string lpf, hpf, refusal;
+    };
+    const CASE cases[] = {
+        {"LP10/1e308%", "",
+         "Segment table line 7 (seg): Error creating LPF \"LP10/1e308%\" (corner inf Hz): Corner frequency must lie "
+         "between 0 Hz and the Nyquist frequency (10000 Hz)"},
+        {"None", "HP2/1e-300%",
+         "Segment table line 7 (seg): Error creating HPF \"HP2/1e-300%\" (corner 0.000000 Hz): Corner frequency must "
+         "lie between 0 Hz and the Nyquist frequency (1000 Hz)"},
+        {"BP3/100", "", "Segment table line 7 (seg): Error creating LPF \"BP3/100\": Filter type must be LP or HP"},
+        {long_text, "",
+         "Segment table line 7 (seg): Error creating LPF \"" + long_text +
+             "\" (corner 800.000000 Hz): Filter text is longer than 255 characters"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.lpf + " " + c.hpf);
+        RECORDING_HOST host;
+        spec.lpf = c.lpf;
+        spec.hpf = c.hpf;
+        FILTER_STAGE stage(host, spec);
+        EXPECT_FALSE(stage.is_ready());
+        ASSERT_EQ(host.reports.empty() ? REPORT::DEBUG : host.reports.back().first, REPORT::FAILURE);
+        EXPECT_EQ(host.reports.back().second, c.refusal);
+    }
 }
 
 TEST(FilterStage, BinsLieAtTheirShiftedFrequencyAndOnlyPositiveOnesShow)
@@ -197,8 +210,8 @@ TEST(FilterStage, BinsLieAtTheirShiftedFrequencyAndOnlyPositiveOnesShow)
     ASSERT_TRUE(stage.is_ready());
     EXPECT_EQ(stage.first_visible(), 9);
     EXPECT_EQ(stage.last_visible(), 15);
-    EXPECT_EQ(host.stages[0].offsets[9], 0.0);      // labelled with the segment's edges
-    EXPECT_EQ(host.stages[0].offsets[15], 1e6);
+    EXPECT_EQ(host.stages[0].offsets[9], 10.0);     // a whole bin from the segment's edge
+    EXPECT_EQ(host.stages[0].offsets[15], 70.0);    // its highest bin, far below 1 MHz
     EXPECT_EQ(host.stages[0].offsets[10], 20.0);
     EXPECT_EQ(host.stages[0].offsets[0], -80.0);
 
@@ -211,14 +224,20 @@ TEST(FilterStage, BinsLieAtTheirShiftedFrequencyAndOnlyPositiveOnesShow)
     EXPECT_EQ(inner.stages[0].offsets[11], 25.0);
     EXPECT_EQ(inner.stages[0].offsets[13], 55.0);
 
-    // A range without a bin above 0 Hz fails instead of showing negative offsets.
-    for (auto [lo, hi] : {std::pair{12.0, 18.0}, std::pair{-50.0, -1.0}, std::pair{90.0, 1e6}}) {
+    // A range without a bin above 0 Hz fails, naming the table line, instead of showing negative
+    // offsets.
+    spec.name = "Segment table line 3 (seg)";
+    for (auto [lo, hi] : {std::pair{12.0, 18.0}, std::pair{-50.0, -1.0}, std::pair{90.0, 1e6}, std::pair{0.0, 0.0},
+                          std::pair{-5000.0, 0.0}}) {
         RECORDING_HOST empty;
         spec.f_lo = lo;
         spec.f_hi = hi;
         FILTER_STAGE none(empty, spec);
         EXPECT_FALSE(none.is_ready()) << lo;
-        EXPECT_TRUE(empty.has_report(REPORT::FAILURE, "shows no bin above 0 Hz"));
+        char refusal[128];
+        std::snprintf(refusal, sizeof refusal,
+                      "Segment table line 3 (seg) shows no bin above 0 Hz between %.1f and %.1f Hz", lo, hi);
+        EXPECT_TRUE(empty.has_report(REPORT::FAILURE, refusal)) << refusal;
     }
 }
 

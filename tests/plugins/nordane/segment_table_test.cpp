@@ -1,6 +1,7 @@
 // The segment table's lines, defaults, rejections and the stages built from it.
 #include <gtest/gtest.h>
 
+#include "common/filter_field.h"
 #include "core/recording_store.h"
 #include "nordane/engine/noise_chain.h"
 #include "nordane/engine/segment_table.h"
@@ -73,11 +74,6 @@ TEST(SegmentTable, SegmentsThatCannotWorkAreRefusedNamingTheirLineAndField)
         {"seg 7800 90000 65537 1\n", "line 1: FFT length 65537 is outside 2 to 65536 (0 or less for none)"},
         {"tag t\nseg 7800 90000 1 1\n", "line 2: FFT length 1 is outside 2 to 65536 (0 or less for none)"},
         {"seg 7800 90000 1024 4294967297\n", "line 1: decimation 4294967297 is outside 1 to 2147483647"},
-        // What follows a percent corner would be dropped when the corner is put in hertz.
-        {"seg 5000 90000 1024 1 None HP2/0.6% extra 7 8 9\n",
-         "line 1: high-pass filter \"HP2/0.6% extra 7 8 9\" has text after its percent corner"},
-        {"tag t\nseg 500 5000 1024 10 LP10/55%x HP2/0.6%\n",
-         "line 2: low-pass filter \"LP10/55%x\" has text after its percent corner"},
         {many, "line 17: FFT length 65536 takes the segments past 1048576 points in all"},
     };
     for (const auto& [text, message] : cases) {
@@ -91,6 +87,13 @@ TEST(SegmentTable, SegmentsThatCannotWorkAreRefusedNamingTheirLineAndField)
     ASSERT_TRUE(parse_segment_table("seg 1 2 -99999999999 10\n", table, error)) << error;
     EXPECT_EQ(table.segments[0].fft_length, 0);
     EXPECT_EQ(table.segments[0].decimation, 10);
+    // Text after a percent corner is part of the corner that the stage puts in hertz; each
+    // segment keeps its line for the stage's refusals.
+    ASSERT_TRUE(parse_segment_table("tag t\nseg 500 5000 1024 10 LP10/55%x HP2/0.6% extra 7 8 9\n", table, error))
+        << error;
+    EXPECT_EQ(table.segments[0].lpf, "LP10/55%x");
+    EXPECT_EQ(table.segments[0].hpf, "HP2/0.6% extra 7 8 9");
+    EXPECT_EQ(table.segments[0].line, 2);
 }
 
 TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
@@ -181,6 +184,62 @@ TEST(SegmentTable, PmAndAmBuildEverySegmentTwice)
     EXPECT_EQ(chain.spectrum_stage(0), nullptr);
 }
 
+// A segment reaching beyond the bins it has shows those bins at their own frequencies: one reaching
+// above its output's Nyquist frequency ends at its highest bin, one reaching below 0 Hz starts at
+// its lowest bin above 0 Hz. The segments decimate 240 kHz by 10: 1024 bins of 23.4375 Hz, the
+// highest at 11976.5625 Hz.
+TEST(SegmentTable, ASegmentReachingBeyondItsBinsShowsOnlyTheBinsItHas)
+{
+    const double width = 23.4375;
+    struct CASE {
+        const char* row;
+        double first_hz, last_hz;
+    };
+    const CASE cases[] = {
+        {"seg 5000 100000 1024 10 LP10/55% None\n", 5000, 511 * width},
+        {"seg -5000 5000 1024 10 LP10/55% None\n", width, 5000},
+    };
+    for (const CASE& c : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        ASSERT_TRUE(parse_segment_table(c.row, table, error)) << error;
+        RECORDING_HOST host;
+        NOISE_CHAIN chain(host, settings_of(MEASURE_PM));
+        ASSERT_TRUE(chain.build(table)) << c.row;
+        const RECORDING_HOST::STAGE& stage = host.stages[0];
+        ASSERT_LE(stage.first, stage.last);
+        EXPECT_EQ(stage.offsets[static_cast<size_t>(stage.first)], c.first_hz) << c.row;
+        EXPECT_EQ(stage.offsets[static_cast<size_t>(stage.last)], c.last_hz) << c.row;
+        for (int j = stage.first; j <= stage.last; ++j) {
+            const double offset = stage.offsets[static_cast<size_t>(j)];
+            EXPECT_TRUE(offset > 0 && offset <= 511 * width) << c.row << " bin " << j << ": " << offset;
+        }
+    }
+}
+
+// A stage's refusal names the table line of its segment, as the table's own refusals do, counting
+// the lines that are not segments.
+TEST(SegmentTable, AStageRefusalNamesTheLineOfItsSegment)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"tag t\n; zero only\nseg 1000 4000 64 1\nseg 0 0 64 1\n",
+         "Segment table line 4 (seg) shows no bin above 0 Hz between 0.0 and 0.0 Hz: its bins lie 125.000 Hz apart "
+         "from 0 to 3875.0 Hz"},
+        {"seg 1000 4000 64 1\n\nSEG 100 1000 64 1 LP10/1e-300%\n",
+         "Segment table line 3 (seg): Error creating LPF \"LP10/1e-300%\" (corner 0.000000 Hz): Corner frequency must "
+         "lie between 0 Hz and the Nyquist frequency (4000 Hz)"},
+    };
+    for (const auto& [text, refusal] : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        ASSERT_TRUE(parse_segment_table(text, table, error)) << error;
+        RECORDING_HOST host;
+        NOISE_CHAIN chain(host, settings_of(MEASURE_PM, 8000.0));
+        EXPECT_FALSE(chain.build(table));
+        EXPECT_TRUE(host.has_report(REPORT::FAILURE, refusal)) << text;
+    }
+}
+
 TEST(SegmentTable, HostileTablesFailCleanly)
 {
     const char* tables[] = {
@@ -269,14 +328,15 @@ TEST(SegmentTable, ShippedTableIsFlatOverEveryRangeWithAliasesFarDown)
         for (size_t i = 0; i < table.segments.size(); ++i) {
             const SEGMENT& s = table.segments[i];
             double out = rates[i] / s.decimation;
-            std::string lpf = resolve_filter_text(s.lpf, out).value();
-            std::string hpf = resolve_filter_text(s.hpf, out).value();
+            std::string lpf = resolve_percent_corner(s.lpf, out);
+            std::string hpf = resolve_percent_corner(s.hpf, out);
             for (double f : {s.f_lo, s.f_hi}) {
                 double passband = butterworth_db(lpf, rates[i], f) + butterworth_db(hpf, out, f);
                 // The low-pass filters of the segments before this one.
                 for (size_t j = 0; j < i; ++j)
-                    passband += butterworth_db(resolve_filter_text(table.segments[j].lpf, rates[j] / table.segments[j].decimation).value(),
-                                               rates[j], f);
+                    passband += butterworth_db(
+                        resolve_percent_corner(table.segments[j].lpf, rates[j] / table.segments[j].decimation), rates[j],
+                        f);
                 EXPECT_GT(passband, -0.1) << "segment " << i << " at " << f << " Hz";
             }
             if (s.decimation > 1) {
