@@ -38,12 +38,12 @@ TEST(SegmentTable, AFailedReadIsReportedWithItsReason)
     EXPECT_EQ(error, "Couldn't read segment table (CURRENT.TXT): Input/output error");
 }
 
-// A file of 256 MB whose third line, a tag, never ends is refused once its line passes the limit,
+// A file of 64 MB whose third line, a tag, never ends is refused once its line passes the limit,
 // having read a block of it.
 TEST(SegmentTable, AHugeLineIsRefusedWhereItPassesTheLimit)
 {
     TempFolder folder("tables");
-    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 256 << 20);
+    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 64 << 20);
     SEGMENT_TABLE table;
     std::string error;
     const long long read = bytes_read_by([&] { EXPECT_FALSE(load_segment_table(path, "CURRENT.TXT", true, table, error)); });

@@ -30,12 +30,12 @@ TEST(SegmentTable, AFailedReadIsReportedWithItsReason)
     EXPECT_EQ(error, "Couldn't load segment table (File '" + path + "' could not be read: Input/output error)");
 }
 
-// A file of 256 MB whose second line never ends is refused once its line passes the limit, having
+// A file of 64 MB whose second line never ends is refused once its line passes the limit, having
 // read a block of it.
 TEST(SegmentTable, AHugeLineIsRefusedWhereItPassesTheLimit)
 {
     TempFolder folder("tables");
-    const std::string path = one_line_file(folder.path, "CURRENT.TXT", "seg 1 10\nseg 1 10 ", 256 << 20);
+    const std::string path = one_line_file(folder.path, "CURRENT.TXT", "seg 1 10\nseg 1 10 ", 64 << 20);
     SEGMENT_TABLE table;
     std::string error;
     const long long read = bytes_read_by([&] { EXPECT_FALSE(load_run_segment_table(path, table, error)); });
