@@ -18,9 +18,9 @@ inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
 inline constexpr int SEGMENT_MIN_POINTS = 3;
 inline constexpr int SEGMENT_MAX_POINTS = 65536;
 inline constexpr long long SEGMENT_TABLE_MAX_POINTS = 1 << 20;
-// A run builds a segment of each row it uses, which holds a block of 4096 entries for its filters
-// whatever its points: a table has at most SEGMENT_TABLE_MAX_ROWS rows, nbseg and wbseg together,
-// so that these blocks take no more than the rows' points may.
+// A run builds a segment of each row, which holds a block of 4096 entries for its filters whatever
+// its points: a table has at most SEGMENT_TABLE_MAX_ROWS rows, nbseg and wbseg together, so that
+// their blocks hold no more entries than the rows' points may.
 inline constexpr int SEGMENT_TABLE_MAX_ROWS = 256;
 
 // The fields of a "nbcic" or "wbcic" line.
@@ -74,8 +74,9 @@ std::string segment_row_name(int line, bool wideband);
 // a number, points outside SEGMENT_MIN_POINTS to SEGMENT_MAX_POINTS or beyond the rows' total, a
 // decimation outside 1 to SEGMENT_MAX_DECIMATION, a lowest offset above the highest, a filter with
 // text after its percent corner) is named by its line and field, wideband rows included when
-// ignored, and so are a line too long and a row past SEGMENT_TABLE_MAX_ROWS. Points 0 or less read as 0. The first "tag", "nbcic" and "wbcic" line counts; its
-// fields must all be numbers, none of them negative.
+// ignored, and so are a line too long and a row past SEGMENT_TABLE_MAX_ROWS. Points 0 or less read
+// as 0. The first "tag", "nbcic" and "wbcic" line counts; its fields must all be numbers, none of
+// them negative.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
 
 // Loads the table file a line at a time; a file that does not open is "Couldn't load segment table
