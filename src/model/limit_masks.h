@@ -50,8 +50,10 @@ class MASK_TABLE {
 public:
   // Reads a mask file after the masks already held: true when the whole file was read without
   // error. A file that does not open is a failure only when report_missing is set; a path that
-  // is not a regular file is refused, never opened for reading, and always a failure. Every
-  // failure is reported with the file and the line; masks committed before it stay.
+  // is not a regular file is refused, never opened for reading, and always a failure, and so is a
+  // read that fails. A line too long ends the read where it passes the limit. Every failure is
+  // reported with the file and the line (a failed read with the system's reason); masks committed
+  // before it stay.
   bool load(const char* path, bool report_missing);
   // The first committed mask whose name equals this one without regard to case, or null.
   const MASK* find(const char* name) const;

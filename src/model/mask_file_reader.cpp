@@ -6,6 +6,7 @@
 #include "model/limit_masks.h"
 
 #include "core/c_locale.h"
+#include "core/line_reader.h"
 #include "core/reporting.h"
 #include "model/view_letters.h"
 #include "platform/sys/regular_file.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -43,22 +45,16 @@ void copy_cut(char* buffer, int size, const char* text)
   std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
 }
 
-// Reads one line into buffer (at most MAX_LINE_LENGTH characters, bytes of 0x80 and above and
-// NUL bytes as blanks). False at the end of the file; too_long tells that the line had more.
-bool read_line(FILE* file, char (&buffer)[MAX_LINE_LENGTH + 1], bool* too_long)
+// Copies a line of at most MAX_LINE_LENGTH characters into buffer, bytes of 0x80 and above and NUL
+// bytes as blanks.
+void copy_line(std::string_view line, char (&buffer)[MAX_LINE_LENGTH + 1])
 {
-  int n = 0;
-  int c = 0;
-  *too_long = false;
-  while ((c = std::getc(file)) != EOF && c != '\n') {
-    if (n == MAX_LINE_LENGTH) {
-      *too_long = true;
-      continue;
-    }
-    buffer[n++] = (c >= 0x80 || c == 0) ? ' ' : static_cast<char>(c);
+  size_t n = 0;
+  for (const char ch : line) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    buffer[n++] = (c >= 0x80 || c == 0) ? ' ' : ch;
   }
   buffer[n] = '\0';
-  return c != EOF || n > 0 || *too_long;
 }
 
 // A number in the "C" locale after optional blanks.
@@ -168,12 +164,22 @@ void MASK_READER::commit()
 bool MASK_READER::read(FILE* file)
 {
   char text[MAX_LINE_LENGTH + 1];
-  bool too_long = false;
-  while (table.count < MAX_MASKS && read_line(file, text, &too_long)) {
-    ++line_number;
-    if (too_long) {
+  LINE_READER lines(file, MAX_LINE_LENGTH);
+  std::string_view line;
+  while (table.count < MAX_MASKS) {
+    const LINE_READER::RESULT got = lines.next(line);
+    line_number = lines.number();
+    if (got == LINE_READER::END) {
+      break;
+    }
+    if (got == LINE_READER::FAILED) {
+      VX_failure_printf("Couldn't read mask file %s: %s", path, lines.reason().c_str());
+      return false;
+    }
+    if (got == LINE_READER::TOO_LONG) {
       return fail("Line longer than 510 characters in %s, line %d");
     }
+    copy_line(line, text);
     char* end = text + std::strlen(text);
     while (end > text && is_blank(end[-1])) {
       *--end = '\0';

@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
 SCRIPT_HOST script_host;
@@ -68,35 +67,29 @@ bool choose_path(std::string& path, const char* title)
 
 bool read_whole_file(const char* path, std::string& contents)
 {
+    // Read to its end: a file's size on record may be none of its length (a file of /proc says 0).
+    const size_t limit = static_cast<size_t>(v8::String::kMaxLength) + 1;
     READ_OPENING opening;
-    FILE* file = open_regular_stream(path, opening);
-    if (file == nullptr) {
+    bool read = false;
+    try {
+        read = read_regular_file(path, contents, opening, limit);
+    } catch (const std::bad_alloc&) {
+        VX_failure_printf("Out of memory");
+        return false;
+    }
+    if (!opening.opened) {
         forget_recent_script(path);
         request_menu_rebuild();
         refresh_menu_marks();
         VX_failure_printf("Couldn't open %s%s", path, opening.refusal_tail().c_str());
         return false;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        VX_failure_printf("Couldn't read %s", path);
+    if (!read) {
+        VX_failure_printf("Couldn't read %s: %s", path, opening.reason().c_str());
         return false;
     }
-    if (size > v8::String::kMaxLength) {
+    if (contents.size() == limit) {
         VX_failure_printf("Out of memory");
-        return false;
-    }
-    try {
-        contents.assign(static_cast<size_t>(size), '\0');
-    } catch (const std::bad_alloc&) {
-        VX_failure_printf("Out of memory");
-        return false;
-    }
-    if (std::fread(contents.data(), 1, contents.size(), file) != contents.size()) {
-        VX_failure_printf("Couldn't read %s", path);
         return false;
     }
     return true;

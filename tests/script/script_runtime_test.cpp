@@ -3,9 +3,11 @@
 #include "script_test_support.h"
 
 #include "core/fake_clocks.h"
+#include "core/temp_folder.h"
 #include "core/time_text.h"
 #include "core/wait_until.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/hostile_files.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
@@ -64,6 +66,16 @@ TEST_F(ScriptRuntime, AFolderOrAFifoIsNoScript)
         EXPECT_EQ(std::string(alert_text), "Couldn't open " + path + ": " + what);
         EXPECT_FALSE(script_slots[0].in_use);
     }
+}
+
+// A file whose size on record is 0 and whose read fails is no empty script.
+TEST_F(ScriptRuntime, AFailedReadIsReportedWithItsReasonInsteadOfRunningNothing)
+{
+    TempFolder scratch("scripts");
+    const std::string path = unreadable_file(scratch.path, "unreadable.js");
+    EXPECT_FALSE(run_script(path.c_str()));
+    EXPECT_EQ(std::string(alert_text), "Couldn't read " + path + ": Input/output error");
+    EXPECT_FALSE(script_slots[0].in_use);
 }
 
 TEST_F(ScriptRuntime, APathTooLongIsRefusedWhole)

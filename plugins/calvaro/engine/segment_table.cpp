@@ -3,16 +3,25 @@
 #include "calvaro/engine/fft_segment.h"
 #include "common/number_field.h"
 #include "common/table_row.h"
+#include "core/line_reader.h"
 #include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <sstream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+
+static_assert(SEGMENT_TABLE_MAX_ROWS * SEGMENT_BLOCK <= SEGMENT_TABLE_MAX_POINTS,
+              "the rows' blocks hold no more entries than the rows' points");
 
 namespace {
 
 const char* BLANKS = " \t\r";
+
+// The entries besides the rows that a table keeps, the first of each name only.
+constexpr std::string_view KEPT_ONCE[] = {"tag", "nbcic", "wbcic"};
 
 std::string trimmed(const std::string& s)
 {
@@ -121,31 +130,57 @@ bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
 
 }  // namespace
 
-std::vector<TABLE_LINE> read_table_lines(const std::string& text)
+bool read_table_lines(LINE_READER& reader, std::vector<TABLE_LINE>& lines, std::string& error)
 {
-    std::vector<TABLE_LINE> lines;
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    lines.clear();
+    bool kept[std::size(KEPT_ONCE)] = {};
+    int rows = 0;
+    for (std::string_view line;;) {
+        const LINE_READER::RESULT got = reader.next(line);
+        if (got == LINE_READER::END) {
+            return true;
+        }
+        if (got == LINE_READER::FAILED) {
+            return false;
+        }
+        if (got == LINE_READER::TOO_LONG) {
+            error = "Segment table line " + std::to_string(reader.number()) + " is longer than " +
+                    std::to_string(SEGMENT_LINE_MAX) + " characters";
+            return false;
+        }
         const size_t start = line.find_first_not_of(BLANKS);
-        if (start == std::string::npos || line[start] == ';') {
+        if (start == std::string_view::npos || line[start] == ';') {
             continue;
         }
-        TABLE_LINE entry;
-        entry.line = number;
-        size_t pos = start;
+        std::string_view name;
+        std::string_view rest;
         if (line[start] == '\'' || line[start] == '"') {
             const size_t close = line.find(line[start], start + 1);
-            const size_t stop = close == std::string::npos ? line.size() : close;
-            entry.name = line.substr(start + 1, stop - start - 1);
-            pos = close == std::string::npos ? line.size() : close + 1;
+            name = line.substr(start + 1, (close == std::string_view::npos ? line.size() : close) - start - 1);
+            rest = close == std::string_view::npos ? std::string_view() : line.substr(close + 1);
         } else {
-            entry.name = next_token(line, pos);
+            const size_t end = line.find_first_of(BLANKS, start);
+            name = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            rest = end == std::string_view::npos ? std::string_view() : line.substr(end);
         }
-        entry.value = trimmed(line.substr(pos));
+        const bool row = name == "nbseg" || name == "wbseg";
+        if (!row) {
+            const auto once = std::find(std::begin(KEPT_ONCE), std::end(KEPT_ONCE), name);
+            if (once == std::end(KEPT_ONCE) || kept[once - std::begin(KEPT_ONCE)]) {
+                continue;
+            }
+            kept[once - std::begin(KEPT_ONCE)] = true;
+        }
+        TABLE_LINE entry;
+        entry.name = name;
+        entry.line = reader.number();
+        if (row && ++rows > SEGMENT_TABLE_MAX_ROWS) {
+            error = row_error(entry, "the table holds more than %d rows", SEGMENT_TABLE_MAX_ROWS);
+            return false;
+        }
+        entry.value = trimmed(std::string(rest));
         lines.push_back(std::move(entry));
     }
-    return lines;
 }
 
 std::string segment_row_name(int line, bool wideband)
@@ -153,10 +188,17 @@ std::string segment_row_name(int line, bool wideband)
     return table_row_name(line, wideband ? "wbseg" : "nbseg");
 }
 
-bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
+namespace {
+
+// The table of the reader's lines; false with the reason in error, or, for a failed read, for the
+// caller to word from the reader.
+bool read_segment_table(LINE_READER& reader, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
 {
     table = SEGMENT_TABLE{};
-    const std::vector<TABLE_LINE> lines = read_table_lines(text);
+    std::vector<TABLE_LINE> lines;
+    if (!read_table_lines(reader, lines, error)) {
+        return false;
+    }
     long long points = 0;
     for (const TABLE_LINE& line : lines) {
         const bool wideband = line.name == "wbseg";
@@ -218,14 +260,29 @@ bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT
     return true;
 }
 
+}  // namespace
+
+bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
+{
+    LINE_READER reader(text, SEGMENT_LINE_MAX);
+    return read_segment_table(reader, wideband_allowed, table, error);
+}
+
 bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
                         SEGMENT_TABLE& table, std::string& error)
 {
-    std::string text;
     READ_OPENING opening;
-    if (!read_regular_file(path.c_str(), text, opening)) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path.c_str(), opening), std::fclose);
+    if (!file) {
         error = "Couldn't load segment table (" + name + ")" + opening.refusal_tail();
         return false;
     }
-    return parse_segment_table(text, wideband_allowed, table, error);
+    LINE_READER reader(file.get(), SEGMENT_LINE_MAX);
+    if (read_segment_table(reader, wideband_allowed, table, error)) {
+        return true;
+    }
+    if (reader.failed()) {
+        error = "Couldn't read segment table (" + name + "): " + reader.reason();
+    }
+    return false;
 }

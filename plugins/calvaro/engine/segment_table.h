@@ -1,11 +1,15 @@
 // The segment table: the text file that defines the chains of spectrum segments and the
-// compensation filters of the instrument's decimators. One entry a line: a name (quoted with '
-// or " if need be) and the rest of the line as its value; empty lines and lines starting with ';'
-// are skipped; names repeat and keep their order.
+// compensation filters of the instrument's decimators. One entry a line of at most
+// SEGMENT_LINE_MAX characters: a name (quoted with ' or " if need be) and the rest of the line as
+// its value; empty lines and lines starting with ';' are skipped; names repeat and keep their order.
 #pragma once
 
 #include <string>
 #include <vector>
+
+class LINE_READER;
+
+inline constexpr int SEGMENT_LINE_MAX = 2046;
 
 inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
 // A row's FFT has SEGMENT_MIN_POINTS (the fewest that put a bin above 0 Hz) to SEGMENT_MAX_POINTS
@@ -14,6 +18,10 @@ inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
 inline constexpr int SEGMENT_MIN_POINTS = 3;
 inline constexpr int SEGMENT_MAX_POINTS = 65536;
 inline constexpr long long SEGMENT_TABLE_MAX_POINTS = 1 << 20;
+// A run builds a segment of each row, which holds a block of 4096 entries for its filters whatever
+// its points: a table has at most SEGMENT_TABLE_MAX_ROWS rows, nbseg and wbseg together, so that
+// their blocks hold no more entries than the rows' points may.
+inline constexpr int SEGMENT_TABLE_MAX_ROWS = 256;
 
 // The fields of a "nbcic" or "wbcic" line.
 struct CIC_FIELDS {
@@ -52,7 +60,11 @@ struct TABLE_LINE {
     int line = 0;
 };
 
-std::vector<TABLE_LINE> read_table_lines(const std::string& text);
+// Reads the entries of a table that count, a line at a time: its rows and the first "tag", "nbcic"
+// and "wbcic" line. False, with the reason in error, for a line longer than SEGMENT_LINE_MAX or a
+// row past SEGMENT_TABLE_MAX_ROWS, where the reading stops; false for a failed read, which the
+// reader tells.
+bool read_table_lines(LINE_READER& reader, std::vector<TABLE_LINE>& lines, std::string& error);
 
 // How a refusal names a row: "Segment table line <line> (nbseg)", or "(wbseg)".
 std::string segment_row_name(int line, bool wideband);
@@ -61,10 +73,12 @@ std::string segment_row_name(int line, bool wideband);
 // needed). On failure the message says what is wrong; a row that cannot work (a field that is not
 // a number, points outside SEGMENT_MIN_POINTS to SEGMENT_MAX_POINTS or beyond the rows' total, a
 // decimation outside 1 to SEGMENT_MAX_DECIMATION, a lowest offset above the highest) is named by
-// its line and field, wideband rows included when ignored. Points 0 or less read as 0. The first
-// "tag", "nbcic" and "wbcic" line counts; its fields must all be numbers, none of them negative.
+// its line and field, wideband rows included when ignored, and so are a line too long and a row
+// past SEGMENT_TABLE_MAX_ROWS. Points 0 or less read as 0. The first "tag", "nbcic" and "wbcic"
+// line counts; its fields must all be numbers, none of them negative.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
 
-// Loads the table file; a file that cannot be read is "Couldn't load segment table (<name>)".
+// Loads the table file a line at a time; a file that does not open is "Couldn't load segment table
+// (<name>)", a read that fails "Couldn't read segment table (<name>): <the system's reason>".
 bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
                         SEGMENT_TABLE& table, std::string& error);

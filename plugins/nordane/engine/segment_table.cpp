@@ -1,12 +1,14 @@
 #include "nordane/engine/segment_table.h"
 
 #include "common/number_field.h"
+#include "core/line_reader.h"
 #include "platform/sys/regular_file.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <sstream>
+#include <memory>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -92,23 +94,26 @@ bool parse_segment(const std::string& value, int line, SEGMENT& segment, std::st
     return true;
 }
 
-} // namespace
-
-bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error)
+// The table of the lines; false with the reason in error, or, for a failed read, for the caller to
+// word from the reader.
+bool read_segment_table(LINE_READER& lines, SEGMENT_TABLE& table, std::string& error)
 {
     table = SEGMENT_TABLE{};
-    std::istringstream in(text);
-    int line_number = 0;
     long long points = 0;
     char message[256];
-    for (std::string raw; std::getline(in, raw);) {
-        ++line_number;
-        if (raw.size() > static_cast<size_t>(SEGMENT_LINE_MAX)) {
+    for (std::string_view raw;;) {
+        const LINE_READER::RESULT got = lines.next(raw);
+        const int line_number = lines.number();
+        if (got == LINE_READER::END)
+            break;
+        if (got == LINE_READER::FAILED)
+            return false;
+        if (got == LINE_READER::TOO_LONG) {
             snprintf(message, sizeof message, "line %d is longer than %d characters", line_number, SEGMENT_LINE_MAX);
             error = message;
             return false;
         }
-        std::string line = trimmed(raw);
+        std::string line = trimmed(std::string(raw));
         if (line.empty() || line[0] == ';')
             continue;
         std::string key, value;
@@ -138,15 +143,28 @@ bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::str
     return true;
 }
 
+} // namespace
+
+bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error)
+{
+    LINE_READER lines(text, SEGMENT_LINE_MAX);
+    return read_segment_table(lines, table, error);
+}
+
 bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)
 {
-    std::string text;
     READ_OPENING opening;
-    if (!read_regular_file(path.c_str(), text, opening)) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path.c_str(), opening), std::fclose);
+    if (!file) {
         error = "File '" + path + (opening.refusal != nullptr ? "'" + opening.refusal_tail() : "' not found");
         return false;
     }
-    return parse_segment_table(text, table, error);
+    LINE_READER lines(file.get(), SEGMENT_LINE_MAX);
+    if (read_segment_table(lines, table, error))
+        return true;
+    if (lines.failed())
+        error = "File '" + path + "' could not be read: " + lines.reason();
+    return false;
 }
 
 bool load_run_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)

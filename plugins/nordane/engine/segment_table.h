@@ -31,10 +31,11 @@ struct SEGMENT_TABLE {
 // reads as 0. False with the reason in error (naming the line and the field) for a "seg" line that
 // cannot work: a field that is not a number, an FFT length of 1, above SEGMENT_MAX_FFT_LENGTH or
 // beyond the segments' total, a decimation below 1, a number out of range, or a value longer than
-// SEGMENT_VALUE_MAX characters; or for a line longer than SEGMENT_LINE_MAX.
+// SEGMENT_VALUE_MAX characters; or for a line longer than SEGMENT_LINE_MAX, where the reading stops.
 bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error);
 
-// Reads the file; false with "File '...' not found" or the parse error in error.
+// Reads the file a line at a time; false with "File '...' not found", "File '...' could not be
+// read: <the system's reason>" or the parse error in error.
 bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error);
 
 // Reads the table of a noise run: false with the failure to report in error, "Couldn't load

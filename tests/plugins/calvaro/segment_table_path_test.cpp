@@ -1,10 +1,21 @@
-// A segment table path that is not a regular file is refused at once, naming it.
+// Reading a segment table file: a path that is not a regular file is refused at once, naming it; a
+// read that fails says why; a huge line and a table of more rows than a run can build are refused
+// where they are read, named, without reading on.
 #include "calvaro/engine/segment_table.h"
+#include "core/temp_folder.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/hostile_files.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+
+namespace {
+
+const std::string CIC = "nbcic 5 1 48 460 114489725 100000\n";
+
+}  // namespace
 
 TEST(SegmentTable, AFifoOrAFolderIsRefusedAtOnceNamingIt)
 {
@@ -16,4 +27,51 @@ TEST(SegmentTable, AFifoOrAFolderIsRefusedAtOnceNamingIt)
             << path;
         EXPECT_EQ(error, std::string("Couldn't load segment table (CURRENT.TXT): ") + what);
     }
+}
+
+TEST(SegmentTable, AFailedReadIsReportedWithItsReason)
+{
+    TempFolder folder("tables");
+    SEGMENT_TABLE table;
+    std::string error;
+    EXPECT_FALSE(load_segment_table(unreadable_file(folder.path, "CURRENT.TXT"), "CURRENT.TXT", true, table, error));
+    EXPECT_EQ(error, "Couldn't read segment table (CURRENT.TXT): Input/output error");
+}
+
+// A file of 64 MB whose third line, a tag, never ends is refused once its line passes the limit,
+// having read a block of it.
+TEST(SegmentTable, AHugeLineIsRefusedWhereItPassesTheLimit)
+{
+    TempFolder folder("tables");
+    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 64 << 20);
+    SEGMENT_TABLE table;
+    std::string error;
+    const long long read = bytes_read_by([&] { EXPECT_FALSE(load_segment_table(path, "CURRENT.TXT", true, table, error)); });
+    EXPECT_EQ(error, "Segment table line 3 is longer than 2046 characters");
+    EXPECT_LT(read, 1 << 20);
+
+    // A line of the limit is read.
+    EXPECT_TRUE(parse_segment_table(CIC + "nbseg 1 2" + std::string(2046 - 9, ' ') + "\n", true, table, error)) << error;
+    EXPECT_FALSE(parse_segment_table(CIC + "nbseg 1 2" + std::string(2047 - 9, ' ') + "\n", true, table, error));
+    EXPECT_EQ(error, "Segment table line 2 is longer than 2046 characters");
+}
+
+// A run builds a segment of every row, each with its block of entries: 20000 rows that only
+// decimate are refused at the first row past 256, wideband rows counted, used or not.
+TEST(SegmentTable, ATableOfMoreRowsThanARunCanBuildIsRefusedAtTheFirstRowPast)
+{
+    TempFolder folder("tables");
+    std::string rows;
+    for (int k = 0; k < 20000; ++k)
+        rows += k == 100 ? "wbseg 0 0 0 2 None None\n" : "nbseg 0 0 0 2 None None\n";
+    const std::string path = (folder.path / "CURRENT.TXT").string();
+    std::ofstream(path) << "; decimation only\n" << CIC << rows;
+    SEGMENT_TABLE table;
+    std::string error;
+    EXPECT_FALSE(load_segment_table(path, "CURRENT.TXT", false, table, error));
+    EXPECT_EQ(error, "Segment table line 259 (nbseg): the table holds more than 256 rows");
+
+    const size_t row = std::string("nbseg 0 0 0 2 None None\n").size();
+    ASSERT_TRUE(parse_segment_table(CIC + rows.substr(0, 256 * row), false, table, error)) << error;
+    EXPECT_EQ(table.nb.size(), 255u);
 }

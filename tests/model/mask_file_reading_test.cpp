@@ -1,0 +1,30 @@
+// How a mask file is read: a line too long ends the read where it passes the limit, without
+// reading on to its end, and a read that fails is reported with its reason, not taken for the end.
+#include "mask_test_support.h"
+#include "platform/sys/hostile_files.h"
+
+#include <string>
+
+// A file of 64 MB whose second line never ends: a reader that reads on to the end of the line
+// reads all of it.
+TEST_F(MaskFileTest, AHugeLineEndsTheReadWhereItPassesTheLimit)
+{
+  const std::string huge = one_line_file(dir, "huge.txt", "mask A\na (1, 1) (2, 2) ", 64 << 20);
+  alert_text[0] = '\0';
+  bool loaded = true;
+  const long long read = bytes_read_by([&] { loaded = table->load(huge.c_str(), false); });
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(std::string(alert_text), "Line longer than 510 characters in " + huge + ", line 2");
+  EXPECT_LT(read, 1 << 20);
+}
+
+TEST_F(MaskFileTest, AFailedReadIsReportedWithItsReason)
+{
+  const std::string unreadable = unreadable_file(dir, "masks.txt");
+  for (const bool report_missing : {false, true}) {
+    alert_text[0] = '\0';
+    EXPECT_FALSE(table->load(unreadable.c_str(), report_missing));
+    EXPECT_EQ(std::string(alert_text), "Couldn't read mask file " + unreadable + ": Input/output error");
+  }
+  EXPECT_EQ(table->count, 0);
+}
