@@ -8,6 +8,7 @@
 #include "program_run.h"
 #include "x_display.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,7 +28,10 @@ namespace {
 
 constexpr int STARTS = 10;
 
-std::string line_of(int show, const Outer& rect) { return "0x0, " + std::to_string(show) + ", (0,0), (0,0), " + text_of(rect); }
+std::string line_of(int show, const Outer& rect)
+{
+    return "0x0, " + std::to_string(show) + ", (0,0), (0,0), " + text_of(rect);
+}
 
 // What one start of the program showed.
 struct Start {
@@ -195,8 +199,8 @@ TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
 {
     XDisplay display(1600, 1200, dir);
     ASSERT_TRUE(display.ok()) << display.problem();
-    const std::vector<uint32_t> work_area_seen{0, 40, 1600, 1120};
-    ASSERT_EQ(display.add_panels(40, 40, work_area_seen), work_area_seen);
+    const std::vector<uint32_t> announced = display.add_panels(40, 40, {0, 40, 1600, 1120});
+    ASSERT_THAT(announced, testing::ElementsAre(0, 40, 1600, 1120));
     const auto env = environment("xcb", display.name());
     const Outer work_area{0, 40, 1600, 1160};
     const auto inside = [&](const ManagedWindow& w) {

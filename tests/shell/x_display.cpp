@@ -14,8 +14,8 @@
 
 namespace fs = std::filesystem;
 
-HelperProcess::HelperProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                             const fs::path& log, int keep_fd)
+HelperProcess::HelperProcess(const std::vector<std::string>& argv,
+                             const std::map<std::string, std::string>& environment, const fs::path& log, int keep_fd)
 {
     pid_ = ::fork();
     if (pid_ != 0)
@@ -73,16 +73,18 @@ XDisplay::XDisplay(int width, int height, const fs::path& folder)
                                              "-nolisten", "tcp", "-noreset"},
                     std::map<std::string, std::string>{}, folder / "xvfb.log", ready[1]);
     ::close(ready[1]);
+    // The number ends with a line feed, written apart: the pipe stays open until it came.
+    std::string number;
     pollfd wait{ready[0], POLLIN, 0};
-    char number[16] = {};
-    if (::poll(&wait, 1, 20000) == 1)
-        static_cast<void>(::read(ready[0], number, sizeof number - 1));
+    char c = 0;
+    while (c != '\n' && ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1)
+        number += c;
     ::close(ready[0]);
-    if (number[0] < '0' || number[0] > '9') {
+    if (number.empty() || number[0] < '0' || number[0] > '9') {
         problem_ = "Xvfb did not start (is it installed? scripts/setup installs it)";
         return;
     }
-    name_ = ":" + std::to_string(std::atoi(number));
+    name_ = ":" + std::to_string(std::atoi(number.c_str()));
     connection_ = xcb_connect(name_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) {
         problem_ = "no connection to " + name_;
@@ -97,9 +99,13 @@ XDisplay::XDisplay(int width, int height, const fs::path& folder)
                                                                {"XDG_CONFIG_HOME", (home / "config").string()},
                                                                {"XDG_CACHE_HOME", (home / "cache").string()}},
                             folder / "openbox.log");
-    // Openbox announces the work area once it manages the screen.
-    const xcb_atom_t work_area = atom("_NET_WORKAREA");
-    if (!wait_until([&] { return !property(root_, work_area).empty(); }, std::chrono::seconds(20))) {
+    // Openbox drops the windows mapped while it starts: it manages the screen once a window
+    // mapped to try it is managed.
+    const xcb_window_t probe = new_window(1, 1);
+    const bool managing = map_managed(probe);
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    if (!managing) {
         problem_ = window_manager_->running() ? "openbox does not manage the screen"
                                               : "openbox did not start (is it installed? scripts/setup installs it)";
         return;
@@ -196,12 +202,37 @@ void XDisplay::restore(xcb_window_t window)
     xcb_flush(connection_);
 }
 
+xcb_window_t XDisplay::new_window(uint16_t width, uint16_t height)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    return window;
+}
+
+bool XDisplay::map_managed(xcb_window_t window)
+{
+    const xcb_atom_t clients = atom("_NET_CLIENT_LIST");
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        if (wait_until(
+                [&] {
+                    const std::vector<uint32_t> list = property(root_, clients);
+                    return std::find(list.begin(), list.end(), window) != list.end();
+                },
+                std::chrono::seconds(1)))
+            return true;
+        xcb_unmap_window(connection_, window);
+    }
+    return false;
+}
+
 std::vector<uint32_t> XDisplay::add_panels(int top, int bottom, const std::vector<uint32_t>& work_area)
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    const xcb_window_t panel = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, panel, root_, 0, 0, screen->width_in_pixels,
-                      static_cast<uint16_t>(top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const xcb_window_t panel = new_window(screen->width_in_pixels, static_cast<uint16_t>(top));
     const uint32_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
                         &dock);
@@ -211,8 +242,7 @@ std::vector<uint32_t> XDisplay::add_panels(int top, int bottom, const std::vecto
                         32, 12, struts);
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
                         struts);
-    xcb_map_window(connection_, panel);
-    xcb_flush(connection_);
+    map_managed(panel);
     const xcb_atom_t work_area_atom = atom("_NET_WORKAREA");
     std::vector<uint32_t> now;
     wait_until(

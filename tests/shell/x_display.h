@@ -74,6 +74,9 @@ private:
     xcb_atom_t atom(const char* name);
     std::vector<uint32_t> property(xcb_window_t window, xcb_atom_t name);
     bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit);
+    xcb_window_t new_window(uint16_t width, uint16_t height);
+    // Maps the window until the window manager manages it; false when it never does.
+    bool map_managed(xcb_window_t window);
 
     bool ok_ = false;
     std::string problem_;

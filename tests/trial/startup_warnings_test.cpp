@@ -178,7 +178,8 @@ TEST(StartupWarnings, APlacementSmallerThanAUsableWindowStartsAtTheSmallestUsabl
         SCOPED_TRACE(line);
         const STARTED run = start_with("\"INI_window_placement\" " + line + "\n");
         ASSERT_TRUE(run.started);
-        EXPECT_NE(run.printed.find("Window placement '" + line + "' is smaller than a usable window"), std::string::npos)
+        EXPECT_NE(run.printed.find("Window placement '" + line + "' is smaller than a usable window"),
+                  std::string::npos)
             << run.printed;
         EXPECT_GE(run.placed.right - run.placed.left, MIN_CLIENT_WIDTH) << run.placement;
         EXPECT_GE(run.placed.bottom - run.placed.top, MIN_CLIENT_HEIGHT) << run.placement;

@@ -360,7 +360,8 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect free_area = screen->availableGeometry();
         const QSize size(free_area.width() * 3 / 4, free_area.height() * 3 / 4);
-        window->setGeometry(QRect(free_area.topLeft() + QPoint(free_area.width() - size.width(), free_area.height() - size.height()) / 2, size));
+        const QPoint corner(free_area.width() - size.width(), free_area.height() - size.height());
+        window->setGeometry(QRect(free_area.topLeft() + corner / 2, size));
     }
     // The application, not the window alone, gains or loses the focus: moving between the
     // program's own windows and dialogs changes nothing.
@@ -568,7 +569,6 @@ int menu_bar_height()
     return height;
 }
 
-
 bool get_placement(WindowPlacement& placement)
 {
     TopWindow* window = state().window;
@@ -576,7 +576,9 @@ bool get_placement(WindowPlacement& placement)
         return false;
     settle_frame();
     placement = {};
-    placement.show_command = window->isMinimized() ? SHOW_MINIMISED : window->isMaximized() ? SHOW_MAXIMISED : SHOW_NORMAL;
+    placement.show_command = window->isMinimized()   ? SHOW_MINIMISED
+                             : window->isMaximized() ? SHOW_MAXIMISED
+                                                     : SHOW_NORMAL;
     // The restored window's outer rectangle: its client rectangle widened by its frame.
     QRect normal = window->normalGeometry();
     if (!normal.isValid())
