@@ -113,8 +113,8 @@ protected:
     fs::path dir;
 };
 
-// Ten starts of a moved and resized window, ten of a maximised one: each placement comes back to
-// the pixel, the window's frame (not its client area) where the placement puts it, with no word.
+// Ten starts of a moved and resized window: each placement comes back to the pixel, the window's
+// frame (not its client area) where the placement puts it, with no word.
 TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft)
 {
     XDisplay display(1600, 1200, dir);
@@ -133,8 +133,15 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft
         EXPECT_EQ(start.log.find("Window placement"), std::string::npos) << start.log;
         ASSERT_EQ(start.saved, line_of(1, moved));
     }
+}
 
-    // The restored window of a maximised one is the user's, however often it starts maximised.
+// Ten starts maximised: the restored window stays the user's, and restoring the window after the
+// last start gives it back to the pixel.
+TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const auto env = environment("xcb", display.name());
     const Outer restored{200, 150, 1400, 1050};
     write_placement(line_of(3, restored));
     for (int i = 1; i <= STARTS; ++i) {
@@ -203,10 +210,6 @@ TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
     ASSERT_THAT(announced, testing::ElementsAre(0, 40, 1600, 1120));
     const auto env = environment("xcb", display.name());
     const Outer work_area{0, 40, 1600, 1160};
-    const auto inside = [&](const ManagedWindow& w) {
-        return w.outer.left >= work_area.left && w.outer.top >= work_area.top && w.outer.right <= work_area.right &&
-               w.outer.bottom <= work_area.bottom;
-    };
 
     const std::string covering = line_of(1, {0, 0, 1600, 1200});
     write_placement(covering);
@@ -218,12 +221,15 @@ TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
         << start.log;
     EXPECT_EQ(start.saved, line_of(1, work_area));
 
+    // The default: three quarters of the work area each way, in its middle.
+    const Outer middle{200, 180, 1400, 1020};
     const std::string off = line_of(1, {5000, 40, 5640, 520});
     write_placement(off);
-    const Start fallback = start_and_quit(env, &display, inside);
+    const Start fallback = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == middle; });
     ASSERT_TRUE(fallback.ran) << fallback.log;
     ASSERT_TRUE(fallback.window) << "no window";
-    EXPECT_TRUE(inside(*fallback.window)) << text_of(fallback.window->outer);
+    EXPECT_EQ(text_of(fallback.window->outer), text_of(middle));
+    EXPECT_EQ(fallback.saved, line_of(1, middle));
     EXPECT_NE(fallback.log.find("Window placement '" + off + "' lies off every screen"), std::string::npos)
         << fallback.log;
 }
