@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,21 @@ constexpr int STARTS = 10;
 std::string line_of(int show, const Outer& rect)
 {
     return "0x0, " + std::to_string(show) + ", (0,0), (0,0), " + text_of(rect);
+}
+
+// Reads the window until it is framed and satisfies `settled`, a few seconds at most; returns the
+// last reading.
+std::optional<ManagedWindow> watch(const std::function<std::optional<ManagedWindow>()>& read,
+                                   const std::function<bool(const ManagedWindow&)>& settled)
+{
+    std::optional<ManagedWindow> seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!(seen = read()) || !seen->framed || !settled(*seen)) {
+        if (std::chrono::steady_clock::now() > end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return seen;
 }
 
 // What one start of the program showed.
@@ -82,7 +98,7 @@ protected:
 
     // Starts the program from varnex.ini as it stands; once it runs, waits (a few seconds at most)
     // for its window to satisfy `settled`, calls `meanwhile` with the window, and quits the program
-    // as the user closing it would.
+    // as the user would.
     Start start_and_quit(const std::map<std::string, std::string>& env, XDisplay* display,
                          const std::function<bool(const ManagedWindow&)>& settled,
                          const std::function<void(XDisplay&, const ManagedWindow&)>& meanwhile = {})
@@ -94,17 +110,15 @@ protected:
         const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string(),
                                       std::chrono::seconds(60));
         if (up && display) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-            do {
-                start.window = display->window_of(run.pid);
-                if (start.window && start.window->framed && settled(*start.window))
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            } while (std::chrono::steady_clock::now() < end);
+            start.window = watch([&] { return display->window_of(run.pid); }, settled);
             if (meanwhile && start.window)
                 meanwhile(*display, *start.window);
         }
-        start.ran = up && run.terminate() == 0;
+        // Under a window manager the user quits with the key q, after whatever the window saw;
+        // elsewhere the program is asked to close.
+        if (up && start.window)
+            display->type(start.window->id, 'q');
+        start.ran = up && (start.window ? run.wait_for_exit() : run.terminate()) == 0;
         start.saved = saved_placement();
         start.log = read_all(dir / "log.txt");
         return start;
@@ -113,25 +127,43 @@ protected:
     fs::path dir;
 };
 
-// Ten starts of a moved and resized window: each placement comes back to the pixel, the window's
-// frame (not its client area) where the placement puts it, with no word.
+// A window the user moved and resized comes back to the pixel at each of ten starts, the window's
+// frame (not its client area) where the user left it, with no word.
 TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft)
 {
     XDisplay display(1600, 1200, dir);
     ASSERT_TRUE(display.ok()) << display.problem();
     const auto env = environment("xcb", display.name());
 
-    const Outer moved{0, 87, 1102, 912};
-    write_placement(line_of(1, moved));
+    // A new user's window starts in the middle of the screen at three quarters of its size; the
+    // user drags the frame to the screen's left edge, 87 rows down, and sizes the client area.
+    const Outer middle{200, 150, 1400, 1050};
+    std::optional<ManagedWindow> moved;
+    const auto where_dragged = [](const ManagedWindow& now) {
+        return now.outer.left == 0 && now.outer.top == 87 && now.client_width == 1100 && now.client_height == 800;
+    };
+    const Start first = start_and_quit(
+        env, &display, [&](const ManagedWindow& w) { return w.outer == middle; },
+        [&](XDisplay& x, const ManagedWindow& w) {
+            x.move_resize(w.id, 0, 87, 1100, 800);
+            moved = watch([&] { return x.window(w.id); }, where_dragged);
+        });
+    ASSERT_TRUE(first.ran) << first.log;
+    ASSERT_TRUE(first.window) << "no window";
+    EXPECT_EQ(text_of(first.window->outer), text_of(middle));
+    ASSERT_TRUE(moved && where_dragged(*moved)) << text_of(moved->outer);
+    const Outer left = moved->outer;
+    ASSERT_EQ(first.saved, line_of(1, left));
+
     for (int i = 1; i <= STARTS; ++i) {
         SCOPED_TRACE("start " + std::to_string(i) + " of the moved window");
         const Start start =
-            start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == moved; });
+            start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == left; });
         ASSERT_TRUE(start.ran) << start.log;
         ASSERT_TRUE(start.window) << "no window";
-        EXPECT_EQ(text_of(start.window->outer), text_of(moved));
+        EXPECT_EQ(text_of(start.window->outer), text_of(left));
         EXPECT_EQ(start.log.find("Window placement"), std::string::npos) << start.log;
-        ASSERT_EQ(start.saved, line_of(1, moved));
+        ASSERT_EQ(start.saved, line_of(1, left));
     }
 }
 
@@ -154,12 +186,8 @@ TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
                 if (!last || !w.maximised)
                     return;
                 x.restore(w.id);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-                do {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    unmaximised = x.window(w.id);
-                } while ((unmaximised->maximised || unmaximised->outer != restored) &&
-                         std::chrono::steady_clock::now() < end);
+                unmaximised = watch([&] { return x.window(w.id); },
+                                    [&](const ManagedWindow& now) { return !now.maximised && now.outer == restored; });
             });
         ASSERT_TRUE(start.ran) << start.log;
         ASSERT_TRUE(start.window) << "no window";

@@ -1,6 +1,7 @@
 #include "x_display.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -178,28 +179,73 @@ ManagedWindow XDisplay::window(xcb_window_t id)
     xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr);
     xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, id, root_, 0, 0), nullptr);
-    if (size && at)
+    if (size && at) {
         window.outer = {at->dst_x - int(frame[0]), at->dst_y - int(frame[2]), at->dst_x + size->width + int(frame[1]),
                         at->dst_y + size->height + int(frame[3])};
+        window.client_width = size->width;
+        window.client_height = size->height;
+    }
     std::free(size);
     std::free(at);
     return window;
 }
 
-void XDisplay::restore(xcb_window_t window)
+void XDisplay::ask(xcb_window_t window, const char* request, const std::array<uint32_t, 5>& data)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom("_NET_WM_STATE");
-    message.data.data32[0] = 0;   // remove
-    message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    message.data.data32[3] = 1;   // asked by an application
+    message.type = atom(request);
+    std::copy(data.begin(), data.end(), message.data.data32);
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
+}
+
+void XDisplay::restore(xcb_window_t window)
+{
+    // Remove both maximised states, asked by an application.
+    ask(window, "_NET_WM_STATE",
+        {0, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0});
+}
+
+void XDisplay::type(xcb_window_t window, char character)
+{
+    // The key whose first symbol is the character (Latin-1 symbols are their code).
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
+    xcb_keycode_t key = 0;
+    if (mapping) {
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+        for (int i = 0; i < count && key == 0; ++i)
+            if (symbols[i * mapping->keysyms_per_keycode] == static_cast<xcb_keysym_t>(character))
+                key = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    }
+    std::free(mapping);
+    for (const uint8_t kind : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        xcb_key_press_event_t event{};
+        event.response_type = kind;
+        event.detail = key;
+        event.root = root_;
+        event.event = window;
+        event.child = XCB_NONE;
+        event.same_screen = 1;
+        xcb_send_event(connection_, 0, window,
+                       kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection_);
+}
+
+void XDisplay::move_resize(xcb_window_t window, int x, int y, int width, int height)
+{
+    // North-west gravity (the frame's corner), all four values given, asked by the user.
+    constexpr uint32_t how = 1 | 0xF00 | 2u << 12;
+    ask(window, "_NET_MOVERESIZE_WINDOW",
+        {how, uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)});
 }
 
 xcb_window_t XDisplay::new_window(uint16_t width, uint16_t height)

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -45,6 +46,8 @@ struct ManagedWindow {
     bool framed = false;      // the window manager announced the frame it draws
     bool maximised = false;
     Outer outer;              // the frame's outer rectangle on the screen
+    int client_width = 0;
+    int client_height = 0;
 };
 
 class XDisplay {
@@ -65,6 +68,12 @@ public:
     ManagedWindow window(xcb_window_t id);
     // Asks the window manager to restore the maximised window.
     void restore(xcb_window_t window);
+    // Sends the window a press and release of the key that types the character, as the keyboard
+    // would after everything the window has been sent so far.
+    void type(xcb_window_t window, char character);
+    // Asks the window manager, as the user dragging it would, to put the window's frame at x, y and
+    // give its client area that size.
+    void move_resize(xcb_window_t window, int x, int y, int width, int height);
     // Maps a panel along the top and the bottom edge (a dock with struts) and waits a few seconds
     // at most for the window manager to announce the work area (x, y, width, height) expected;
     // returns the one it announced.
@@ -74,6 +83,8 @@ private:
     xcb_atom_t atom(const char* name);
     std::vector<uint32_t> property(xcb_window_t window, xcb_atom_t name);
     bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit);
+    // Sends the window manager a request about the window.
+    void ask(xcb_window_t window, const char* request, const std::array<uint32_t, 5>& data);
     xcb_window_t new_window(uint16_t width, uint16_t height);
     // Maps the window until the window manager manages it; false when it never does.
     bool map_managed(xcb_window_t window);
