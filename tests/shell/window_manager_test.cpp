@@ -124,6 +124,16 @@ protected:
         return start;
     }
 
+    // The start ran, showed its window and quit, with no word about the placement.
+    static testing::AssertionResult ran_quietly(const Start& start)
+    {
+        if (!start.ran || !start.window)
+            return testing::AssertionFailure() << (start.window ? "" : "no window; ") << start.log;
+        if (start.log.find("Window placement") != std::string::npos)
+            return testing::AssertionFailure() << start.log;
+        return testing::AssertionSuccess();
+    }
+
     fs::path dir;
 };
 
@@ -159,10 +169,8 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft
         SCOPED_TRACE("start " + std::to_string(i) + " of the moved window");
         const Start start =
             start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == left; });
-        ASSERT_TRUE(start.ran) << start.log;
-        ASSERT_TRUE(start.window) << "no window";
+        ASSERT_TRUE(ran_quietly(start));
         EXPECT_EQ(text_of(start.window->outer), text_of(left));
-        EXPECT_EQ(start.log.find("Window placement"), std::string::npos) << start.log;
         ASSERT_EQ(start.saved, line_of(1, left));
     }
 }
@@ -189,10 +197,8 @@ TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
                 unmaximised = watch([&] { return x.window(w.id); },
                                     [&](const ManagedWindow& now) { return !now.maximised && now.outer == restored; });
             });
-        ASSERT_TRUE(start.ran) << start.log;
-        ASSERT_TRUE(start.window) << "no window";
+        ASSERT_TRUE(ran_quietly(start));
         EXPECT_TRUE(start.window->maximised);
-        EXPECT_EQ(start.log.find("Window placement"), std::string::npos) << start.log;
         if (!last) {
             ASSERT_EQ(start.saved, line_of(3, restored));
             continue;
@@ -223,8 +229,8 @@ TEST_F(WholeProgram, APlacementFromALargerScreenStartsWithItsTitleBarOnTheScreen
     EXPECT_EQ(first.saved, line_of(1, screen));
 
     const Start again = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == screen; });
-    ASSERT_TRUE(again.ran) << again.log;
-    EXPECT_EQ(again.log.find("Window placement"), std::string::npos) << again.log;
+    ASSERT_TRUE(ran_quietly(again));
+    EXPECT_EQ(text_of(again.window->outer), text_of(screen));
     EXPECT_EQ(again.saved, line_of(1, screen));
 }
 
@@ -248,6 +254,9 @@ TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
     EXPECT_NE(start.log.find("Window placement '" + covering + "' is larger than its screen"), std::string::npos)
         << start.log;
     EXPECT_EQ(start.saved, line_of(1, work_area));
+    const Start again = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == work_area; });
+    ASSERT_TRUE(ran_quietly(again));
+    EXPECT_EQ(again.saved, line_of(1, work_area));
 
     // The default: three quarters of the work area each way, in its middle.
     const Outer middle{200, 180, 1400, 1020};
