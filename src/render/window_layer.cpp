@@ -342,6 +342,8 @@ int kwl_get_client_size(int* width, int* height)
     return h;
 }
 
+void kwl_set_minimum_client_size(int width, int height) { ui::set_minimum_client_size(width, height); }
+
 void kwl_get_window_area(int* x, int* y, int* width, int* height)
 {
     const ui::ScreenRect frame = ui::frame_screen_rect();
@@ -390,19 +392,30 @@ int kwl_set_window_placement_text(const char* text, int client_width, int client
         f.right = f.left + (long{current.normal.right} - current.normal.left);
         f.bottom = f.top + (long{current.normal.bottom} - current.normal.top);
     }
-    // A window whose title band no screen shows could not be taken to move it back; one larger
-    // than its screen would hide its edges and ask for a drawing surface no screen can show.
+    // A window smaller than a usable one shows nothing the user can work with; one whose title
+    // band no screen shows could not be taken to move it back; one larger than the screens would
+    // hide its edges and ask for a drawing surface no screen can show. A maximised window fills
+    // its screen whatever its restored size, which is reduced without a word.
     ui::ScreenRect normal = placement_of(f).normal;
-    switch (ui::fit_on_screens(normal)) {
+    ui::ScreenFit fit = ui::fit_on_screens(normal);
+    if (fit != ui::ScreenFit::unreachable && ui::grow_to_usable_size(normal)) {
+        VX_warning_printf("Window placement '%s' is smaller than a usable window; the window is enlarged to %ld x %ld",
+                          text, long{normal.right} - normal.left, long{normal.bottom} - normal.top);
+        if (ui::fit_on_screens(normal) == ui::ScreenFit::reduced)
+            fit = ui::ScreenFit::reduced;
+    }
+    switch (fit) {
     case ui::ScreenFit::unreachable:
         VX_warning_printf("Window placement '%s' lies off every screen; the default placement is used", text);
         f = fields_of(current);
         break;
     case ui::ScreenFit::reduced:
-        VX_warning_printf("Window placement '%s' is larger than its screen; the window is reduced to the screen", text);
-        f.left = normal.left, f.top = normal.top, f.right = normal.right, f.bottom = normal.bottom;
-        break;
+        if (f.show != ui::SHOW_MAXIMISED)
+            VX_warning_printf("Window placement '%s' is larger than its screen; the window is reduced to the screen",
+                              text);
+        [[fallthrough]];
     case ui::ScreenFit::fits:
+        f.left = normal.left, f.top = normal.top, f.right = normal.right, f.bottom = normal.bottom;
         break;
     }
     note("KWL: Input to SWP: 0x%X, %d, (%ld,%ld), (%ld,%ld), (%ld,%ld,%ld,%ld)\n", f.flags, f.show, f.min_x, f.min_y,

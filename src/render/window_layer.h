@@ -104,6 +104,9 @@ void kwl_get_client_area(int* x, int* y, int* width, int* height);
 int kwl_get_client_size(int* width, int* height);   // returns the height
 // The outer rectangle; width and height are one more than the outer size.
 void kwl_get_window_area(int* x, int* y, int* width, int* height);
+// The main window's smallest client size: the user cannot make it smaller, and a placement line
+// gives at least that size.
+void kwl_set_minimum_client_size(int width, int height);
 
 // The placement line "0x%X, %d, (%ld,%ld), (%ld,%ld), (%ld,%ld,%ld,%ld)": flags, show command,
 // minimised position, maximised position, normal rectangle. Returns 0 (text empty) when there is

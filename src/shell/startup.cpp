@@ -196,6 +196,8 @@ int varnex_main(const std::vector<std::string>& arguments)
         debug_console.reset();
         return 0;
     }
+    // The program draws its picture only from that client size on.
+    kwl_set_minimum_client_size(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT);
     kwl_set_window_placement_text(INI_window_placement, 0, 0, -100000, -100000);
     startup_reports.reset();
     set_default_window_title();

@@ -94,10 +94,10 @@ STARTED start_with(const std::string& ini)
     return result;
 }
 
-std::string placement_line(int left, int top, int right, int bottom)
+std::string placement_line(int left, int top, int right, int bottom, int show = 1)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "0x0, 1, (0,0), (0,0), (%d,%d,%d,%d)", left, top, right, bottom);
+    std::snprintf(line, sizeof line, "0x0, %d, (0,0), (0,0), (%d,%d,%d,%d)", show, left, top, right, bottom);
     return line;
 }
 
@@ -156,8 +156,8 @@ TEST(StartupWarnings, APlacementTheProgramSavedComesBackAsItWas)
     ASSERT_TRUE(ui_startup());
     const QRect free_area = QGuiApplication::primaryScreen()->availableGeometry();
     const std::string lines[] = {
-        "0x0, 1, (0,0), (0,0), (40,60,680,540)",
-        "0x0, 3, (0,0), (0,0), (40,60,680,540)",
+        "0x0, 1, (0,0), (0,0), (40,60,760,560)",
+        "0x0, 3, (0,0), (0,0), (40,60,760,560)",
         placement_line(free_area.x(), free_area.y(), free_area.x() + free_area.width(),
                        free_area.y() + free_area.height()),
     };
@@ -168,6 +168,42 @@ TEST(StartupWarnings, APlacementTheProgramSavedComesBackAsItWas)
         EXPECT_EQ(run.placement, line);
         EXPECT_EQ(run.printed.find("Window placement"), std::string::npos) << run.printed;
     }
+}
+
+// A window of a pixel or a few rows, from a hand-edited file, starts at the smallest size the
+// program draws in, with a warning; what the program saves then comes back without one.
+TEST(StartupWarnings, APlacementSmallerThanAUsableWindowStartsAtTheSmallestUsableSize)
+{
+    for (const std::string line : {"0x0, 1, (0,0), (0,0), (100,100,101,101)", "0x0, 1, (0,0), (0,0), (0,50,800,53)"}) {
+        SCOPED_TRACE(line);
+        const STARTED run = start_with("\"INI_window_placement\" " + line + "\n");
+        ASSERT_TRUE(run.started);
+        EXPECT_NE(run.printed.find("Window placement '" + line + "' is smaller than a usable window"),
+                  std::string::npos)
+            << run.printed;
+        EXPECT_GE(run.placed.right - run.placed.left, MIN_CLIENT_WIDTH) << run.placement;
+        EXPECT_GE(run.placed.bottom - run.placed.top, MIN_CLIENT_HEIGHT) << run.placement;
+        ui::ScreenRect placed = run.placed;
+        EXPECT_EQ(ui::fit_on_screens(placed), ui::ScreenFit::fits) << run.placement;
+
+        const STARTED again = start_with("\"INI_window_placement\" " + run.placement + "\n");
+        ASSERT_TRUE(again.started);
+        EXPECT_EQ(again.placement, run.placement);
+        EXPECT_EQ(again.printed.find("Window placement"), std::string::npos) << again.printed;
+    }
+}
+
+// A maximised window whose restored size no screen shows starts maximised, as the user left it,
+// without a word; its restored size is the screen's free area.
+TEST(StartupWarnings, AMaximisedPlacementLargerThanItsScreenStartsMaximisedWithoutAWarning)
+{
+    ASSERT_TRUE(ui_startup());
+    const QRect free_area = QGuiApplication::primaryScreen()->availableGeometry();
+    const STARTED run = start_with("\"INI_window_placement\" 0x0, 3, (0,0), (0,0), (0,0,1600,1200)\n");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.printed.find("Window placement"), std::string::npos) << run.printed;
+    EXPECT_EQ(run.placement, placement_line(free_area.x(), free_area.y(), free_area.x() + free_area.width(),
+                                            free_area.y() + free_area.height(), 3));
 }
 
 }  // namespace

@@ -11,16 +11,19 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -106,6 +109,13 @@ unsigned modifiers_of(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons)
 
 class TopWindow;
 
+// A placement applied while the window's frame was not known yet: before a window manager frames a
+// new window it reports no frame, so the frame is taken as `assumed` until the true one shows.
+struct PendingPlacement {
+    QRect outer;
+    QMargins assumed;
+};
+
 struct WindowState {
     TopWindow* window = nullptr;
     WindowEventSink sink;
@@ -115,6 +125,8 @@ struct WindowState {
     const gfx::ImageSurface* presenting = nullptr;   // set while present repaints outside one
     std::function<bool(int)> key_source;
     std::bitset<256> keys_down;
+    std::optional<PendingPlacement> pending;
+    std::optional<QMargins> normal_frame;   // the frame last seen around the restored window
 };
 
 // Written by the GUI thread only; read from any thread.
@@ -264,6 +276,53 @@ private:
     }
 };
 
+// The frame around the window's client area as the window system reports it now: none while no
+// window manager has framed the window (or none frames it).
+QMargins frame_now(TopWindow& window)
+{
+    window.winId();
+    return window.windowHandle()->frameMargins();
+}
+
+bool restored(const QWidget& window)
+{
+    return !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// Gives the window the outer rectangle through its client rectangle inside the frame.
+void place_outer(TopWindow& window, const QRect& outer, const QMargins& frame)
+{
+    const QRect client = outer.marginsRemoved(frame);
+    window.setGeometry(client.x(), client.y(), std::max(client.width(), 1), std::max(client.height(), 1));
+}
+
+// Once a window manager has framed the restored window, a placement applied before then is applied
+// again with the true frame, so the frame (not the client) has the outer rectangle.
+void settle_frame()
+{
+    TopWindow* window = state().window;
+    if (!window || !window->isVisible() || !restored(*window))
+        return;
+    const QMargins frame = frame_now(*window);
+    if (frame.isNull())
+        return;
+    state().normal_frame = frame;
+    if (state().pending && state().pending->assumed != frame)
+        place_outer(*window, state().pending->outer, frame);
+    state().pending.reset();
+}
+
+// The frame of the restored window: the one it has now, or while it is maximised or minimised
+// the one it had when last restored (or was placed with, when it has not been restored since).
+QMargins restored_frame(TopWindow& window)
+{
+    if (restored(window))
+        return frame_now(window);
+    if (state().pending)
+        return state().pending->assumed;
+    return state().normal_frame.value_or(frame_now(window));
+}
+
 }  // namespace
 
 QWidget* top_window_widget() { return state().window; }
@@ -296,11 +355,13 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
         flags |= Qt::WindowStaysOnTopHint;
     window->setWindowFlags(flags);
     window->setWindowTitle(QString::fromStdString(title));
-    // The desktop's default size for a new main window: three quarters of the screen's free
-    // area each way (a saved placement replaces it).
+    // The desktop's default placement for a new main window: three quarters of the screen's free
+    // area each way, in its middle, clear of the panels (a saved placement replaces it).
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect free_area = screen->availableGeometry();
-        window->resize(free_area.width() * 3 / 4, free_area.height() * 3 / 4);
+        const QSize size(free_area.width() * 3 / 4, free_area.height() * 3 / 4);
+        const QPoint corner(free_area.width() - size.width(), free_area.height() - size.height());
+        window->setGeometry(QRect(free_area.topLeft() + corner / 2, size));
     }
     // The application, not the window alone, gains or loses the focus: moving between the
     // program's own windows and dialogs changes nothing.
@@ -323,6 +384,8 @@ void destroy_top_window()
     deliver({.kind = WindowEventKind::destroy});
     state().timers.clear();
     state().window = nullptr;
+    state().pending.reset();
+    state().normal_frame.reset();
     delete window;
 }
 
@@ -373,6 +436,7 @@ bool pump_events()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    settle_frame();
     return std::exchange(state().quit_marker.reached, false);
 }
 
@@ -507,83 +571,125 @@ int menu_bar_height()
 
 bool get_placement(WindowPlacement& placement)
 {
-    const QWidget* window = state().window;
+    TopWindow* window = state().window;
     if (!window)
         return false;
+    settle_frame();
     placement = {};
-    placement.show_command = window->isMinimized() ? 2 : window->isMaximized() ? 3 : 1;
-    // The restored window's outer rectangle: its client rectangle widened by the frame.
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
+    placement.show_command = window->isMinimized()   ? SHOW_MINIMISED
+                             : window->isMaximized() ? SHOW_MAXIMISED
+                                                     : SHOW_NORMAL;
+    // The restored window's outer rectangle: its client rectangle widened by its frame.
     QRect normal = window->normalGeometry();
     if (!normal.isValid())
-        normal = client;
-    normal.adjust(frame.left() - client.left(), frame.top() - client.top(), frame.right() - client.right(),
-                  frame.bottom() - client.bottom());
+        normal = window->geometry();
+    normal = normal.marginsAdded(restored_frame(*window));
     placement.normal = {normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
     return true;
 }
 
-ScreenFit fit_on_screens(ScreenRect& rect)
+namespace {
+
+// The piece of a rectangle's title band that the area shows, as its area in pixels when it is a
+// grip (GRAB_WIDTH_PX wide and GRAB_HEIGHT_PX tall, or the whole band of a smaller window), else 0.
+// Wide sums: the rectangle may come from a hand-edited file.
+int64_t grip_on(int64_t left, int64_t top, int64_t right, int64_t bottom, const QRect& area)
 {
-    // Wide sums: the rectangle may come from a hand-edited file.
-    const int64_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
     const int64_t band_bottom = std::min(bottom, top + TITLE_BAND_PX);
     const int64_t grip_width = std::clamp<int64_t>(right - left, 1, GRAB_WIDTH_PX);
     const int64_t grip_height = std::clamp<int64_t>(band_bottom - top, 1, GRAB_HEIGHT_PX);
-    // The screen holding the largest piece of the title band holds the window.
-    std::optional<QRect> holder;
-    int64_t held = 0;
+    const int64_t width = std::min(right, int64_t{area.x()} + area.width()) - std::max(left, int64_t{area.x()});
+    const int64_t height = std::min(band_bottom, int64_t{area.y()} + area.height()) - std::max(top, int64_t{area.y()});
+    return width >= grip_width && height >= grip_height ? width * height : 0;
+}
+
+}  // namespace
+
+ScreenFit fit_on_screens(ScreenRect& rect)
+{
+    const int64_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
+    // Together the screens show what fits in the box around their free areas; only a window wider
+    // or taller than that is reduced, onto a free area whose screen shows a grip on its title band
+    // (under a panel, say) and that then holds one itself.
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop |= screen->availableGeometry();
+    const bool too_wide = right - left > desktop.width();
+    const bool too_tall = bottom - top > desktop.height();
+    // The free area showing the largest piece of the title band holds the window.
+    std::optional<ScreenRect> held;
+    int64_t held_piece = 0;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
-        const int64_t width = std::min(right, int64_t{area.x()} + area.width()) - std::max(left, int64_t{area.x()});
-        const int64_t height = std::min(band_bottom, int64_t{area.y()} + area.height()) - std::max(top, int64_t{area.y()});
-        if (width >= grip_width && height >= grip_height && width * height > held) {
-            holder = area;
-            held = width * height;
+        if ((too_wide || too_tall) && grip_on(left, top, right, bottom, screen->geometry()) == 0)
+            continue;
+        const ScreenRect onto{too_wide ? area.x() : rect.left, too_tall ? area.y() : rect.top,
+                              too_wide ? area.x() + area.width() : rect.right,
+                              too_tall ? area.y() + area.height() : rect.bottom};
+        const int64_t piece = grip_on(onto.left, onto.top, onto.right, onto.bottom, area);
+        if (piece > held_piece) {
+            held = onto;
+            held_piece = piece;
         }
     }
-    if (!holder)
+    if (!held)
         return ScreenFit::unreachable;
-    ScreenFit fit = ScreenFit::fits;
-    if (right - left > holder->width()) {
-        rect.left = holder->x();
-        rect.right = holder->x() + holder->width();
-        fit = ScreenFit::reduced;
+    rect = *held;
+    return too_wide || too_tall ? ScreenFit::reduced : ScreenFit::fits;
+}
+
+void set_minimum_client_size(int width, int height)
+{
+    if (state().window)
+        state().window->setMinimumSize(width, height + menu_bar_height());
+}
+
+bool grow_to_usable_size(ScreenRect& rect)
+{
+    TopWindow* window = state().window;
+    if (!window)
+        return false;
+    const QSize smallest =
+        window->minimumSize().grownBy(restored_frame(*window)).expandedTo(QSize(GRAB_WIDTH_PX, TITLE_BAND_PX));
+    bool grown = false;
+    if (int64_t{rect.right} - rect.left < smallest.width()) {
+        rect.right = static_cast<int>(std::min<int64_t>(int64_t{rect.left} + smallest.width(), INT_MAX));
+        rect.left = rect.right - smallest.width();
+        grown = true;
     }
-    if (bottom - top > holder->height()) {
-        rect.top = holder->y();
-        rect.bottom = holder->y() + holder->height();
-        fit = ScreenFit::reduced;
+    if (int64_t{rect.bottom} - rect.top < smallest.height()) {
+        rect.bottom = static_cast<int>(std::min<int64_t>(int64_t{rect.top} + smallest.height(), INT_MAX));
+        rect.top = rect.bottom - smallest.height();
+        grown = true;
     }
-    return fit;
+    return grown;
 }
 
 bool set_placement(const WindowPlacement& placement)
 {
-    QWidget* window = state().window;
+    TopWindow* window = state().window;
     if (!window)
         return false;
-    // The frame is measured on the native window: made now, a window placed before it is first
-    // shown gets the frame the platform knows instead of none, and keeps the saved outer size.
-    window->winId();
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    const int extra_width = frame.width() - client.width();
-    const int extra_height = frame.height() - client.height();
+    const QMargins frame = restored(*window) ? frame_now(*window) : restored_frame(*window);
     const ScreenRect& r = placement.normal;
     // Sizes and positions are brought into the window system's range before any sum of them,
     // so no rectangle, however far out, wraps around.
-    const auto size = [](int64_t outer, int extra) {
-        return static_cast<int>(std::clamp<int64_t>(outer - extra, 1, QWIDGETSIZE_MAX));
-    };
     const auto position = [](int coordinate) { return std::clamp(coordinate, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+    const auto size = [](int64_t outer, int extra) {
+        return static_cast<int>(std::clamp<int64_t>(outer, extra + 1, QWIDGETSIZE_MAX + int64_t{extra}));
+    };
+    const QRect outer(position(r.left), position(r.top), size(int64_t{r.right} - r.left, frame.left() + frame.right()),
+                      size(int64_t{r.bottom} - r.top, frame.top() + frame.bottom()));
     window->setWindowState(Qt::WindowNoState);
-    window->resize(size(int64_t{r.right} - r.left, extra_width), size(int64_t{r.bottom} - r.top, extra_height));
-    window->move(position(r.left), position(r.top));
-    if (placement.show_command == 2 || placement.show_command == 6)
+    place_outer(*window, outer, frame);
+    // Without a window manager's frame yet, the frame it will draw is not known.
+    if (frame_now(*window).isNull())
+        state().pending = PendingPlacement{outer, frame};
+    else
+        state().pending.reset();
+    if (placement.show_command == SHOW_MINIMISED || placement.show_command == SHOW_MINIMISED_INACTIVE)
         window->setWindowState(Qt::WindowMinimized);
-    else if (placement.show_command == 3)
+    else if (placement.show_command == SHOW_MAXIMISED)
         window->setWindowState(Qt::WindowMaximized);
     return true;
 }

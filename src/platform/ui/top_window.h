@@ -73,9 +73,15 @@ struct ScreenRect {
     int bottom = -1;
 };
 
+// The show commands of a placement; 6, minimised without the focus, is read as minimised.
+inline constexpr int SHOW_NORMAL = 1;
+inline constexpr int SHOW_MINIMISED = 2;
+inline constexpr int SHOW_MAXIMISED = 3;
+inline constexpr int SHOW_MINIMISED_INACTIVE = 6;
+
 struct WindowPlacement {
     unsigned flags = 0;
-    int show_command = 1;        // 1 normal, 2 minimised, 3 maximised
+    int show_command = SHOW_NORMAL;
     int min_x = 0, min_y = 0;    // kept for the placement text; the window system places icons
     int max_x = 0, max_y = 0;
     ScreenRect normal;           // the outer rectangle of the restored window, right and bottom exclusive
@@ -137,21 +143,34 @@ ScreenRect frame_screen_rect();
 bool has_menu_bar();
 int menu_bar_height();
 
+// The restored window's outer rectangle is its client rectangle widened by the frame it has when
+// restored, also while it is maximised or minimised.
 bool get_placement(WindowPlacement& placement);
 // Best effort: window systems that place windows themselves may ignore the position. Sizes are
 // kept between 1 and the largest widget size, and positions within that distance of the origin.
+// The frame, not the client, takes the outer rectangle: a window manager reports the frame it
+// draws only once it has framed the window, and a placement applied before then is applied again
+// with that frame as soon as the restored window has it.
 bool set_placement(const WindowPlacement& placement);
+// The window's smallest client size, below the menu bar; the window manager keeps the user's
+// resizing above it too.
+void set_minimum_client_size(int width, int height);
+// Brings an outer rectangle (right and bottom exclusive) smaller than the window's smallest size
+// with its frame, or than a grip and a title band, up to that size: it grows right and down, or
+// left and up where the int range ends. True when it grew.
+bool grow_to_usable_size(ScreenRect& rect);
 // How a window's outer rectangle (right and bottom exclusive) lies on the screens' free areas
 // (each screen less its panels). The window is taken by its title band, the top TITLE_BAND_PX
 // rows; it can be reached when one free area holds a piece of that band GRAB_WIDTH_PX wide and
-// GRAB_HEIGHT_PX tall (or the whole band of a smaller window).
+// GRAB_HEIGHT_PX tall (or the whole band of a smaller window). Only a window wider or taller than
+// the box around all free areas is reduced on that axis, onto the free area that then holds it.
 inline constexpr int TITLE_BAND_PX = 24;
 inline constexpr int GRAB_WIDTH_PX = 48;
 inline constexpr int GRAB_HEIGHT_PX = 8;
 enum class ScreenFit {
     fits,          // left as it is
-    reduced,       // wider or taller than the free area of the screen that holds its grip: brought
-                   // onto that area from side to side or from top to bottom
+    reduced,       // wider or taller than the screens together show: brought onto the free area
+                   // that holds its grip from side to side or from top to bottom
     unreachable,   // left as it is; no screen holds a grip on its title band
 };
 ScreenFit fit_on_screens(ScreenRect& rect);

@@ -1,0 +1,293 @@
+// The whole program on a desktop whose window manager draws frames (Xvfb with openbox): started
+// and quit again and again, its window comes back where the user left it, to the pixel, maximised
+// or not, and maximised it keeps the restored window the user had; a placement saved on a larger
+// screen starts with its title bar on a smaller one, and a window covering the screen starts in
+// the panels' work area. Under the offscreen platform with two screens side by side, a window
+// spread over both is kept.
+#include "file_text.h"
+#include "program_run.h"
+#include "x_display.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int STARTS = 10;
+
+std::string line_of(int show, const Outer& rect)
+{
+    return "0x0, " + std::to_string(show) + ", (0,0), (0,0), " + text_of(rect);
+}
+
+// Reads the window until it is framed and satisfies `settled`, a few seconds at most; returns the
+// last reading.
+std::optional<ManagedWindow> watch(const std::function<std::optional<ManagedWindow>()>& read,
+                                   const std::function<bool(const ManagedWindow&)>& settled)
+{
+    std::optional<ManagedWindow> seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!(seen = read()) || !seen->framed || !settled(*seen)) {
+        if (std::chrono::steady_clock::now() > end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return seen;
+}
+
+// What one start of the program showed.
+struct Start {
+    bool ran = false;                     // the program started, showed its window and quit when asked
+    std::optional<ManagedWindow> window;  // as the window manager had it once settled
+    std::string saved;                    // the placement line the program saved as it ended
+    std::string log;
+};
+
+class WholeProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("varnex_window_manager_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        for (const char* sub : {"config/varnex", "state", "home"})
+            fs::create_directories(dir / sub);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::map<std::string, std::string> environment(const std::string& platform, const std::string& display = "")
+    {
+        std::map<std::string, std::string> e = {{"QT_QPA_PLATFORM", platform},
+                                                {"HOME", (dir / "home").string()},
+                                                {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                                {"XDG_STATE_HOME", (dir / "state").string()},
+                                                {"VARNEX_LOG", (dir / "log.txt").string()}};
+        if (!display.empty())
+            e["DISPLAY"] = display;
+        return e;
+    }
+
+    void write_placement(const std::string& line)
+    {
+        std::ofstream(dir / "config/varnex/varnex.ini") << "\"INI_window_placement\" " << line << "\n";
+    }
+
+    std::string saved_placement()
+    {
+        const std::string settings = read_all(dir / "config/varnex/varnex.ini");
+        const std::string key = "\"INI_window_placement\" ";
+        const size_t at = settings.find(key);
+        if (at == std::string::npos)
+            return "";
+        const size_t end = settings.find('\n', at);
+        return settings.substr(at + key.size(), end - at - key.size());
+    }
+
+    // Starts the program from varnex.ini as it stands; once it runs, waits (a few seconds at most)
+    // for its window to satisfy `settled`, calls `meanwhile` with the window, and quits the program
+    // as the user would.
+    Start start_and_quit(const std::map<std::string, std::string>& env, XDisplay* display,
+                         const std::function<bool(const ManagedWindow&)>& settled,
+                         const std::function<void(XDisplay&, const ManagedWindow&)>& meanwhile = {})
+    {
+        Start start;
+        fs::remove(dir / "log.txt");
+        ProgramRun run({}, env);
+        // The main loop is about to run once the masks are read.
+        const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string(),
+                                      std::chrono::seconds(60));
+        if (up && display) {
+            start.window = watch([&] { return display->window_of(run.pid); }, settled);
+            if (meanwhile && start.window)
+                meanwhile(*display, *start.window);
+        }
+        // Under a window manager the user quits with the key q, after whatever the window saw;
+        // elsewhere the program is asked to close.
+        if (up && start.window)
+            display->type(start.window->id, 'q');
+        start.ran = up && (start.window ? run.wait_for_exit() : run.terminate()) == 0;
+        start.saved = saved_placement();
+        start.log = read_all(dir / "log.txt");
+        return start;
+    }
+
+    // The start ran, showed its window and quit, with no word about the placement.
+    static testing::AssertionResult ran_quietly(const Start& start)
+    {
+        if (!start.ran || !start.window)
+            return testing::AssertionFailure() << (start.window ? "" : "no window; ") << start.log;
+        if (start.log.find("Window placement") != std::string::npos)
+            return testing::AssertionFailure() << start.log;
+        return testing::AssertionSuccess();
+    }
+
+    fs::path dir;
+};
+
+// A window the user moved and resized comes back to the pixel at each of ten starts, the window's
+// frame (not its client area) where the user left it, with no word.
+TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const auto env = environment("xcb", display.name());
+
+    // A new user's window starts in the middle of the screen at three quarters of its size; the
+    // user drags the frame to the screen's left edge, 87 rows down, and sizes the client area.
+    const Outer middle{200, 150, 1400, 1050};
+    std::optional<ManagedWindow> moved;
+    const auto where_dragged = [](const ManagedWindow& now) {
+        return now.outer.left == 0 && now.outer.top == 87 && now.client_width == 1100 && now.client_height == 800;
+    };
+    const Start first = start_and_quit(
+        env, &display, [&](const ManagedWindow& w) { return w.outer == middle; },
+        [&](XDisplay& x, const ManagedWindow& w) {
+            x.move_resize(w.id, 0, 87, 1100, 800);
+            moved = watch([&] { return x.window(w.id); }, where_dragged);
+        });
+    ASSERT_TRUE(first.ran) << first.log;
+    ASSERT_TRUE(first.window) << "no window";
+    EXPECT_EQ(text_of(first.window->outer), text_of(middle));
+    ASSERT_TRUE(moved && where_dragged(*moved)) << text_of(moved->outer);
+    const Outer left = moved->outer;
+    ASSERT_EQ(first.saved, line_of(1, left));
+
+    for (int i = 1; i <= STARTS; ++i) {
+        SCOPED_TRACE("start " + std::to_string(i) + " of the moved window");
+        const Start start =
+            start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == left; });
+        ASSERT_TRUE(ran_quietly(start));
+        EXPECT_EQ(text_of(start.window->outer), text_of(left));
+        ASSERT_EQ(start.saved, line_of(1, left));
+    }
+}
+
+// Ten starts maximised: the restored window stays the user's, and restoring the window after the
+// last start gives it back to the pixel.
+TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const auto env = environment("xcb", display.name());
+    const Outer restored{200, 150, 1400, 1050};
+    write_placement(line_of(3, restored));
+    for (int i = 1; i <= STARTS; ++i) {
+        SCOPED_TRACE("start " + std::to_string(i) + " of the maximised window");
+        const bool last = i == STARTS;
+        std::optional<ManagedWindow> unmaximised;
+        const Start start = start_and_quit(
+            env, &display, [](const ManagedWindow& w) { return w.maximised; },
+            [&](XDisplay& x, const ManagedWindow& w) {
+                if (!last || !w.maximised)
+                    return;
+                x.restore(w.id);
+                unmaximised = watch([&] { return x.window(w.id); },
+                                    [&](const ManagedWindow& now) { return !now.maximised && now.outer == restored; });
+            });
+        ASSERT_TRUE(ran_quietly(start));
+        EXPECT_TRUE(start.window->maximised);
+        if (!last) {
+            ASSERT_EQ(start.saved, line_of(3, restored));
+            continue;
+        }
+        ASSERT_TRUE(unmaximised);
+        EXPECT_FALSE(unmaximised->maximised);
+        EXPECT_EQ(text_of(unmaximised->outer), text_of(restored)) << "un-maximised";
+        EXPECT_EQ(start.saved, line_of(1, restored));
+    }
+}
+
+// A placement saved on a screen of 1600 x 1200 and started on one of 1024 x 768 is reduced to the
+// screen with its title bar on it; what the program then saves comes back without a word.
+TEST_F(WholeProgram, APlacementFromALargerScreenStartsWithItsTitleBarOnTheScreen)
+{
+    XDisplay display(1024, 768, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const auto env = environment("xcb", display.name());
+    const Outer screen{0, 0, 1024, 768};
+    const std::string larger = line_of(1, {195, 57, 1405, 1082});
+    write_placement(larger);
+    const Start first = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == screen; });
+    ASSERT_TRUE(first.ran) << first.log;
+    ASSERT_TRUE(first.window) << "no window";
+    EXPECT_EQ(text_of(first.window->outer), text_of(screen));
+    EXPECT_NE(first.log.find("Window placement '" + larger + "' is larger than its screen"), std::string::npos)
+        << first.log;
+    EXPECT_EQ(first.saved, line_of(1, screen));
+
+    const Start again = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == screen; });
+    ASSERT_TRUE(ran_quietly(again));
+    EXPECT_EQ(text_of(again.window->outer), text_of(screen));
+    EXPECT_EQ(again.saved, line_of(1, screen));
+}
+
+// Under panels at the top and the bottom, a window that covers the screen is brought into the work
+// area between them, and the default placement that replaces one off every screen lies there too.
+TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const std::vector<uint32_t> announced = display.add_panels(40, 40, {0, 40, 1600, 1120});
+    ASSERT_THAT(announced, testing::ElementsAre(0, 40, 1600, 1120));
+    const auto env = environment("xcb", display.name());
+    const Outer work_area{0, 40, 1600, 1160};
+
+    const std::string covering = line_of(1, {0, 0, 1600, 1200});
+    write_placement(covering);
+    const Start start = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == work_area; });
+    ASSERT_TRUE(start.ran) << start.log;
+    ASSERT_TRUE(start.window) << "no window";
+    EXPECT_EQ(text_of(start.window->outer), text_of(work_area));
+    EXPECT_NE(start.log.find("Window placement '" + covering + "' is larger than its screen"), std::string::npos)
+        << start.log;
+    EXPECT_EQ(start.saved, line_of(1, work_area));
+    const Start again = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == work_area; });
+    ASSERT_TRUE(ran_quietly(again));
+    EXPECT_EQ(again.saved, line_of(1, work_area));
+
+    // The default: three quarters of the work area each way, in its middle.
+    const Outer middle{200, 180, 1400, 1020};
+    const std::string off = line_of(1, {5000, 40, 5640, 520});
+    write_placement(off);
+    const Start fallback = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == middle; });
+    ASSERT_TRUE(fallback.ran) << fallback.log;
+    ASSERT_TRUE(fallback.window) << "no window";
+    EXPECT_EQ(text_of(fallback.window->outer), text_of(middle));
+    EXPECT_EQ(fallback.saved, line_of(1, middle));
+    EXPECT_NE(fallback.log.find("Window placement '" + off + "' lies off every screen"), std::string::npos)
+        << fallback.log;
+}
+
+// Qt's offscreen platform with two screens of 1600 x 1200 side by side: a window the user spread
+// over both comes back as it was, without a word.
+TEST_F(WholeProgram, AWindowSpreadOverTwoScreensIsKept)
+{
+    std::ofstream(dir / "screens.json") << R"({"screens": [
+        {"name": "left", "x": 0, "y": 0, "width": 1600, "height": 1200},
+        {"name": "right", "x": 1600, "y": 0, "width": 1600, "height": 1200}]})";
+    const auto env = environment("offscreen:configfile=" + (dir / "screens.json").string());
+    const std::string spread = line_of(1, {200, 60, 2400, 960});
+    write_placement(spread);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE("start " + std::to_string(i));
+        const Start start = start_and_quit(env, nullptr, {});
+        ASSERT_TRUE(start.ran) << start.log;
+        EXPECT_EQ(start.log.find("Window placement"), std::string::npos) << start.log;
+        EXPECT_EQ(start.saved, spread);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// A virtual X server (Xvfb) of one screen with the openbox window manager, which draws frames
+// around the windows it manages, and a connection to it that reads and moves the program's
+// window as the window manager has it, for the tests of the whole program on a real desktop.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// A helper process, ended with SIGTERM when the object goes.
+class HelperProcess {
+public:
+    // Starts the program (searched on PATH) with the arguments and environment additions; its
+    // output goes to the log file. keep_fd stays open in the child.
+    HelperProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+                  const std::filesystem::path& log, int keep_fd = -1);
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+    bool running();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A rectangle with exclusive right and bottom edges, as a placement line holds it.
+struct Outer {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Outer&) const = default;
+};
+std::string text_of(const Outer& rect);
+
+// The program's top-level window as the X server and the window manager have it.
+struct ManagedWindow {
+    xcb_window_t id = 0;
+    bool framed = false;      // the window manager announced the frame it draws
+    bool maximised = false;
+    Outer outer;              // the frame's outer rectangle on the screen
+    int client_width = 0;
+    int client_height = 0;
+};
+
+class XDisplay {
+public:
+    // Starts Xvfb with one screen of that size and openbox on it, and waits until openbox manages
+    // the screen; `ok` says whether it all started.
+    XDisplay(int width, int height, const std::filesystem::path& folder);
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool ok() const { return ok_; }
+    std::string problem() const { return problem_; }
+    std::string name() const { return name_; }   // the DISPLAY value
+
+    // The managed window of the process, once the window manager has it.
+    std::optional<ManagedWindow> window_of(pid_t pid);
+    ManagedWindow window(xcb_window_t id);
+    // Asks the window manager to restore the maximised window.
+    void restore(xcb_window_t window);
+    // Sends the window a press and release of the key that types the character, as the keyboard
+    // would after everything the window has been sent so far.
+    void type(xcb_window_t window, char character);
+    // Asks the window manager, as the user dragging it would, to put the window's frame at x, y and
+    // give its client area that size.
+    void move_resize(xcb_window_t window, int x, int y, int width, int height);
+    // Maps a panel along the top and the bottom edge (a dock with struts) and waits a few seconds
+    // at most for the window manager to announce the work area (x, y, width, height) expected;
+    // returns the one it announced.
+    std::vector<uint32_t> add_panels(int top, int bottom, const std::vector<uint32_t>& work_area);
+
+private:
+    xcb_atom_t atom(const char* name);
+    std::vector<uint32_t> property(xcb_window_t window, xcb_atom_t name);
+    bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit);
+    // Sends the window manager a request about the window.
+    void ask(xcb_window_t window, const char* request, const std::array<uint32_t, 5>& data);
+    xcb_window_t new_window(uint16_t width, uint16_t height);
+    // Maps the window until the window manager manages it; false when it never does.
+    bool map_managed(xcb_window_t window);
+
+    bool ok_ = false;
+    std::string problem_;
+    std::string name_;
+    std::optional<HelperProcess> server_;
+    std::optional<HelperProcess> window_manager_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
