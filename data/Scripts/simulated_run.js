@@ -29,8 +29,9 @@ function EventRunScript()
    {
       Print(e);
    }
+   // The command stands on a line of its own, so the box never breaks it and it copies whole.
    if (!started)
-      ScriptAlertBox("simulated_run.js", "The simulated driver did not start: run the program with scripts/run --simulated");
+      ScriptAlertBox("simulated_run.js", "The simulated driver did not start: run the program with\nscripts/run --simulated");
 }
 
 function EventAcqDone(user_value, success)

@@ -57,6 +57,10 @@ enum SOURCE_STATE {
   STATE_FAILED = 8,
 };
 
+// Whether a worker's state is final: the run's finish (or the loader's or the refresh's end) is
+// written, though the thread may not have been reaped yet.
+inline bool state_is_final(int state) { return state >= STATE_COMPLETE && state <= STATE_FAILED; }
+
 // The clock, sleep and random source of the yielding recompute loop; tests replace them.
 struct RECOMPUTE_TIMING {
   uint32_t (*now_ms)();
@@ -184,6 +188,10 @@ class SOURCE {
   // Lock entry and exit with the nesting counter.
   void enter_lock();
   void leave_lock();
+
+  // Whether the plot's run still takes samples: started and not yet finished. A run whose finish
+  // is written has ended for whoever reads the plot, though its thread is reaped later.
+  bool acquiring() const { return owner->command == CMD_ACQUIRE && !state_is_final(owner->state); }
 
   // Slot life. reset also expires the deviation graph's autoscale hold.
   void reset();

@@ -174,7 +174,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
     VX_user_error_printf("Must wait until file finishes loading");
     return false;
   }
-  if (owner->command == CMD_ACQUIRE && stop_condition != 0 && P[0] != nullptr && trace_history >= 2) {
+  if (acquiring() && stop_condition != 0 && P[0] != nullptr && trace_history >= 2) {
     const double remaining = (P[0]->capacity - P[0]->count) * P[0]->t0;
     if (remaining < MIN_SECONDS_LEFT) {
       if (!quiet) {
@@ -261,7 +261,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
     VX_failure_printf("Could not write to file -- disk full or file locked?");
     return false;
   }
-  unsaved = owner->command == CMD_ACQUIRE ? 1 : 0;
+  unsaved = acquiring() ? 1 : 0;
   std::snprintf(path, sizeof(path), "%s", target);
   return true;
 }

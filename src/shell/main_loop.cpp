@@ -50,8 +50,6 @@ int64_t monkey_interval_us(int random_value)
     return MONKEY_BASE_US + static_cast<int64_t>(random_value % 20) * 1'000'000;
 }
 
-bool thread_ended(int state) { return state >= STATE_COMPLETE && state <= STATE_FAILED; }
-
 bool inside_hit_rect(const PLOT_STATE& graph, int x, int y)
 {
     return x >= graph.hit_rect.x0 && x <= graph.hit_rect.x1 && y >= graph.hit_rect.y0 && y <= graph.hit_rect.y1;
@@ -211,7 +209,7 @@ void MAIN_LOOP::reap_slots(bool* any_thread, int* running_threads)
             continue;
         if (plot.hSourceThread) {
             *any_thread = true;
-            if (thread_ended(plot.state))
+            if (state_is_final(plot.state))
                 ended[n_ended++] = &plot;
             else
                 ++*running_threads;

@@ -71,14 +71,32 @@ TEST_F(AcqFunctions, ParametersGoToTheStoreInOrderAndNumbersReadWhole)
 }
 
 // The shipped sample script, run where its driver is not loaded, tells the user how to load it
-// instead of stopping on the lookup's exception.
+// instead of stopping on the lookup's exception. The box never breaks the command for the user
+// to copy: at every width from the first that shows it whole on a line, whatever the font.
 TEST_F(AcqFunctions, TheSampleScriptWithoutItsDriverSaysHowToStartIt)
 {
+    constexpr const char* COMMAND = "scripts/run --simulated";
     ShownMessage seen;
-    answer_next(id_ok, &seen);
+    int first_whole = 0;
+    int broken = 0;
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        seen = {m.title(), m.text(), m.style()};
+        for (int width = 1; width <= 2000 && broken == 0; ++width) {
+            bool whole = false;
+            for (const std::string& line : m.text_lines(width))
+                whole = whole || line.find(COMMAND) != std::string::npos;
+            if (whole && first_whole == 0)
+                first_whole = width;
+            if (!whole && first_whole != 0)
+                broken = width;
+        }
+        EXPECT_TRUE(m.press(id_ok));
+    });
     run_script(VARNEX_SOURCE_DIR "/data/Scripts/simulated_run.js");
     EXPECT_EQ(seen.caption, "simulated_run.js");
-    EXPECT_EQ(seen.text, "The simulated driver did not start: run the program with scripts/run --simulated");
+    EXPECT_EQ(seen.text, std::string("The simulated driver did not start: run the program with\n") + COMMAND);
+    EXPECT_GT(first_whole, 0);
+    EXPECT_EQ(broken, 0) << "whole from " << first_whole << " px, broken at " << broken << " px";
 }
 
 TEST_F(AcqFunctions, BoundPlotAttributesAnswerAndFollowSetParam)

@@ -101,6 +101,23 @@ TEST_F(ScriptEvents, AFailedRunSeesDoneBeforeItsPlotsClose)
     EXPECT_FALSE(plot.in_use);
 }
 
+// EventAcqDone comes as soon as the run's finish is written, before the main loop reaps its
+// thread: the handler's save leaves the plot saved.
+TEST_F(ScriptEvents, ASaveFromEventAcqDoneLeavesThePlotSaved)
+{
+    SCRIPT_SLOT& slot = live_script("function EventAcqDone(v, ok) { FileSave('" + folder.folder.string() + "', 'done.vxm') }\n");
+    SOURCE& plot = run_plot(0, slot, 1);
+    slot.bound_plot = &plot;
+    plot.unsaved = 1;
+    plot.hSourceThread = run_ending_in(plot, STATE_COMPLETE);
+    plot.state = STATE_COMPLETE;
+    plot.pending_event = STATE_COMPLETE;
+    dispatch_script_events();
+    EXPECT_EQ(plot.command, CMD_ACQUIRE) << "the thread is not reaped yet";
+    EXPECT_STREQ(plot.path, folder.path("done.vxm").c_str());
+    EXPECT_EQ(plot.unsaved, 0);
+}
+
 TEST_F(ScriptEvents, EqualPeriodsFireOnOneTick)
 {
     SCRIPT_SLOT& a = live_script(RECORDER + std::string("function EventRunScript() { TimeSetTimer(1000) }"), "a.js");

@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/qt_bridge.h"
@@ -73,6 +75,27 @@ public:
     Kind kind() const override { return Kind::message_box; }
     std::string title() const override { return box_->windowTitle().toStdString(); }
     std::string text() const override { return box_->text().toStdString(); }
+    std::vector<std::string> text_lines(int width) const override
+    {
+        // The label breaks its text as a layout in its font does.
+        const QLabel* label = box_->findChild<QLabel*>("qt_msgbox_label");
+        if (label == nullptr)
+            return {};
+        QString text = label->text();
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, label->font());
+        QTextOption option;
+        option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        std::vector<std::string> lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed().toStdString());
+        }
+        layout.endLayout();
+        return lines;
+    }
     unsigned style() const override { return style_; }
     int default_button() const override
     {

@@ -27,6 +27,9 @@ public:
     virtual std::string title() const = 0;
     // Message box: its text. Chooser: the proposed path. Dialog: empty.
     virtual std::string text() const = 0;
+    // Message box: its text in the lines its label breaks it into at that width in pixels.
+    // Others: none.
+    virtual std::vector<std::string> text_lines(int) const { return {}; }
     // Message box: its style word as the program asked for it. Others: 0.
     virtual unsigned style() const = 0;
     // Message box: the ID of the default button. Others: 0.

@@ -130,7 +130,7 @@ class SimHostOver : public Base {
   }
 
   bool wait_final(SOURCE& owner) {
-    return wait_for([&] { return owner.state >= STATE_COMPLETE && owner.state <= STATE_FAILED; });
+    return wait_for([&] { return state_is_final(owner.state); });
   }
 
   // What the main loop does with an ended run: stop and join, and close a failed run's plots.

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +133,47 @@ TEST_F(SimHost, StopKeepsThePlotAndAbortClosesIt) {
     EXPECT_TRUE(wait_for([&] { return thread_count() <= threads_before; }));
     if (!abort) close_plot_in_order(&owner);
   }
+}
+
+// A script hears of a run's end as soon as its finish is written, while the main loop reaps the
+// thread later. A save between the two leaves the plot saved, and a sliding record at its end is
+// saved at once; a save while the run still takes samples leaves it unsaved.
+TEST_F(SimHost, ASaveBetweenTheFinishAndTheReapLeavesThePlotSaved) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("varnex_finished_run_" + std::to_string(getpid()) + ".vxm")).string();
+  const struct {
+    const char* title;
+    std::map<std::string, std::string> options;
+  } cases[] = {
+      {"a record ended early", {{"Duration", "100"}, {"Points Delivered", "400"}}},
+      {"a sliding record at its end",
+       {{"Duration", "100"}, {"Stop Condition", "1"}, {"Trace History", "2"}, {"Points Delivered", "1500"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ConsoleCapture console;
+    ASSERT_TRUE(start(c.options));
+    SOURCE& owner = *first_plot();
+    ASSERT_TRUE(wait_final(owner));
+    ASSERT_EQ(owner.command, CMD_ACQUIRE) << "the run is held between its finish and its reap";
+    ASSERT_TRUE(owner.save_vxm(file.c_str(), false)) << console.take();
+    EXPECT_EQ(owner.unsaved, 0);
+    EXPECT_STREQ(owner.path, file.c_str());
+    EXPECT_EQ(reap(owner), STATE_COMPLETE);
+    EXPECT_EQ(owner.unsaved, 0);
+    close_plot_in_order(&owner);
+  }
+
+  ASSERT_TRUE(start({{"Paced", "True"}, {"Duration", "100000"}, {"Sample Interval", "1"}}));
+  SOURCE& running = *first_plot();
+  ASSERT_TRUE(wait_for([&] {
+    SOURCE_LOCK hold(running);
+    return running.P[0] != nullptr && running.P[0]->count > 2;
+  }));
+  ASSERT_TRUE(running.save_vxm(file.c_str(), true));
+  EXPECT_EQ(running.unsaved, 1);
+  EXPECT_EQ(reap(running), STATE_COMPLETE);
+  std::filesystem::remove(file);
 }
 
 // A thread that does not answer the stop in time: the host gives it up as failed, and the
