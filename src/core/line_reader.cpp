@@ -14,12 +14,12 @@ constexpr size_t BLOCK_SIZE = 65536;
 }  // namespace
 
 LINE_READER::LINE_READER(FILE* stream, size_t max_length)
-    : stream_(stream), max_length_(max_length), block_(std::max(BLOCK_SIZE, max_length + 1)), data_(block_.data())
+  : stream_(stream), max_length_(max_length), block_(std::max(BLOCK_SIZE, max_length + 1)), data_(block_.data())
 {
 }
 
 LINE_READER::LINE_READER(std::string_view text, size_t max_length)
-    : max_length_(max_length), data_(text.data()), filled_(text.size()), at_end_(true)
+  : max_length_(max_length), data_(text.data()), filled_(text.size()), at_end_(true)
 {
 }
 

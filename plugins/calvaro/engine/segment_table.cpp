@@ -18,6 +18,13 @@ static_assert(SEGMENT_TABLE_MAX_ROWS * SEGMENT_BLOCK <= SEGMENT_TABLE_MAX_POINTS
 
 namespace {
 
+// One entry of a key/value text: name, value and the number of its line (from 1).
+struct TABLE_LINE {
+    std::string name;
+    std::string value;
+    int line = 0;
+};
+
 const char* BLANKS = " \t\r";
 
 // The entries besides the rows that a table keeps, the first of each name only.
@@ -128,8 +135,10 @@ bool read_row(const TABLE_LINE& line, SEGMENT_ROW& row, std::string& error)
     return true;
 }
 
-}  // namespace
-
+// Reads the entries of a table that count, a line at a time: its rows and the first "tag", "nbcic"
+// and "wbcic" line. False, with the reason in error, for a line longer than SEGMENT_LINE_MAX or a
+// row past SEGMENT_TABLE_MAX_ROWS, where the reading stops; false for a failed read, which the
+// reader tells.
 bool read_table_lines(LINE_READER& reader, std::vector<TABLE_LINE>& lines, std::string& error)
 {
     lines.clear();
@@ -182,6 +191,8 @@ bool read_table_lines(LINE_READER& reader, std::vector<TABLE_LINE>& lines, std::
         lines.push_back(std::move(entry));
     }
 }
+
+}  // namespace
 
 std::string segment_row_name(int line, bool wideband)
 {

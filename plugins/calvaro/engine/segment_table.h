@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class LINE_READER;
-
 inline constexpr int SEGMENT_LINE_MAX = 2046;
 
 inline constexpr int WIDEBAND_SEGMENT_MAX_POINTS = 2048;
@@ -52,19 +50,6 @@ struct SEGMENT_TABLE {
     std::vector<SEGMENT_ROW> nb;
     std::vector<SEGMENT_ROW> wb;   // empty unless wideband is allowed
 };
-
-// One entry of a key/value text: name, value and the number of its line (from 1).
-struct TABLE_LINE {
-    std::string name;
-    std::string value;
-    int line = 0;
-};
-
-// Reads the entries of a table that count, a line at a time: its rows and the first "tag", "nbcic"
-// and "wbcic" line. False, with the reason in error, for a line longer than SEGMENT_LINE_MAX or a
-// row past SEGMENT_TABLE_MAX_ROWS, where the reading stops; false for a failed read, which the
-// reader tells.
-bool read_table_lines(LINE_READER& reader, std::vector<TABLE_LINE>& lines, std::string& error);
 
 // How a refusal names a row: "Segment table line <line> (nbseg)", or "(wbseg)".
 std::string segment_row_name(int line, bool wideband);

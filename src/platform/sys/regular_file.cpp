@@ -42,6 +42,15 @@ bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t li
     opening = open_regular_file(path);
     if (opening.descriptor < 0)
         return false;
+    // Closed however the read ends, a buffer that cannot grow included.
+    struct CLOSER {
+        int& descriptor;
+        ~CLOSER()
+        {
+            close(descriptor);
+            descriptor = -1;
+        }
+    } closer{opening.descriptor};
     bytes.clear();
     char block[65536];
     while (bytes.size() < limit) {
@@ -54,8 +63,6 @@ bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t li
         }
         bytes.insert(bytes.end(), block, block + got);
     }
-    close(opening.descriptor);
-    opening.descriptor = -1;
     return opening.error == 0;
 }
 
