@@ -7,10 +7,10 @@
 
 namespace {
 
-// True at the first entry equal to the text; an empty entry is not compared and, when free_slot
+// The first entry equal to the text, or null; an empty entry is not compared and, when free_slot
 // is given and still null, becomes the first free one.
-bool listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
-            const DEVICE_LIST_ENTRY** free_slot)
+const DEVICE_LIST_ENTRY* listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
+                                const DEVICE_LIST_ENTRY** free_slot)
 {
     for (const DEVICE_LIST_ENTRY& entry : list) {
         if (entry.name[0] == '\0') {
@@ -19,9 +19,9 @@ bool listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text,
             continue;
         }
         if ((any_case ? strcasecmp(entry.name, text) : std::strcmp(entry.name, text)) == 0)
-            return true;
+            return &entry;
     }
-    return false;
+    return nullptr;
 }
 
 void report_change(DEVICE_LIST_REPORT report, const char* change, const char* text, const char* preposition)
@@ -45,14 +45,33 @@ bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE
         }
     }
     for (const DEVICE_LIST_ENTRY& entry : scan) {
+        if (entry.name[0] == '\0')
+            continue;
         const DEVICE_LIST_ENTRY* free_slot = nullptr;
-        if (entry.name[0] == '\0' || listed(list, entry.name, any_case, &free_slot) || !free_slot)
+        if (const DEVICE_LIST_ENTRY* kept = listed(list, entry.name, any_case, &free_slot)) {
+            // A unit that a run took or let go keeps its slot and shows its new state.
+            changed = changed || kept->in_use != entry.in_use;
+            list[kept - list].in_use = entry.in_use;
+            continue;
+        }
+        if (!free_slot)
             continue;
         list[free_slot - list] = entry;
         report_change(report, "Added", entry.name, "to");
         changed = true;
     }
     return changed;
+}
+
+std::string device_list_text(const DEVICE_LIST_ENTRY& entry)
+{
+    return entry.in_use ? std::string(entry.name) + IN_USE_SUFFIX : std::string(entry.name);
+}
+
+bool device_text_in_use(const std::string& text)
+{
+    const size_t suffix = std::strlen(IN_USE_SUFFIX);
+    return text.size() >= suffix && strcasecmp(text.c_str() + text.size() - suffix, IN_USE_SUFFIX) == 0;
 }
 
 std::string device_entry(const std::string& model, const std::string& serial, const std::string& options)

@@ -36,6 +36,29 @@ TEST(DeviceList, AScanKeepsTheSlotsOfUnitsStillThereAndFillsTheFreeOnesInOrder)
     EXPECT_FALSE(merge_device_scan(list, scan, false, record));
 }
 
+// A unit that a run takes or lets go stays in its slot; the list changes to show it in use.
+TEST(DeviceList, AUnitTakenOrLetGoKeepsItsSlotAndShowsItsState)
+{
+    DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+    fill(list, {"A (1)", "B (2)"});
+    DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
+    fill(scan, {"B (2)", "A (1)"});
+    for (const bool in_use : {true, false}) {
+        scan[0].in_use = in_use;
+        lines.clear();
+        EXPECT_TRUE(merge_device_scan(list, scan, false, record));
+        EXPECT_STREQ(list[1].name, "B (2)");
+        EXPECT_EQ(list[1].in_use, in_use);
+        EXPECT_EQ(device_list_text(list[1]), in_use ? "B (2) (In use)" : "B (2)");
+        EXPECT_EQ(device_text_in_use(device_list_text(list[1])), in_use);
+        EXPECT_FALSE(list[0].in_use);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_FALSE(merge_device_scan(list, scan, false, record));
+    }
+    EXPECT_TRUE(device_text_in_use("B (2) (IN USE)"));
+    EXPECT_FALSE(device_text_in_use("(In use) B (2)"));
+}
+
 TEST(DeviceList, TextsThatDifferOnlyInCaseAreOneUnitWhenAskedAndTwoOtherwise)
 {
     for (const bool any_case : {false, true}) {

@@ -80,7 +80,7 @@ const HELP_TOPIC TOPICS[] = {
      "Raises the phase-noise trace by 20 log10 of the ratio of the DUT frequency to the input frequency."},
     {IDC_SCALE_JITTER, IDC_SCALE_JITTER, "Scale Jitter ...",
      "Uses the DUT frequency for jitter and carrier-to-noise figures."},
-    {IDC_DEVICES, IDC_DEVICES, "Available Devices", "The instruments attached and free. Choose the one to measure with."},
+    {IDC_DEVICES, IDC_DEVICES, "Available Devices", "The instruments attached, those a run holds marked (In use). Choose a free one to measure with."},
     {IDC_UPDATE_FIRMWARE, IDC_UPDATE_FIRMWARE, "Update Firmware",
      "Loads an FPGA (.BIT) or controller (.FX2) firmware file into the chosen instrument."},
     {IDC_OVERLAPPED, IDC_OVERLAPPED, "Overlapped Acquisition",

@@ -234,7 +234,7 @@ TEST_F(NordaneSetup, FftWindowAndCrossId)
     EXPECT_EQ(value(*c, "Cross ID"), "");
 }
 
-TEST_F(NordaneSetup, TheDeviceListSkipsClaimedUnitsAndFollowsArrivals)
+TEST_F(NordaneSetup, TheDeviceListShowsClaimedUnitsInUseAndFollowsArrivals)
 {
     PLUGGED_UNIT a("60101.000710");
     PLUGGED_UNIT b("60101.000711+JL1");
@@ -246,8 +246,13 @@ TEST_F(NordaneSetup, TheDeviceListSkipsClaimedUnitsAndFollowsArrivals)
     bool changed = false;
     std::vector<std::string> list = c->device_list_copy(&changed);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(list[0], "Nordane 6640A (60101.000711 JL1)");
-    EXPECT_EQ(list[1], "");
+    EXPECT_EQ(list[0], "Nordane 6640A (60101.000710) (In use)");
+    EXPECT_EQ(list[1], "Nordane 6640A (60101.000711 JL1)");
+    EXPECT_EQ(list[2], "");
+    // Without a chosen unit, a start takes the first one that no run holds.
+    auto start = context(NO_DIALOG, {});
+    ASSERT_TRUE(start->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*start, "Device ID"), "60101.000711");
     claim.reset();
     {
         PLUGGED_UNIT later("60101.000712");
