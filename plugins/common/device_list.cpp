@@ -7,10 +7,10 @@
 
 namespace {
 
-// The first entry equal to the text, or null; an empty entry is not compared and, when free_slot
+// True at the first entry equal to the text; an empty entry is not compared and, when free_slot
 // is given and still null, becomes the first free one.
-const DEVICE_LIST_ENTRY* listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
-                                const DEVICE_LIST_ENTRY** free_slot)
+bool listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
+            const DEVICE_LIST_ENTRY** free_slot)
 {
     for (const DEVICE_LIST_ENTRY& entry : list) {
         if (entry.name[0] == '\0') {
@@ -19,9 +19,9 @@ const DEVICE_LIST_ENTRY* listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE
             continue;
         }
         if ((any_case ? strcasecmp(entry.name, text) : std::strcmp(entry.name, text)) == 0)
-            return &entry;
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
 void report_change(DEVICE_LIST_REPORT report, const char* change, const char* text, const char* preposition)
@@ -45,16 +45,8 @@ bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE
         }
     }
     for (const DEVICE_LIST_ENTRY& entry : scan) {
-        if (entry.name[0] == '\0')
-            continue;
         const DEVICE_LIST_ENTRY* free_slot = nullptr;
-        if (const DEVICE_LIST_ENTRY* kept = listed(list, entry.name, any_case, &free_slot)) {
-            // A unit that a run took or let go keeps its slot and shows its new state.
-            changed = changed || kept->in_use != entry.in_use;
-            list[kept - list].in_use = entry.in_use;
-            continue;
-        }
-        if (!free_slot)
+        if (entry.name[0] == '\0' || listed(list, entry.name, any_case, &free_slot) || !free_slot)
             continue;
         list[free_slot - list] = entry;
         report_change(report, "Added", entry.name, "to");

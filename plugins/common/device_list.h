@@ -20,9 +20,9 @@ struct DEVICE_LIST_ENTRY {
 using DEVICE_LIST_REPORT = void (*)(const char* line);
 
 // Merges a scan into the list: an entry the scan no longer holds frees its slot, a new one takes
-// the first free slot (none free: it is left out), one still there takes the scan's in_use. Texts
-// compare exactly, or in any case when asked. Each removal and addition is reported; true when
-// the list changed.
+// the first free slot (none free: it is left out); one still there keeps its slot and its in-use
+// mark until it is gone. Texts compare exactly, or in any case when asked. Each removal and
+// addition is reported; true when the list changed.
 bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
                        bool any_case, DEVICE_LIST_REPORT report);
 

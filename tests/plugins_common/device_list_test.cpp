@@ -36,24 +36,15 @@ TEST(DeviceList, AScanKeepsTheSlotsOfUnitsStillThereAndFillsTheFreeOnesInOrder)
     EXPECT_FALSE(merge_device_scan(list, scan, false, record));
 }
 
-// A unit that a run takes or lets go stays in its slot; the list changes to show it in use.
-TEST(DeviceList, AUnitTakenOrLetGoKeepsItsSlotAndShowsItsState)
+// A slot's text carries the in-use mark, which is read back in any case and only at its end.
+TEST(DeviceList, TheListTextOfAUnitInUseEndsInItsMark)
 {
     DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
-    fill(list, {"A (1)", "B (2)"});
-    DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
-    fill(scan, {"B (2)", "A (1)"});
+    fill(list, {"B (2)"});
     for (const bool in_use : {true, false}) {
-        scan[0].in_use = in_use;
-        lines.clear();
-        EXPECT_TRUE(merge_device_scan(list, scan, false, record));
-        EXPECT_STREQ(list[1].name, "B (2)");
-        EXPECT_EQ(list[1].in_use, in_use);
-        EXPECT_EQ(device_list_text(list[1]), in_use ? "B (2) (In use)" : "B (2)");
-        EXPECT_EQ(device_text_in_use(device_list_text(list[1])), in_use);
-        EXPECT_FALSE(list[0].in_use);
-        EXPECT_TRUE(lines.empty());
-        EXPECT_FALSE(merge_device_scan(list, scan, false, record));
+        list[0].in_use = in_use;
+        EXPECT_EQ(device_list_text(list[0]), in_use ? "B (2) (In use)" : "B (2)");
+        EXPECT_EQ(device_text_in_use(device_list_text(list[0])), in_use);
     }
     EXPECT_TRUE(device_text_in_use("B (2) (IN USE)"));
     EXPECT_FALSE(device_text_in_use("(In use) B (2)"));

@@ -322,9 +322,7 @@ TEST(DeviceList, EntriesAndSelection)
     EXPECT_STREQ(c.settings->instrument.value, "Sidecar");
 }
 
-// An instrument keeps its slot while it stays attached; its in-use mark follows the scans, so the
-// list never offers a unit that a run has taken since.
-TEST(DeviceList, AnInstrumentKeepsItsSlotAndItsInUseMarkFollowsTheScans)
+TEST(DeviceList, AnInstrumentKeepsItsInUseMarkUntilItIsGone)
 {
     calvaro_device_scan = fake_scan;
     ACQ_CONTEXT c(NO_DIALOG);
@@ -340,7 +338,7 @@ TEST(DeviceList, AnInstrumentKeepsItsSlotAndItsInUseMarkFollowsTheScans)
     EXPECT_STREQ(list[0].name, "C (3)");  // the first free entry, where A was
     EXPECT_TRUE(list[0].in_use);
     EXPECT_STREQ(list[1].name, "B (2)");
-    EXPECT_TRUE(list[1].in_use);
+    EXPECT_FALSE(list[1].in_use);
     EXPECT_EQ(c.live_thread_active.load(), 0);
 }
 
