@@ -31,15 +31,15 @@ BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double
         }
     }
     if (axis.first_visible <= axis.last_visible) {
-        double& first = axis.offsets[static_cast<std::size_t>(axis.first_visible)];
-        double& last = axis.offsets[static_cast<std::size_t>(axis.last_visible)];
-        const bool first_meets = lowest_hz >= 0 && first - lowest_hz < width;
-        const bool last_meets = highest_hz - last < width;
+        // The offset is compared with the neighbouring bin's own frequency, computed as the bins'
+        // are: a difference of two offsets can round below a bin and move an end bin a whole bin.
+        const bool first_meets = lowest_hz >= 0 && lowest_hz > (axis.first_visible - 1 - points / 2) * width;
+        const bool last_meets = highest_hz < (axis.last_visible + 1 - points / 2) * width;
         if (first_meets) {
-            first = lowest_hz;
+            axis.offsets[static_cast<std::size_t>(axis.first_visible)] = lowest_hz;
         }
         if (last_meets) {
-            last = highest_hz;
+            axis.offsets[static_cast<std::size_t>(axis.last_visible)] = highest_hz;
         }
     }
     return axis;

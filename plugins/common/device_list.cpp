@@ -55,6 +55,17 @@ bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE
     return changed;
 }
 
+std::string device_list_text(const DEVICE_LIST_ENTRY& entry)
+{
+    return entry.in_use ? std::string(entry.name) + IN_USE_SUFFIX : std::string(entry.name);
+}
+
+bool device_text_in_use(const std::string& text)
+{
+    const size_t suffix = std::strlen(IN_USE_SUFFIX);
+    return text.size() >= suffix && strcasecmp(text.c_str() + text.size() - suffix, IN_USE_SUFFIX) == 0;
+}
+
 std::string device_entry(const std::string& model, const std::string& serial, const std::string& options)
 {
     std::string entry = model + " (" + serial + (options.empty() ? "" : " " + options) + ")";

@@ -20,10 +20,20 @@ struct DEVICE_LIST_ENTRY {
 using DEVICE_LIST_REPORT = void (*)(const char* line);
 
 // Merges a scan into the list: an entry the scan no longer holds frees its slot, a new one takes
-// the first free slot (none free: it is left out). Texts compare exactly, or in any case when
-// asked. Each removal and addition is reported; true when the list changed.
+// the first free slot (none free: it is left out); one still there keeps its slot and its in-use
+// mark until it is gone. Texts compare exactly, or in any case when asked. Each removal and
+// addition is reported; true when the list changed.
 bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
                        bool any_case, DEVICE_LIST_REPORT report);
+
+// What a slot's list text ends with while a run of this or another program holds the instrument.
+inline constexpr char IN_USE_SUFFIX[] = " (In use)";
+
+// The text a list shows for a slot: its name, followed by IN_USE_SUFFIX while it is in use.
+std::string device_list_text(const DEVICE_LIST_ENTRY& entry);
+
+// Whether a shown text names an instrument in use (the suffix in any case).
+bool device_text_in_use(const std::string& text);
 
 // The list text of an instrument: "<model> (<serial>)", or "<model> (<serial> <options>)" when it
 // has option codes; at most DEVICE_ENTRY_SIZE - 1 characters.

@@ -23,10 +23,8 @@ bool win32_exec(const char* command_line, bool wait, int, bool)
 
 void shell_open(const char* path)
 {
-    if (const int error = open_document(path)) {
-        char text[256];
-        VX_warning_printf("Cannot open %s: %s", path, format_system_error(text, sizeof text, error));
-    }
+    if (const int error = open_document(path))
+        VX_warning_printf("Cannot open %s: %s", path, open_failure_reason(error).c_str());
 }
 
 void shell_open_beside_program(const char* file_name, const char* marker)

@@ -63,8 +63,14 @@ void file_execute(SCRIPT_CALL& call)
     }
     VX_status_printf("Opening %s", path.c_str());
     // The desktop's opener takes one file; a program given parameters is started with them.
-    const int error = params.empty() ? open_document(path.c_str())
-                                     : spawn_process(argument_list(path, params), false, nullptr);
+    if (params.empty()) {
+        const int error = open_document(path.c_str());
+        if (error != 0)
+            VX_debug_printf("Cannot open %s: %s\n", path.c_str(), open_failure_reason(error).c_str());
+        call.result_bool(error == 0);
+        return;
+    }
+    const int error = spawn_process(argument_list(path, params), false, nullptr);
     if (error != 0)
         report_start_failure(command_line, error);
     call.result_bool(error == 0);

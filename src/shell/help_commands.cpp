@@ -41,12 +41,15 @@ void open_readme()
         return;
     }
     // Without a desktop opener, or one that cannot show it, the program shows the guide itself.
-    const auto show_here = [path] {
+    const auto show_here = [path](const std::string& why_not_opened) {
         if (!ui_show_document(kwl_main_window(), path.c_str()))
-            VX_warning_printf("Cannot open %s: the desktop cannot show it and the file cannot be read", path.c_str());
+            VX_warning_printf("Cannot open %s: %s and the file cannot be read", path.c_str(), why_not_opened.c_str());
     };
-    if (open_document(path.c_str(), [show_here](int) { post_to_gui_thread(show_here); }) != 0)
-        show_here();
+    const int error = open_document(path.c_str(), [show_here](int) {
+        post_to_gui_thread([show_here] { show_here("the desktop cannot show it"); });
+    });
+    if (error != 0)
+        show_here(open_failure_reason(error));
 }
 
 std::string about_caption()

@@ -1,6 +1,7 @@
 #include "core/processes.h"
 
 #include "console_capture.h"
+#include "platform/sys/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -34,4 +35,27 @@ TEST(Processes, Win32ExecOfAMissingProgramIsFalse)
     EXPECT_FALSE(win32_exec("varnex-no-such-program --flag", true, 0, false));
     EXPECT_FALSE(win32_exec("", false, 0, false));
     testing::internal::GetCapturedStdout();
+}
+
+// The file to open is there; what is missing is the desktop's opener, or its leave to run.
+TEST(Processes, ShellOpenSaysWhyTheOpenerCouldNotStart)
+{
+    const fs::path bin = fs::temp_directory_path() / ("varnex-no-opener-" + std::to_string(getpid()));
+    fs::create_directories(bin);
+    const fs::path masks = bin / "masks.txt";
+    std::ofstream(masks) << "mask\n";
+    ScopedEnv path("PATH", bin.c_str());
+    struct CASE {
+        bool opener_present;
+        const char* reason;
+    };
+    for (const CASE& c : {CASE{false, "the desktop's opener xdg-open is not installed"},
+                          CASE{true, "Permission denied"}}) {
+        if (c.opener_present)
+            std::ofstream(bin / "xdg-open") << "#!/bin/sh\n";   // not executable
+        ConsoleCapture console;
+        shell_open(masks.c_str());
+        EXPECT_EQ(std::string(last_warning_text), "Cannot open " + masks.string() + ": " + c.reason);
+    }
+    fs::remove_all(bin);
 }

@@ -4,6 +4,8 @@
 
 #include "common/bin_axis.h"
 
+#include <cmath>
+
 namespace {
 
 TEST(BinAxis, BinOffsetsAreTheirFrequenciesAfterTheShift)
@@ -69,6 +71,36 @@ TEST(BinAxis, AnEndBinMovesOntoTheRowsOffsetOnlyByLessThanABin)
             }
         }
     }
+}
+
+// A row ending at its output's Nyquist frequency ends a whole bin beyond its highest bin, however
+// the bin width rounds: 512 bins of 24.305733 Hz from the 77300A's narrowband rate decimated by 10
+// end at 12444.535 Hz, where 512 w - 511 w rounds below w. The highest bin keeps its own frequency
+// at every width; an offset just below the Nyquist frequency still labels it.
+TEST(BinAxis, ARowEndingAtTheNyquistFrequencyKeepsItsHighestBinWhereItWasMeasured)
+{
+    const BIN_AXIS row = segment_bin_axis(1024, 114489725.0 / 460 / 10, 5000, 12444.535326086956, ZERO_BIN::SHOWN);
+    ASSERT_EQ(row.last_visible, 1023);
+    EXPECT_NEAR(row.offsets[1023], 12420.23, 0.005);
+
+    int widths = 0;
+    for (const int points : {16, 1024, 2048, 4096}) {
+        for (int decimation = 1; decimation <= 200; ++decimation) {
+            const double output_hz = 114489725.0 / 460 / decimation;
+            const double width = output_hz / points;
+            const double own = (points / 2 - 1) * width;
+            const double nyquist = (points / 2) * width;
+            SCOPED_TRACE(testing::Message() << points << " bins of " << output_hz << " Hz");
+            const BIN_AXIS at = segment_bin_axis(points, output_hz, 0, nyquist, ZERO_BIN::SHOWN);
+            ASSERT_EQ(at.last_visible, points - 1);
+            EXPECT_EQ(at.offsets[static_cast<size_t>(points - 1)], own);
+            const double below = std::nextafter(nyquist, 0.0);
+            const BIN_AXIS under = segment_bin_axis(points, output_hz, 0, below, ZERO_BIN::SHOWN);
+            EXPECT_EQ(under.offsets[static_cast<size_t>(points - 1)], below);
+            widths += nyquist - own < width ? 1 : 0;
+        }
+    }
+    EXPECT_GT(widths, 0);   // some of these widths are ones where the difference rounds below a bin
 }
 
 // The same bins. A segment shows bins when one above 0 Hz lies within its offsets: a bin at

@@ -36,6 +36,20 @@ TEST(DeviceList, AScanKeepsTheSlotsOfUnitsStillThereAndFillsTheFreeOnesInOrder)
     EXPECT_FALSE(merge_device_scan(list, scan, false, record));
 }
 
+// A slot's text carries the in-use mark, which is read back in any case and only at its end.
+TEST(DeviceList, TheListTextOfAUnitInUseEndsInItsMark)
+{
+    DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+    fill(list, {"B (2)"});
+    for (const bool in_use : {true, false}) {
+        list[0].in_use = in_use;
+        EXPECT_EQ(device_list_text(list[0]), in_use ? "B (2) (In use)" : "B (2)");
+        EXPECT_EQ(device_text_in_use(device_list_text(list[0])), in_use);
+    }
+    EXPECT_TRUE(device_text_in_use("B (2) (IN USE)"));
+    EXPECT_FALSE(device_text_in_use("(In use) B (2)"));
+}
+
 TEST(DeviceList, TextsThatDifferOnlyInCaseAreOneUnitWhenAskedAndTwoOtherwise)
 {
     for (const bool any_case : {false, true}) {

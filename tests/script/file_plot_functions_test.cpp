@@ -3,9 +3,11 @@
 #include "script_test_support.h"
 
 #include "core/app_lock.h"
+#include "core/console_capture.h"
 #include "model/host/temp_files.h"
 #include "model/limit_masks.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/scoped_env.h"
 #include "render/layout/main_layout.h"
 #include "render/plot/frame_renderer.h"
 #include "render/plot/plot_state.h"
@@ -238,6 +240,21 @@ TEST_F(FilePlotFunctions, ExecuteWaitPassesThePathAndTheSplitParameters)
     EXPECT_EQ(eval(slot, "FileExecuteWait('" + folder.path("missing") + "')"), "false");
     EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "', '" + std::string(4100, 'p') + "')"), "false")
         << "a command line that does not fit is refused, not cut";
+}
+
+// The file is there; the desktop's opener is not.
+TEST_F(FilePlotFunctions, ExecuteWithoutTheDesktopsOpenerSaysItIsNotInstalled)
+{
+    SCRIPT_SLOT& slot = live_script();
+    const std::string document = folder.path("notes.txt");
+    write_bytes(document, "notes\n");
+    ScopedEnv no_opener("PATH", folder.path("empty").c_str());
+    ConsoleCapture console;
+    EXPECT_EQ(eval(slot, "FileExecute('" + document + "')"), "false");
+    const std::string said = console.take();
+    EXPECT_NE(said.find("Cannot open " + document + ": the desktop's opener xdg-open is not installed"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(FilePlotFunctions, ClosingPlotsOfTheRunTheSlotAndAll)

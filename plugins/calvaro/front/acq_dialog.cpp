@@ -322,7 +322,7 @@ void ACQ_DIALOG::update_main_controls()
     const std::string text =
         selection >= 0 && selection < DEVICE_LIST_SIZE ? dialog_item_text(dialog, IDC_DEVICE, selection) : "";
     const bool usable = selection >= 0 && selection < DEVICE_LIST_SIZE && text.find("not detected") == std::string::npos;
-    const bool in_use = contains_any_case(text, "(In use");
+    const bool in_use = device_text_in_use(text);
     const bool module = contains_any_case(text, "INTREF") || text.find("IR") != std::string::npos;
     queue_enable(IDC_INTREF, module);
     if (!usable || in_use) {
@@ -386,8 +386,7 @@ void ACQ_DIALOG::fill_device_combo()
             for (const DEVICE_LIST_ENTRY& entry : list) {
                 if (entry.name[0] == '\0' || entry.in_use != in_use)
                     continue;
-                const std::string text = in_use ? std::string(entry.name) + " (In use)" : std::string(entry.name);
-                dialog_add_item(dialog, IDC_DEVICE, text.c_str());
+                dialog_add_item(dialog, IDC_DEVICE, device_list_text(entry).c_str());
                 ++count;
             }
         }
@@ -415,7 +414,7 @@ void ACQ_DIALOG::fill_device_combo()
     if (selection >= 0 && selection < DEVICE_LIST_SIZE) {
         char text[DEVICE_ENTRY_SIZE + 16];
         safe_sprintf(text, sizeof text, "%s", dialog_item_text(dialog, IDC_DEVICE, selection).c_str());
-        remove_substring_nocase(text, " (In use)");
+        remove_substring_nocase(text, IN_USE_SUFFIX);
         if (strcasecmp(text, selected_text.c_str()) != 0) {
             selected_text = text;
             context.select_device(text);

@@ -134,8 +134,11 @@ bool options_dialog_proc(UiDialog* d, DialogEvent event, int id, int code, void*
         dialog_end(d, 0);
         return true;
     case IDC_EDIT_SEGMENTS: {
-        const std::string command = "xdg-open \"" + current_segment_table_path() + "\"";
-        win32_exec(command.c_str(), false, 0, false);
+        // The current table in the desktop's editor; nothing waits for it.
+        const std::string path = current_segment_table_path();
+        std::printf("Win32Exec(\"%s\")\n", path.c_str());
+        std::fflush(stdout);
+        shell_open(path.c_str());
         return true;
     }
     case IDC_SELECT_TABLE:

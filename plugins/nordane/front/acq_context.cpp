@@ -7,12 +7,13 @@
 #include "platform/sys/device_claim.h"
 #include "platform/sys/thread_info.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <new>
 
-std::vector<std::string> scan_nordane_units(const char* guid, const char* model)
+std::vector<DEVICE_LIST_ENTRY> scan_nordane_units(const char* guid, const char* model)
 {
-    std::vector<std::string> found;
+    std::vector<DEVICE_LIST_ENTRY> found;
     USBDEVICE unit;
     unit.device = std::make_unique<CCyDevice>(nullptr, guid, false);
     const int count = unit.device->device_count();
@@ -24,9 +25,12 @@ std::vector<std::string> scan_nordane_units(const char* guid, const char* model)
         const std::string all = text;
         const size_t blank = all.find(' ');
         const std::string serial = all.substr(0, blank);
-        if (serial.empty() || device_claimed(serial))
+        if (serial.empty())
             continue;
-        found.push_back(device_entry(model, serial, blank == std::string::npos ? "" : all.substr(blank + 1)));
+        DEVICE_LIST_ENTRY& entry = found.emplace_back();
+        const std::string name = device_entry(model, serial, blank == std::string::npos ? "" : all.substr(blank + 1));
+        safe_sprintf(entry.name, sizeof entry.name, "%s", name.c_str());
+        entry.in_use = device_claimed(serial);
     }
     return found;
 }
@@ -58,10 +62,9 @@ void ACQ_CONTEXT::free_settings() { settings.reset(); }
 
 void ACQ_CONTEXT::enumerate_devices(const char* guid, const char* model)
 {
-    const std::vector<std::string> found = scan_nordane_units(guid, model);
+    const std::vector<DEVICE_LIST_ENTRY> found = scan_nordane_units(guid, model);
     DEVICE_LIST_ENTRY fresh[DEVICE_LIST_SIZE];
-    for (size_t i = 0; i < found.size(); ++i)
-        safe_sprintf(fresh[i].name, sizeof fresh[i].name, "%s", found[i].c_str());
+    std::copy(found.begin(), found.end(), fresh);
     std::lock_guard hold(device_lock);
     if (merge_device_scan(device_list, fresh, true, [](const char* line) { nordane_host.debug_printf("%s", line); }))
         list_changed = true;
@@ -134,7 +137,7 @@ std::vector<std::string> ACQ_CONTEXT::device_list_copy(bool* changed)
     }
     std::vector<std::string> list;
     for (const DEVICE_LIST_ENTRY& entry : device_list)
-        list.emplace_back(entry.name);
+        list.push_back(device_list_text(entry));
     return list;
 }
 

@@ -24,9 +24,10 @@ inline constexpr const char* NORDANE_MODEL = "Nordane 6640A";
 inline constexpr double MAX_RECORD_POINTS = 2e8;
 inline constexpr double WARN_RECORD_POINTS = 2e6;
 
-// The list texts of the attached units that no run holds: "Nordane 6640A (serial options)", or
-// "Nordane 6640A (serial)" for a unit without option codes; at most 16.
-std::vector<std::string> scan_nordane_units(const char* guid, const char* model);
+// The attached units: their list texts, "Nordane 6640A (serial options)", or "Nordane 6640A
+// (serial)" for a unit without option codes, and whether a run of this or another program holds
+// each; at most 16.
+std::vector<DEVICE_LIST_ENTRY> scan_nordane_units(const char* guid, const char* model);
 
 
 class ACQ_CONTEXT {
@@ -53,7 +54,8 @@ public:
     // The list text select_device last applied; forgotten, the next one is applied again.
     const char* selected_device_text() const { return selected_device; }
     void forget_selected_device() { selected_device[0] = '\0'; }
-    // A copy of the list, and its changed flag (cleared by taking it).
+    // The list's texts as shown (see device_list_text), slot by slot, and its changed flag
+    // (cleared by taking it).
     std::vector<std::string> device_list_copy(bool* changed = nullptr);
     bool enumeration_running();
 

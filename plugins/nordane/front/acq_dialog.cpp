@@ -254,7 +254,8 @@ void ACQ_DIALOG::update_controls()
         }
         const int selection = dialog_selection(dialog, IDC_DEVICES);
         const std::string text = dialog_item_text(dialog, IDC_DEVICES, selection);
-        if (selection >= 0 && selection < DEVICE_LIST_SIZE &&
+        chosen_in_use = device_text_in_use(text);
+        if (selection >= 0 && selection < DEVICE_LIST_SIZE && !chosen_in_use &&
             strcasecmp(text.c_str(), context.selected_device_text()) != 0) {
             context.select_device(text.c_str());
             dialog_set_text(pages[2], IDC_ADC_CLOCK, context.settings->adc_clock.entry->str());
@@ -262,7 +263,8 @@ void ACQ_DIALOG::update_controls()
         enable(dialog, IDC_DEVICES, true);
     }
 
-    enable(dialog, id_ok, (s || p || a || f) && context.settings->device_id.value[0] != '\0');
+    // A unit that a run holds is listed as in use and cannot be started.
+    enable(dialog, id_ok, (s || p || a || f) && context.settings->device_id.value[0] != '\0' && !chosen_in_use);
 }
 
 void ACQ_DIALOG::end_dialog(int result)

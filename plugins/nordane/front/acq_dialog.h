@@ -57,6 +57,7 @@ struct ACQ_DIALOG {
     int current_tab = -1;
     std::unique_ptr<CCyDevice> device_notification;
     bool refill_devices = false;
+    bool chosen_in_use = false;   // the chosen list entry is a unit that a run holds
     bool ended = false;
 };
 

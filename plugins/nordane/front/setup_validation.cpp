@@ -107,7 +107,7 @@ bool ACQ_CONTEXT::validate_setup()
     if (s.device_id.value[0] == '\0') {
         auto first_entry = [this] {
             for (const std::string& e : device_list_copy())
-                if (!e.empty())
+                if (!e.empty() && !device_text_in_use(e))
                     return e;
             return std::string();
         };

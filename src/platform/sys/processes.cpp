@@ -1,5 +1,7 @@
 #include "platform/sys/processes.h"
 
+#include "platform/sys/system_error.h"
+
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,11 +70,19 @@ int open_document(const char* path, std::function<void(int exit_status)> failed)
     if (path == nullptr || path[0] == '\0')
         return EINVAL;
     pid_t pid = 0;
-    if (const int error = start({"xdg-open", path}, pid))
+    if (const int error = start({DOCUMENT_OPENER, path}, pid))
         return error;
     collect_in_background(pid, [failed = std::move(failed)](int status) {
         if (status != 0 && failed)
             failed(status);
     });
     return 0;
+}
+
+std::string open_failure_reason(int error)
+{
+    if (error == ENOENT)
+        return std::string("the desktop's opener ") + DOCUMENT_OPENER + " is not installed";
+    char text[256];
+    return format_system_error(text, sizeof text, error);
 }

@@ -11,7 +11,15 @@
 // the program when it ends. Returns 0 or the errno value (also when the program is missing).
 int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_status);
 
-// Opens a file or address with xdg-open, as the user's desktop would. Returns 0 or errno. When
-// the opener ends in failure (no program for the file, no desktop to show it on), `failed` is
-// called with its exit status, on the thread that collects it.
+// The desktop's opener, found in PATH.
+inline constexpr const char* DOCUMENT_OPENER = "xdg-open";
+
+// Opens a file or address with the desktop's opener, as the user's desktop would. Returns 0 or
+// errno, ENOENT when PATH holds no opener. When the opener ends in failure (no program for the
+// file, no desktop to show it on), `failed` is called with its exit status, on the thread that
+// collects it.
 int open_document(const char* path, std::function<void(int exit_status)> failed = {});
+
+// Why open_document could not start the opener, for a message "Cannot open <path>: <reason>":
+// that the opener is not installed, or the system's text for the error.
+std::string open_failure_reason(int error);

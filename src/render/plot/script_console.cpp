@@ -8,6 +8,7 @@
 #include "render/layout/main_layout.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -82,6 +83,9 @@ void draw_script_console(PLOT_STATE* ps)
     const KWL_FONT& font = fixed_font.family.empty() ? main_font : fixed_font;
     draw_centred(box, font, 8, title, white);
     draw_centred(box, font, fixed_font_em_px + 10, subtitle, white);
-    for (int k = 0; k < CONSOLE_LINES; ++k)
-        pane_draw_text(*console_text_pane, 0, 1 + k * (fixed_font_em_px + 2), font, parent.console[k], white);
+    // The newest line is the last: a box too low for all of them shows the last lines that fit.
+    const int pitch = fixed_font_em_px + 2;
+    const int first = CONSOLE_LINES - std::clamp((pane_height(*console_text_pane) - 1) / pitch, 0, CONSOLE_LINES);
+    for (int k = first; k < CONSOLE_LINES; ++k)
+        pane_draw_text(*console_text_pane, 0, 1 + (k - first) * pitch, font, parent.console[k], white);
 }

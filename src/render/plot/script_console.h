@@ -1,5 +1,6 @@
 // The console of the script that drives the selected plot, drawn over the graph: a title box with
-// the script's name and the keys that control it, and the 24 lines the script writes.
+// the script's name and the keys that control it, and the 24 lines the script writes, or the last
+// of them that fit in a smaller box.
 #pragma once
 
 struct PLOT_STATE;

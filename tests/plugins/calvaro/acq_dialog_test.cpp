@@ -11,6 +11,8 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
+#include "core/reporting.h"
+#include "core/wait_until.h"
 #include "instrument_sim.h"
 #include "run_host.h"
 #include "platform/gfx/image_surface.h"
@@ -18,6 +20,7 @@
 #include "platform/power/power_profile.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/scoped_env.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
@@ -686,6 +689,56 @@ TEST_F(AcqDialog, SegmentTableIsChosenAndCopiedSafely)
         m.press(IDC_MORE_OPTIONS);
         m.press(id_cancel);
     });
+    set_documents_folder("");
+    std::filesystem::remove_all(docs);
+}
+
+// "Edit segments" hands the current table to the desktop's opener as one argument; without the
+// opener, the warning says that it is missing, not that the table is.
+TEST_F(AcqDialog, EditSegmentsOpensTheCurrentTableOrSaysTheOpenerIsMissing)
+{
+    const std::filesystem::path docs =
+        std::filesystem::temp_directory_path() / ("calvaro docs \"" + std::to_string(getpid()) + "\"");
+    std::filesystem::create_directories(docs / "Segment tables");
+    std::ofstream(docs / "Segment tables" / "CURRENT_77300A_PN.TXT") << "current\n";
+    set_documents_folder((docs.string() + "/").c_str());
+    const std::string current = current_segment_table_path();
+    const std::filesystem::path bin = docs / "bin";
+    const std::filesystem::path seen = docs / "seen";
+    for (const bool opener : {true, false}) {
+        SCOPED_TRACE(opener ? "with the opener" : "without it");
+        std::filesystem::create_directories(bin);
+        if (opener) {
+            std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen.string() << ".part' && mv '"
+                                            << seen.string() << ".part' '" << seen.string() << "'\n";
+            std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms(0755));
+        } else {
+            std::filesystem::remove_all(bin);
+        }
+        ScopedEnv search_path("PATH", (bin.string() + (opener ? ":" + std::string(std::getenv("PATH")) : "")).c_str());
+        last_warning_text[0] = 0;
+        last_warning_ms = 0;
+        run([&](UiDialog*, ModalUnderTest& m) {
+            ui_test_expect_modal([&](ModalUnderTest& options) {
+                testing::internal::CaptureStdout();
+                options.press(IDC_EDIT_SEGMENTS);
+                const std::string echoed = testing::internal::GetCapturedStdout();
+                EXPECT_EQ(echoed.rfind("Win32Exec(\"" + current + "\")\n", 0), 0u) << echoed;
+                options.press(id_cancel);
+            });
+            m.press(IDC_MORE_OPTIONS);
+            m.press(id_cancel);
+        });
+        if (opener) {
+            ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(seen); }));
+            std::ifstream in(seen);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), current);
+            EXPECT_STREQ(last_warning_text, "");
+        } else {
+            EXPECT_EQ(std::string(last_warning_text),
+                      "Cannot open " + current + ": the desktop's opener xdg-open is not installed");
+        }
+    }
     set_documents_folder("");
     std::filesystem::remove_all(docs);
 }

@@ -11,6 +11,7 @@
 #include "nordane/front/firmware_action.h"
 #include "platform/gfx/surface.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/device_claim.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
@@ -195,6 +196,31 @@ TEST_F(NordaneDialog, AnAttachedUnitIsListedChosenAndSetsItsAdcClock)
         s.update_controls();
         EXPECT_STREQ(s.context.settings->device_id.value, "60101.000401");
         EXPECT_STREQ(s.context.settings->options.value, "");
+    });
+}
+
+// A unit that another program's run holds is there: the list says it is in use, not that no
+// unit is detected, and Start stays off; once the run has let it go, the dialog offers it.
+TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseAndCannotBeStarted)
+{
+    PLUGGED_UNIT unit("60101.000123");
+    CLAIM_RESULT result;
+    auto claim = claim_device("60101.000123", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    ACQ_CONTEXT c(0);
+    c.option_store.put("Device ID", "60101.000123");
+    run(c, [&](ACQ_DIALOG& s) {
+        ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
+        EXPECT_FALSE(enabled(s, id_ok));
+    });
+    claim.reset();
+    ACQ_CONTEXT later(0);
+    later.option_store.put("Device ID", "60101.000123");
+    run(later, [&](ACQ_DIALOG& s) {
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123)");
+        EXPECT_STREQ(s.context.settings->device_id.value, "60101.000123");
+        EXPECT_TRUE(enabled(s, id_ok));
     });
 }
 

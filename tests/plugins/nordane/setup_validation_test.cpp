@@ -234,7 +234,7 @@ TEST_F(NordaneSetup, FftWindowAndCrossId)
     EXPECT_EQ(value(*c, "Cross ID"), "");
 }
 
-TEST_F(NordaneSetup, TheDeviceListSkipsClaimedUnitsAndFollowsArrivals)
+TEST_F(NordaneSetup, TheDeviceListShowsClaimedUnitsInUseAndFollowsArrivals)
 {
     PLUGGED_UNIT a("60101.000710");
     PLUGGED_UNIT b("60101.000711+JL1");
@@ -246,8 +246,13 @@ TEST_F(NordaneSetup, TheDeviceListSkipsClaimedUnitsAndFollowsArrivals)
     bool changed = false;
     std::vector<std::string> list = c->device_list_copy(&changed);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(list[0], "Nordane 6640A (60101.000711 JL1)");
-    EXPECT_EQ(list[1], "");
+    EXPECT_EQ(list[0], "Nordane 6640A (60101.000710) (In use)");
+    EXPECT_EQ(list[1], "Nordane 6640A (60101.000711 JL1)");
+    EXPECT_EQ(list[2], "");
+    // Without a chosen unit, a start takes the first one that no run holds.
+    auto start = context(NO_DIALOG, {});
+    ASSERT_TRUE(start->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*start, "Device ID"), "60101.000711");
     claim.reset();
     {
         PLUGGED_UNIT later("60101.000712");
@@ -257,7 +262,8 @@ TEST_F(NordaneSetup, TheDeviceListSkipsClaimedUnitsAndFollowsArrivals)
         list = c->device_list_copy(&changed);
         EXPECT_TRUE(changed);
         EXPECT_NE(std::find(list.begin(), list.end(), "Nordane 6640A (60101.000712)"), list.end());
-        EXPECT_NE(std::find(list.begin(), list.end(), "Nordane 6640A (60101.000710)"), list.end());
+        // A listed unit keeps its in-use mark until it is gone.
+        EXPECT_NE(std::find(list.begin(), list.end(), "Nordane 6640A (60101.000710) (In use)"), list.end());
     }
     c->enumerate_or_wait();
     list = c->device_list_copy();

@@ -4,6 +4,7 @@
 #include "core/fake_clocks.h"
 #include "core/reporting.h"
 #include "platform/gfx/image_surface.h"
+#include "platform/ui/ui_app.h"
 #include "render/plot/graph_interaction.h"
 #include "render/plot/legend_fields_test_support.h"
 #include "render/image_files.h"
@@ -194,6 +195,55 @@ TEST_F(FrameRenderer, WideFrameKeepsTheChartWithin2560Pixels)
   EXPECT_EQ((chart_pane->y1 - chart_pane->y0) % 8, 0);
   EXPECT_EQ(ps->hit_rect.x0, graph_pane->x0 - 24);
   EXPECT_EQ(graph_width, graph_pane->x1 - graph_pane->x0 + 1);
+}
+
+// In the smallest main window (640 x 443, a client area of 640 x 400) the console's box holds
+// fewer than its lines: it shows the newest lines that fit whole inside it, the way a terminal
+// does, and nothing below its box. The fonts are the user interface's own.
+TEST_F(FrameRenderer, AScriptConsoleTooLowForAllItsLinesShowsTheLastLinesThatFit)
+{
+  ASSERT_TRUE(ui_startup());
+  layout_main_window_for_client(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT);
+  load_phase_plot(0, 500, 1.0, [](int i) { return 1e-12 * i; });
+  SOURCE& s = sources[0];
+  s.console_shown = 1;
+  const std::vector<std::string> printed = {"Points: 20000", "ADEV at tau0 = 1 s: 1.41e-09",
+                                            "Saved simulated_run.vxm", "Saved simulated_run.png"};
+  for (const std::string& line : printed) {
+    s.console_printf("%s", line.c_str());   // as Print writes a line
+  }
+  frame();
+  const int top = console_text_pane->y0;
+  const int bottom = console_text_pane->y1;
+  const int pitch = fixed_font_em_px + 2;
+  ASSERT_LT(bottom - top + 1, CONSOLE_LINES * pitch) << "the box holds every line: nothing to show";
+  std::vector<std::string> shown;
+  for (const gfx::DrawCall& c : recording().calls()) {
+    if (c.kind == gfx::CallKind::text && c.clip.y == top && c.clip.y + c.clip.height == bottom + 1) {
+      EXPECT_GE(c.y, top - 2) << c.text;
+      EXPECT_LE(c.y + pitch, bottom + 1) << c.text << " lies below the box";
+      shown.push_back(c.text);
+    }
+  }
+  EXPECT_EQ(shown, printed);
+
+  // One line more than fits: the oldest goes.
+  const int fitting = (bottom - top) / pitch;
+  for (int n = 0; n < fitting - 3; ++n) {
+    s.console_printf("line %d", n);
+  }
+  frame();
+  shown.clear();
+  for (const gfx::DrawCall& c : recording().calls()) {
+    if (c.kind == gfx::CallKind::text && c.clip.y == top && c.clip.y + c.clip.height == bottom + 1) {
+      shown.push_back(c.text);
+    }
+  }
+  ASSERT_EQ(static_cast<int>(shown.size()), fitting) << testing::PrintToString(shown);
+  EXPECT_EQ(shown.front(), printed[1]);
+  EXPECT_EQ(shown.back(), "line " + std::to_string(fitting - 4));
+  s.console_shown = 0;
+  s.clear_console();
 }
 
 TEST_F(FrameRenderer, ArenaExhaustionEndsTheFrameWithOneWarning)

@@ -156,13 +156,13 @@ TEST_F(Readout, ConsoleWithoutAScriptSaysSo)
     SOURCE& s = sources[2];
     s.console_shown = 1;
     s.console_header[0][0] = '\0';
-    std::snprintf(s.console[3], CONSOLE_LINE_SIZE, "line three");
+    std::snprintf(s.console[CONSOLE_LINES - 1], CONSOLE_LINE_SIZE, "the newest line");
     draw_script_console(ps);
     const std::vector<std::string> texts = frame_texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], NO_SCRIPT_TITLE);
     EXPECT_EQ(texts[1], NO_SCRIPT_SUBTITLE);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "line three"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "the newest line"), texts.end());
 
     // A bound script names the console after its file.
     forget_frame_calls();
