@@ -361,7 +361,7 @@ TEST(NoiseTruth, AnAmToneReadsItsLevelThoughTheWorkersStoodStillForSecondsMidRun
     const RUN_RECORD r = run_for("58970.000650", am_tone_signals(), options, 5);
     expect_tone(r, true, AM_TONE_HZ, 250, 20 * std::log10(AM_DEPTH / 2), "workers held");
     ASSERT_GE(hold.bus_moved_us[1], 0) << "the wideband worker was never held";
-    // The wideband ring holds about 1.2 s of the unit's wideband stream: the stream stopped when
+    // The wideband ring holds under a second of the unit's wideband stream: the stream stopped when
     // it was full, well before the hold ended.
     EXPECT_LT(hold.bus_moved_us[1], 2000000);
 }
