@@ -63,7 +63,10 @@ void FFT_WORKER::run()
     state_.store(WORKER_RUNNING);
     // The scratch's pages come in here, while the run still sets up, not at the first blocks.
     make_resident(scratch_, scratch_size_);
+    const std::function<bool()> asked_to_stop = [this] { return stopping(); };
     while (command_.load() != WORKER_STOP) {
+        if (setup_.before_block)
+            setup_.before_block(asked_to_stop);
         const int pm_count = setup_.pm_ring != nullptr ? setup_.pm_ring->available() : 0;
         const int am_count = setup_.am_ring != nullptr ? setup_.am_ring->available() : 0;
         if (pm_count < WORKER_BLOCK && am_count < WORKER_BLOCK) {

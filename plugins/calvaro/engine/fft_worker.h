@@ -35,6 +35,8 @@ struct WORKER_SETUP {
     std::vector<SEGMENT*> pm_chain;
     std::vector<SEGMENT*> am_chain;
     std::function<void()> publish;           // floors and spurs, pacing themselves
+    // Tests: called before each block is taken, with whether the worker is asked to stop.
+    std::function<void(const std::function<bool()>& stopping)> before_block;
     std::chrono::milliseconds stop_wait{5000};
 };
 

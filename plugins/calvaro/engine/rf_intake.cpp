@@ -71,10 +71,18 @@ double RF_PROCESS::stability_phase(STABILITY& s, bool reference, double i, doubl
     return delta + a.dds.per_stability + a.offset_correction;
 }
 
+bool RF_PROCESS::room(SAMPLE_RING& ring, const FFT_WORKER* worker, int n)
+{
+    if (ring.free_space() >= n)
+        return true;
+    return intake_waits_ && worker &&
+           ring.wait_for_room(n, [worker] { return worker->state() != WORKER_RUNNING; });
+}
+
 bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
 {
     const bool pm = (mask_ & MEASURE_PM) != 0, am = (mask_ & MEASURE_AM) != 0;
-    if ((pm && nb_pm_ring_.free_space() < n) || (am && nb_am_ring_.free_space() < n)) {
+    if ((pm && !room(nb_pm_ring_, nb_worker_.get(), n)) || (am && !room(nb_am_ring_, nb_worker_.get(), n))) {
         fail("Narrowband data overrun: try unchecking 'Overlapped acquisition' and any unnecessary measurement types, "
              "if a faster PC is unavailable.");
         return false;
@@ -172,7 +180,8 @@ bool RF_PROCESS::process_wb_samples(const uint8_t* payload, int n)
     if (run_state_ != RUN_ACQUIRING)
         return true;
     const bool pm = (mask_ & MEASURE_PM) != 0 && !wb_pm_.empty(), am = (mask_ & MEASURE_AM) != 0 && !wb_am_.empty();
-    if ((pm && wb_pm_ring_.free_space() < n) || (am && wb_am_ring_.free_space() < n + (wb_am_restart_ ? 1 : 0))) {
+    if ((pm && !room(wb_pm_ring_, wb_worker_.get(), n)) ||
+        (am && !room(wb_am_ring_, wb_worker_.get(), n + (wb_am_restart_ ? 1 : 0)))) {
         fail("Wideband data overrun: try unchecking 'Overlapped acquisition' and any unnecessary measurement types, if "
              "a faster PC is unavailable.");
         return false;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,17 @@ struct ENGINE_CLOCKS {
     std::function<int64_t()> system_us;
     std::function<int64_t()> system_ms;
     std::function<int()> random;
+};
+
+// How the intake meets a full ring. A real unit's FIFO fills on while the host is late, so a ring
+// the workers have not emptied in time ends the run with an overrun; a unit whose stream waits for
+// its reader (a simulated one) lets the intake wait for the workers to make room, so that how fast
+// the machine is decides nothing. Unset, the device layer's back-end decides. Tests may hold a
+// worker before it takes a block (`wideband`: the wideband worker; `stopping`: whether it is
+// asked to stop).
+struct ENGINE_PACING {
+    std::optional<bool> intake_waits;
+    std::function<void(bool wideband, const std::function<bool()>& stopping)> before_block;
 };
 
 // Where the engine finds its segment table: the common-documents folder.
@@ -55,7 +67,7 @@ enum { RUN_PREPARING = 0, RUN_AWAITING_GATE = 1, RUN_ACQUIRING = 2 };
 class RF_PROCESS {
 public:
     RF_PROCESS(ENGINE_HOST& host, ACQ_SETTINGS& settings, uint32_t flags, CV_IO_CONTEXT& io, ENGINE_CLOCKS clocks,
-               ENGINE_FILES files);
+               ENGINE_FILES files, ENGINE_PACING pacing = {});
     ~RF_PROCESS();
     RF_PROCESS(const RF_PROCESS&) = delete;
     RF_PROCESS& operator=(const RF_PROCESS&) = delete;
@@ -134,6 +146,9 @@ private:
     void report(bool as_error, const std::string& text);
     int random_value() const { return clocks_.random(); }
     double stability_phase(STABILITY& s, bool reference, double i, double q);
+    // Whether the ring has room for n entries, waited for while its worker runs when the intake
+    // waits.
+    bool room(SAMPLE_RING& ring, const FFT_WORKER* worker, int n);
     void fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -142,6 +157,8 @@ private:
     CV_IO_CONTEXT& io_;
     ENGINE_CLOCKS clocks_;
     ENGINE_FILES files_;
+    ENGINE_PACING pacing_;
+    bool intake_waits_ = false;
     uint32_t flags_;
     bool debug_mode_ = false, development_ = false, warnings_are_errors_ = false;
     bool active_ = false;

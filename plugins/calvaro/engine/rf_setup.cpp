@@ -5,6 +5,7 @@
 
 #include "calvaro/host/acq_settings.h"
 #include "calvaro/device/io_context.h"
+#include "core/usb/usb_bus.h"
 #include "platform/dsp/fir.h"
 #include "platform/dsp/frequency_text.h"
 #include "platform/sys/clocks.h"
@@ -86,8 +87,10 @@ void RF_PROCESS::log(const char* fmt, ...)
 }
 
 RF_PROCESS::RF_PROCESS(ENGINE_HOST& host, ACQ_SETTINGS& settings, uint32_t flags, CV_IO_CONTEXT& io,
-                       ENGINE_CLOCKS clocks, ENGINE_FILES files)
-    : host_(host), settings_(settings), io_(io), clocks_(std::move(clocks)), files_(std::move(files)), flags_(flags)
+                       ENGINE_CLOCKS clocks, ENGINE_FILES files, ENGINE_PACING pacing)
+    : host_(host), settings_(settings), io_(io), clocks_(std::move(clocks)), files_(std::move(files)),
+      pacing_(std::move(pacing)), intake_waits_(pacing_.intake_waits.value_or(usb_stream_waits_for_reader())),
+      flags_(flags)
 {
     if (!clocks_.system_us)
         clocks_.system_us = default_us;
@@ -722,6 +725,10 @@ bool RF_PROCESS::start_workers()
                 w.pm_chain.push_back(segment.get());
             for (auto& segment : wideband ? wb_am_ : nb_am_)
                 w.am_chain.push_back(segment.get());
+            if (pacing_.before_block)
+                w.before_block = [this, wideband](const std::function<bool()>& stopping) {
+                    pacing_.before_block(wideband, stopping);
+                };
             w.publish = [this] {
                 publish_floors();
                 publish_spurs();

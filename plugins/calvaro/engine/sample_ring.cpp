@@ -3,6 +3,7 @@
 #include "platform/dsp/memory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 void ENTRY_FREE::operator()(RING_ENTRY* p) const
@@ -31,7 +32,21 @@ int SAMPLE_RING::available()
 int SAMPLE_RING::free_space()
 {
     std::lock_guard<std::mutex> hold(lock_);
-    return write_ < read_ ? read_ - write_ - 1 : read_ - write_ + size_ - 1;
+    return free_space_locked();
+}
+
+bool SAMPLE_RING::wait_for_room(int n, const std::function<bool()>& give_up)
+{
+    constexpr auto ASK_EVERY = std::chrono::milliseconds(10);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            if (taken_.wait_for(hold, ASK_EVERY, [&] { return free_space_locked() >= n; }))
+                return true;
+        }
+        if (give_up())
+            return false;
+    }
 }
 
 void SAMPLE_RING::put(const RING_ENTRY* entries, int n)
@@ -50,6 +65,7 @@ void SAMPLE_RING::take(RING_ENTRY* destination, int n)
     std::memcpy(destination, entries_.get() + read_, sizeof(RING_ENTRY) * static_cast<size_t>(first));
     std::memcpy(destination + first, entries_.get(), sizeof(RING_ENTRY) * static_cast<size_t>(n - first));
     read_ = (read_ + n) % size_;
+    taken_.notify_one();
 }
 
 void SAMPLE_RING::reset()
@@ -57,4 +73,5 @@ void SAMPLE_RING::reset()
     std::lock_guard<std::mutex> hold(lock_);
     read_ = 0;
     write_ = 0;
+    taken_.notify_one();
 }

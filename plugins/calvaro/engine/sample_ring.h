@@ -4,6 +4,8 @@
 // is made once and read as zero until written; putting and taking allocate nothing.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -41,6 +43,9 @@ public:
     void make_resident() { ::make_resident(entries_, size_); }
     int available();
     int free_space();
+    // Waits until the ring has room for n entries: true then, false once `give_up` says so (asked
+    // every few milliseconds while the room is missing).
+    bool wait_for_room(int n, const std::function<bool()>& give_up);
     // The caller has made sure of the room (free_space) or of the entries (available).
     void put(const RING_ENTRY* entries, int n);
     void take(RING_ENTRY* destination, int n);
@@ -48,7 +53,10 @@ public:
     void reset();
 
 private:
+    int free_space_locked() const { return write_ < read_ ? read_ - write_ - 1 : read_ - write_ + size_ - 1; }
+
     std::mutex lock_;
+    std::condition_variable taken_;
     ENTRY_BLOCK entries_;
     int size_;
     int read_ = 0;

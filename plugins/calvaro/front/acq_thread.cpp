@@ -127,6 +127,7 @@ void diagnose_acquisition_error(CV_IO_CONTEXT& io, OVERRUN_RECORD& overrun)
 }  // namespace
 
 ENGINE_CLOCKS calvaro_engine_clocks;
+ENGINE_PACING calvaro_engine_pacing;
 const std::atomic<bool>* calvaro_pause_keys = &ui::shift_ctrl_held();
 
 unsigned calvaro_acquisition_thread(void* user)
@@ -224,7 +225,7 @@ unsigned calvaro_acquisition_thread(void* user)
 
     VXL_ENGINE_HOST host(request, context.option_store);
     std::unique_ptr<RF_PROCESS> engine(new (std::nothrow) RF_PROCESS(
-        host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{documents_folder()}));
+        host, s, context.flags, io, calvaro_engine_clocks, ENGINE_FILES{documents_folder()}, calvaro_engine_pacing));
     auto ending = [&] {
         engine.reset();
         return 1u;

@@ -1,5 +1,5 @@
 // The run's thread and what it can be given in place of the system's: the power plan, the
-// engine's clocks and the keys that pause the packet loop.
+// engine's clocks and pacing, and the keys that pause the packet loop.
 #pragma once
 
 #include "calvaro/engine/rf_process.h"
@@ -23,6 +23,8 @@ int active_power_scheme();
 
 // The clocks and random source of the runs' engines (empty members: the system's).
 extern ENGINE_CLOCKS calvaro_engine_clocks;
+// How the runs' engines meet full rings (unset: as the unit's stream allows).
+extern ENGINE_PACING calvaro_engine_pacing;
 
 // Set while Shift and Ctrl are both held (the program's window keeps it; any thread may read it).
 // With "$status diags" on, the packet loop pauses while it is set.

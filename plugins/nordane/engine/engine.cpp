@@ -147,7 +147,9 @@ bool NORDANE_ENGINE::begin_transfer()
     pm_write = am_write = spectrum_write = nullptr;
     if (!(flags & MEASURE_NOISE_KINDS) || state.state < STATE_ACQUIRING)
         return true;
-    int index = ring->next();
+    const int index = settings.ring_waits
+                          ? ring->next_when_free([this] { return !worker || worker->state() != FFT_WORKER::RUNNING; })
+                          : ring->next();
     if (index < 0) {
         ++errors;
         host_printf(host, REPORT::FAILURE,

@@ -63,6 +63,9 @@ struct ENGINE_SETTINGS {
     bool warnings_as_errors = false;
     bool input_splitter = true;
     INPUT_LIMITS limits;
+    // A unit whose stream waits for its reader (a simulated one): a full ring waits for the
+    // worker. A real unit's FIFO fills on meanwhile, so there a full ring ends the run.
+    bool ring_waits = false;
 };
 
 // What the state machine measures and the packet path uses, per ADC.

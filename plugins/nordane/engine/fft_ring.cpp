@@ -1,6 +1,8 @@
 #include "nordane/engine/fft_ring.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 void FFT_RING::FREE::operator()(double* block) const
 {
@@ -19,6 +21,16 @@ int FFT_RING::next() const
     if ((index + 1) % FFT_RING_SIZE == read.load(std::memory_order_acquire))
         return -1;
     return index;
+}
+
+int FFT_RING::next_when_free(const std::function<bool()>& give_up) const
+{
+    for (;;) {
+        const int index = next();
+        if (index >= 0 || give_up())
+            return index;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 const double* FFT_RING::front() const

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 inline constexpr int FFT_RING_SIZE = 8192;
@@ -20,6 +21,9 @@ public:
 
     // Producer: the buffer to fill next, or -1 when the ring is full; then commit it.
     int next() const;
+    // The buffer to fill next once the consumer has freed one, or -1 once `give_up` says so
+    // (asked every millisecond while the ring is full).
+    int next_when_free(const std::function<bool()>& give_up) const;
     double* buffer(int index) { return block.get() + static_cast<size_t>(index) * size; }
     void commit(int index) { write.store((index + 1) % FFT_RING_SIZE, std::memory_order_release); }
 

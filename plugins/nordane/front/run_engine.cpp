@@ -1,6 +1,7 @@
 // The engine a run gets: the measurement engine over the host's services, driving the instrument
 // through the run's connection, with the options of the request.
 #include "core/store_view.h"
+#include "core/usb/usb_bus.h"
 #include "nordane/front/acq_context.h"
 #include "nordane/front/acq_engine.h"
 #include "nordane/engine/engine.h"
@@ -58,6 +59,7 @@ ENGINE_SETTINGS engine_settings(const ACQ_CONTEXT& context)
     e.output_decimation = s.output_decimation.value;
     e.cancel_cm_drift = s.cancel_cm_drift.value;
     e.segment_table_path = std::string(nordane_binding.common_data) + CURRENT_SEGMENT_TABLE;
+    e.ring_waits = usb_stream_waits_for_reader();
     e.auto_input = s.auto_input.value;
     e.auto_ref = s.auto_ref.value;
     e.specified_input = s.specified_input_frequency.value;

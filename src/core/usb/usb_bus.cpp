@@ -19,6 +19,11 @@ const USB_BACKEND* usb_bus()
     return backend;
 }
 
+bool usb_stream_waits_for_reader()
+{
+    return usb_bus() != nullptr && usb_simulator_control() != nullptr;
+}
+
 std::vector<USB_ID> usb_class_ids(const std::string& guid, std::string* name)
 {
     std::vector<USB_ID> ids;

@@ -11,6 +11,11 @@
 // The back-end, or null when none could start.
 const USB_BACKEND* usb_bus();
 
+// Whether a device's stream waits for its reader: true on the simulator, whose units make their
+// data when it is asked for, false on real hardware, whose FIFO fills on while the host is late.
+// A reader that hands a stream on to other threads may then wait for them rather than drop data.
+bool usb_stream_waits_for_reader();
+
 // The IDs the device table lists for an interface class GUID, and the class's name ("" when the
 // table does not know the GUID).
 std::vector<USB_ID> usb_class_ids(const std::string& guid, std::string* name = nullptr);

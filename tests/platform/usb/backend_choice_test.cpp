@@ -63,6 +63,8 @@ TEST(BackendChoice, LibusbWithNoMatchingDeviceListsNone)
                   int failed = start_and_list(nullptr, VARNEX_USBSIM_PATH, "");
                   const USB_BACKEND* backend = usb_bus();
                   failed += backend && std::string(backend->name) != "libusb";
+                  // A real unit's FIFO fills on while its reader is late.
+                  failed += usb_stream_waits_for_reader();
                   CCyDevice device(nullptr, LOOPBACK_GUID, false);
                   failed += device.open(0) || device.endpoint_count() != 0 || device.set_alt_interface(1) ||
                             device.reset();
@@ -97,8 +99,9 @@ TEST(BackendChoice, TheSimulatorListsTheNamedDevices)
                   setenv("VARNEX_SIMULATE", "loopback:LB1 loopback:LB2", 1);
                   set_usb_simulator_path(VARNEX_USBSIM_PATH);
                   CCyDevice device(nullptr, LOOPBACK_GUID, true);
+                  // A simulated unit makes its data when it is asked for.
                   return (device.device_count() != 2) + !device.is_open() +
-                         (std::string(usb_bus()->name) != "simulator");
+                         (std::string(usb_bus()->name) != "simulator") + !usb_stream_waits_for_reader();
               }),
               0);
 }

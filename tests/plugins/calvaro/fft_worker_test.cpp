@@ -63,6 +63,29 @@ TEST(SampleRing, WrapsAndCountsUnderOneProducerAndOneConsumer)
     EXPECT_TRUE(in_order);
 }
 
+// A producer that finds the ring full waits for the consumer to take entries, and stops waiting
+// when told to give up.
+TEST(SampleRing, AWaitForRoomEndsWhenEntriesAreTakenOrWhenItGivesUp)
+{
+    SAMPLE_RING ring(8);
+    const RING_ENTRY seven[7] = {};
+    ring.put(seven, 7);
+    int asked = 0;
+    EXPECT_FALSE(ring.wait_for_room(1, [&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+
+    std::promise<void> waiting;
+    std::thread consumer([&] {
+        waiting.get_future().wait();
+        RING_ENTRY out[3];
+        ring.take(out, 3);
+    });
+    waiting.set_value();
+    EXPECT_TRUE(ring.wait_for_room(3, [] { return false; }));
+    EXPECT_EQ(ring.free_space(), 3);
+    consumer.join();
+}
+
 long minor_faults()
 {
     rusage usage{};

@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 
 #include "calvaro/engine/stability_chain.h"
+#include "calvaro/front/acq_thread.h"
 #include "tree_paths.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -62,6 +67,8 @@ double narrowband_rate(const std::string& name, const std::string& signals)
     return std::stod(host.record.options["Sample Rate"]);
 }
 
+void expect_tone(const RUN_RECORD& r, bool am, double tone_hz, double bin_hz, double level_dbc, const std::string& label);
+
 TEST(NoiseTruth, APmOrAmToneReadsHalfItsIndexInDbc)
 {
     // The Hann window's tone sits on a bin of the first narrowband stage (1024 points); the flat
@@ -95,17 +102,23 @@ TEST(NoiseTruth, APmOrAmToneReadsHalfItsIndexInDbc)
         auto options = split_dut_options(10);
         options["FFT Win #"] = c.window;
         const RUN_RECORD r = run_for(name, signals, options, 5);
-        const NOISE_RECORD::SPURS& spurs = r.noise.spurs[c.am ? 1 : 0];
-        bool seen = false;
-        for (int k = 0; k < spurs.count; ++k) {
-            if (std::fabs(std::fabs(spurs.offsets[static_cast<size_t>(k)]) - c.tone_hz) > c.bin_hz)
-                continue;
-            seen = true;
-            EXPECT_NEAR(spurs.levels[static_cast<size_t>(k)], expected, 0.3)
-                << (c.am ? "AM " : "PM ") << c.tone_hz << " Hz, window " << c.window;
-        }
-        EXPECT_TRUE(seen) << (c.am ? "AM " : "PM ") << c.tone_hz << " Hz among " << spurs.count << " spurs";
+        expect_tone(r, c.am, c.tone_hz, c.bin_hz, expected, std::string("window ") + c.window);
     }
+}
+
+// The run holds a spur of the tone within a bin of its offset, each one listed at `level_dbc`.
+void expect_tone(const RUN_RECORD& r, bool am, double tone_hz, double bin_hz, double level_dbc, const std::string& label)
+{
+    const NOISE_RECORD::SPURS& spurs = r.noise.spurs[am ? 1 : 0];
+    bool seen = false;
+    for (int k = 0; k < spurs.count; ++k) {
+        if (std::fabs(std::fabs(spurs.offsets[static_cast<size_t>(k)]) - tone_hz) > bin_hz)
+            continue;
+        seen = true;
+        EXPECT_NEAR(spurs.levels[static_cast<size_t>(k)], level_dbc, 0.3)
+            << (am ? "AM " : "PM ") << tone_hz << " Hz, " << label;
+    }
+    EXPECT_TRUE(seen) << (am ? "AM " : "PM ") << tone_hz << " Hz among " << spurs.count << " spurs, " << label;
 }
 
 // The mean of a stage's visible PM column (dB).
@@ -286,6 +299,91 @@ TEST(NoiseTruth, TheDemoScenarioListsItsAmToneAlone)
         std::nth_element(am.begin(), am.begin() + am.size() / 2, am.end());
         EXPECT_NEAR(am[am.size() / 2], -140, 0.5) << "stage " << stage;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Holds the engines' FFT workers still, as a machine busy with other work may: each worker at its
+// first block once the bus's clock has passed `from_us`, for `hold` of the wall clock or until it
+// is asked to stop. The engines' pacing comes back with the object.
+class WORKER_HOLD {
+public:
+    WORKER_HOLD(std::optional<bool> intake_waits, int64_t from_us, std::chrono::milliseconds hold)
+        : from_us_(from_us), hold_(hold)
+    {
+        calvaro_engine_pacing.intake_waits = intake_waits;
+        calvaro_engine_pacing.before_block = [this](bool wideband, const std::function<bool()>& stopping) {
+            std::atomic<bool>& held = held_[wideband ? 1 : 0];
+            if (held.load() || sim().now_us() < from_us_)
+                return;
+            held = true;
+            const int64_t bus_at = sim().now_us();
+            const auto end = std::chrono::steady_clock::now() + hold_;
+            while (!stopping() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            bus_moved_us[wideband ? 1 : 0] = sim().now_us() - bus_at;
+        };
+    }
+    ~WORKER_HOLD() { calvaro_engine_pacing = {}; }
+    WORKER_HOLD(const WORKER_HOLD&) = delete;
+    WORKER_HOLD& operator=(const WORKER_HOLD&) = delete;
+
+    // How far the bus's clock went while each worker (narrowband, wideband) was held; -1: never
+    // held.
+    std::atomic<int64_t> bus_moved_us[2] = {-1, -1};
+
+private:
+    const int64_t from_us_;
+    const std::chrono::milliseconds hold_;
+    std::atomic<bool> held_[2] = {false, false};
+};
+
+constexpr double AM_TONE_HZ = 5000, AM_DEPTH = 1e-2;
+
+std::string am_tone_signals()
+{
+    char signals[256];
+    std::snprintf(signals, sizeof signals, "in0=10e6:-6:0:0:-150,am0=%.6f:%g,src2=0,%s", AM_TONE_HZ, AM_DEPTH,
+                  QUIET_REFERENCES);
+    return signals;
+}
+
+TEST(NoiseTruth, AnAmToneReadsItsLevelThoughTheWorkersStoodStillForSecondsMidRun)
+{
+    // The unit's stream waits for the run's reader: while both workers stand still for three
+    // seconds the intake fills their rings and then waits, the bus's clock with it, and the run
+    // goes on complete once they move again.
+    WORKER_HOLD hold(std::nullopt, sim().now_us() + 2500000, std::chrono::seconds(3));
+    auto options = split_dut_options(10);
+    options["FFT Win #"] = "0";
+    const RUN_RECORD r = run_for("58970.000650", am_tone_signals(), options, 5);
+    expect_tone(r, true, AM_TONE_HZ, 250, 20 * std::log10(AM_DEPTH / 2), "workers held");
+    ASSERT_GE(hold.bus_moved_us[1], 0) << "the wideband worker was never held";
+    // The wideband ring holds under a second of the unit's wideband stream: the stream stopped when
+    // it was full, well before the hold ended.
+    EXPECT_LT(hold.bus_moved_us[1], 2000000);
+}
+
+TEST(NoiseTruth, AWorkerStandingStillOverrunsARingThatCannotWait)
+{
+    // As with a real unit, whose FIFO fills on: the wideband worker stands still from a second into
+    // the run until the run stops it, and the full ring ends the run with an overrun.
+    WORKER_HOLD hold(false, sim().now_us() + 1000000, std::chrono::minutes(1));
+    UNIT unit(std::string("58970.000651|") + NO_ADC_NOISE + am_tone_signals());
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure Stability"] = "False";
+    auto context = host.context("58970.000651", options);
+    ASSERT_TRUE(context);
+    const int64_t start = sim().now_us();
+    host.record.stop_when = [start](const RUN_RECORD&) { return sim().now_us() - start > 60000000; };
+    const auto began = std::chrono::steady_clock::now();
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{6});
+    EXPECT_NE(host_output().find("Wideband data overrun: try unchecking 'Overlapped acquisition'"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
 }
 
 }  // namespace

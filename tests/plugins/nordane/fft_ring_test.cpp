@@ -27,6 +27,28 @@ TEST(FftRing, HoldsAtMost8191CommittedBuffers)
     EXPECT_EQ(ring.next(), FFT_RING_SIZE - 1);
 }
 
+// A producer that finds the ring full waits for the worker to free a buffer, and stops waiting
+// when told to give up.
+TEST(FftRing, AFullRingIsWaitedForUntilABufferIsFreedOrTheWaitGivesUp)
+{
+    FFT_RING ring(1);
+    for (int k = 0; k < FFT_RING_SIZE - 1; ++k)
+        ring.commit(ring.next());
+    int asked = 0;
+    EXPECT_EQ(ring.next_when_free([&] { return ++asked == 3; }), -1);
+    EXPECT_EQ(asked, 3);
+
+    std::atomic<bool> waiting{false};
+    std::thread consumer([&] {
+        while (!waiting.load())
+            std::this_thread::yield();
+        ring.release();
+    });
+    waiting = true;
+    EXPECT_EQ(ring.next_when_free([] { return false; }), FFT_RING_SIZE - 1);
+    consumer.join();
+}
+
 TEST(FftRing, BuffersOfNothingStillMakeARing)
 {
     FFT_RING ring(0);
