@@ -162,7 +162,7 @@ TEST(SegmentTable, ErrorsOfATable)
     SEGMENT_TABLE table;
     std::string error;
     EXPECT_FALSE(load_segment_table(SHIPPED + "NO_SUCH.TXT", "NO_SUCH.TXT", true, table, error));
-    EXPECT_EQ(error, "Couldn't load segment table (NO_SUCH.TXT)");
+    EXPECT_EQ(error, "Couldn't load segment table (NO_SUCH.TXT): No such file or directory");
 }
 
 // A table is a file the user edits: a row that cannot work is refused where it is read, naming its

@@ -117,10 +117,10 @@ TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
         EXPECT_EQ(error, std::string("line 3: ") + message) << row;
     }
 
-    // Keys the engine does not read may hold any text; signs, exponents and fractions without a
-    // leading digit are numbers, read alike whatever the program's locale.
     SEGMENT_TABLE table;
     std::string error;
+    // Keys the engine does not read may hold any text; signs, exponents and fractions without a
+    // leading digit are numbers, read alike whatever the program's locale.
     COMMA_DECIMAL_LOCALE comma;
     ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
     ASSERT_TRUE(parse_segment_table("note seven eighty many\nsegs ten\nseg .5 +7.8e3 +1024 +10 LP10/80%\n", table,
