@@ -117,8 +117,12 @@ TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
         EXPECT_EQ(error, std::string("line 3: ") + message) << row;
     }
 
+    // A NUL inside a field is shown in the refusal, which goes on past it.
     SEGMENT_TABLE table;
     std::string error;
+    EXPECT_FALSE(parse_segment_table(std::string("seg 780 5000\0x 1024\n", 20), table, error));
+    EXPECT_EQ(error, "line 1: highest offset \"5000\\0x\" is not a number");
+
     // Keys the engine does not read may hold any text; signs, exponents and fractions without a
     // leading digit are numbers, read alike whatever the program's locale.
     COMMA_DECIMAL_LOCALE comma;
