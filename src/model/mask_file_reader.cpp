@@ -26,10 +26,10 @@
 namespace {
 
 constexpr int MAX_LINE_LENGTH = 510;
-// The most bytes a mask file may have. Mask files are a few kilobytes and the table holds at most
-// MAX_MASKS masks; 64 MiB lies far above any file that fills it, yet one of that size, even of
-// blank lines or comments only, is read in well under a second.
-constexpr size_t MAX_FILE_SIZE = size_t{64} << 20;
+// The most bytes a mask file may have. Mask files are a few kilobytes, and a file that fills the
+// table's MAX_MASKS masks with long lines takes a few hundred; 16 MiB lies far above that, yet a
+// file of that size, even of blank lines only, is read in a fraction of a second.
+constexpr size_t MAX_FILE_SIZE = size_t{16} << 20;
 constexpr int MAX_TERMS = 16;
 constexpr int MAX_TERM_ATTEMPTS = 32;
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <unistd.h>
 
-// A file of 64 MB whose second line never ends: a reader that reads on to the end of the line
-// reads all of it.
+// A file of 16 MiB, the most a mask file may have, whose second line never ends: a reader that
+// reads on to the end of the line reads all of it.
 TEST_F(MaskFileTest, AHugeLineEndsTheReadWhereItPassesTheLimit)
 {
-  const std::string huge = one_line_file(dir, "huge.txt", "mask A\na (1, 1) (2, 2) ", 64 << 20);
+  const std::string huge = one_line_file(dir, "huge.txt", "mask A\na (1, 1) (2, 2) ", 16 << 20);
   alert_text[0] = '\0';
   bool loaded = true;
   const long long read = bytes_read_by([&] { loaded = table->load(huge.c_str(), false); });
@@ -44,7 +44,7 @@ TEST_F(MaskFileTest, AFileThatDoesNotOpenIsReportedWithItsReason)
   } cases[] = {
       {loop, "Too many levels of symbolic links"},
       {dir.string(), "it is a folder"},
-      {huge, "it is 2147483648 bytes, larger than the limit of 67108864 bytes"},
+      {huge, "it is 2147483648 bytes, larger than the limit of 16777216 bytes"},
   };
   for (const auto& c : cases) {
     for (const bool report_missing : {false, true}) {

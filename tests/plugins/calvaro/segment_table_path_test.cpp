@@ -52,7 +52,7 @@ TEST(SegmentTable, ATableThatDoesNotOpenSaysWhy)
     const std::pair<std::string, std::string> cases[] = {
         {missing, "No such file or directory"},
         {loop, "Too many levels of symbolic links"},
-        {huge, "it is 2147483648 bytes, larger than the limit of 67108864 bytes"},
+        {huge, "it is 2147483648 bytes, larger than the limit of 16777216 bytes"},
     };
     for (const auto& [path, reason] : cases) {
         SEGMENT_TABLE table;
@@ -63,12 +63,12 @@ TEST(SegmentTable, ATableThatDoesNotOpenSaysWhy)
     }
 }
 
-// A file of 64 MB whose third line, a tag, never ends is refused once its line passes the limit,
-// having read a block of it.
+// A file of 16 MiB, the most a table may have, whose third line, a tag, never ends is refused once
+// its line passes the limit, having read a block of it.
 TEST(SegmentTable, AHugeLineIsRefusedWhereItPassesTheLimit)
 {
     TempFolder folder("tables");
-    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 64 << 20);
+    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 16 << 20);
     SEGMENT_TABLE table;
     std::string error;
     const long long read = bytes_read_by([&] { EXPECT_FALSE(load_segment_table(path, "CURRENT.TXT", true, table, error)); });

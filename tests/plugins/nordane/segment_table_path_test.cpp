@@ -32,12 +32,12 @@ TEST(SegmentTable, AFailedReadIsReportedWithItsReason)
     EXPECT_EQ(error, "Couldn't load segment table (File '" + path + "' could not be read: Input/output error)");
 }
 
-// A file of 64 MB whose second line never ends is refused once its line passes the limit, having
-// read a block of it.
+// A file of 16 MiB, the most a table may have, whose second line never ends is refused once its
+// line passes the limit, having read a block of it.
 TEST(SegmentTable, AHugeLineIsRefusedWhereItPassesTheLimit)
 {
     TempFolder folder("tables");
-    const std::string path = one_line_file(folder.path, "CURRENT.TXT", "seg 1 10\nseg 1 10 ", 64 << 20);
+    const std::string path = one_line_file(folder.path, "CURRENT.TXT", "seg 1 10\nseg 1 10 ", 16 << 20);
     SEGMENT_TABLE table;
     std::string error;
     const long long read = bytes_read_by([&] { EXPECT_FALSE(load_run_segment_table(path, table, error)); });
@@ -55,7 +55,7 @@ TEST(SegmentTable, ATableThatDoesNotOpenSaysWhy)
     const std::string huge = one_line_file(folder.path, "HUGE.TXT", "seg 1 10\n", off_t{2} << 30);
     const std::pair<std::string, std::string> cases[] = {
         {loop, "Too many levels of symbolic links"},
-        {huge, "it is 2147483648 bytes, larger than the limit of 67108864 bytes"},
+        {huge, "it is 2147483648 bytes, larger than the limit of 16777216 bytes"},
     };
     for (const auto& [path, reason] : cases) {
         SEGMENT_TABLE table;
