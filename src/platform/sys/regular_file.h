@@ -21,7 +21,8 @@ struct READ_OPENING {
     // ": <refusal>" for a refused path, else "": the end of a reader's own message that it could
     // not open the path.
     std::string refusal_tail() const;
-    // The refusal, else the system's text for the error.
+    // The refusal (for a file larger than its limit, size_refusal's text), else the system's text
+    // for the error.
     std::string reason() const;
     // The errno value of the failure: the error, else EISDIR for a refused folder, EFBIG for a
     // file larger than its limit and EINVAL for any other path that is not a regular file.
