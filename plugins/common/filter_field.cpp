@@ -1,5 +1,7 @@
 #include "common/filter_field.h"
 
+#include "common/number_field.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -23,7 +25,7 @@ std::string resolve_percent_corner(const std::string& field, double output_hz)
 std::string filter_design_refusal(const std::string& row, const char* filter, const std::string& field,
                                   const std::string& resolved, const std::string& error)
 {
-    std::string refusal = row + ": Error creating " + filter + " \"" + field + "\"";
+    std::string refusal = row + ": Error creating " + filter + " \"" + shown_field(field) + "\"";
     if (resolved != field) {
         refusal += " (corner " + resolved.substr(resolved.rfind('/') + 1) + " Hz)";
     }

@@ -12,7 +12,8 @@
 std::string resolve_percent_corner(const std::string& field, double output_hz);
 
 // The refusal of a filter field that could not be designed from the text resolved:
-// `<row>: Error creating <filter> "<field>"`, with ` (corner <hertz> Hz)` when a percent corner was
-// put in hertz, then `: <error>`, the DSP library's quote of the resolved text left out.
+// `<row>: Error creating <filter> "<field>"` (the field as shown_field shows it), with
+// ` (corner <hertz> Hz)` when a percent corner was put in hertz, then `: <error>`, the DSP
+// library's quote of the resolved text left out.
 std::string filter_design_refusal(const std::string& row, const char* filter, const std::string& field,
                                   const std::string& resolved, const std::string& error);

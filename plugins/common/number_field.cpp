@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -53,7 +54,7 @@ bool read_row_field(const std::string& field, const char* name, long long& value
     if (field.empty() || parse_whole_field(field, value)) {
         return true;
     }
-    refusal = std::string(name) + " \"" + field + "\" is not a whole number";
+    refusal = std::string(name) + " \"" + shown_field(field) + "\" is not a whole number";
     return false;
 }
 
@@ -62,7 +63,7 @@ bool read_row_field(const std::string& field, const char* name, double& value, s
     if (field.empty() || parse_decimal_field(field, value)) {
         return true;
     }
-    refusal = std::string(name) + " \"" + field + "\" is not a number";
+    refusal = std::string(name) + " \"" + shown_field(field) + "\" is not a number";
     return false;
 }
 
@@ -78,4 +79,22 @@ bool read_row_field(const std::string& field, const char* name, long long& value
     refusal = std::string(name) + " " + std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
               std::to_string(highest);
     return false;
+}
+
+std::string shown_field(const std::string& field)
+{
+    std::string text;
+    for (const char c : field) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == 0) {
+            text += "\\0";
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }

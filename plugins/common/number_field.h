@@ -14,7 +14,7 @@ bool parse_decimal_field(const std::string& field, double& value);
 
 // A field of a table row, where a missing (empty) field leaves the value as it is. False for a
 // field that is not a number, with the refusal `<name> "<field>" is not a whole number` (or "is not
-// a number" for a decimal field).
+// a number" for a decimal field), the field as shown_field shows it.
 bool read_row_field(const std::string& field, const char* name, long long& value, std::string& refusal);
 bool read_row_field(const std::string& field, const char* name, double& value, std::string& refusal);
 
@@ -22,3 +22,7 @@ bool read_row_field(const std::string& field, const char* name, double& value, s
 // or with the refusal `<name> <value> is outside <lowest> to <highest>`.
 bool read_row_field(const std::string& field, const char* name, long long& value, long long lowest,
                     long long highest, std::string& refusal);
+
+// A field as a refusal shows it: a NUL as \0 and another control character as \xHH, so that the
+// refusal is neither cut at a NUL nor garbled.
+std::string shown_field(const std::string& field);

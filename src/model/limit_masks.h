@@ -49,11 +49,11 @@ struct MASK {
 class MASK_TABLE {
 public:
   // Reads a mask file after the masks already held: true when the whole file was read without
-  // error. A file that does not open is a failure only when report_missing is set; a path that
-  // is not a regular file is refused, never opened for reading, and always a failure, and so is a
-  // read that fails. A line too long ends the read where it passes the limit. Every failure is
-  // reported with the file and the line (a failed read with the system's reason); masks committed
-  // before it stay.
+  // error. A file that is missing is a failure only when report_missing is set; a file that does
+  // not open for any other reason is always one. A path that is not a regular file, and a file
+  // larger than 16 MiB, is refused without being read, and a read that fails or passes 16 MiB is
+  // a failure too. A line too long ends the read where it passes the limit. Every failure is
+  // reported with the file and the line or the reason; masks committed before it stay.
   bool load(const char* path, bool report_missing);
   // The first committed mask whose name equals this one without regard to case, or null.
   const MASK* find(const char* name) const;

@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int MAX_LINE_LENGTH = 510;
+// The most bytes a mask file may have. Mask files are a few kilobytes, and a file that fills the
+// table's MAX_MASKS masks with long lines takes a few hundred; 16 MiB lies far above that, yet a
+// file of that size, even of blank lines only, is read in a fraction of a second.
+constexpr size_t MAX_FILE_SIZE = size_t{16} << 20;
 constexpr int MAX_TERMS = 16;
 constexpr int MAX_TERM_ATTEMPTS = 32;
 
@@ -164,7 +168,7 @@ void MASK_READER::commit()
 bool MASK_READER::read(FILE* file)
 {
   char text[MAX_LINE_LENGTH + 1];
-  LINE_READER lines(file, MAX_LINE_LENGTH);
+  LINE_READER lines(file, MAX_LINE_LENGTH, MAX_FILE_SIZE);
   std::string_view line;
   while (table.count < MAX_MASKS) {
     const LINE_READER::RESULT got = lines.next(line);
@@ -482,10 +486,10 @@ bool MASK_TABLE::load(const char* path, bool report_missing)
 {
   VX_debug_printf("Reading %s\n", path);
   READ_OPENING opening;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path, opening), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path, opening, MAX_FILE_SIZE), std::fclose);
   if (!file) {
-    if (report_missing || opening.refusal != nullptr) {
-      VX_failure_printf("Couldn't load mask file %s%s", path, opening.refusal_tail().c_str());
+    if (report_missing || opening.error != ENOENT) {
+      VX_failure_printf("Couldn't load mask file %s: %s", path, opening.reason().c_str());
       return false;
     }
     return true;

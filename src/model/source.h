@@ -69,6 +69,11 @@ struct RECOMPUTE_TIMING {
 };
 extern RECOMPUTE_TIMING recompute_timing;
 
+class SOURCE;
+// Called by save_vxm once the points are counted, before they are written, without the slot's
+// lock; tests end a run there. Null in the program.
+extern void (*save_vxm_write_hook)(SOURCE& plot);
+
 class SOURCE {
  public:
   SOURCE();

@@ -112,6 +112,8 @@ bool format_attribute(const KVAL& entry, std::vector<char>& line)
 
 }  // namespace
 
+void (*save_vxm_write_hook)(SOURCE& plot) = nullptr;
+
 void FPNREC::write_text(FILE* f) const
 {
   int k = 0;
@@ -229,7 +231,12 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
   }
   FPNREC noise;
   const bool noise_copied = noise.copy(FPN);
+  // A run that ends during the write adds points that the file lacks: the plot stays unsaved.
+  const bool counted_while_acquiring = acquiring();
   leave_lock();
+  if (save_vxm_write_hook != nullptr) {
+    save_vxm_write_hook(*this);
+  }
 
   bool ok = true;
   if (n > 0) {
@@ -261,7 +268,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
     VX_failure_printf("Could not write to file -- disk full or file locked?");
     return false;
   }
-  unsaved = acquiring() ? 1 : 0;
+  unsaved = counted_while_acquiring ? 1 : 0;
   std::snprintf(path, sizeof(path), "%s", target);
   return true;
 }

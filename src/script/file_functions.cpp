@@ -104,11 +104,20 @@ void mask_select(SCRIPT_CALL& call)
     call.result(previous);
 }
 
+// A file that does not load throws the failure that was reported for it.
 void mask_load_file(SCRIPT_CALL& call)
 {
     const std::string name = call.has(0) ? call.path(0) : std::string();
-    if (script_host.load_mask_file == nullptr || !script_host.load_mask_file(name))
+    {
+        std::lock_guard hold(app_lock);
+        alert_text[0] = '\0';
+    }
+    if (script_host.load_mask_file == nullptr)
         call.fail("Mask file not found");
+    if (!script_host.load_mask_file(name)) {
+        std::lock_guard hold(app_lock);
+        call.fail(alert_text);
+    }
 }
 
 void mask_result_margin(SCRIPT_CALL& call)

@@ -47,7 +47,8 @@ struct SCRIPT_HOST {
     bool (*save_image_or_vxm)(int position, const char* path) = nullptr;
     // Closes the plot without asking; false when it could not be closed.
     bool (*close_plot)(SOURCE* plot) = nullptr;
-    // Reloads the masks and loads the named mask file beside them; false when it did not load.
+    // Reloads the masks and loads the named mask file beside them; false, with the failure
+    // reported, when it did not load.
     bool (*load_mask_file)(const std::string& name) = nullptr;
     // A view letter the main loop switches to on its next pass.
     int* deferred_view = nullptr;

@@ -8,6 +8,7 @@
 #include "model/plot_table.h"
 #include "model/script_slot.h"
 #include "platform/sys/regular_file.h"
+#include "platform/sys/system_error.h"
 #include "script/script_calls.h"
 #include "script/script_host.h"
 #include "settings/settings.h"
@@ -65,14 +66,17 @@ bool choose_path(std::string& path, const char* title)
     return script_host.choose_script_open_path != nullptr && script_host.choose_script_open_path(path, title);
 }
 
+// The most bytes a script may have. Scripts are a few kilobytes; 64 MiB lies far above any script
+// written or generated for the program, and far below the longest text the engine takes.
+constexpr uint64_t MAX_SCRIPT_SIZE = uint64_t{64} << 20;
+static_assert(MAX_SCRIPT_SIZE < static_cast<uint64_t>(v8::String::kMaxLength));
+
 bool read_whole_file(const char* path, std::string& contents)
 {
-    // Read to its end: a file's size on record may be none of its length (a file of /proc says 0).
-    const size_t limit = static_cast<size_t>(v8::String::kMaxLength) + 1;
     READ_OPENING opening;
     bool read = false;
     try {
-        read = read_regular_file(path, contents, opening, limit);
+        read = read_whole_regular_file(path, contents, opening, MAX_SCRIPT_SIZE);
     } catch (const std::bad_alloc&) {
         VX_failure_printf("Out of memory");
         return false;
@@ -81,15 +85,11 @@ bool read_whole_file(const char* path, std::string& contents)
         forget_recent_script(path);
         request_menu_rebuild();
         refresh_menu_marks();
-        VX_failure_printf("Couldn't open %s%s", path, opening.refusal_tail().c_str());
+        VX_failure_printf("Couldn't open %s: %s", path, opening.reason().c_str());
         return false;
     }
     if (!read) {
         VX_failure_printf("Couldn't read %s: %s", path, opening.reason().c_str());
-        return false;
-    }
-    if (contents.size() == limit) {
-        VX_failure_printf("Out of memory");
         return false;
     }
     return true;
@@ -147,7 +147,8 @@ bool run_script(const char* requested)
     if (path.empty() && !choose_path(path, "Execute measurement script"))
         return false;
     if (path.size() > MAX_SCRIPT_PATH) {
-        VX_failure_printf("Couldn't open %s", path.c_str());
+        char reason[256];
+        VX_failure_printf("Couldn't open %s: %s", path.c_str(), format_system_error(reason, sizeof reason, ENAMETOOLONG));
         return false;
     }
     remember_recent_script(path);

@@ -6,6 +6,7 @@
 #include "model/limit_masks.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/regular_file.h"
+#include "platform/sys/system_error.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
 
@@ -72,8 +73,18 @@ bool load_extra_mask_file(const std::string& name)
     std::string path = std::string(app_folders.LOCDATA) + name;
     if (access(path.c_str(), R_OK) != 0)
         path = std::string(app_folders.COMDOCS) + name;
+    if (name.empty()) {
+        VX_failure_printf("No mask file named");
+        return false;
+    }
     // A mask remembers its file's path; a path that would not fit there is refused, never cut.
-    if (name.empty() || path.size() >= MASK_PATH_SIZE || !load_masks(path.c_str(), true))
+    if (path.size() >= MASK_PATH_SIZE) {
+        char reason[256];
+        VX_failure_printf("Couldn't load mask file %s: %s", path.c_str(),
+                          format_system_error(reason, sizeof reason, ENAMETOOLONG));
+        return false;
+    }
+    if (!load_masks(path.c_str(), true))
         return false;
     char* const selected[MASK_SLOTS] = {INI_selected_mask, INI_selected_mask_1, INI_selected_mask_2,
                                         INI_selected_mask_3, INI_selected_mask_4};

@@ -32,5 +32,6 @@ bool reload_masks(const MASK_FILES& files, bool stop_on_failure);
 
 // Reloads the masks as reload_masks does, then loads the named file as a further mask file: the
 // name beside the user's masks.txt, else beside the shipped mask files. Deselects masks that no
-// longer exist and asks for a new menu and frame. Under app_lock. False when it did not load.
+// longer exist and asks for a new menu and frame. Under app_lock. False, with the failure
+// reported, when it did not load.
 bool load_extra_mask_file(const std::string& name);

@@ -178,6 +178,12 @@ TEST_F(MaskFileTest, RefusesBadFilesWithTheirMessages) {
   const std::string exact = "mask " + std::string(505, 'n');
   EXPECT_TRUE(load(exact + "\n")) << alert_text;
   EXPECT_EQ(std::strlen(table->masks[0].name), 505u);
+  // The carriage return of a line that ends in one and a line feed is not part of the line.
+  table->count = 0;
+  EXPECT_TRUE(load(exact + "\r\na (1, 1) (2, 2)\r\n")) << alert_text;
+  EXPECT_EQ(std::strlen(table->masks[0].name), 505u);
+  EXPECT_FALSE(load(exact + "n\r\n"));
+  EXPECT_EQ(std::string(alert_text), "Line longer than 510 characters in " + path + ", line 1");
 }
 
 TEST_F(MaskFileTest, MissingFilesAndShadowedNames) {
@@ -186,7 +192,7 @@ TEST_F(MaskFileTest, MissingFilesAndShadowedNames) {
   EXPECT_TRUE(table->load(missing.c_str(), false));
   EXPECT_STREQ(alert_text, "");
   EXPECT_FALSE(table->load(missing.c_str(), true));
-  EXPECT_EQ(std::string(alert_text), "Couldn't load mask file " + missing);
+  EXPECT_EQ(std::string(alert_text), "Couldn't load mask file " + missing + ": No such file or directory");
 
   ASSERT_TRUE(load("mask Shared\na (1,1) (2,2)\n", "standard_masks.txt"));
   const std::string standard = path;

@@ -298,6 +298,39 @@ TEST(VxmWriter, RefusesWhileLoadingNearTheEndOfARecordAndOverlongPaths)
   EXPECT_FALSE(load_vxm_into(*s, long_path.c_str(), false));
 }
 
+// A run that adds its last points and ends while the file is written: the file lacks those
+// points, so the plot stays unsaved. A run that had ended before the save leaves it saved.
+TEST(VxmWriter, ASaveThatMissesARunsLastPointsLeavesThePlotUnsaved)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  const std::string file = dir.path("ending.vxm");
+  auto s = std::make_unique<SOURCE>();
+  s->n_records = 1;
+  s->record_length = 100;
+  ASSERT_TRUE(s->create_phase_records());
+  for (int i = 0; i < 50; ++i) s->P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
+  s->command = CMD_ACQUIRE;
+  s->state = STATE_WORKING;
+  s->in_use = 1;
+  s->unsaved = 1;
+  save_vxm_write_hook = [](SOURCE& plot) {
+    SOURCE_LOCK hold(plot);
+    plot.P[0]->add_sample(50e-9, FullMode::refuse, false);
+    plot.state = STATE_COMPLETE;
+  };
+  const bool saved = s->save_vxm(file.c_str(), true);
+  save_vxm_write_hook = nullptr;
+  ASSERT_TRUE(saved);
+  EXPECT_NE(read_bytes(file).find("TIC 50 1\n"), std::string::npos);
+  EXPECT_EQ(s->P[0]->count, 51);
+  EXPECT_EQ(s->unsaved, 1) << "the file lacks the run's last point";
+
+  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  EXPECT_NE(read_bytes(file).find("TIC 51 1\n"), std::string::npos);
+  EXPECT_EQ(s->unsaved, 0);
+}
+
 TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
 {
   ConsoleCapture quiet;

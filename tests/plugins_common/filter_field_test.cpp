@@ -48,6 +48,10 @@ TEST(FilterField, ARefusalNamesTheRowAndTheFieldAsWritten)
               "Segment table line 2 (seg): Error creating HPF \"XX2/1\": Filter type must be LP or HP");
     EXPECT_EQ(filter_design_refusal("Segment table line 2 (seg)", "HPF", "HP2/1", "HP2/1", "Out of memory"),
               "Segment table line 2 (seg): Error creating HPF \"HP2/1\": Out of memory");
+    // A NUL or a control character of the field is shown escaped.
+    const std::string field("XX2\0\t1", 6);
+    EXPECT_EQ(filter_design_refusal("Segment table line 2 (seg)", "HPF", field, field, "Filter type must be LP or HP"),
+              "Segment table line 2 (seg): Error creating HPF \"XX2\\0\\x091\": Filter type must be LP or HP");
 }
 
 }  // namespace

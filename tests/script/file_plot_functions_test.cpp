@@ -298,14 +298,25 @@ TEST_F(FilePlotFunctions, MaskFilesLoadBesideTheUsersMasks)
         std::lock_guard hold(app_lock);
         EXPECT_NE(mask_table.find("Script test mask"), nullptr);
     }
-    EXPECT_EQ(eval(slot, "MaskLoadFile('no such masks.txt')"), "throw: Mask file not found");
+    // A file that does not load throws what the status line says.
+    EXPECT_EQ(eval(slot, "MaskLoadFile('no such masks.txt')"),
+              "throw: Couldn't load mask file " + std::string(app_folders.COMDOCS) +
+                  "no such masks.txt: No such file or directory");
+    write_bytes(folder.path("user/long.txt"), "mask Long\n" + std::string(600, 'a') + "\n");
+    EXPECT_EQ(eval(slot, "MaskLoadFile('long.txt')"),
+              "throw: Line longer than 510 characters in " + folder.path("user/long.txt") + ", line 2");
+    fs::create_directories(folder.path("user/folder.txt"));
+    EXPECT_EQ(eval(slot, "MaskLoadFile('folder.txt')"),
+              "throw: Couldn't load mask file " + folder.path("user/folder.txt") + ": it is a folder");
     FifoGuard fifo("pipe.txt");
     std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", fifo.folder.path.c_str());
     std::string result;
     EXPECT_TRUE(fifo.returns_in_time([&] { result = eval(slot, "MaskLoadFile('pipe.txt')"); }));
-    EXPECT_EQ(result, "throw: Mask file not found");
+    EXPECT_EQ(result, "throw: Couldn't load mask file " + fifo.path + ": it is a FIFO, not a regular file");
     EXPECT_EQ(std::string(alert_text), "Couldn't load mask file " + fifo.path + ": it is a FIFO, not a regular file");
-    EXPECT_EQ(eval(slot, "MaskLoadFile('" + std::string(300, 'm') + "')"), "throw: Mask file not found");
+    const std::string long_name(300, 'm');
+    EXPECT_EQ(eval(slot, "MaskLoadFile('" + long_name + "')"),
+              "throw: Couldn't load mask file " + std::string(app_folders.COMDOCS) + long_name + ": File name too long");
     std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s", saved_locdata.c_str());
     std::snprintf(app_folders.COMDOCS, sizeof app_folders.COMDOCS, "%s", saved_comdocs.c_str());
 }

@@ -51,7 +51,7 @@ TEST_F(ScriptRuntime, AMissingFileLeavesTheRecentList)
     const std::string gone = folder.path("gone.js");
     recent_scripts = {{60000.5, gone}, {60001.5, kept}};
     EXPECT_FALSE(run_script(gone.c_str()));
-    EXPECT_EQ(std::string(alert_text), "Couldn't open " + gone);
+    EXPECT_EQ(std::string(alert_text), "Couldn't open " + gone + ": No such file or directory");
     ASSERT_EQ(recent_scripts.size(), 1u);
     EXPECT_EQ(recent_scripts[0].path, kept);
     EXPECT_FALSE(script_slots[0].in_use);
@@ -78,11 +78,25 @@ TEST_F(ScriptRuntime, AFailedReadIsReportedWithItsReasonInsteadOfRunningNothing)
     EXPECT_FALSE(script_slots[0].in_use);
 }
 
+// A script of 1 GiB is refused from its size, unread, naming the size and the limit.
+TEST_F(ScriptRuntime, AScriptLargerThanTheLimitIsRefusedUnread)
+{
+    TempFolder scratch("scripts");
+    const std::string path = one_line_file(scratch.path, "huge.js", "Print('huge')\n", off_t{1} << 30);
+    bool ran = true;
+    const long long read = bytes_read_by([&] { ran = run_script(path.c_str()); });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(std::string(alert_text),
+              "Couldn't open " + path + ": it is 1073741824 bytes, larger than the limit of 67108864 bytes");
+    EXPECT_LT(read, 1 << 20);
+    EXPECT_FALSE(script_slots[0].in_use);
+}
+
 TEST_F(ScriptRuntime, APathTooLongIsRefusedWhole)
 {
     const std::string path = "/tmp/" + std::string(300, 'p') + ".js";
     EXPECT_FALSE(run_script(path.c_str()));
-    EXPECT_EQ(std::string(alert_text), "Couldn't open " + path);
+    EXPECT_EQ(std::string(alert_text), "Couldn't open " + path + ": File name too long");
     EXPECT_TRUE(recent_scripts.empty());
 }
 

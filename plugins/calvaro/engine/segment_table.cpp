@@ -275,7 +275,7 @@ bool read_segment_table(LINE_READER& reader, bool wideband_allowed, SEGMENT_TABL
 
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error)
 {
-    LINE_READER reader(text, SEGMENT_LINE_MAX);
+    LINE_READER reader(text, SEGMENT_LINE_MAX, SEGMENT_TABLE_MAX_SIZE);
     return read_segment_table(reader, wideband_allowed, table, error);
 }
 
@@ -283,12 +283,13 @@ bool load_segment_table(const std::string& path, const std::string& name, bool w
                         SEGMENT_TABLE& table, std::string& error)
 {
     READ_OPENING opening;
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path.c_str(), opening), std::fclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        open_regular_stream(path.c_str(), opening, SEGMENT_TABLE_MAX_SIZE), std::fclose);
     if (!file) {
-        error = "Couldn't load segment table (" + name + ")" + opening.refusal_tail();
+        error = "Couldn't load segment table (" + name + "): " + opening.reason();
         return false;
     }
-    LINE_READER reader(file.get(), SEGMENT_LINE_MAX);
+    LINE_READER reader(file.get(), SEGMENT_LINE_MAX, SEGMENT_TABLE_MAX_SIZE);
     if (read_segment_table(reader, wideband_allowed, table, error)) {
         return true;
     }

@@ -63,7 +63,8 @@ std::string segment_row_name(int line, bool wideband);
 // line counts; its fields must all be numbers, none of them negative.
 bool parse_segment_table(const std::string& text, bool wideband_allowed, SEGMENT_TABLE& table, std::string& error);
 
-// Loads the table file a line at a time; a file that does not open is "Couldn't load segment table
-// (<name>)", a read that fails "Couldn't read segment table (<name>): <the system's reason>".
+// Loads the table file a line at a time; a file that does not open, or is larger than
+// SEGMENT_TABLE_MAX_SIZE, is "Couldn't load segment table (<name>): <reason>", a read that fails
+// "Couldn't read segment table (<name>): <reason>".
 bool load_segment_table(const std::string& path, const std::string& name, bool wideband_allowed,
                         SEGMENT_TABLE& table, std::string& error);

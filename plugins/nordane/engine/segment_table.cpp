@@ -1,10 +1,12 @@
 #include "nordane/engine/segment_table.h"
 
 #include "common/number_field.h"
+#include "common/table_row.h"
 #include "core/line_reader.h"
 #include "platform/sys/regular_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -147,19 +149,20 @@ bool read_segment_table(LINE_READER& lines, SEGMENT_TABLE& table, std::string& e
 
 bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error)
 {
-    LINE_READER lines(text, SEGMENT_LINE_MAX);
+    LINE_READER lines(text, SEGMENT_LINE_MAX, SEGMENT_TABLE_MAX_SIZE);
     return read_segment_table(lines, table, error);
 }
 
 bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error)
 {
     READ_OPENING opening;
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(open_regular_stream(path.c_str(), opening), std::fclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        open_regular_stream(path.c_str(), opening, SEGMENT_TABLE_MAX_SIZE), std::fclose);
     if (!file) {
-        error = "File '" + path + (opening.refusal != nullptr ? "'" + opening.refusal_tail() : "' not found");
+        error = "File '" + path + (opening.error == ENOENT ? "' not found" : "': " + opening.reason());
         return false;
     }
-    LINE_READER lines(file.get(), SEGMENT_LINE_MAX);
+    LINE_READER lines(file.get(), SEGMENT_LINE_MAX, SEGMENT_TABLE_MAX_SIZE);
     if (read_segment_table(lines, table, error))
         return true;
     if (lines.failed())

@@ -34,8 +34,9 @@ struct SEGMENT_TABLE {
 // SEGMENT_VALUE_MAX characters; or for a line longer than SEGMENT_LINE_MAX, where the reading stops.
 bool parse_segment_table(const std::string& text, SEGMENT_TABLE& table, std::string& error);
 
-// Reads the file a line at a time; false with "File '...' not found", "File '...' could not be
-// read: <the system's reason>" or the parse error in error.
+// Reads the file a line at a time; false with "File '...' not found", "File '...': <reason>" for
+// a file that does not open (a folder, a loop of links, a file larger than SEGMENT_TABLE_MAX_SIZE),
+// "File '...' could not be read: <reason>" or the parse error in error.
 bool load_segment_table(const std::string& path, SEGMENT_TABLE& table, std::string& error);
 
 // Reads the table of a noise run: false with the failure to report in error, "Couldn't load

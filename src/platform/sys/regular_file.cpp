@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* FOLDER = "it is a folder";
+constexpr const char* TOO_LARGE = "it is larger than its limit";
 
 const char* refusal_of(mode_t mode)
 {
@@ -27,6 +28,15 @@ const char* refusal_of(mode_t mode)
     return "it is not a regular file";
 }
 
+READ_OPENING too_large(uint64_t size, uint64_t limit)
+{
+    READ_OPENING opening;
+    opening.refusal = TOO_LARGE;
+    opening.size = size;
+    opening.size_limit = limit;
+    return opening;
+}
+
 READ_OPENING failed(int descriptor)
 {
     READ_OPENING opening;
@@ -37,9 +47,10 @@ READ_OPENING failed(int descriptor)
 }
 
 template <class BYTES>
-bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t limit)
+bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t limit,
+                uint64_t size_limit = UINT64_MAX)
 {
-    opening = open_regular_file(path);
+    opening = open_regular_file(path, size_limit);
     if (opening.descriptor < 0)
         return false;
     // Closed however the read ends, a buffer that cannot grow included.
@@ -68,10 +79,12 @@ bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t li
 
 }  // namespace
 
-std::string READ_OPENING::refusal_tail() const { return refusal != nullptr ? std::string(": ") + refusal : std::string(); }
+std::string READ_OPENING::refusal_tail() const { return refusal != nullptr ? ": " + reason() : std::string(); }
 
 std::string READ_OPENING::reason() const
 {
+    if (refusal == TOO_LARGE)
+        return size_refusal(size, size_limit);
     char text[256];
     return refusal != nullptr ? refusal : format_system_error(text, sizeof text, error);
 }
@@ -80,10 +93,16 @@ int READ_OPENING::error_number() const
 {
     if (refusal == nullptr)
         return error;
-    return refusal == FOLDER ? EISDIR : EINVAL;
+    return refusal == FOLDER ? EISDIR : refusal == TOO_LARGE ? EFBIG : EINVAL;
 }
 
-READ_OPENING open_regular_file(const char* path)
+std::string size_refusal(uint64_t size, uint64_t limit)
+{
+    const std::string tail = "larger than the limit of " + std::to_string(limit) + " bytes";
+    return size != 0 ? "it is " + std::to_string(size) + " bytes, " + tail : "it is " + tail;
+}
+
+READ_OPENING open_regular_file(const char* path, uint64_t size_limit)
 {
     READ_OPENING opening;
     struct stat st;
@@ -99,6 +118,10 @@ READ_OPENING open_regular_file(const char* path)
         close(descriptor);
         return opening;
     }
+    if (static_cast<uint64_t>(st.st_size) > size_limit) {
+        close(descriptor);
+        return too_large(static_cast<uint64_t>(st.st_size), size_limit);
+    }
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return failed(descriptor);
@@ -107,9 +130,9 @@ READ_OPENING open_regular_file(const char* path)
     return opening;
 }
 
-FILE* open_regular_stream(const char* path, READ_OPENING& opening)
+FILE* open_regular_stream(const char* path, READ_OPENING& opening, uint64_t size_limit)
 {
-    opening = open_regular_file(path);
+    opening = open_regular_file(path, size_limit);
     if (opening.descriptor < 0)
         return nullptr;
     FILE* stream = fdopen(opening.descriptor, "rb");
@@ -128,4 +151,16 @@ bool read_regular_file(const char* path, std::string& bytes, READ_OPENING& openi
 bool read_regular_file(const char* path, std::vector<uint8_t>& bytes, READ_OPENING& opening, size_t limit)
 {
     return read_up_to(path, bytes, opening, limit);
+}
+
+bool read_whole_regular_file(const char* path, std::string& bytes, READ_OPENING& opening, uint64_t size_limit)
+{
+    const size_t limit = static_cast<size_t>(std::min<uint64_t>(size_limit, SIZE_MAX - 1)) + 1;
+    if (!read_up_to(path, bytes, opening, limit, size_limit))
+        return false;
+    if (bytes.size() <= size_limit)
+        return true;
+    opening.refusal = TOO_LARGE;
+    opening.size_limit = size_limit;
+    return false;
 }

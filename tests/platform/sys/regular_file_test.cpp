@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +30,21 @@ std::function<void()> after_look;
 
 }  // namespace
 
+// The test program's allocations fail above this size: a test makes a buffer that cannot grow.
+std::atomic<size_t> largest_allocation{SIZE_MAX};
+
+void* operator new(size_t size)
+{
+    if (size > largest_allocation.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size != 0 ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
 // Every stat of the test program takes the system's look at its path; a swap set for that path
 // follows the look.
 extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
@@ -38,6 +56,14 @@ extern "C" int stat(const char* __restrict path, struct stat* __restrict status)
 }
 
 namespace {
+
+// The lowest descriptor free: a descriptor left open takes it.
+int lowest_free_descriptor()
+{
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(probe);
+    return probe;
+}
 
 // A listening socket's file in the folder.
 int bound_socket(const std::string& path)
@@ -152,4 +178,66 @@ TEST(RegularFile, RefusesAFifoSwappedInBetweenTheLookAndTheOpen)
     EXPECT_EQ(opening.descriptor, -1);
     EXPECT_STREQ(opening.refusal, "it is a FIFO, not a regular file");
     EXPECT_FALSE(opening.opened);
+}
+
+// A file read whole is closed however the read ends, also when its buffer cannot grow.
+TEST(RegularFile, AFileIsClosedWhenItsBufferCannotGrow)
+{
+    FifoGuard fifo("pipe");
+    const std::string path = (fifo.folder.path / "large.bin").string();
+    std::ofstream(path, std::ios::binary) << std::string(200000, 'b');
+    const int free_before = lowest_free_descriptor();
+    const auto read_without_room = [&](auto& bytes) {
+        READ_OPENING opening;
+        largest_allocation = 100000;
+        EXPECT_THROW(read_regular_file(path.c_str(), bytes, opening), std::bad_alloc);
+        largest_allocation = SIZE_MAX;
+        EXPECT_EQ(opening.descriptor, -1);
+    };
+    std::string text;
+    read_without_room(text);
+    std::vector<uint8_t> bytes;
+    read_without_room(bytes);
+    EXPECT_EQ(lowest_free_descriptor(), free_before);
+}
+
+// A file larger than the limit is refused from its size, unread, naming both; a file whose size
+// on record is not its length is refused once its read passes the limit; one of the limit is read.
+TEST(RegularFile, AFileLargerThanItsLimitIsRefused)
+{
+    FifoGuard fifo("pipe");
+    const std::string path = (fifo.folder.path / "sparse.txt").string();
+    std::ofstream(path, std::ios::binary) << "text";
+    ASSERT_EQ(truncate(path.c_str(), off_t{2} << 30), 0);
+
+    READ_OPENING opening = open_regular_file(path.c_str(), 1000);
+    EXPECT_EQ(opening.descriptor, -1);
+    EXPECT_FALSE(opening.opened);
+    EXPECT_EQ(opening.reason(), "it is 2147483648 bytes, larger than the limit of 1000 bytes");
+    EXPECT_EQ(opening.refusal_tail(), ": it is 2147483648 bytes, larger than the limit of 1000 bytes");
+    EXPECT_EQ(opening.error_number(), EFBIG);
+    EXPECT_EQ(open_regular_stream(path.c_str(), opening, 1000), nullptr);
+    EXPECT_EQ(opening.size, uint64_t{2} << 30);
+    std::string bytes;
+    EXPECT_FALSE(read_whole_regular_file(path.c_str(), bytes, opening, 1000));
+    EXPECT_FALSE(opening.opened);
+    EXPECT_EQ(opening.reason(), "it is 2147483648 bytes, larger than the limit of 1000 bytes");
+
+    // /proc/self/status says 0 bytes and holds a few hundred.
+    EXPECT_FALSE(read_whole_regular_file("/proc/self/status", bytes, opening, 16));
+    EXPECT_TRUE(opening.opened);
+    EXPECT_EQ(opening.reason(), "it is larger than the limit of 16 bytes");
+    EXPECT_EQ(opening.error_number(), EFBIG);
+    ASSERT_TRUE(read_whole_regular_file("/proc/self/status", bytes, opening, 1 << 20)) << opening.reason();
+    const size_t length = bytes.size();
+    EXPECT_GT(length, 16u);
+    EXPECT_TRUE(read_whole_regular_file("/proc/self/status", bytes, opening, length + 64)) << opening.reason();
+
+    const std::string small = (fifo.folder.path / "small.txt").string();
+    std::ofstream(small, std::ios::binary) << "0123456789";
+    EXPECT_TRUE(read_whole_regular_file(small.c_str(), bytes, opening, 10)) << opening.reason();
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_FALSE(read_whole_regular_file(small.c_str(), bytes, opening, 9));
+    EXPECT_FALSE(opening.opened);
+    EXPECT_EQ(opening.reason(), "it is 10 bytes, larger than the limit of 9 bytes");
 }

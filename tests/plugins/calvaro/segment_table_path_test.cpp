@@ -1,6 +1,7 @@
-// Reading a segment table file: a path that is not a regular file is refused at once, naming it; a
-// read that fails says why; a huge line and a table of more rows than a run can build are refused
-// where they are read, named, without reading on.
+// Reading a segment table file: a path that is not a regular file or a file larger than the limit
+// is refused at once, naming it; a file that does not open or a read that fails says why; a huge
+// line and a table of more rows than a run can build are refused where they are read, named,
+// without reading on.
 #include "calvaro/engine/segment_table.h"
 #include "core/temp_folder.h"
 #include "platform/sys/fifo_guard.h"
@@ -10,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -38,20 +40,45 @@ TEST(SegmentTable, AFailedReadIsReportedWithItsReason)
     EXPECT_EQ(error, "Couldn't read segment table (CURRENT.TXT): Input/output error");
 }
 
-// A file of 64 MB whose third line, a tag, never ends is refused once its line passes the limit,
-// having read a block of it.
+// A missing file, a loop of links and a file of 2 GiB say why they do not load; the large file is
+// refused from its size, unread.
+TEST(SegmentTable, ATableThatDoesNotOpenSaysWhy)
+{
+    TempFolder folder("tables");
+    const std::string missing = (folder.path / "NO_SUCH.TXT").string();
+    const std::string loop = (folder.path / "LOOP.TXT").string();
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string huge = one_line_file(folder.path, "HUGE.TXT", CIC, off_t{2} << 30);
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "No such file or directory"},
+        {loop, "Too many levels of symbolic links"},
+        {huge, "it is 2147483648 bytes, larger than the limit of 16777216 bytes"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SEGMENT_TABLE table;
+        std::string error;
+        const long long read = bytes_read_by([&] { EXPECT_FALSE(load_segment_table(path, "CURRENT.TXT", true, table, error)); });
+        EXPECT_EQ(error, "Couldn't load segment table (CURRENT.TXT): " + reason);
+        EXPECT_LT(read, 1 << 20);
+    }
+}
+
+// A file of 16 MiB, the most a table may have, whose third line, a tag, never ends is refused once
+// its line passes the limit, having read a block of it.
 TEST(SegmentTable, AHugeLineIsRefusedWhereItPassesTheLimit)
 {
     TempFolder folder("tables");
-    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 64 << 20);
+    const std::string path = one_line_file(folder.path, "CURRENT.TXT", CIC + "nbseg\ntag ", 16 << 20);
     SEGMENT_TABLE table;
     std::string error;
     const long long read = bytes_read_by([&] { EXPECT_FALSE(load_segment_table(path, "CURRENT.TXT", true, table, error)); });
     EXPECT_EQ(error, "Segment table line 3 is longer than 2046 characters");
     EXPECT_LT(read, 1 << 20);
 
-    // A line of the limit is read.
+    // A line of the limit is read, also when it ends in a carriage return and a line feed.
     EXPECT_TRUE(parse_segment_table(CIC + "nbseg 1 2" + std::string(2046 - 9, ' ') + "\n", true, table, error)) << error;
+    EXPECT_TRUE(parse_segment_table(CIC + "nbseg 1 2" + std::string(2046 - 9, ' ') + "\r\n", true, table, error))
+        << error;
     EXPECT_FALSE(parse_segment_table(CIC + "nbseg 1 2" + std::string(2047 - 9, ' ') + "\n", true, table, error));
     EXPECT_EQ(error, "Segment table line 2 is longer than 2046 characters");
 }

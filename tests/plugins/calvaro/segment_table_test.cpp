@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -162,7 +163,7 @@ TEST(SegmentTable, ErrorsOfATable)
     SEGMENT_TABLE table;
     std::string error;
     EXPECT_FALSE(load_segment_table(SHIPPED + "NO_SUCH.TXT", "NO_SUCH.TXT", true, table, error));
-    EXPECT_EQ(error, "Couldn't load segment table (NO_SUCH.TXT)");
+    EXPECT_EQ(error, "Couldn't load segment table (NO_SUCH.TXT): No such file or directory");
 }
 
 // A table is a file the user edits: a row that cannot work is refused where it is read, naming its
@@ -268,6 +269,13 @@ TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
         EXPECT_FALSE(parse_segment_table(head + "tag t\n" + c.row + "\n", true, table, error)) << c.row;
         EXPECT_EQ(error, std::string("Segment table line 4 (nbseg): ") + c.error) << c.row;
     }
+    // A NUL inside a field is shown in the refusal, which goes on past it.
+    SEGMENT_TABLE with_nul;
+    std::string nul_error;
+    EXPECT_FALSE(parse_segment_table(head + std::string("nbseg 5000\0x 1024\n", 18), true, with_nul, nul_error));
+    EXPECT_EQ(nul_error, "Segment table line 3 (nbseg): lowest offset \"5000\\0x\" is not a number");
+    EXPECT_EQ(std::strlen(nul_error.c_str()), nul_error.size());
+
     // A wideband row is read, and refused, when wideband rows are not used.
     SEGMENT_TABLE table;
     std::string error;

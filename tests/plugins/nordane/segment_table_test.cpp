@@ -117,10 +117,14 @@ TEST(SegmentTable, FieldsThatAreNotNumbersAreRefusedNamingTheirLineAndField)
         EXPECT_EQ(error, std::string("line 3: ") + message) << row;
     }
 
-    // Keys the engine does not read may hold any text; signs, exponents and fractions without a
-    // leading digit are numbers, read alike whatever the program's locale.
+    // A NUL inside a field is shown in the refusal, which goes on past it.
     SEGMENT_TABLE table;
     std::string error;
+    EXPECT_FALSE(parse_segment_table(std::string("seg 780 5000\0x 1024\n", 20), table, error));
+    EXPECT_EQ(error, "line 1: highest offset \"5000\\0x\" is not a number");
+
+    // Keys the engine does not read may hold any text; signs, exponents and fractions without a
+    // leading digit are numbers, read alike whatever the program's locale.
     COMMA_DECIMAL_LOCALE comma;
     ASSERT_TRUE(comma.ok()) << "de_DE.UTF-8 is not installed";
     ASSERT_TRUE(parse_segment_table("note seven eighty many\nsegs ten\nseg .5 +7.8e3 +1024 +10 LP10/80%\n", table,
