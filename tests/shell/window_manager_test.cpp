@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,7 @@ protected:
         Start start;
         fs::remove(dir / "log.txt");
         ProgramRun run({}, env);
+        program = run.pid;
         // The main loop is about to run once the masks are read.
         const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string(),
                                       std::chrono::seconds(60));
@@ -135,6 +137,7 @@ protected:
     }
 
     fs::path dir;
+    pid_t program = -1;   // the program that start_and_quit runs
 };
 
 // A window the user moved and resized comes back to the pixel at each of ten starts, the window's
@@ -176,7 +179,8 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft
 }
 
 // Ten starts maximised: the restored window stays the user's, and restoring the window after the
-// last start gives it back to the pixel.
+// last start gives it back to the pixel, though the program learns the restored window's frame
+// only after it learnt that the window is restored, and at first takes the maximised one for it.
 TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
 {
     XDisplay display(1600, 1200, dir);
@@ -193,9 +197,20 @@ TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
             [&](XDisplay& x, const ManagedWindow& w) {
                 if (!last || !w.maximised)
                     return;
+                const auto now = [&] { return x.window(w.id); };
+                // The program is held still while the window manager restores the window and
+                // frames it; when it goes on, the frame it finds is the maximised one again.
+                ::kill(program, SIGSTOP);
                 x.restore(w.id);
-                unmaximised = watch([&] { return x.window(w.id); },
-                                    [&](const ManagedWindow& now) { return !now.maximised && now.outer == restored; });
+                const std::optional<ManagedWindow> reframed =
+                    watch(now, [&](const ManagedWindow& n) { return !n.maximised && n.frame != w.frame; });
+                x.announce_frame(w.id, w.frame);
+                ::kill(program, SIGCONT);
+                ASSERT_TRUE(reframed && !reframed->maximised) << "not restored";
+                // Once the program placed its restored window, the restored window's frame arrives.
+                watch(now, [&](const ManagedWindow& n) { return n.client_height != reframed->client_height; });
+                x.announce_frame(w.id, reframed->frame);
+                unmaximised = watch(now, [&](const ManagedWindow& n) { return !n.maximised && n.outer == restored; });
             });
         ASSERT_TRUE(ran_quietly(start));
         EXPECT_TRUE(start.window->maximised);

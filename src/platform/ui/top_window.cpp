@@ -113,7 +113,7 @@ class TopWindow;
 // new window it reports no frame, so the frame is taken as `assumed` until the true one shows.
 struct PendingPlacement {
     QRect outer;
-    QMargins assumed;
+    QMargins assumed;   // the frame the placement was last applied with
 };
 
 struct WindowState {
@@ -127,6 +127,7 @@ struct WindowState {
     std::bitset<256> keys_down;
     std::optional<PendingPlacement> pending;
     std::optional<QMargins> normal_frame;   // the frame last seen around the restored window
+    std::optional<QMargins> maximised_frame;   // the frame last seen around the maximised window
 };
 
 // Written by the GUI thread only; read from any thread.
@@ -298,18 +299,33 @@ void place_outer(TopWindow& window, const QRect& outer, const QMargins& frame)
 
 // Once a window manager has framed the restored window, a placement applied before then is applied
 // again with the true frame, so the frame (not the client) has the outer rectangle.
+//
+// A window manager announces a window's new state and its new frame one after the other, in either
+// order: just after un-maximising, the window may still report the frame it had maximised, and the
+// frame of the restored window comes later. A frame like the maximised one may be either (some
+// window managers draw the same frame in both states): the placement is applied with it, and stays
+// pending until a frame of the restored window's own shows, which it is applied with again.
 void settle_frame()
 {
     TopWindow* window = state().window;
-    if (!window || !window->isVisible() || !restored(*window))
+    if (!window || !window->isVisible())
         return;
     const QMargins frame = frame_now(*window);
     if (frame.isNull())
         return;
+    if (window->isMaximized())
+        state().maximised_frame = frame;
+    if (!restored(*window))
+        return;
     state().normal_frame = frame;
-    if (state().pending && state().pending->assumed != frame)
-        place_outer(*window, state().pending->outer, frame);
-    state().pending.reset();
+    std::optional<PendingPlacement>& pending = state().pending;
+    if (!pending)
+        return;
+    if (pending->assumed != frame)
+        place_outer(*window, pending->outer, frame);
+    pending->assumed = frame;
+    if (frame != state().maximised_frame)
+        pending.reset();
 }
 
 // The frame of the restored window: the one it has now, or while it is maximised or minimised
@@ -386,6 +402,7 @@ void destroy_top_window()
     state().window = nullptr;
     state().pending.reset();
     state().normal_frame.reset();
+    state().maximised_frame.reset();
     delete window;
 }
 
