@@ -127,7 +127,9 @@ struct WindowState {
     std::bitset<256> keys_down;
     std::optional<PendingPlacement> pending;
     std::optional<QMargins> normal_frame;   // the frame last seen around the restored window
-    std::optional<QMargins> maximised_frame;   // the frame last seen around the maximised window
+    // The frame the window reported as it last left the maximised state: the maximised window's,
+    // or already the restored one's when the window manager announced that first.
+    std::optional<QMargins> frame_left_maximised;
 };
 
 // Written by the GUI thread only; read from any thread.
@@ -154,6 +156,9 @@ int menu_band(const QWidget* window)
     const int wrapped = bar->heightForWidth(window->width());
     return wrapped > 0 ? wrapped : bar->sizeHint().height();
 }
+
+// Called as the window's state changes.
+void window_state_changed(TopWindow& window, Qt::WindowStates old_state);
 
 class TopWindow final : public QWidget {
 public:
@@ -210,6 +215,7 @@ protected:
         }
         if (e->type() == QEvent::WindowStateChange) {
             const auto old_state = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+            window_state_changed(*this, old_state);
             if (isMinimized())
                 deliver({.kind = WindowEventKind::minimize});
             else if (isMaximized())
@@ -297,25 +303,32 @@ void place_outer(TopWindow& window, const QRect& outer, const QMargins& frame)
     window.setGeometry(client.x(), client.y(), std::max(client.width(), 1), std::max(client.height(), 1));
 }
 
+void window_state_changed(TopWindow& window, Qt::WindowStates old_state)
+{
+    if ((old_state & Qt::WindowMaximized) && !window.isMaximized())
+        state().frame_left_maximised = frame_now(window);
+    // A placement already applied to the restored window was for the restored window the user had
+    // then; once the user maximises or minimises it, the window manager keeps the restored window.
+    std::optional<PendingPlacement>& pending = state().pending;
+    if (pending && !restored(window) && !pending->assumed.isNull())
+        pending.reset();
+}
+
 // Once a window manager has framed the restored window, a placement applied before then is applied
 // again with the true frame, so the frame (not the client) has the outer rectangle.
 //
 // A window manager announces a window's new state and its new frame one after the other, in either
 // order: just after un-maximising, the window may still report the frame it had maximised, and the
-// frame of the restored window comes later. A frame like the maximised one may be either (some
-// window managers draw the same frame in both states): the placement is applied with it, and stays
-// pending until a frame of the restored window's own shows, which it is applied with again.
+// frame of the restored window comes later. The frame the window had as it left the maximised state
+// may be either (and some window managers draw the same frame in both states): the placement is
+// applied with it, and stays pending until another frame shows, which it is applied with again.
 void settle_frame()
 {
     TopWindow* window = state().window;
-    if (!window || !window->isVisible())
+    if (!window || !window->isVisible() || !restored(*window))
         return;
     const QMargins frame = frame_now(*window);
     if (frame.isNull())
-        return;
-    if (window->isMaximized())
-        state().maximised_frame = frame;
-    if (!restored(*window))
         return;
     state().normal_frame = frame;
     std::optional<PendingPlacement>& pending = state().pending;
@@ -324,7 +337,7 @@ void settle_frame()
     if (pending->assumed != frame)
         place_outer(*window, pending->outer, frame);
     pending->assumed = frame;
-    if (frame != state().maximised_frame)
+    if (frame != state().frame_left_maximised)
         pending.reset();
 }
 
@@ -402,7 +415,7 @@ void destroy_top_window()
     state().window = nullptr;
     state().pending.reset();
     state().normal_frame.reset();
-    state().maximised_frame.reset();
+    state().frame_left_maximised.reset();
     delete window;
 }
 
