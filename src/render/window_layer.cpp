@@ -386,38 +386,48 @@ int kwl_set_window_placement_text(const char* text, int client_width, int client
         f.left = x;
     if (y > -100000)
         f.top = y;
-    // A line without a usable normal rectangle keeps the window's size rather than shrinking it
-    // to nothing.
-    if (f.right <= f.left || f.bottom <= f.top) {
-        f.right = f.left + (long{current.normal.right} - current.normal.left);
-        f.bottom = f.top + (long{current.normal.bottom} - current.normal.top);
-    }
     // A window smaller than a usable one shows nothing the user can work with; one whose title
-    // band no screen shows could not be taken to move it back; one larger than the screens would
-    // hide its edges and ask for a drawing surface no screen can show. A maximised window fills
-    // its screen whatever its restored size, which is reduced without a word.
+    // band no screen shows could not be taken to move it back; one reaching past the screens would
+    // hide its edges, and one larger than them would ask for a drawing surface no screen can show.
+    // A maximised window fills its screen whatever its restored window, which is brought onto the
+    // screens without a word.
+    const bool maximised = f.show == ui::SHOW_MAXIMISED;
+    const auto warn = [&](const char* what) {
+        if (!maximised)
+            VX_warning_printf("Window placement '%s' %s", text, what);
+    };
     ui::ScreenRect normal = placement_of(f).normal;
-    ui::ScreenFit fit = ui::fit_on_screens(normal);
+    ui::ScreenFit fit = ui::ScreenFit::unreachable;
+    if (f.right <= f.left || f.bottom <= f.top) {
+        warn("holds no window's rectangle; the default placement is used");
+    } else {
+        fit = ui::fit_on_screens(normal);
+        if (fit == ui::ScreenFit::unreachable)
+            warn("lies off every screen; the default placement is used");
+    }
     if (fit != ui::ScreenFit::unreachable && ui::grow_to_usable_size(normal)) {
-        VX_warning_printf("Window placement '%s' is smaller than a usable window; the window is enlarged to %ld x %ld",
-                          text, long{normal.right} - normal.left, long{normal.bottom} - normal.top);
+        if (!maximised)
+            VX_warning_printf(
+                "Window placement '%s' is smaller than a usable window; the window is enlarged to %ld x %ld", text,
+                long{normal.right} - normal.left, long{normal.bottom} - normal.top);
+        // An enlarged window is taken back onto the screens without a further word.
         if (ui::fit_on_screens(normal) == ui::ScreenFit::reduced)
             fit = ui::ScreenFit::reduced;
     }
     switch (fit) {
     case ui::ScreenFit::unreachable:
-        VX_warning_printf("Window placement '%s' lies off every screen; the default placement is used", text);
-        f = fields_of(current);
+        normal = current.normal;
         break;
     case ui::ScreenFit::reduced:
-        if (f.show != ui::SHOW_MAXIMISED)
-            VX_warning_printf("Window placement '%s' is larger than its screen; the window is reduced to the screen",
-                              text);
-        [[fallthrough]];
+        warn("is larger than its screen; the window is reduced to the screen");
+        break;
+    case ui::ScreenFit::moved:
+        warn("reaches past the screens; the window is moved onto them");
+        break;
     case ui::ScreenFit::fits:
-        f.left = normal.left, f.top = normal.top, f.right = normal.right, f.bottom = normal.bottom;
         break;
     }
+    f.left = normal.left, f.top = normal.top, f.right = normal.right, f.bottom = normal.bottom;
     note("KWL: Input to SWP: 0x%X, %d, (%ld,%ld), (%ld,%ld), (%ld,%ld,%ld,%ld)\n", f.flags, f.show, f.min_x, f.min_y,
          f.max_x, f.max_y, f.left, f.top, f.right, f.bottom);
     if (client_width > 0 || client_height > 0) {

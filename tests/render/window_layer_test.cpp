@@ -316,15 +316,18 @@ TEST_F(WindowLayer, PlacementLineRoundTrips)
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 200);
 
-    // An empty line re-applies the current placement; a short one keeps the window's size.
+    // An empty line re-applies the current placement; a short one holds no rectangle and leaves
+    // the window as it is, with a warning.
     ASSERT_EQ(kwl_get_window_placement_text(line, sizeof line), 1);
     EXPECT_EQ(kwl_set_window_placement_text("", 0, 0, -100000, -100000), 1);
     char again[256];
     kwl_get_window_placement_text(again, sizeof again);
     EXPECT_STREQ(again, line);
+    ConsoleCapture console;
     EXPECT_EQ(kwl_set_window_placement_text("0x0, 1", 0, 0, -100000, -100000), 1);
     kwl_pump_messages();
     EXPECT_EQ(kwl_get_client_size(nullptr, nullptr), 200);
+    EXPECT_NE(std::string(last_warning_text).find("holds no window's rectangle"), std::string::npos);
     EXPECT_EQ(kwl_set_window_placement_text(nullptr, 0, 0, -100000, -100000), 0);
 }
 
@@ -360,7 +363,7 @@ TEST_F(WindowLayer, APlacementOffEveryScreenKeepsTheDefaultPlacement)
         char now[256];
         ASSERT_EQ(kwl_get_window_placement_text(now, sizeof now), 1);
         EXPECT_STREQ(now, placed) << line;
-        EXPECT_NE(std::string(last_warning_text).find("off every screen"), std::string::npos) << line;
+        EXPECT_NE(std::string(last_warning_text).find("; the default placement is used"), std::string::npos) << line;
     }
 }
 

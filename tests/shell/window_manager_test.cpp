@@ -11,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -106,6 +109,7 @@ protected:
         Start start;
         fs::remove(dir / "log.txt");
         ProgramRun run({}, env);
+        program = run.pid;
         // The main loop is about to run once the masks are read.
         const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string(),
                                       std::chrono::seconds(60));
@@ -135,6 +139,7 @@ protected:
     }
 
     fs::path dir;
+    pid_t program = -1;   // the program that start_and_quit runs
 };
 
 // A window the user moved and resized comes back to the pixel at each of ten starts, the window's
@@ -176,7 +181,8 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft
 }
 
 // Ten starts maximised: the restored window stays the user's, and restoring the window after the
-// last start gives it back to the pixel.
+// last start gives it back to the pixel, though the program learns the restored window's frame
+// only after it learnt that the window is restored, and at first takes the maximised one for it.
 TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
 {
     XDisplay display(1600, 1200, dir);
@@ -193,9 +199,20 @@ TEST_F(WholeProgram, UnderAWindowManagerAMaximisedWindowKeepsItsRestoredWindow)
             [&](XDisplay& x, const ManagedWindow& w) {
                 if (!last || !w.maximised)
                     return;
+                const auto now = [&] { return x.window(w.id); };
+                // The program is held still while the window manager restores the window and
+                // frames it; when it goes on, the frame it finds is the maximised one again.
+                ::kill(program, SIGSTOP);
                 x.restore(w.id);
-                unmaximised = watch([&] { return x.window(w.id); },
-                                    [&](const ManagedWindow& now) { return !now.maximised && now.outer == restored; });
+                const std::optional<ManagedWindow> reframed =
+                    watch(now, [&](const ManagedWindow& n) { return !n.maximised && n.frame != w.frame; });
+                x.announce_frame(w.id, w.frame);
+                ::kill(program, SIGCONT);
+                ASSERT_TRUE(reframed && !reframed->maximised) << "not restored";
+                // Once the program placed its restored window, the restored window's frame arrives.
+                watch(now, [&](const ManagedWindow& n) { return n.client_height != reframed->client_height; });
+                x.announce_frame(w.id, reframed->frame);
+                unmaximised = watch(now, [&](const ManagedWindow& n) { return !n.maximised && n.outer == restored; });
             });
         ASSERT_TRUE(ran_quietly(start));
         EXPECT_TRUE(start.window->maximised);
@@ -287,6 +304,142 @@ TEST_F(WholeProgram, AWindowSpreadOverTwoScreensIsKept)
         ASSERT_TRUE(start.ran) << start.log;
         EXPECT_EQ(start.log.find("Window placement"), std::string::npos) << start.log;
         EXPECT_EQ(start.saved, spread);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A placement line's show command and rectangle.
+struct Saved {
+    int show = 0;
+    Outer rect;
+};
+
+std::optional<Saved> parse(const std::string& line)
+{
+    Saved s;
+    if (std::sscanf(line.c_str(), "0x%*x, %d, (%*d,%*d), (%*d,%*d), (%d,%d,%d,%d)", &s.show, &s.rect.left, &s.rect.top,
+                    &s.rect.right, &s.rect.bottom) != 5)
+        return std::nullopt;
+    return s;
+}
+
+// Every corner of the rectangle lies on one of the screens.
+bool on_screens(const Outer& rect, const std::vector<Outer>& screens)
+{
+    const auto shown = [&](int x, int y) {
+        return std::any_of(screens.begin(), screens.end(), [&](const Outer& s) {
+            return x >= s.left && x < s.right && y >= s.top && y < s.bottom;
+        });
+    };
+    return rect.right > rect.left && rect.bottom > rect.top && shown(rect.left, rect.top) &&
+           shown(rect.right - 1, rect.top) && shown(rect.left, rect.bottom - 1) && shown(rect.right - 1, rect.bottom - 1);
+}
+
+// One placement started twice on a layout of screens.
+struct PlacementCase {
+    const char* what;
+    std::vector<Outer> screens;
+    std::string line;      // varnex.ini's placement line; empty: no varnex.ini
+    std::string warning;   // what the first start says of it; empty: nothing
+    int show = 1;          // the show command saved
+    std::optional<Outer> placed;   // the window saved, where the case fixes it
+};
+
+const Outer SCREEN_1600{0, 0, 1600, 1200};
+const Outer DEFAULT_1600{200, 150, 1400, 1050};   // three quarters of that screen, in its middle
+
+// Each start of a placement brings the window onto the screens; what the first start saved comes
+// back at the second without a word.
+class PlacementsOnLayouts : public WholeProgram {
+protected:
+    void check(const PlacementCase& c, const std::map<std::string, std::string>& env, XDisplay* display)
+    {
+        SCOPED_TRACE(std::string(c.what) + ": " + (c.line.empty() ? "no varnex.ini" : c.line));
+        fs::remove(dir / "config/varnex/varnex.ini");
+        if (!c.line.empty())
+            write_placement(c.line);
+        const auto shown = [&](const ManagedWindow& w) { return c.show == 3 ? w.maximised : on_screens(w.outer, c.screens); };
+        const Start first = start_and_quit(env, display, shown);
+        ASSERT_TRUE(first.ran) << first.log;
+        if (c.warning.empty()) {
+            EXPECT_EQ(first.log.find("Window placement"), std::string::npos) << first.log;
+        } else {
+            EXPECT_NE(first.log.find("Window placement '" + c.line + "' " + c.warning), std::string::npos)
+                << first.log;
+        }
+        if (display) {
+            ASSERT_TRUE(first.window);
+            EXPECT_TRUE(shown(*first.window)) << text_of(first.window->outer);
+        }
+        const std::optional<Saved> saved = parse(first.saved);
+        ASSERT_TRUE(saved) << first.saved;
+        EXPECT_EQ(saved->show, c.show);
+        EXPECT_TRUE(on_screens(saved->rect, c.screens)) << first.saved;
+        if (c.placed)
+            EXPECT_EQ(text_of(saved->rect), text_of(*c.placed));
+
+        const Start again = start_and_quit(env, display, shown);
+        ASSERT_TRUE(again.ran) << again.log;
+        EXPECT_EQ(again.log.find("Window placement"), std::string::npos) << again.log;
+        EXPECT_EQ(again.saved, first.saved);
+    }
+
+    std::map<std::string, std::string> offscreen(const std::vector<Outer>& screens)
+    {
+        std::ofstream layout(dir / "screens.json");
+        layout << R"({"screens": [)";
+        for (size_t i = 0; i < screens.size(); ++i) {
+            const Outer& s = screens[i];
+            layout << (i ? "," : "") << R"({"name": "s)" << i << R"(", "x": )" << s.left << R"(, "y": )" << s.top
+                   << R"(, "width": )" << s.right - s.left << R"(, "height": )" << s.bottom - s.top << "}";
+        }
+        layout << "]}";
+        layout.close();
+        return environment("offscreen:configfile=" + (dir / "screens.json").string());
+    }
+};
+
+// The cases that one screen shows, under openbox and on the offscreen platform alike.
+const PlacementCase ONE_SCREEN[] = {
+    {"the default on a screen just too small for it", {{0, 0, 640, 480}}, "", "", 1, std::nullopt},
+    {"the default on a screen smaller than a usable window", {{0, 0, 320, 240}}, "", "", 1, Outer{0, 0, 320, 240}},
+    {"a window smaller than a usable one at the right edge", {{0, 0, 800, 600}}, "0x0, 1, (0,0), (0,0), (790,100,800,110)",
+     "is smaller than a usable window", 1, std::nullopt},
+    {"a reversed rectangle", {SCREEN_1600}, "0x0, 1, (0,0), (0,0), (1400,1000,200,150)",
+     "holds no window's rectangle; the default placement is used", 1, DEFAULT_1600},
+    {"an empty rectangle", {SCREEN_1600}, "0x0, 1, (0,0), (0,0), (500,500,100,100)",
+     "holds no window's rectangle; the default placement is used", 1, DEFAULT_1600},
+    {"a maximised window whose restored window lies off every screen", {SCREEN_1600},
+     "0x0, 3, (0,0), (0,0), (-50000,-50000,50000,50000)", "", 3, DEFAULT_1600},
+    {"a maximised window whose restored window is larger than the screen", {SCREEN_1600},
+     "0x0, 3, (0,0), (0,0), (0,0,3000,2000)", "", 3, SCREEN_1600},
+};
+
+TEST_F(PlacementsOnLayouts, OnTheOffscreenPlatform)
+{
+    const std::vector<Outer> two = {SCREEN_1600, {1600, 0, 2880, 1024}};
+    std::vector<PlacementCase> cases(std::begin(ONE_SCREEN), std::end(ONE_SCREEN));
+    cases.push_back({"a window spread over two screens", two, "0x0, 1, (0,0), (0,0), (200,60,2400,960)", "", 1,
+                     Outer{200, 60, 2400, 960}});
+    cases.push_back({"a window reaching past the right screen", two, "0x0, 1, (0,0), (0,0), (2000,100,4500,900)",
+                     "reaches past the screens; the window is moved onto them", 1, Outer{380, 100, 2880, 900}});
+    cases.push_back({"a window too tall for the screens and past the right one", two,
+                     "0x0, 1, (0,0), (0,0), (1700,0,4000,2000)", "is larger than its screen", 1,
+                     Outer{580, 0, 2880, 1024}});
+    for (const PlacementCase& c : cases)
+        check(c, offscreen(c.screens), nullptr);
+}
+
+TEST_F(PlacementsOnLayouts, UnderAWindowManager)
+{
+    for (const PlacementCase& c : ONE_SCREEN) {
+        const Outer& screen = c.screens.front();
+        XDisplay display(screen.right, screen.bottom, dir);
+        ASSERT_TRUE(display.ok()) << display.problem();
+        check(c, environment("xcb", display.name()), &display);
     }
 }
 

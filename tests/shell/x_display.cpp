@@ -15,6 +15,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// How long a person typing holds a key down.
+constexpr int KEY_HOLD_MS = 60;
+
+}  // namespace
+
 HelperProcess::HelperProcess(const std::vector<std::string>& argv,
                              const std::map<std::string, std::string>& environment, const fs::path& log, int keep_fd)
 {
@@ -176,6 +183,7 @@ ManagedWindow XDisplay::window(xcb_window_t id)
     std::vector<uint32_t> frame = property(id, atom("_NET_FRAME_EXTENTS"));   // left, right, top, bottom
     window.framed = frame.size() == 4;
     frame.resize(4);
+    std::copy(frame.begin(), frame.end(), window.frame.begin());
     xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr);
     xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, id, root_, 0, 0), nullptr);
@@ -226,6 +234,8 @@ void XDisplay::type(xcb_window_t window, char character)
     }
     std::free(mapping);
     for (const uint8_t kind : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        if (kind == XCB_KEY_RELEASE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(KEY_HOLD_MS));
         xcb_key_press_event_t event{};
         event.response_type = kind;
         event.detail = key;
@@ -236,7 +246,14 @@ void XDisplay::type(xcb_window_t window, char character)
         xcb_send_event(connection_, 0, window,
                        kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
                        reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
     }
+}
+
+void XDisplay::announce_frame(xcb_window_t window, const std::array<uint32_t, 4>& extents)
+{
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
+                        4, extents.data());
     xcb_flush(connection_);
 }
 

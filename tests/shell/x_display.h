@@ -45,6 +45,7 @@ struct ManagedWindow {
     xcb_window_t id = 0;
     bool framed = false;      // the window manager announced the frame it draws
     bool maximised = false;
+    std::array<uint32_t, 4> frame{};   // the frame's extents announced: left, right, top, bottom
     Outer outer;              // the frame's outer rectangle on the screen
     int client_width = 0;
     int client_height = 0;
@@ -68,9 +69,12 @@ public:
     ManagedWindow window(xcb_window_t id);
     // Asks the window manager to restore the maximised window.
     void restore(xcb_window_t window);
-    // Sends the window a press and release of the key that types the character, as the keyboard
-    // would after everything the window has been sent so far.
+    // Sends the window a press of the key that types the character and, a person's short hold
+    // later, its release, as the keyboard would after everything the window has been sent so far.
     void type(xcb_window_t window, char character);
+    // Announces the frame's extents (left, right, top, bottom) on the window, as its window manager
+    // would.
+    void announce_frame(xcb_window_t window, const std::array<uint32_t, 4>& extents);
     // Asks the window manager, as the user dragging it would, to put the window's frame at x, y and
     // give its client area that size.
     void move_resize(xcb_window_t window, int x, int y, int width, int height);

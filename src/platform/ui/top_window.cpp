@@ -113,7 +113,7 @@ class TopWindow;
 // new window it reports no frame, so the frame is taken as `assumed` until the true one shows.
 struct PendingPlacement {
     QRect outer;
-    QMargins assumed;
+    QMargins assumed;   // the frame the placement was last applied with
 };
 
 struct WindowState {
@@ -127,6 +127,11 @@ struct WindowState {
     std::bitset<256> keys_down;
     std::optional<PendingPlacement> pending;
     std::optional<QMargins> normal_frame;   // the frame last seen around the restored window
+    // The frame the window reported as it last left the maximised state: the maximised window's,
+    // or already the restored one's when the window manager announced that first.
+    std::optional<QMargins> frame_left_maximised;
+    QSize smallest;            // the smallest size asked for the window, its menu bar's band included
+    bool at_default = false;   // the window has its default placement, not one set since
 };
 
 // Written by the GUI thread only; read from any thread.
@@ -153,6 +158,10 @@ int menu_band(const QWidget* window)
     const int wrapped = bar->heightForWidth(window->width());
     return wrapped > 0 ? wrapped : bar->sizeHint().height();
 }
+
+// Called as the window's state changes.
+void window_state_changed(TopWindow& window, Qt::WindowStates old_state);
+void apply_smallest_size(TopWindow& window);
 
 class TopWindow final : public QWidget {
 public:
@@ -209,6 +218,7 @@ protected:
         }
         if (e->type() == QEvent::WindowStateChange) {
             const auto old_state = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+            window_state_changed(*this, old_state);
             if (isMinimized())
                 deliver({.kind = WindowEventKind::minimize});
             else if (isMaximized())
@@ -284,6 +294,15 @@ QMargins frame_now(TopWindow& window)
     return window.windowHandle()->frameMargins();
 }
 
+// The box around the screens' free areas, each as wide and as tall as the widest and the tallest.
+QSize largest_free_area()
+{
+    QSize largest(0, 0);
+    for (const QScreen* screen : QGuiApplication::screens())
+        largest = largest.expandedTo(screen->availableGeometry().size());
+    return largest;
+}
+
 bool restored(const QWidget& window)
 {
     return !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -296,8 +315,25 @@ void place_outer(TopWindow& window, const QRect& outer, const QMargins& frame)
     window.setGeometry(client.x(), client.y(), std::max(client.width(), 1), std::max(client.height(), 1));
 }
 
+void window_state_changed(TopWindow& window, Qt::WindowStates old_state)
+{
+    if ((old_state & Qt::WindowMaximized) && !window.isMaximized())
+        state().frame_left_maximised = frame_now(window);
+    // A placement already applied to the restored window was for the restored window the user had
+    // then; once the user maximises or minimises it, the window manager keeps the restored window.
+    std::optional<PendingPlacement>& pending = state().pending;
+    if (pending && !restored(window) && !pending->assumed.isNull())
+        pending.reset();
+}
+
 // Once a window manager has framed the restored window, a placement applied before then is applied
 // again with the true frame, so the frame (not the client) has the outer rectangle.
+//
+// A window manager announces a window's new state and its new frame one after the other, in either
+// order: just after un-maximising, the window may still report the frame it had maximised, and the
+// frame of the restored window comes later. The frame the window had as it left the maximised state
+// may be either (and some window managers draw the same frame in both states): the placement is
+// applied with it, and stays pending until another frame shows, which it is applied with again.
 void settle_frame()
 {
     TopWindow* window = state().window;
@@ -306,10 +342,24 @@ void settle_frame()
     const QMargins frame = frame_now(*window);
     if (frame.isNull())
         return;
+    const bool new_frame = frame != state().normal_frame;
     state().normal_frame = frame;
-    if (state().pending && state().pending->assumed != frame)
-        place_outer(*window, state().pending->outer, frame);
-    state().pending.reset();
+    if (new_frame)
+        apply_smallest_size(*window);
+    std::optional<PendingPlacement>& pending = state().pending;
+    if (!pending)
+        return;
+    if (pending->assumed != frame) {
+        // With its true frame, the smallest window may be larger than the placement.
+        const QRect& outer = pending->outer;
+        ScreenRect usable{outer.left(), outer.top(), outer.right() + 1, outer.bottom() + 1};
+        grow_to_usable_size(usable);
+        pending->outer.setCoords(usable.left, usable.top, usable.right - 1, usable.bottom - 1);
+        place_outer(*window, pending->outer, frame);
+    }
+    pending->assumed = frame;
+    if (frame != state().frame_left_maximised)
+        pending.reset();
 }
 
 // The frame of the restored window: the one it has now, or while it is maximised or minimised
@@ -321,6 +371,34 @@ QMargins restored_frame(TopWindow& window)
     if (state().pending)
         return state().pending->assumed;
     return state().normal_frame.value_or(frame_now(window));
+}
+
+// The smallest size asked for, or what the largest free area holds within the frame when that is
+// less: a window that cannot be smaller than its screen would hide its edges.
+void apply_smallest_size(TopWindow& window)
+{
+    if (!state().smallest.isValid())
+        return;
+    const QSize room = largest_free_area().shrunkBy(restored_frame(window));
+    window.setMinimumSize(room.isEmpty() ? state().smallest : state().smallest.boundedTo(room));
+}
+
+// The desktop's default placement for a new main window: three quarters of the primary screen's
+// free area each way but no less than the window's smallest size, in the middle of that area, clear
+// of the panels (a saved placement replaces it).
+void place_default(TopWindow& window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free_area = screen->availableGeometry();
+    const QMargins frame = frame_now(window);
+    const QSize size = QSize(free_area.width() * 3 / 4, free_area.height() * 3 / 4)
+                           .expandedTo(window.minimumSize().grownBy(frame))
+                           .boundedTo(free_area.size());
+    const QPoint corner(free_area.width() - size.width(), free_area.height() - size.height());
+    place_outer(window, QRect(free_area.topLeft() + corner / 2, size), frame);
+    state().at_default = true;
 }
 
 }  // namespace
@@ -355,14 +433,7 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
         flags |= Qt::WindowStaysOnTopHint;
     window->setWindowFlags(flags);
     window->setWindowTitle(QString::fromStdString(title));
-    // The desktop's default placement for a new main window: three quarters of the screen's free
-    // area each way, in its middle, clear of the panels (a saved placement replaces it).
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect free_area = screen->availableGeometry();
-        const QSize size(free_area.width() * 3 / 4, free_area.height() * 3 / 4);
-        const QPoint corner(free_area.width() - size.width(), free_area.height() - size.height());
-        window->setGeometry(QRect(free_area.topLeft() + corner / 2, size));
-    }
+    place_default(*window);
     // The application, not the window alone, gains or loses the focus: moving between the
     // program's own windows and dialogs changes nothing.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, window, [](Qt::ApplicationState s) {
@@ -386,6 +457,9 @@ void destroy_top_window()
     state().window = nullptr;
     state().pending.reset();
     state().normal_frame.reset();
+    state().frame_left_maximised.reset();
+    state().smallest = {};
+    state().at_default = false;
     delete window;
 }
 
@@ -603,6 +677,29 @@ int64_t grip_on(int64_t left, int64_t top, int64_t right, int64_t bottom, const 
     return width >= grip_width && height >= grip_height ? width * height : 0;
 }
 
+// The box around the screens' free areas.
+QRect free_box()
+{
+    QRect box;
+    for (const QScreen* screen : QGuiApplication::screens())
+        box |= screen->availableGeometry();
+    return box;
+}
+
+// Moves a rectangle no longer or taller than the box into it, as little as it takes; true when it
+// moved.
+bool move_into(ScreenRect& rect, const QRect& box)
+{
+    const auto into = [](int64_t low, int64_t high, int64_t box_low, int64_t box_high) {
+        return low < box_low ? box_low - low : high > box_high ? box_high - high : 0;
+    };
+    const int64_t dx = into(rect.left, rect.right, box.x(), int64_t{box.x()} + box.width());
+    const int64_t dy = into(rect.top, rect.bottom, box.y(), int64_t{box.y()} + box.height());
+    rect = {static_cast<int>(rect.left + dx), static_cast<int>(rect.top + dy), static_cast<int>(rect.right + dx),
+            static_cast<int>(rect.bottom + dy)};
+    return dx != 0 || dy != 0;
+}
+
 }  // namespace
 
 ScreenFit fit_on_screens(ScreenRect& rect)
@@ -611,9 +708,7 @@ ScreenFit fit_on_screens(ScreenRect& rect)
     // Together the screens show what fits in the box around their free areas; only a window wider
     // or taller than that is reduced, onto a free area whose screen shows a grip on its title band
     // (under a panel, say) and that then holds one itself.
-    QRect desktop;
-    for (const QScreen* screen : QGuiApplication::screens())
-        desktop |= screen->availableGeometry();
+    const QRect desktop = free_box();
     const bool too_wide = right - left > desktop.width();
     const bool too_tall = bottom - top > desktop.height();
     // The free area showing the largest piece of the title band holds the window.
@@ -635,13 +730,21 @@ ScreenFit fit_on_screens(ScreenRect& rect)
     if (!held)
         return ScreenFit::unreachable;
     rect = *held;
-    return too_wide || too_tall ? ScreenFit::reduced : ScreenFit::fits;
+    const bool moved = move_into(rect, desktop);
+    if (too_wide || too_tall)
+        return ScreenFit::reduced;
+    return moved ? ScreenFit::moved : ScreenFit::fits;
 }
 
 void set_minimum_client_size(int width, int height)
 {
-    if (state().window)
-        state().window->setMinimumSize(width, height + menu_bar_height());
+    TopWindow* window = state().window;
+    if (!window)
+        return;
+    state().smallest = QSize(width, height + menu_bar_height());
+    apply_smallest_size(*window);
+    if (state().at_default && !window->isVisible())
+        place_default(*window);
 }
 
 bool grow_to_usable_size(ScreenRect& rect)
@@ -649,8 +752,10 @@ bool grow_to_usable_size(ScreenRect& rect)
     TopWindow* window = state().window;
     if (!window)
         return false;
-    const QSize smallest =
-        window->minimumSize().grownBy(restored_frame(*window)).expandedTo(QSize(GRAB_WIDTH_PX, TITLE_BAND_PX));
+    const QSize smallest = window->minimumSize()
+                               .grownBy(restored_frame(*window))
+                               .expandedTo(QSize(GRAB_WIDTH_PX, TITLE_BAND_PX))
+                               .boundedTo(largest_free_area());
     bool grown = false;
     if (int64_t{rect.right} - rect.left < smallest.width()) {
         rect.right = static_cast<int>(std::min<int64_t>(int64_t{rect.left} + smallest.width(), INT_MAX));
@@ -662,6 +767,9 @@ bool grow_to_usable_size(ScreenRect& rect)
         rect.top = rect.bottom - smallest.height();
         grown = true;
     }
+    // Grown past the screens, it grows the other way instead.
+    if (grown)
+        move_into(rect, free_box());
     return grown;
 }
 
@@ -682,6 +790,7 @@ bool set_placement(const WindowPlacement& placement)
                       size(int64_t{r.bottom} - r.top, frame.top() + frame.bottom()));
     window->setWindowState(Qt::WindowNoState);
     place_outer(*window, outer, frame);
+    state().at_default = false;
     // Without a window manager's frame yet, the frame it will draw is not known.
     if (frame_now(*window).isNull())
         state().pending = PendingPlacement{outer, frame};

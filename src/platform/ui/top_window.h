@@ -153,24 +153,29 @@ bool get_placement(WindowPlacement& placement);
 // with that frame as soon as the restored window has it.
 bool set_placement(const WindowPlacement& placement);
 // The window's smallest client size, below the menu bar; the window manager keeps the user's
-// resizing above it too.
+// resizing above it too. A window not shown yet at its default placement keeps that placement
+// on the screen; screens whose largest free area cannot hold the size bring it down to that area.
 void set_minimum_client_size(int width, int height);
 // Brings an outer rectangle (right and bottom exclusive) smaller than the window's smallest size
 // with its frame, or than a grip and a title band, up to that size: it grows right and down, or
-// left and up where the int range ends. True when it grew.
+// left and up where the box around the screens' free areas or the int range ends. True when it
+// grew. On screens whose largest free area is smaller than that size, the smallest size is that
+// area.
 bool grow_to_usable_size(ScreenRect& rect);
 // How a window's outer rectangle (right and bottom exclusive) lies on the screens' free areas
 // (each screen less its panels). The window is taken by its title band, the top TITLE_BAND_PX
 // rows; it can be reached when one free area holds a piece of that band GRAB_WIDTH_PX wide and
 // GRAB_HEIGHT_PX tall (or the whole band of a smaller window). Only a window wider or taller than
-// the box around all free areas is reduced on that axis, onto the free area that then holds it.
+// the box around all free areas is reduced on that axis, onto the free area that then holds it; a
+// window reaching past that box is moved into it, and one spread over several screens stays so.
 inline constexpr int TITLE_BAND_PX = 24;
 inline constexpr int GRAB_WIDTH_PX = 48;
 inline constexpr int GRAB_HEIGHT_PX = 8;
 enum class ScreenFit {
     fits,          // left as it is
+    moved,         // reaching past the box around the free areas: moved into it
     reduced,       // wider or taller than the screens together show: brought onto the free area
-                   // that holds its grip from side to side or from top to bottom
+                   // that holds its grip from side to side or from top to bottom, and into the box
     unreachable,   // left as it is; no screen holds a grip on its title band
 };
 ScreenFit fit_on_screens(ScreenRect& rect);

@@ -1,7 +1,7 @@
 // Placing the top window: a placement far beyond any screen, as a hand-edited settings file can
 // give, is brought into the window system's range instead of wrapping around; a rectangle is
-// judged by the piece of its title band that a screen's free area shows, and one larger than that
-// area is reduced to it.
+// judged by the piece of its title band that a screen's free area shows, one reaching past that
+// area is moved onto it, and one larger than that area is reduced to it.
 #include <gtest/gtest.h>
 
 #include "platform/ui/top_window.h"
@@ -55,18 +55,21 @@ TEST_F(WindowPlacement, TheTitleBandMustOfferAGripOnAScreensFreeArea)
         const char* what;
         ui::ScreenRect rect;
         ui::ScreenFit fit;
+        int dx = 0, dy = 0;   // how far a window reaching past the free area is moved onto it
     } cases[] = {
         {"inside", {x0 + 40, y0 + 60, x0 + 380, y0 + 280}, fits},
         {"the whole free area", {x0, y0, x1, y1}, fits},
         {"one column over the right edge", {x1 - 1, y0 + 10, x1 + 1400, y0 + 700}, unreachable},
         {"two columns over the right edge", {x1 - 2, y0 + 10, x1 + 1400, y0 + 700}, unreachable},
-        {"a grip's width over the right edge", {x1 - ui::GRAB_WIDTH_PX, y0 + 10, x1 + 300, y0 + 300}, fits},
+        {"a grip's width over the right edge", {x1 - ui::GRAB_WIDTH_PX, y0 + 10, x1 + 300, y0 + 300}, moved, -300},
         {"a column short of a grip's width", {x1 - ui::GRAB_WIDTH_PX + 1, y0 + 10, x1 + 300, y0 + 300}, unreachable},
         {"one column over the left edge", {x0 - 600, y0 + 10, x0 + 1, y0 + 300}, unreachable},
-        {"a grip's height over the bottom", {x0 + 10, y1 - ui::GRAB_HEIGHT_PX, x0 + 300, y1 + 300}, fits},
+        {"a grip's width over the left edge", {x0 - 600, y0 + 10, x0 + ui::GRAB_WIDTH_PX, y0 + 300}, moved, 600},
+        {"a grip's height over the bottom", {x0 + 10, y1 - ui::GRAB_HEIGHT_PX, x0 + 300, y1 + 300}, moved, 0, -300},
         {"a row short of a grip's height", {x0 + 10, y1 - ui::GRAB_HEIGHT_PX + 1, x0 + 300, y1 + 300}, unreachable},
         {"title band above the top but a grip",
-         {x0 + 10, y0 - ui::TITLE_BAND_PX + ui::GRAB_HEIGHT_PX, x0 + 300, y0 + 300}, fits},
+         {x0 + 10, y0 - ui::TITLE_BAND_PX + ui::GRAB_HEIGHT_PX, x0 + 300, y0 + 300}, moved, 0,
+         ui::TITLE_BAND_PX - ui::GRAB_HEIGHT_PX},
         {"title band above the top but a row",
          {x0 + 10, y0 - ui::TITLE_BAND_PX + 1, x0 + 300, y0 + 300}, unreachable},
         {"a narrow window wholly shown", {x1 - 20, y0 + 10, x1, y0 + 200}, fits},
@@ -78,10 +81,10 @@ TEST_F(WindowPlacement, TheTitleBandMustOfferAGripOnAScreensFreeArea)
         SCOPED_TRACE(c.what);
         ui::ScreenRect rect = c.rect;
         EXPECT_EQ(ui::fit_on_screens(rect), c.fit);
-        EXPECT_EQ(rect.left, c.rect.left);
-        EXPECT_EQ(rect.top, c.rect.top);
-        EXPECT_EQ(rect.right, c.rect.right);
-        EXPECT_EQ(rect.bottom, c.rect.bottom);
+        EXPECT_EQ(rect.left, c.rect.left + c.dx);
+        EXPECT_EQ(rect.top, c.rect.top + c.dy);
+        EXPECT_EQ(rect.right, c.rect.right + c.dx);
+        EXPECT_EQ(rect.bottom, c.rect.bottom + c.dy);
     }
 }
 
