@@ -7,10 +7,10 @@
 
 namespace {
 
-// True at the first entry equal to the text; an empty entry is not compared and, when free_slot
+// The first entry equal to the text, or null; an empty entry is not compared and, when free_slot
 // is given and still null, becomes the first free one.
-bool listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
-            const DEVICE_LIST_ENTRY** free_slot)
+const DEVICE_LIST_ENTRY* listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text, bool any_case,
+                                const DEVICE_LIST_ENTRY** free_slot)
 {
     for (const DEVICE_LIST_ENTRY& entry : list) {
         if (entry.name[0] == '\0') {
@@ -19,9 +19,9 @@ bool listed(const DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const char* text,
             continue;
         }
         if ((any_case ? strcasecmp(entry.name, text) : std::strcmp(entry.name, text)) == 0)
-            return true;
+            return &entry;
     }
-    return false;
+    return nullptr;
 }
 
 void report_change(DEVICE_LIST_REPORT report, const char* change, const char* text, const char* preposition)
@@ -34,7 +34,7 @@ void report_change(DEVICE_LIST_REPORT report, const char* change, const char* te
 }  // namespace
 
 bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
-                       bool any_case, DEVICE_LIST_REPORT report)
+                       bool any_case, IN_USE_MARKS marks, DEVICE_LIST_REPORT report)
 {
     bool changed = false;
     for (DEVICE_LIST_ENTRY& old : list) {
@@ -45,8 +45,17 @@ bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE
         }
     }
     for (const DEVICE_LIST_ENTRY& entry : scan) {
+        if (entry.name[0] == '\0')
+            continue;
         const DEVICE_LIST_ENTRY* free_slot = nullptr;
-        if (entry.name[0] == '\0' || listed(list, entry.name, any_case, &free_slot) || !free_slot)
+        if (const DEVICE_LIST_ENTRY* kept = listed(list, entry.name, any_case, &free_slot)) {
+            if (marks == IN_USE_MARKS::FROM_EACH_SCAN && kept->in_use != entry.in_use) {
+                list[kept - list].in_use = entry.in_use;
+                changed = true;
+            }
+            continue;
+        }
+        if (!free_slot)
             continue;
         list[free_slot - list] = entry;
         report_change(report, "Added", entry.name, "to");

@@ -19,12 +19,16 @@ struct DEVICE_LIST_ENTRY {
 // A debug line of the list's changes ("   Added <text> to device list\n").
 using DEVICE_LIST_REPORT = void (*)(const char* line);
 
+// How a unit that stays listed meets a scan: its in-use mark is kept until it is gone, or taken
+// from each scan.
+enum class IN_USE_MARKS { KEPT_UNTIL_GONE, FROM_EACH_SCAN };
+
 // Merges a scan into the list: an entry the scan no longer holds frees its slot, a new one takes
-// the first free slot (none free: it is left out); one still there keeps its slot and its in-use
-// mark until it is gone. Texts compare exactly, or in any case when asked. Each removal and
+// the first free slot (none free: it is left out); one still there keeps its slot, and its in-use
+// mark as `marks` says. Texts compare exactly, or in any case when asked. Each removal and
 // addition is reported; true when the list changed.
 bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
-                       bool any_case, DEVICE_LIST_REPORT report);
+                       bool any_case, IN_USE_MARKS marks, DEVICE_LIST_REPORT report);
 
 // What a slot's list text ends with while a run of this or another program holds the instrument.
 inline constexpr char IN_USE_SUFFIX[] = " (In use)";

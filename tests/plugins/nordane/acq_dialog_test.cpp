@@ -200,7 +200,7 @@ TEST_F(NordaneDialog, AnAttachedUnitIsListedChosenAndSetsItsAdcClock)
 }
 
 // A unit that another program's run holds is there: the list says it is in use, not that no
-// unit is detected, and Start stays off; once the run has let it go, the dialog offers it.
+// unit is detected, and Start stays off until the run lets it go.
 TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseAndCannotBeStarted)
 {
     PLUGGED_UNIT unit("60101.000123");
@@ -213,11 +213,10 @@ TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseAndCannotBeStarted)
         ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
         EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
         EXPECT_FALSE(enabled(s, id_ok));
-    });
-    claim.reset();
-    ACQ_CONTEXT later(0);
-    later.option_store.put("Device ID", "60101.000123");
-    run(later, [&](ACQ_DIALOG& s) {
+        claim.reset();
+        s.context.start_device_enum();
+        settle(s);
+        ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
         EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123)");
         EXPECT_STREQ(s.context.settings->device_id.value, "60101.000123");
         EXPECT_TRUE(enabled(s, id_ok));
