@@ -27,7 +27,7 @@ TEST(VxmLoader, AFifoFailsAtOnceWithoutHoldingTheSlot)
   ConsoleCapture console;
   std::optional<SOURCE_LOCK> frame(*s);
   ASSERT_TRUE(load_vxm_into(*s, fifo.path.c_str(), true));
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!s->hSourceThread->ended() && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const bool ended = s->hSourceThread->ended();

@@ -1,7 +1,8 @@
 // A FIFO in a test folder of its own, for the readers that must refuse one without opening it for
-// reading. A reader that opens it anyway waits there for a writer: the guard gives it a bounded
-// time, then plays the writer (opens the write end and closes it at once), so that such a reader
-// reads an empty file and its test fails in seconds instead of hanging.
+// reading. A reader that opens it anyway waits there for a writer: the guard sees a thread of the
+// process waiting in a FIFO's open, however busy the machine, then plays the writer (opens the
+// write end and closes it at once), so that such a reader reads an empty file and its test fails
+// at once instead of hanging. A reader that neither returns nor waits there is given a long bound.
 #pragma once
 
 #include "core/temp_folder.h"
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -35,14 +38,14 @@ public:
         return {{path, "it is a FIFO, not a regular file"}, {folder.path.string(), "it is a folder"}};
     }
 
-    // True when ended() holds within the bound. Otherwise the FIFO is given a writer until it
-    // holds, and the answer is false.
+    // True when ended() holds before a thread of this process waits in a FIFO's open and within
+    // the bound. Otherwise the FIFO is given a writer until it holds, and the answer is false.
     bool ends_in_time(const std::function<bool()>& ended,
-                      std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) const
+                      std::chrono::milliseconds bound = std::chrono::milliseconds(30000)) const
     {
         const auto limit = std::chrono::steady_clock::now() + bound;
         while (!ended()) {
-            if (std::chrono::steady_clock::now() >= limit) {
+            if (a_thread_waits_for_a_writer() || std::chrono::steady_clock::now() >= limit) {
                 release(ended);
                 return false;
             }
@@ -51,11 +54,12 @@ public:
         return true;
     }
 
-    // True when the reader returns within the bound. It runs on the calling thread; a watchdog
-    // thread plays the writer once the bound has passed, until the reader returns. An exception
-    // of the reader ends the watchdog and goes on to the test.
+    // True when the reader returns without waiting in the FIFO's open and within the bound. It runs
+    // on the calling thread; a watchdog thread plays the writer once it waits there or the bound
+    // has passed, until the reader returns. An exception of the reader ends the watchdog and goes
+    // on to the test.
     bool returns_in_time(const std::function<void()>& reader,
-                         std::chrono::milliseconds bound = std::chrono::milliseconds(2000)) const
+                         std::chrono::milliseconds bound = std::chrono::milliseconds(30000)) const
     {
         std::promise<void> done;
         std::future<void> returned = done.get_future();
@@ -87,6 +91,20 @@ public:
     const std::string path;
 
 private:
+    // The kernel names where a sleeping thread waits: an open of a FIFO without the other end
+    // waits in wait_for_partner.
+    static bool a_thread_waits_for_a_writer()
+    {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream wchan(task.path() / "wchan");
+            std::string where;
+            if (std::getline(wchan, where) && where == "wait_for_partner")
+                return true;
+        }
+        return false;
+    }
+
     // A writer's open succeeds at once while a reader waits in its open, and lets it go on; the
     // close then ends the reader's reads. Twenty seconds without the reader ending is a hang of
     // another kind, which ends the test program.
