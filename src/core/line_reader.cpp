@@ -53,7 +53,7 @@ LINE_READER::RESULT LINE_READER::next(std::string_view& line)
       line = std::string_view(start, length);
       return LINE;
     }
-    if (available > max_length_ + 1 || (at_end_ && available > max_length_)) {
+    if (available > max_length_ + 1) {
       ++number_;
       return TOO_LONG;
     }
@@ -61,9 +61,14 @@ LINE_READER::RESULT LINE_READER::next(std::string_view& line)
       if (available == 0) {
         return END;
       }
-      pos_ = filled_;
+      // A carriage return at the end of the text ends the last line as one before a line feed does.
+      const size_t length = start[available - 1] == '\r' ? available - 1 : available;
       ++number_;
-      line = std::string_view(start, available);
+      if (length > max_length_) {
+        return TOO_LONG;
+      }
+      pos_ = filled_;
+      line = std::string_view(start, length);
       return LINE;
     }
     if (!fill()) {

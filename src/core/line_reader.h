@@ -16,7 +16,8 @@
 class LINE_READER {
 public:
   enum RESULT {
-    LINE,       // a line, without its line end (a line feed, or a carriage return and a line feed)
+    LINE,       // a line, without its line end (a line feed, or a carriage return and a line feed, or
+                // at the end of the text a carriage return)
     TOO_LONG,   // the line has more than the length: reading ends here
     END,        // the end of the text
     FAILED,     // a read failed, or the text passed its size (reason() says which): reading ends here

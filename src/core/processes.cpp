@@ -6,8 +6,10 @@
 #include "platform/sys/processes.h"
 #include "platform/sys/system_error.h"
 #include "platform/sys/xdg_folders.h"
+#include "platform/ui/ui_app.h"
 
 #include <cstdio>
+#include <string>
 
 bool win32_exec(const char* command_line, bool wait, int, bool)
 {
@@ -21,10 +23,21 @@ bool win32_exec(const char* command_line, bool wait, int, bool)
     return error == 0;
 }
 
-void shell_open(const char* path)
+int open_on_desktop(const char* path, std::function<void(int exit_status)> failed)
 {
-    if (const int error = open_document(path))
-        VX_warning_printf("Cannot open %s: %s", path, open_failure_reason(error).c_str());
+    return open_document(path, [failed = std::move(failed)](int exit_status) {
+        post_to_gui_thread([failed, exit_status] { failed(exit_status); });
+    });
+}
+
+void shell_open(const char* path, void (*warning)(const char* fmt, ...))
+{
+    const std::string shown = path != nullptr ? path : "";
+    const int error = open_on_desktop(shown.c_str(), [shown, warning](int exit_status) {
+        warning("Cannot open %s: %s", shown.c_str(), opener_exit_reason(exit_status).c_str());
+    });
+    if (error != 0)
+        warning("Cannot open %s: %s", shown.c_str(), open_failure_reason(error).c_str());
 }
 
 void shell_open_beside_program(const char* file_name, const char* marker)

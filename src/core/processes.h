@@ -1,6 +1,10 @@
 // Starting other programs and opening documents beside the program.
 #pragma once
 
+#include "core/reporting.h"
+
+#include <functional>
+
 // Prints "Win32Exec(%s)\n" to standard output and starts the command line (program searched
 // in PATH, arguments split as by split_command_line, no descriptors inherited beyond the
 // standard three). With wait, waits for the program to end. Linux has no input-idle state and
@@ -8,11 +12,17 @@
 // program was started (a missing program is false, reported at the debug level).
 bool win32_exec(const char* command_line, bool wait, int idle_wait_ms, bool minimised);
 
-// Opens the file or address with the desktop's opener; a failure to start the opener is
-// reported as a warning.
-void shell_open(const char* path);
+// Opens the file or address with the desktop's opener, nothing waiting for the opener. Returns 0,
+// or the errno value when the opener could not start. An opener that starts and then fails (no
+// program for the file, no desktop to show it on) calls failed on the GUI thread with its exit
+// status, once the opener has ended (without a GUI thread, as when it has shut down, nothing).
+int open_on_desktop(const char* path, std::function<void(int exit_status)> failed);
+
+// Opens the file or address with the desktop's opener; an opener that could not start, or that
+// failed later, is reported through warning (the program's warning level, or a plug-in's host
+// service for it) with the path and the reason.
+void shell_open(const char* path, void (*warning)(const char* fmt, ...) = VX_warning_printf);
 
 // Opens the file named like the running program with the marker and all after it replaced by
-// file_name (see path_beside_program) with the desktop's opener; a failure to start the
-// opener is reported as a warning.
+// file_name (see path_beside_program) with shell_open.
 void shell_open_beside_program(const char* file_name, const char* marker);

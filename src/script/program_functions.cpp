@@ -2,6 +2,7 @@
 // program. The path is always one argument; the parameters are split at blanks, double quotes
 // grouping. No shell ever sees the text.
 #include "core/command_line.h"
+#include "core/processes.h"
 #include "core/reporting.h"
 #include "platform/sys/processes.h"
 #include "platform/sys/system_error.h"
@@ -62,9 +63,12 @@ void file_execute(SCRIPT_CALL& call)
         return;
     }
     VX_status_printf("Opening %s", path.c_str());
-    // The desktop's opener takes one file; a program given parameters is started with them.
+    // The desktop's opener takes one file; a program given parameters is started with them. The
+    // result says whether the opener started; an opener that fails later is a warning.
     if (params.empty()) {
-        const int error = open_document(path.c_str());
+        const int error = open_on_desktop(path.c_str(), [path](int exit_status) {
+            VX_warning_printf("Cannot open %s: %s", path.c_str(), opener_exit_reason(exit_status).c_str());
+        });
         if (error != 0)
             VX_debug_printf("Cannot open %s: %s\n", path.c_str(), open_failure_reason(error).c_str());
         call.result_bool(error == 0);

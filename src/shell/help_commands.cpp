@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "core/processes.h"
 #include "core/reporting.h"
 #include "platform/sys/processes.h"
 #include "platform/ui/document_window.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/ui_app.h"
 #include "render/window_layer.h"
 #include "shell/shell_flags.h"
 
@@ -45,8 +45,8 @@ void open_readme()
         if (!ui_show_document(kwl_main_window(), path.c_str()))
             VX_warning_printf("Cannot open %s: %s and the file cannot be read", path.c_str(), why_not_opened.c_str());
     };
-    const int error = open_document(path.c_str(), [show_here](int) {
-        post_to_gui_thread([show_here] { show_here("the desktop cannot show it"); });
+    const int error = open_on_desktop(path.c_str(), [show_here](int exit_status) {
+        show_here(opener_exit_reason(exit_status));
     });
     if (error != 0)
         show_here(open_failure_reason(error));

@@ -1,7 +1,7 @@
 // LINE_READER gives the same lines from a text and from a stream, across the stream's blocks: a
 // line of the length, with a line feed or a carriage return and a line feed, and a last line
-// without a line feed are lines, a longer line ends the reading where it is found, and so does a
-// text larger than the reader's size.
+// without a line feed (a carriage return at the text's end not counted) are lines, a longer line
+// ends the reading where it is found, and so does a text larger than the reader's size.
 #include "core/line_reader.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,12 @@ TEST(LineReader, TextAndStreamGiveTheSameLines)
         // The carriage return ends the first block, its line feed starts the next.
         {filler + "\nabcd\r\nend", {filler, "abcd", "end"}},
         {std::string(65530, 'f') + "\r\n", {std::string(65530, 'f')}},
+        // A carriage return at the end of the text ends the last line as it does before a line feed.
+        {"one\ntwo\r", {"one", "two"}},
+        {std::string(8, 'x') + "\r", {std::string(8, 'x')}},
+        {std::string(9, 'x') + "\r", {"TOO_LONG 1"}},
+        {"a\r\r", {"a\r"}},
+        {std::string(65530, 'f') + "\r", {std::string(65530, 'f')}},
         {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
     };
     for (const CASE& c : cases) {

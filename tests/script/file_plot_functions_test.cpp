@@ -4,10 +4,13 @@
 
 #include "core/app_lock.h"
 #include "core/console_capture.h"
+#include "core/wait_until.h"
 #include "model/host/temp_files.h"
 #include "model/limit_masks.h"
+#include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/scoped_env.h"
+#include "platform/ui/ui_app.h"
 #include "render/layout/main_layout.h"
 #include "render/plot/frame_renderer.h"
 #include "render/plot/plot_state.h"
@@ -255,6 +258,28 @@ TEST_F(FilePlotFunctions, ExecuteWithoutTheDesktopsOpenerSaysItIsNotInstalled)
     EXPECT_NE(said.find("Cannot open " + document + ": the desktop's opener xdg-open is not installed"),
               std::string::npos)
         << said;
+}
+
+// The opener started, so the script hears true; that it then failed is a warning, given once it
+// has ended, and nothing waits for it.
+TEST_F(FilePlotFunctions, ExecuteWithAFailingOpenerWarnsOnceItHasEnded)
+{
+    ASSERT_TRUE(ui_startup());
+    SCRIPT_SLOT& slot = live_script();
+    const std::string document = folder.path("notes.txt");
+    write_bytes(document, "notes\n");
+    write_fake_opener(folder.path("bin"), "exit 4");
+    ScopedEnv failing_opener("PATH", folder.path("bin").c_str());
+    ConsoleCapture console;
+    last_warning_text[0] = '\0';
+    last_warning_ms = 0;
+    EXPECT_EQ(eval(slot, "FileExecute('" + document + "')"), "true");
+    const std::string reported = "Cannot open " + document + ": the desktop's opener xdg-open failed (exit status 4)";
+    EXPECT_TRUE(wait_until([&] {
+        ui_run_pending_calls();
+        std::lock_guard hold(app_lock);
+        return reported == last_warning_text;
+    })) << last_warning_text;
 }
 
 TEST_F(FilePlotFunctions, ClosingPlotsOfTheRunTheSlotAndAll)

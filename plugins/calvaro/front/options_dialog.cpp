@@ -7,6 +7,7 @@
 #include "calvaro/front/dialog_ids.h"
 #include "calvaro/front/dialog_layouts.h"
 #include "calvaro/front/firmware_update.h"
+#include "calvaro/host/host_binding.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
 #include "core/message_boxes.h"
@@ -138,7 +139,7 @@ bool options_dialog_proc(UiDialog* d, DialogEvent event, int id, int code, void*
         const std::string path = current_segment_table_path();
         std::printf("Win32Exec(\"%s\")\n", path.c_str());
         std::fflush(stdout);
-        shell_open(path.c_str());
+        shell_open(path.c_str(), calvaro_host.warning_printf);
         return true;
     }
     case IDC_SELECT_TABLE:

@@ -18,7 +18,14 @@
 
 #include <strings.h>
 
-NORDANE_DIALOG_HOST nordane_dialog_host = {"", nullptr, shell_open};
+namespace {
+
+// An opener that fails is reported through the host, where the user sees it.
+void open_on_host_desktop(const char* path) { shell_open(path, nordane_host.warning_printf); }
+
+}  // namespace
+
+NORDANE_DIALOG_HOST nordane_dialog_host = {"", nullptr, open_on_host_desktop};
 
 namespace {
 

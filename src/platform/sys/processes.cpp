@@ -86,3 +86,11 @@ std::string open_failure_reason(int error)
     char text[256];
     return format_system_error(text, sizeof text, error);
 }
+
+std::string opener_exit_reason(int exit_status)
+{
+    const std::string opener = std::string("the desktop's opener ") + DOCUMENT_OPENER;
+    if (exit_status > 128)
+        return opener + " was ended by signal " + std::to_string(exit_status - 128);
+    return opener + " failed (exit status " + std::to_string(exit_status) + ")";
+}

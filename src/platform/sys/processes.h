@@ -23,3 +23,7 @@ int open_document(const char* path, std::function<void(int exit_status)> failed 
 // Why open_document could not start the opener, for a message "Cannot open <path>: <reason>":
 // that the opener is not installed, or the system's text for the error.
 std::string open_failure_reason(int error);
+
+// Why an opener that started did not open the path, from its exit status, for the same message:
+// "the desktop's opener xdg-open failed (exit status <status>)", or the signal that ended it.
+std::string opener_exit_reason(int exit_status);

@@ -63,16 +63,18 @@ bool read_up_to(const char* path, BYTES& bytes, READ_OPENING& opening, size_t li
         }
     } closer{opening.descriptor};
     bytes.clear();
+    // Every read asks for a whole block, the last one before the limit too: a file of /proc may
+    // refuse a read of another length (the page map takes only multiples of eight bytes).
     char block[65536];
     while (bytes.size() < limit) {
-        const ssize_t got = read(opening.descriptor, block, std::min(sizeof block, limit - bytes.size()));
+        const ssize_t got = read(opening.descriptor, block, sizeof block);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             opening.error = got < 0 ? errno : 0;
             break;
         }
-        bytes.insert(bytes.end(), block, block + got);
+        bytes.insert(bytes.end(), block, block + std::min(static_cast<size_t>(got), limit - bytes.size()));
     }
     return opening.error == 0;
 }

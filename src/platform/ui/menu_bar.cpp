@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include <map>
@@ -25,6 +26,22 @@ struct MenuBarState {
     QPointer<QMenuBar> bar;
     std::map<const MenuEntry*, QAction*> actions;
     QTimer* wait = nullptr;
+};
+
+// After Alt and a title's letter, Escape closes the menu and leaves the keyboard with the bar,
+// where a plain letter opens a menu; a second Escape or a click gives it back. The title that holds
+// the keys meanwhile is drawn as it is while its menu is open, so the user sees where they go.
+class KeyboardMenuBar final : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenuBar::initStyleOption(option, action);
+        if (hasFocus() && (option->state & QStyle::State_Selected))
+            option->state |= QStyle::State_Sunken;
+    }
 };
 
 MenuBarState& state()
@@ -102,7 +119,7 @@ void replace_bar(std::shared_ptr<const Menu> model)
     s.shown = std::move(model);
     QWidget* window = top_window_widget();
     if (s.shown && window) {
-        s.bar = new QMenuBar(window);
+        s.bar = new KeyboardMenuBar(window);
         for (const MenuEntry& entry : s.shown->entries)
             if (entry.kind == MenuEntry::Kind::popup)
                 fill(s.bar->addMenu(QString::fromStdString(entry.text)), *entry.popup);

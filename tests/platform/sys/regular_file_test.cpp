@@ -232,6 +232,12 @@ TEST(RegularFile, AFileLargerThanItsLimitIsRefused)
     const size_t length = bytes.size();
     EXPECT_GT(length, 16u);
     EXPECT_TRUE(read_whole_regular_file("/proc/self/status", bytes, opening, length + 64)) << opening.reason();
+    // The page map takes reads of whole entries of eight bytes only, and is far larger than its
+    // limit here: it is refused for its size, not for a read of the one byte past the limit.
+    EXPECT_FALSE(read_whole_regular_file("/proc/self/pagemap", bytes, opening, 100));
+    EXPECT_EQ(opening.reason(), "it is larger than the limit of 100 bytes");
+    ASSERT_TRUE(read_regular_file("/proc/self/pagemap", bytes, opening, 12)) << opening.reason();
+    EXPECT_EQ(bytes.size(), 12u);
 
     const std::string small = (fifo.folder.path / "small.txt").string();
     std::ofstream(small, std::ios::binary) << "0123456789";

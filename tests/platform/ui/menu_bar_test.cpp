@@ -1,10 +1,12 @@
 // The menu bar shown from a model in the top window: commands delivered once, hints that are no
-// shortcuts, marks refreshed in place, a rebuild held back while a popup is open, and the
-// client area below the bar.
+// shortcuts, marks refreshed in place, a rebuild held back while a popup is open, the client area
+// below the bar, and the title that holds the keys shown.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -63,6 +65,13 @@ protected:
             if (a->text() == text)
                 return a;
         return nullptr;
+    }
+    int typed(char32_t c) const
+    {
+        int n = 0;
+        for (const WindowEvent& e : events)
+            n += e.kind == WindowEventKind::character && e.character == c;
+        return n;
     }
     int commands(int id) const
     {
@@ -143,6 +152,71 @@ TEST_F(MenuBarWindow, TheClientAreaStartsBelowTheBar)
     pump_events();
     EXPECT_FALSE(has_menu_bar());
     EXPECT_EQ(events.back().y, 400);
+}
+
+// A key as the window system hands it on: to the open popup, else to the widget with the keyboard.
+void key(int qt_key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QWidget* to = QApplication::activePopupWidget();
+    if (to == nullptr)
+        to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : top_window_widget();
+    QKeyEvent press(QEvent::KeyPress, qt_key, modifiers, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, qt_key, modifiers, text);
+    QApplication::sendEvent(QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : to,
+                          &release);
+    pump_events();
+}
+
+// Whether the title is drawn in the highlight colour, as it is while its menu is open.
+bool drawn_highlighted(QMenuBar* bar, QAction* title)
+{
+    const QImage image = bar->grab().toImage();
+    const QRect rect = bar->actionGeometry(title).intersected(image.rect());
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    for (int y = rect.top(); y <= rect.bottom(); y++)
+        for (int x = rect.left(); x <= rect.right(); x++)
+            if ((image.pixel(x, y) & 0xFFFFFFu) == (highlight & 0xFFFFFFu))
+                return true;
+    return false;
+}
+
+// After Alt and a title's letter, Escape closes the menu and leaves the keys with the bar, as
+// plain letters open menus then: the title that holds them is drawn highlighted until a second
+// Escape gives the keys back to the window.
+TEST_F(MenuBarWindow, TheTitleThatHoldsTheKeysIsShown)
+{
+    show_top_window();
+    QWidget* window = top_window_widget();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(window->isActiveWindow());
+    show_menu_bar(sample_bar("&Load"));
+    pump_events();
+    QAction* file = bar()->actions().at(0);
+    QAction* masks = bar()->actions().at(1);
+    EXPECT_FALSE(drawn_highlighted(bar(), file));
+
+    key(Qt::Key_F, Qt::AltModifier, "f");
+    ASSERT_TRUE(menu_popup_open());
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(menu_popup_open());
+    EXPECT_TRUE(drawn_highlighted(bar(), file));
+    EXPECT_FALSE(drawn_highlighted(bar(), masks));
+
+    events.clear();
+    key(Qt::Key_M, Qt::NoModifier, "m");
+    EXPECT_TRUE(menu_popup_open()) << "a plain letter opens the menu while the bar holds the keys";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(drawn_highlighted(bar(), masks));
+    EXPECT_FALSE(drawn_highlighted(bar(), file));
+    EXPECT_EQ(typed(U'm'), 0);
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(drawn_highlighted(bar(), masks));
+    key(Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_FALSE(menu_popup_open());
+    EXPECT_EQ(typed(U'a'), 1) << "the window has the keys again";
 }
 
 TEST(MenuModel, ListingAndMarks)

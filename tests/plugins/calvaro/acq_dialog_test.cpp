@@ -11,6 +11,7 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
+#include "core/printf_recorder.h"
 #include "core/reporting.h"
 #include "core/wait_until.h"
 #include "instrument_sim.h"
@@ -19,6 +20,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/power/power_profile.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/scoped_env.h"
 #include "platform/ui/dialog.h"
@@ -693,9 +695,9 @@ TEST_F(AcqDialog, SegmentTableIsChosenAndCopiedSafely)
     std::filesystem::remove_all(docs);
 }
 
-// "Edit segments" hands the current table to the desktop's opener as one argument; without the
-// opener, the warning says that it is missing, not that the table is.
-TEST_F(AcqDialog, EditSegmentsOpensTheCurrentTableOrSaysTheOpenerIsMissing)
+// "Edit segments" hands the current table to the desktop's opener as one argument; an opener that
+// is missing, or that fails once it started, is a warning through the host that says so.
+TEST_F(AcqDialog, EditSegmentsOpensTheCurrentTableOrSaysWhyTheOpenerDidNot)
 {
     const std::filesystem::path docs =
         std::filesystem::temp_directory_path() / ("calvaro docs \"" + std::to_string(getpid()) + "\"");
@@ -705,19 +707,20 @@ TEST_F(AcqDialog, EditSegmentsOpensTheCurrentTableOrSaysTheOpenerIsMissing)
     const std::string current = current_segment_table_path();
     const std::filesystem::path bin = docs / "bin";
     const std::filesystem::path seen = docs / "seen";
-    for (const bool opener : {true, false}) {
-        SCOPED_TRACE(opener ? "with the opener" : "without it");
+    const auto host_warning = calvaro_host.warning_printf;
+    calvaro_host.warning_printf = record_printf;
+    enum class OPENER { WORKS, FAILS, MISSING };
+    for (const OPENER opener : {OPENER::WORKS, OPENER::FAILS, OPENER::MISSING}) {
+        SCOPED_TRACE(static_cast<int>(opener));
+        std::filesystem::remove_all(bin);
         std::filesystem::create_directories(bin);
-        if (opener) {
-            std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen.string() << ".part' && mv '"
-                                            << seen.string() << ".part' '" << seen.string() << "'\n";
-            std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms(0755));
-        } else {
-            std::filesystem::remove_all(bin);
-        }
-        ScopedEnv search_path("PATH", (bin.string() + (opener ? ":" + std::string(std::getenv("PATH")) : "")).c_str());
-        last_warning_text[0] = 0;
-        last_warning_ms = 0;
+        if (opener != OPENER::MISSING)
+            write_fake_opener(bin, "printf '%s' \"$1\" > '" + seen.string() + ".part' && mv '" + seen.string() +
+                                       ".part' '" + seen.string() + "'" + (opener == OPENER::FAILS ? "\nexit 4" : ""));
+        std::filesystem::remove(seen);
+        const std::string rest = opener != OPENER::MISSING ? ":" + std::string(std::getenv("PATH")) : "";
+        ScopedEnv search_path("PATH", (bin.string() + rest).c_str());
+        recorded_printf.clear();
         run([&](UiDialog*, ModalUnderTest& m) {
             ui_test_expect_modal([&](ModalUnderTest& options) {
                 testing::internal::CaptureStdout();
@@ -729,16 +732,29 @@ TEST_F(AcqDialog, EditSegmentsOpensTheCurrentTableOrSaysTheOpenerIsMissing)
             m.press(IDC_MORE_OPTIONS);
             m.press(id_cancel);
         });
-        if (opener) {
+        switch (opener) {
+        case OPENER::WORKS: {
             ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(seen); }));
             std::ifstream in(seen);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), current);
-            EXPECT_STREQ(last_warning_text, "");
-        } else {
-            EXPECT_EQ(std::string(last_warning_text),
-                      "Cannot open " + current + ": the desktop's opener xdg-open is not installed");
+            EXPECT_TRUE(recorded_printf.empty());
+            break;
+        }
+        case OPENER::FAILS:
+            EXPECT_TRUE(wait_until([] {
+                ui_run_pending_calls();
+                return !recorded_printf.empty();
+            }));
+            EXPECT_EQ(recorded_printf, std::vector<std::string>{"Cannot open " + current +
+                                                              ": the desktop's opener xdg-open failed (exit status 4)"});
+            break;
+        case OPENER::MISSING:
+            EXPECT_EQ(recorded_printf, std::vector<std::string>{"Cannot open " + current +
+                                                              ": the desktop's opener xdg-open is not installed"});
+            break;
         }
     }
+    calvaro_host.warning_printf = host_warning;
     set_documents_folder("");
     std::filesystem::remove_all(docs);
 }

@@ -3,16 +3,20 @@
 // segment tables, the firmware update and the measurement script.
 #include "nordane_sim_support.h"
 
+#include "core/printf_recorder.h"
 #include "core/wait_until.h"
 #include "nordane/front/acq_context.h"
 #include "nordane/front/acq_dialog.h"
 #include "nordane/front/acq_dialog_controls.h"
 #include "nordane/front/acquire_entry.h"
 #include "nordane/front/firmware_action.h"
+#include "nordane/host/host_binding.h"
 #include "platform/gfx/surface.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/scoped_env.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_fixture.h"
@@ -527,6 +531,8 @@ void record_open(const char* path) { opened.push_back(path); }
 
 TEST_F(NordaneDialog, EditSegmentTableOpensTheCurrentTableWithoutWaiting)
 {
+    const std::string path = folder + "Segment tables/CURRENT_NORDANE_PN.TXT";
+    const auto host_open = nordane_dialog_host.open_document;
     opened.clear();
     nordane_dialog_host.open_document = record_open;
     ACQ_CONTEXT c(0);
@@ -534,11 +540,31 @@ TEST_F(NordaneDialog, EditSegmentTableOpensTheCurrentTableWithoutWaiting)
         testing::internal::CaptureStdout();
         ASSERT_TRUE(ui_test_press(s.pages[2], IDC_EDIT_SEGMENT_TABLE));
         const std::string out = testing::internal::GetCapturedStdout();
-        const std::string path = folder + "Segment tables/CURRENT_NORDANE_PN.TXT";
         EXPECT_EQ(out, "Win32Exec(\"" + path + "\")\n");
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0], path);
     });
+    nordane_dialog_host.open_document = host_open;
+
+    // The host's opener: one that fails once it started is a warning through the host.
+    const std::string bin = folder + "bin";
+    write_fake_opener(bin, "exit 4");
+    ScopedEnv failing_opener("PATH", bin.c_str());
+    const auto host_warning = nordane_host.warning_printf;
+    nordane_host.warning_printf = record_printf;
+    recorded_printf.clear();
+    run(c, [&](ACQ_DIALOG& s) {
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(ui_test_press(s.pages[2], IDC_EDIT_SEGMENT_TABLE));
+        testing::internal::GetCapturedStdout();
+    });
+    EXPECT_TRUE(wait_until([] {
+        ui_run_pending_calls();
+        return !recorded_printf.empty();
+    }));
+    nordane_host.warning_printf = host_warning;
+    EXPECT_EQ(recorded_printf,
+              std::vector<std::string>{"Cannot open " + path + ": the desktop's opener xdg-open failed (exit status 4)"});
 }
 
 TEST_F(NordaneDialog, UpdateFirmwareIsRoutedByTheChosenFilesExtension)
