@@ -1,7 +1,15 @@
 #include "common/bin_axis.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+
+namespace {
+
+// How far (in bins) an end bin may lie from its row's offset and still be labelled with it.
+constexpr double EDGE_SNAP_BINS = 0.01;
+
+}  // namespace
 
 BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double highest_hz, ZERO_BIN zero)
 {
@@ -10,6 +18,7 @@ BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double
         return axis;
     }
     const double width = output_hz / points;
+    const double snap = EDGE_SNAP_BINS * width;
     const auto shown = [zero](double f) { return zero == ZERO_BIN::SHOWN ? f >= 0 : f > 0; };
     axis.offsets.resize(static_cast<std::size_t>(points));
     for (int j = 0; j < points; ++j) {
@@ -18,28 +27,26 @@ BIN_AXIS segment_bin_axis(int points, double output_hz, double lowest_hz, double
     axis.first_visible = points;
     for (int j = 0; j < points; ++j) {
         const double f = axis.offsets[static_cast<std::size_t>(j)];
-        if (shown(f) && f >= lowest_hz) {
+        if (shown(f) && f >= lowest_hz - snap) {
             axis.first_visible = j;
             break;
         }
     }
     for (int j = points - 1; j >= 0; --j) {
         const double f = axis.offsets[static_cast<std::size_t>(j)];
-        if (shown(f) && f <= highest_hz) {
+        if (shown(f) && f <= highest_hz + snap) {
             axis.last_visible = j;
             break;
         }
     }
     if (axis.first_visible <= axis.last_visible) {
-        // The offset is compared with the neighbouring bin's own frequency, computed as the bins'
-        // are: a difference of two offsets can round below a bin and move an end bin a whole bin.
-        const bool first_meets = lowest_hz >= 0 && lowest_hz > (axis.first_visible - 1 - points / 2) * width;
-        const bool last_meets = highest_hz < (axis.last_visible + 1 - points / 2) * width;
-        if (first_meets) {
-            axis.offsets[static_cast<std::size_t>(axis.first_visible)] = lowest_hz;
+        double& first = axis.offsets[static_cast<std::size_t>(axis.first_visible)];
+        double& last = axis.offsets[static_cast<std::size_t>(axis.last_visible)];
+        if (lowest_hz >= 0 && std::fabs(first - lowest_hz) <= snap) {
+            first = lowest_hz;
         }
-        if (last_meets) {
-            axis.offsets[static_cast<std::size_t>(axis.last_visible)] = highest_hz;
+        if (std::fabs(last - highest_hz) <= snap) {
+            last = highest_hz;
         }
     }
     return axis;

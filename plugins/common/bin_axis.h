@@ -1,8 +1,10 @@
 // The offsets of a spectrum segment's bins. After the shift that puts 0 Hz at bin points / 2, bin j
 // lies (j - points / 2) bin widths from 0 Hz, a bin width being the segment's output rate over its
-// points. A segment shows the bins from its lowest offset up to its highest, none below 0 Hz. An
-// offset less than a bin beyond the first or the last bin it shows (and not below 0 Hz) labels that
-// bin, so that adjacent segments meet; a range reaching further than the bins ends at the bins.
+// points. A segment shows the bins from its lowest offset up to its highest, none below 0 Hz. An end
+// bin lying within a hundredth of a bin of its offset (not below 0 Hz), on either side, is shown and
+// labelled with the offset: a table's offsets are written to a few digits and the unit's clock runs
+// a little off its nominal rate, neither of which moves a bin by more. Every other bin keeps the
+// frequency it was measured at, whatever the offset beyond it.
 #pragma once
 
 #include <string>

@@ -622,9 +622,12 @@ std::vector<double> saved_visible_offsets(const fs::path& file)
 }
 
 // Rows reaching beyond the bins they have, on each simulated instrument: one out to 100 kHz from a
-// decimated output whose Nyquist frequency lies near 12 kHz, one from -5 kHz. Each run completes;
-// the phase-noise view's trace (what it draws and exports) and its marker table, and the .VXM
-// saved of the run, hold no offset above the row's highest bin or below 0 Hz.
+// decimated output whose Nyquist frequency lies near 12 kHz, one from -5 kHz, and on the 77300A one
+// ending at that Nyquist frequency as the table's nominal clock gives it, which the unit's measured
+// clock puts just below the Nyquist frequency of the run. Each run completes; the phase-noise view's
+// trace (what it draws and exports) and its marker table, and the .VXM saved of the run, hold no
+// offset above the row's highest bin or below 0 Hz; the row at the Nyquist frequency saves its
+// highest bin where it was measured.
 TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyHave)
 {
     constexpr int NORDANE_PM = 1215;
@@ -632,10 +635,12 @@ TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyH
     struct ROW {
         bool calvaro;
         std::string table;
+        bool saves_highest_bin = false;   // the highest offset saved is the highest bin's own
     };
     const ROW rows[] = {
         {true, calvaro_head + "nbseg 5000 100000 1024 10 LP10/58% None\n"},
         {true, calvaro_head + "nbseg -5000 5000 1024 10 LP10/58% None\n"},
+        {true, calvaro_head + "nbseg 5000 12444.535326086956 1024 10 LP10/58% None\n", true},
         {false, "tag Beyond\nseg 5000 100000 1024 10 LP10/55% None\n"},
         {false, "tag Beyond\nseg -5000 5000 1024 10 LP10/55% None\n"},
     };
@@ -713,6 +718,8 @@ TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyH
         ASSERT_EQ(seen.saved.size(), static_cast<size_t>(seen.last_visible - seen.first_visible + 1));
         EXPECT_GE(*std::min_element(seen.saved.begin(), seen.saved.end()), 0);
         EXPECT_LE(*std::max_element(seen.saved.begin(), seen.saved.end()), highest);
+        if (rows[k].saves_highest_bin)
+            EXPECT_NEAR(seen.saved.back(), 511 * width, 0.01);
     }
 }
 

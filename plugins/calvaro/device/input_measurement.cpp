@@ -42,11 +42,21 @@ bool QRUSB2_IO_CONTEXT::measure_inputs(int reference_channel, double reference_h
     set_run(true);
     TONE_MEASUREMENT tones;
     CV_STREAM_CHECKER checker(true);
+    // The packets made before the unit takes the new session token carry the old one: the transfer
+    // that sends it and, on a host held off, every other transfer the ring held by then. A
+    // measurement that has fewer than two samples when its duration has passed reads on until
+    // samples come, for at most the ring's transfers after the one that sent the token: those
+    // queued after it hold only packets made after it.
     const int64_t end_ms = monotonic_ms() + duration_ms;
+    int transfers = 0;
+    const auto reading = [&] {
+        return monotonic_ms() < end_ms || (tones.samples() < 2 && transfers <= transfer_count);
+    };
     bool streaming = true;
-    while (streaming && monotonic_ms() < end_ms) {
+    while (streaming && reading()) {
         if (!wait_transfer(1000, true, false))
             break;
+        ++transfers;
         const uint8_t* buffer = next_buffer();
         for (int p = 0; p < packets_per_transfer && streaming; ++p) {
             const uint8_t* packet = buffer + static_cast<size_t>(p) * CV_PACKET_SIZE;

@@ -135,6 +135,8 @@ public:
                         bool* error, const double* specified_hz);
     // Loads the four mixers for the clock and frequencies; the residuals (Hz) go to the caller.
     void load_dds(double clock_hz, const double frequency_hz[4], double residual_hz[4]);
+    // Streams for duration_ms, then on while fewer than two samples have come, for at most one ring
+    // of transfers more; false when still fewer came, the outputs then left as they were.
     bool measure_inputs(int reference_channel, double reference_hz, double clock_hz, double* measured_clock_hz,
                         unsigned channel_mask, const double tone_hz[4], double measured_hz[4], double measured_dbfs[4],
                         int duration_ms);

@@ -465,6 +465,7 @@ bool RF_PROCESS::search_and_plan()
             tones[k] = measured[k] = adc_[static_cast<size_t>(k)].detected_hz;
             levels[k] = adc_[static_cast<size_t>(k)].detected_dbfs;
         }
+        // A round whose measurement saw too few samples judges the clock it programmed.
         double clock = nominal;
         if (io_.measure_inputs(first_reference_, reference_hz, nominal, &clock, used, tones, measured, levels, 500)) {
             for (int k = 0; k < 4; ++k) {
@@ -473,8 +474,10 @@ bool RF_PROCESS::search_and_plan()
                     adc_[static_cast<size_t>(k)].detected_dbfs = levels[k];
                 }
             }
-            adc_clock_hz_ = clock;
+        } else {
+            log("   Input measurement saw too few samples: clock taken as %.6lf MHz nominal", nominal / 1e6);
         }
+        adc_clock_hz_ = clock;
         if ((adc_clock_hz_ < 90e6 || adc_clock_hz_ > 125e6) && !development_) {
             if (first_reference_ >= 0)
                 fail("Reference frequency (%.3lf MHz) too far from detected signal (%.3lf MHz)", reference_hz / 1e6,

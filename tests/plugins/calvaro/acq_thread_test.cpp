@@ -378,8 +378,11 @@ TEST(AcqThread, ASegmentTableRowWithoutABinBelowItsNyquistFrequencyRefusesTheRun
 
 // A row reaching beyond the bins it has shows those bins at their own frequencies: one reaching
 // above its output's Nyquist frequency ends at its highest bin, and one reaching below 0 Hz starts
-// at its 0 Hz bin. A row whose offsets hold no bin above 0 Hz is refused, naming its line. The
-// rows decimate the narrowband rate by 10: 1024 bins of a tenth of rate / 1024.
+// at its 0 Hz bin. An offset lying between two bins leaves the bin inside it at its own frequency,
+// also one at the Nyquist frequency of the table's nominal clock, which the unit's measured clock
+// puts a little above or below the highest bin's. A row whose offsets hold no bin above 0 Hz is
+// refused, naming its line. The rows decimate the narrowband rate by 10: 1024 bins of a tenth of
+// rate / 1024.
 TEST(AcqThread, ARowReachingBeyondItsBinsShowsOnlyTheBinsItHas)
 {
     const std::string head = "tag Beyond\n"
@@ -387,12 +390,12 @@ TEST(AcqThread, ARowReachingBeyondItsBinsShowsOnlyTheBinsItHas)
     TABLE_FOLDER docs;
     struct SHOWN {
         const char* row;
-        double first_hz;   // negative: the highest bin's own frequency
-        double last_hz;
+        int first_bin, last_bin;   // bin widths above 0 Hz
     };
     const SHOWN shown[] = {
-        {"nbseg 5000 100000 1024 10 LP10/58% None\n", 5000, -1},
-        {"nbseg -5000 5000 1024 10 LP10/58% None\n", 0, 5000},
+        {"nbseg 5000 100000 1024 10 LP10/58% None\n", 206, 511},
+        {"nbseg -5000 5000 1024 10 LP10/58% None\n", 0, 205},
+        {"nbseg 5000 12444.535326086956 1024 10 LP10/58% None\n", 206, 511},
     };
     for (const SHOWN& c : shown) {
         SCOPED_TRACE(c.row);
@@ -402,17 +405,10 @@ TEST(AcqThread, ARowReachingBeyondItsBinsShowsOnlyTheBinsItHas)
         const double width = std::stod(record.options["Sample Rate"]) / 10 / 1024;
         const NOISE_RECORD::STAGE& stage = record.noise.stages[0];
         ASSERT_GT(stage.averages, 0);
-        ASSERT_LE(stage.first_visible, stage.last_visible);
-        EXPECT_DOUBLE_EQ(stage.offsets[static_cast<size_t>(stage.first_visible)], c.first_hz);
-        if (c.last_hz < 0) {
-            EXPECT_EQ(stage.last_visible, 1023);
-            EXPECT_NEAR(stage.offsets[1023], 511 * width, 1e-6);
-        } else {
-            EXPECT_DOUBLE_EQ(stage.offsets[static_cast<size_t>(stage.last_visible)], c.last_hz);
-        }
+        ASSERT_EQ(stage.first_visible, 512 + c.first_bin);
+        ASSERT_EQ(stage.last_visible, 512 + c.last_bin);
         for (int j = stage.first_visible; j <= stage.last_visible; ++j) {
-            const double offset = stage.offsets[static_cast<size_t>(j)];
-            EXPECT_TRUE(offset >= 0 && offset <= 511 * width + 1e-6) << j << ": " << offset;
+            EXPECT_NEAR(stage.offsets[static_cast<size_t>(j)], (j - 512) * width, 1e-6) << j;
             ASSERT_TRUE(std::isfinite(stage.pm[static_cast<size_t>(j)])) << j;
         }
     }

@@ -144,6 +144,50 @@ TEST(EngineSetup, AStopAtEachStepEndsTheSetUpAtTheNextQuestion)
     }
 }
 
+// A 12.8 MHz DUT against 10 MHz references: the searched clock's spur margin is 0.07, the first
+// candidate's 0.33, so the plan moves once. A unit that never answers the session token gives its
+// measurements no sample: each round then judges, and the run keeps, the clock it programmed, and
+// the plan ends on the same candidate as with measured clocks.
+TEST(EngineSetup, TheClockPlanJudgesEachCandidateWithTheClockItProgrammed)
+{
+    class LOG_HOST : public REPORT_HOST {
+    public:
+        void debug(const std::string& text) override { log += text + "\n"; }
+        std::string log;
+    };
+    constexpr double PLANNED_HZ = 123.1915e6;
+    int serial = 540;
+    for (const bool echoes : {true, false}) {
+        const std::string name = "58970.000" + std::to_string(serial++);
+        SCOPED_TRACE(echoes ? "measured" : "no samples");
+        UNIT unit(name + "|in0=12800000:-3,src2=0,in1=10e6:-3,in3=10e6:-3" + (echoes ? "" : ",no_echo=1"));
+        RUN_HOST run;
+        auto options = split_dut_options(10);
+        options["Ch 3 Specified Frequency"] = options["Ch 4 Specified Frequency"] = "12.8";
+        options["Measure PM Noise"] = "False";
+        options["Measure AM Noise"] = "False";
+        auto context = run.context(name, options);
+        ASSERT_TRUE(context);
+        CV_IO_CONTEXT io(name.c_str(), 4, 65536);
+        ASSERT_TRUE(io.connect());
+        const BUS_CLOCK bus_clock;
+        host_output();
+        LOG_HOST host;
+        const RF_PROCESS engine(host, *context->settings, context->flags, io, calvaro_engine_clocks,
+                                {VARNEX_SOURCE_DIR "/data/"});
+        const std::string output = host_output() + host.log;
+        EXPECT_NE(output.find("Spur margin = 0.07"), std::string::npos) << output;
+        EXPECT_NE(output.find("Spur margin = 0.33"), std::string::npos) << output;
+        EXPECT_EQ(lines_with(output, "   Adjusting clock to "), "   Adjusting clock to 123.191500 MHz nominal\n");
+        EXPECT_EQ(output.find("too few samples") == std::string::npos, echoes) << output;
+        if (echoes)
+            EXPECT_NEAR(engine.adc_clock_hz(), PLANNED_HZ, PLANNED_HZ * 1e-6);
+        else
+            EXPECT_EQ(engine.adc_clock_hz(), PLANNED_HZ);
+        io.disconnect();
+    }
+}
+
 TEST(EngineSetup, ARunWritesTheOptionsItIsMeasuredWith)
 {
     UNIT unit("58970.000520");

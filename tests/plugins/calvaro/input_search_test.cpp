@@ -150,11 +150,7 @@ namespace {
 // measurement's 500 ms run on the bus's clock.
 TEST(InputSearch, TheMeasurementReadsItsTonesThroughEveryRing)
 {
-    struct BUS_CLOCK {
-        BUS_CLOCK() : previous(set_clock_sources({[] { return sim().now_us() / 1000; }, [] { return sim().now_us(); }, nullptr})) {}
-        ~BUS_CLOCK() { set_clock_sources(previous); }
-        const CLOCK_SOURCES previous;
-    } bus_clock;
+    const BUS_CLOCK bus_clock;
     const struct {
         int transfers, bytes;
     } rings[] = {{4, 65536}, {32, 1048576}, {2, 4194304}};
@@ -179,6 +175,56 @@ TEST(InputSearch, TheMeasurementReadsItsTonesThroughEveryRing)
             EXPECT_NEAR(io.measured_hz[k], hz[k], 3e-7 * hz[k]) << ring.transfers << " x " << ring.bytes << " channel " << k;
             EXPECT_NEAR(io.measured_hz[k] / io.measured_hz[0], hz[k] / hz[0], 2e-10)
                 << ring.transfers << " x " << ring.bytes << " channel " << k;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The measurement's first transfer carries the previous session's token. On a host held off between
+// its readings of the clock, the 500 ms pass while it reads only that one: the measurement reads on
+// until it has samples, and measures the tones as well as an idle host does. A unit that never
+// answers the token gives none: the measurement ends false once it has read a ring of transfers
+// after the first (32 of 1 MiB, 3.9 s of the stream).
+TEST(InputSearch, AMeasurementWithTooFewSamplesReadsOnForABoundedTime)
+{
+    const double hz[4] = {10e6 + 3.7, 10e6 - 1.25, 5e6 + 0.5, 10e6};
+    char signals[160];
+    std::snprintf(signals, sizeof signals, "in0=%.3f:-10,in1=%.3f:-10,in2=%.3f:-10,in3=%.3f:-10", hz[0], hz[1], hz[2],
+                  hz[3]);
+    struct CASE {
+        const char* unit;
+        int64_t held_off_ms;
+        bool measured;
+    };
+    const CASE cases[] = {
+        {"58970.000830", 0, true},
+        {"58970.000831", 400, true},
+        {"58970.000832", 2000, true},
+        {"58970.000834", 8000, true},
+        {"58970.000833", 0, false},   // never echoes the token
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.unit << ", held off " << c.held_off_ms << " ms");
+        const bool echoes = c.measured;
+        UNIT unit(std::string(c.unit) + "|" + signals + (echoes ? "" : ",no_echo=1"));
+        CV_IO_CONTEXT io(c.unit, 32, 1048576);
+        ASSERT_TRUE(io.connect());
+        ASSERT_TRUE(io.search_inputs());
+        const BUS_CLOCK held_off(c.held_off_ms);
+        const int64_t start_us = sim().now_us();
+        ASSERT_EQ(io.measure_input_levels(), c.measured);
+        const int64_t took_ms = (sim().now_us() - start_us) / 1000;
+        if (!c.measured) {
+            EXPECT_GT(took_ms, 3900);
+            EXPECT_LT(took_ms, 5000);
+            continue;
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(io.measured_hz[k], hz[k], 3e-7 * hz[k]) << k;
+            EXPECT_NEAR(io.measured_hz[k] / io.measured_hz[0], hz[k] / hz[0], 2e-10) << k;
         }
     }
 }

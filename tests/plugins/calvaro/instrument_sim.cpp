@@ -169,3 +169,30 @@ UNIT::~UNIT()
 {
     sim().unplug(text.c_str());
 }
+
+namespace {
+
+std::atomic<int64_t> held_off_ms{0};
+std::atomic<int64_t> held_off_total_ms{0};
+
+int64_t bus_ms()
+{
+    return sim().now_us() / 1000 + (held_off_total_ms += held_off_ms);
+}
+
+int64_t bus_us()
+{
+    return sim().now_us();
+}
+
+}  // namespace
+
+BUS_CLOCK::BUS_CLOCK(int64_t held_off)
+    : previous_((held_off_ms = held_off, held_off_total_ms = 0, set_clock_sources({bus_ms, bus_us, nullptr})))
+{
+}
+
+BUS_CLOCK::~BUS_CLOCK()
+{
+    set_clock_sources(previous_);
+}

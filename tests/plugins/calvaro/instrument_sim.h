@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calvaro/device/io_context.h"
+#include "platform/sys/clocks.h"
 #include "platform/usb/usb_simulator.h"
 
 #include <complex>
@@ -43,4 +44,18 @@ public:
     UNIT(const UNIT&) = delete;
     UNIT& operator=(const UNIT&) = delete;
     const std::string text;
+};
+
+// The program's clocks run on the bus's clock for the life of the object. Each reading of the
+// millisecond clock comes held_off_ms later than the one before it, as on a host held off that long
+// between its readings; 0: the bus's own time. One at a time.
+class BUS_CLOCK {
+public:
+    explicit BUS_CLOCK(int64_t held_off_ms = 0);
+    ~BUS_CLOCK();
+    BUS_CLOCK(const BUS_CLOCK&) = delete;
+    BUS_CLOCK& operator=(const BUS_CLOCK&) = delete;
+
+private:
+    const CLOCK_SOURCES previous_;
 };

@@ -221,8 +221,8 @@ TEST(FilterStage, BinsLieAtTheirShiftedFrequencyAndOnlyPositiveOnesShow)
     FILTER_STAGE narrow(inner, spec);
     EXPECT_EQ(narrow.first_visible(), 11);
     EXPECT_EQ(narrow.last_visible(), 13);
-    EXPECT_EQ(inner.stages[0].offsets[11], 25.0);
-    EXPECT_EQ(inner.stages[0].offsets[13], 55.0);
+    EXPECT_EQ(inner.stages[0].offsets[11], 30.0);   // half a bin inside each edge
+    EXPECT_EQ(inner.stages[0].offsets[13], 50.0);
 
     // A range without a bin above 0 Hz fails, naming the table line, instead of showing negative
     // offsets.

@@ -190,8 +190,9 @@ TEST(SegmentTable, PmAndAmBuildEverySegmentTwice)
 
 // A segment reaching beyond the bins it has shows those bins at their own frequencies: one reaching
 // above its output's Nyquist frequency ends at its highest bin, one reaching below 0 Hz starts at
-// its lowest bin above 0 Hz. The segments decimate 240 kHz by 10: 1024 bins of 23.4375 Hz, the
-// highest at 11976.5625 Hz.
+// its lowest bin above 0 Hz, and an end at 5000 Hz, between two bins, leaves the bin inside it at
+// its own frequency. The segments decimate 240 kHz by 10: 1024 bins of 23.4375 Hz, the highest at
+// 11976.5625 Hz.
 TEST(SegmentTable, ASegmentReachingBeyondItsBinsShowsOnlyTheBinsItHas)
 {
     const double width = 23.4375;
@@ -200,8 +201,8 @@ TEST(SegmentTable, ASegmentReachingBeyondItsBinsShowsOnlyTheBinsItHas)
         double first_hz, last_hz;
     };
     const CASE cases[] = {
-        {"seg 5000 100000 1024 10 LP10/55% None\n", 5000, 511 * width},
-        {"seg -5000 5000 1024 10 LP10/55% None\n", width, 5000},
+        {"seg 5000 100000 1024 10 LP10/55% None\n", 214 * width, 511 * width},
+        {"seg -5000 5000 1024 10 LP10/55% None\n", width, 213 * width},
     };
     for (const CASE& c : cases) {
         SEGMENT_TABLE table;
