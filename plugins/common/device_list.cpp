@@ -34,7 +34,7 @@ void report_change(DEVICE_LIST_REPORT report, const char* change, const char* te
 }  // namespace
 
 bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
-                       bool any_case, IN_USE_MARKS marks, DEVICE_LIST_REPORT report)
+                       bool any_case, DEVICE_LIST_REPORT report)
 {
     bool changed = false;
     for (DEVICE_LIST_ENTRY& old : list) {
@@ -49,7 +49,7 @@ bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE
             continue;
         const DEVICE_LIST_ENTRY* free_slot = nullptr;
         if (const DEVICE_LIST_ENTRY* kept = listed(list, entry.name, any_case, &free_slot)) {
-            if (marks == IN_USE_MARKS::FROM_EACH_SCAN && kept->in_use != entry.in_use) {
+            if (kept->in_use != entry.in_use) {
                 list[kept - list].in_use = entry.in_use;
                 changed = true;
             }
@@ -73,6 +73,18 @@ bool device_text_in_use(const std::string& text)
 {
     const size_t suffix = std::strlen(IN_USE_SUFFIX);
     return text.size() >= suffix && strcasecmp(text.c_str() + text.size() - suffix, IN_USE_SUFFIX) == 0;
+}
+
+int chosen_device_item(const std::vector<std::string>& shown, const std::string& configured)
+{
+    int first_free = -1;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (strcasecmp(shown[i].c_str(), configured.c_str()) == 0)
+            return static_cast<int>(i);
+        if (first_free < 0 && !device_text_in_use(shown[i]))
+            first_free = static_cast<int>(i);
+    }
+    return first_free < 0 ? 0 : first_free;
 }
 
 std::string device_entry(const std::string& model, const std::string& serial, const std::string& options)

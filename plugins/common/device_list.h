@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr int DEVICE_LIST_SIZE = 16;
 inline constexpr int DEVICE_ENTRY_SIZE = 64;
@@ -19,16 +20,13 @@ struct DEVICE_LIST_ENTRY {
 // A debug line of the list's changes ("   Added <text> to device list\n").
 using DEVICE_LIST_REPORT = void (*)(const char* line);
 
-// How a unit that stays listed meets a scan: its in-use mark is kept until it is gone, or taken
-// from each scan.
-enum class IN_USE_MARKS { KEPT_UNTIL_GONE, FROM_EACH_SCAN };
-
 // Merges a scan into the list: an entry the scan no longer holds frees its slot, a new one takes
-// the first free slot (none free: it is left out); one still there keeps its slot, and its in-use
-// mark as `marks` says. Texts compare exactly, or in any case when asked. Each removal and
-// addition is reported; true when the list changed.
+// the first free slot (none free: it is left out); one still there keeps its slot and takes its
+// in-use mark from the scan, so the list follows a unit that a run takes or lets go. Texts compare
+// exactly, or in any case when asked. Each removal and addition is reported; true when the list
+// changed.
 bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE],
-                       bool any_case, IN_USE_MARKS marks, DEVICE_LIST_REPORT report);
+                       bool any_case, DEVICE_LIST_REPORT report);
 
 // What a slot's list text ends with while a run of this or another program holds the instrument.
 inline constexpr char IN_USE_SUFFIX[] = " (In use)";
@@ -38,6 +36,10 @@ std::string device_list_text(const DEVICE_LIST_ENTRY& entry);
 
 // Whether a shown text names an instrument in use (the suffix in any case).
 bool device_text_in_use(const std::string& text);
+
+// The item a refilled list selects among the texts it shows: the configured unit's (any case),
+// else the first unit that no run holds, else the first item.
+int chosen_device_item(const std::vector<std::string>& shown, const std::string& configured);
 
 // The list text of an instrument: "<model> (<serial>)", or "<model> (<serial> <options>)" when it
 // has option codes; at most DEVICE_ENTRY_SIZE - 1 characters.

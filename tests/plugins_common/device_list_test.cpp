@@ -26,14 +26,14 @@ TEST(DeviceList, AScanKeepsTheSlotsOfUnitsStillThereAndFillsTheFreeOnesInOrder)
     DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
     fill(scan, {"D (4)", "C (3)", "E (5)", "A (1)"});
     lines.clear();
-    EXPECT_TRUE(merge_device_scan(list, scan, false, IN_USE_MARKS::KEPT_UNTIL_GONE, record));
+    EXPECT_TRUE(merge_device_scan(list, scan, false, record));
     EXPECT_STREQ(list[0].name, "A (1)");
     EXPECT_STREQ(list[1].name, "D (4)");
     EXPECT_STREQ(list[2].name, "C (3)");
     EXPECT_STREQ(list[3].name, "E (5)");
     EXPECT_EQ(lines, (std::vector<std::string>{"   Removed B (2) from device list\n", "   Added D (4) to device list\n",
                                                "   Added E (5) to device list\n"}));
-    EXPECT_FALSE(merge_device_scan(list, scan, false, IN_USE_MARKS::KEPT_UNTIL_GONE, record));
+    EXPECT_FALSE(merge_device_scan(list, scan, false, record));
 }
 
 // A slot's text carries the in-use mark, which is read back in any case and only at its end.
@@ -50,26 +50,43 @@ TEST(DeviceList, TheListTextOfAUnitInUseEndsInItsMark)
     EXPECT_FALSE(device_text_in_use("(In use) B (2)"));
 }
 
-// A unit that a run takes or lets go keeps its slot; its mark is kept until it is gone, or follows
-// each scan, as the list asks.
-TEST(DeviceList, AUnitTakenOrLetGoKeepsItsSlotAndItsMarkAsTheListAsks)
+// A unit that a run takes or lets go keeps its slot, and its mark follows each scan.
+TEST(DeviceList, AUnitTakenOrLetGoKeepsItsSlotAndItsMarkFollowsTheScans)
 {
-    for (const IN_USE_MARKS marks : {IN_USE_MARKS::KEPT_UNTIL_GONE, IN_USE_MARKS::FROM_EACH_SCAN}) {
-        const bool follows = marks == IN_USE_MARKS::FROM_EACH_SCAN;
-        DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
-        fill(list, {"A (1)", "B (2)"});
-        DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
-        fill(scan, {"B (2)", "A (1)"});
-        for (const bool in_use : {true, false}) {
-            scan[0].in_use = in_use;
-            lines.clear();
-            EXPECT_EQ(merge_device_scan(list, scan, false, marks, record), follows);
-            EXPECT_STREQ(list[1].name, "B (2)");
-            EXPECT_EQ(list[1].in_use, follows && in_use);
-            EXPECT_FALSE(list[0].in_use);
-            EXPECT_TRUE(lines.empty());
-        }
+    DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+    fill(list, {"A (1)", "B (2)"});
+    DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
+    fill(scan, {"B (2)", "A (1)"});
+    for (const bool in_use : {true, false}) {
+        scan[0].in_use = in_use;
+        lines.clear();
+        EXPECT_TRUE(merge_device_scan(list, scan, false, record));
+        EXPECT_STREQ(list[1].name, "B (2)");
+        EXPECT_EQ(list[1].in_use, in_use);
+        EXPECT_FALSE(list[0].in_use);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_FALSE(merge_device_scan(list, scan, false, record));
     }
+}
+
+// A refilled list selects the configured unit, else the first free one, and takes a unit in use
+// only when all are.
+TEST(DeviceList, ARefilledListSelectsTheConfiguredUnitElseAFreeOne)
+{
+    struct ROW {
+        std::vector<std::string> shown;
+        const char* configured;
+        int chosen;
+    };
+    const ROW rows[] = {
+        {{"M (1)", "M (2)"}, "m (2)", 1},
+        {{"M (1) (In use)", "M (2)"}, "M (1)", 1},
+        {{"M (2)", "M (1) (In use)"}, "M (1)", 0},
+        {{"M (1) (In use)", "M (2) (In use)"}, "M (3)", 0},
+        {{"(M not detected)"}, "M (1)", 0},
+    };
+    for (const ROW& row : rows)
+        EXPECT_EQ(chosen_device_item(row.shown, row.configured), row.chosen) << row.shown[0] << ", " << row.configured;
 }
 
 TEST(DeviceList, TextsThatDifferOnlyInCaseAreOneUnitWhenAskedAndTwoOtherwise)
@@ -79,7 +96,7 @@ TEST(DeviceList, TextsThatDifferOnlyInCaseAreOneUnitWhenAskedAndTwoOtherwise)
         fill(list, {"Unit (ab1)"});
         DEVICE_LIST_ENTRY scan[DEVICE_LIST_SIZE];
         fill(scan, {"UNIT (AB1)"});
-        EXPECT_EQ(merge_device_scan(list, scan, any_case, IN_USE_MARKS::KEPT_UNTIL_GONE, record), !any_case);
+        EXPECT_EQ(merge_device_scan(list, scan, any_case, record), !any_case);
         EXPECT_STREQ(list[0].name, any_case ? "Unit (ab1)" : "UNIT (AB1)");
     }
 }
@@ -92,7 +109,7 @@ TEST(DeviceList, ANewUnitFindsNoSlotInAFullList)
         std::snprintf(list[i].name, sizeof list[i].name, "U (%d)", i);
         std::snprintf(scan[i].name, sizeof scan[i].name, "U (%d)", i == 5 ? 99 : i);
     }
-    EXPECT_TRUE(merge_device_scan(list, scan, false, IN_USE_MARKS::KEPT_UNTIL_GONE, record));
+    EXPECT_TRUE(merge_device_scan(list, scan, false, record));
     EXPECT_STREQ(list[5].name, "U (99)");
 }
 

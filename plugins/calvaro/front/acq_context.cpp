@@ -55,8 +55,7 @@ void ACQ_CONTEXT::enumerate_devices()
     }
     {
         std::lock_guard<std::mutex> hold(device_lock);
-        if (merge_device_scan(device_list, fresh, false, IN_USE_MARKS::KEPT_UNTIL_GONE,
-                              [](const char* line) { calvaro_host.debug_printf("%s", line); }))
+        if (merge_device_scan(device_list, fresh, false, [](const char* line) { calvaro_host.debug_printf("%s", line); }))
             device_list_changed = true;
     }
     --live_thread_active;

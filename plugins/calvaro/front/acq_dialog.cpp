@@ -10,19 +10,24 @@
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
 #include "calvaro/device/usb_device.h"
+#include "common/device_list.h"
 #include "core/usb/cy_device.h"
 #include "core/dialog_help.h"
 #include "core/dialog_items.h"
 #include "core/hover_help.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
+#include "platform/sys/clocks.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -380,35 +385,19 @@ void ACQ_DIALOG::fill_device_combo()
     const std::vector<DEVICE_LIST_ENTRY> list = context.device_list_copy(&changed);
     if (changed || refill_devices) {
         refill_devices = false;
+        std::vector<std::string> shown;
+        for (bool in_use : {false, true})
+            for (const DEVICE_LIST_ENTRY& entry : list)
+                if (entry.name[0] != '\0' && entry.in_use == in_use)
+                    shown.push_back(device_list_text(entry));
+        if (shown.empty())
+            shown.emplace_back(NOT_DETECTED);
+        const ACQ_SETTINGS& s = *context.settings;
         dialog_clear_items(dialog, IDC_DEVICE);
-        int count = 0;
-        for (bool in_use : {false, true}) {
-            for (const DEVICE_LIST_ENTRY& entry : list) {
-                if (entry.name[0] == '\0' || entry.in_use != in_use)
-                    continue;
-                dialog_add_item(dialog, IDC_DEVICE, device_list_text(entry).c_str());
-                ++count;
-            }
-        }
-        if (count > 0) {
-            const ACQ_SETTINGS& s = *context.settings;
-            char configured[3 * OPTION_TEXT_SIZE + 8];
-            if (s.options.value[0] != '\0')
-                std::snprintf(configured, sizeof configured, "%s (%s %s)", s.instrument.value, s.device_id.value,
-                              s.options.value);
-            else
-                std::snprintf(configured, sizeof configured, "%s (%s)", s.instrument.value, s.device_id.value);
-            int chosen = 0;
-            for (int i = 0; i < count; ++i)
-                if (strcasecmp(dialog_item_text(dialog, IDC_DEVICE, i).c_str(), configured) == 0) {
-                    chosen = i;
-                    break;
-                }
-            dialog_set_selection(dialog, IDC_DEVICE, chosen);
-        } else {
-            dialog_add_item(dialog, IDC_DEVICE, NOT_DETECTED);
-            dialog_set_selection(dialog, IDC_DEVICE, 0);
-        }
+        for (const std::string& text : shown)
+            dialog_add_item(dialog, IDC_DEVICE, text.c_str());
+        dialog_set_selection(dialog, IDC_DEVICE,
+                             chosen_device_item(shown, device_entry(s.instrument.value, s.device_id.value, s.options.value)));
     }
     const int selection = dialog_selection(dialog, IDC_DEVICE);
     if (selection >= 0 && selection < DEVICE_LIST_SIZE) {
@@ -422,6 +411,10 @@ void ACQ_DIALOG::fill_device_combo()
     }
     context.device_combo_ready = true;
     dialog_enable(dialog, IDC_DEVICE, true);
+    const bool shows_in_use =
+        std::any_of(list.begin(), list.end(), [](const DEVICE_LIST_ENTRY& entry) { return entry.in_use; });
+    if (rescan.due(shows_in_use, monotonic_ms()))
+        devices_changed();
 }
 
 void ACQ_DIALOG::channel_controls_to_settings()

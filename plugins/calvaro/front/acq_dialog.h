@@ -4,6 +4,7 @@
 // box (which counts from 0) shifts it.
 #pragma once
 
+#include "common/in_use_rescan.h"
 #include "vxl/vxl.h"
 
 #include <array>
@@ -53,8 +54,8 @@ public:
     void channel_controls_to_settings();
     void end_dialog(int result);
 
-    // An instrument arrived or left: an enumeration starts on its own thread, and the list is
-    // refilled on a later tick. GUI thread.
+    // An instrument arrived or left, or one listed in use may have been let go: an enumeration
+    // starts on its own thread, and the list is refilled on a later tick. GUI thread.
     void devices_changed();
 
     // Called by the dialog procedure.
@@ -81,6 +82,7 @@ private:
 
     std::string selected_text;
     bool refill_devices = true;   // a new dialog's list is empty
+    IN_USE_RESCAN rescan;
     std::unique_ptr<CCyDevice> device_watch;
     std::thread enumeration;
 };

@@ -66,7 +66,7 @@ void ACQ_CONTEXT::enumerate_devices(const char* guid, const char* model)
     DEVICE_LIST_ENTRY fresh[DEVICE_LIST_SIZE];
     std::copy(found.begin(), found.end(), fresh);
     std::lock_guard hold(device_lock);
-    if (merge_device_scan(device_list, fresh, true, IN_USE_MARKS::FROM_EACH_SCAN, [](const char* line) { nordane_host.debug_printf("%s", line); }))
+    if (merge_device_scan(device_list, fresh, true, [](const char* line) { nordane_host.debug_printf("%s", line); }))
         list_changed = true;
 }
 

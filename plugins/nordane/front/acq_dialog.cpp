@@ -1,5 +1,6 @@
 #include "nordane/front/acq_dialog.h"
 
+#include "common/device_list.h"
 #include "core/assertion.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
@@ -11,10 +12,14 @@
 #include "nordane/host/host_binding.h"
 #include "nordane/front/instrument_picture.h"
 #include "nordane/device/usb_device.h"
+#include "platform/sys/clocks.h"
 #include "platform/ui/ui_app.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -58,15 +63,6 @@ void device_message(void* window, uint32_t message)
 bool checked(UiDialog* dialog, int id) { return dialog_check(dialog, id) != 0; }
 
 void enable(UiDialog* dialog, int id, bool on) { dialog_enable(dialog, id, on); }
-
-// The list text of the chosen unit, as select_device would have read it.
-std::string chosen_device_text(const NORDANE_SETTINGS& s)
-{
-    std::string text = std::string(s.instrument.value) + " (" + s.device_id.value;
-    if (s.options.value[0] != '\0')
-        text += std::string(" ") + s.options.value;
-    return text + ")";
-}
 
 // The whole dialog without the debug flag: the spectrum check box is hidden and the other
 // measurements move over by half its width, so the group stays centred.
@@ -246,18 +242,18 @@ void ACQ_DIALOG::update_controls()
         const std::vector<std::string> list = context.device_list_copy(&changed);
         if (changed || refill_devices) {
             refill_devices = false;
+            std::vector<std::string> shown;
+            std::copy_if(list.begin(), list.end(), std::back_inserter(shown),
+                         [](const std::string& text) { return !text.empty(); });
+            if (shown.empty())
+                shown.emplace_back(NOT_DETECTED);
             dialog_clear_items(dialog, IDC_DEVICES);
-            for (const std::string& text : list)
-                if (!text.empty())
-                    dialog_add_item(dialog, IDC_DEVICES, text.c_str());
-            if (dialog_item_count(dialog, IDC_DEVICES) == 0)
-                dialog_add_item(dialog, IDC_DEVICES, NOT_DETECTED);
-            const std::string chosen = chosen_device_text(*context.settings);
-            int selection = 0;
-            for (int i = 0; i < dialog_item_count(dialog, IDC_DEVICES); ++i)
-                if (dialog_item_text(dialog, IDC_DEVICES, i) == chosen)
-                    selection = i;
-            dialog_set_selection(dialog, IDC_DEVICES, selection);
+            for (const std::string& text : shown)
+                dialog_add_item(dialog, IDC_DEVICES, text.c_str());
+            const NORDANE_SETTINGS& chosen = *context.settings;
+            dialog_set_selection(dialog, IDC_DEVICES,
+                                 chosen_device_item(shown, device_entry(chosen.instrument.value, chosen.device_id.value,
+                                                                        chosen.options.value)));
         }
         const int selection = dialog_selection(dialog, IDC_DEVICES);
         const std::string text = dialog_item_text(dialog, IDC_DEVICES, selection);
@@ -268,6 +264,8 @@ void ACQ_DIALOG::update_controls()
             dialog_set_text(pages[2], IDC_ADC_CLOCK, context.settings->adc_clock.entry->str());
         }
         enable(dialog, IDC_DEVICES, true);
+        if (rescan.due(std::any_of(list.begin(), list.end(), device_text_in_use), monotonic_ms()))
+            context.start_device_enum();
     }
 
     // A unit that a run holds is listed as in use and cannot be started.

@@ -11,6 +11,7 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
+#include "common/in_use_rescan.h"
 #include "core/printf_recorder.h"
 #include "core/reporting.h"
 #include "core/wait_until.h"
@@ -81,6 +82,15 @@ protected:
     {
         fake_now += ACQ_DIALOG_TICK_MS;
         ui_test_fire_due_timers();
+    }
+    // Ticks for the milliseconds given, each tick's device scan (if it started one) done before
+    // the next.
+    void ticks_for(int64_t ms)
+    {
+        for (const int64_t end = fake_now + ms; fake_now < end;) {
+            tick();
+            ASSERT_TRUE(wait_until([&] { return context->live_thread_active.load() == 0; }));
+        }
     }
     std::string option(const char* name) { return context->option_store.find(name)->str(); }
 
@@ -163,15 +173,37 @@ TEST_F(AcqDialog, AnArrivingInstrumentIsListedOnALaterTick)
     EXPECT_EQ(acquisition.run(nullptr), ACQ_DIALOG_CANCELLED);
 }
 
+// The end of a run sends no bus event: while the list shows a unit in use, the dialog's own timer
+// scans again, and offers the unit within a second of its release.
+TEST_F(AcqDialog, AUnitInUseIsOfferedAgainSoonAfterItsRunLetsItGo)
+{
+    attached = {{FREE_UNIT, true}};
+    run([&](UiDialog* d, ModalUnderTest& m) {
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "Brisvale 77300A (58526 447544) (In use)");
+        EXPECT_FALSE(enabled(d, id_ok));
+        attached = {{FREE_UNIT, false}};
+        ticks_for(IN_USE_RESCAN_MS + ACQ_DIALOG_TICK_MS);
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), FREE_UNIT);
+        EXPECT_TRUE(enabled(d, id_ok));
+        m.press(id_cancel);
+    });
+}
+
+// With the configured unit held, the dialog chooses a free one and keeps it when the held one is
+// let go.
 TEST_F(AcqDialog, AConfiguredUnitInUseIsNotPreselected)
 {
     attached = {{"Brisvale 77300A (11111 1)", false}, {FREE_UNIT, true}};
     context->option_store.put("Device ID", "58526");
     context->option_store.put("Options", "447544");
-    run([](UiDialog* d, ModalUnderTest& m) {
+    run([&](UiDialog* d, ModalUnderTest& m) {
         EXPECT_EQ(dialog_selection(d, IDC_DEVICE), 0);
         EXPECT_EQ(dialog_text(d, IDC_DEVICE), "Brisvale 77300A (11111 1)");
         EXPECT_EQ(dialog_item_text(d, IDC_DEVICE, 1), "Brisvale 77300A (58526 447544) (In use)");
+        attached[1].in_use = false;
+        ticks_for(IN_USE_RESCAN_MS + ACQ_DIALOG_TICK_MS);
+        EXPECT_EQ(dialog_item_text(d, IDC_DEVICE, 1), FREE_UNIT);
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "Brisvale 77300A (11111 1)");
         m.press(id_cancel);
     });
     EXPECT_EQ(option("Device ID"), "11111");

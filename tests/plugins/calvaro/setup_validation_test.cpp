@@ -322,7 +322,8 @@ TEST(DeviceList, EntriesAndSelection)
     EXPECT_STREQ(c.settings->instrument.value, "Sidecar");
 }
 
-TEST(DeviceList, AnInstrumentKeepsItsInUseMarkUntilItIsGone)
+// An instrument keeps its slot while it stays attached, and its in-use mark follows the scans.
+TEST(DeviceList, AnInstrumentKeepsItsSlotAndItsInUseMarkFollowsTheScans)
 {
     calvaro_device_scan = fake_scan;
     ACQ_CONTEXT c(NO_DIALOG);
@@ -338,7 +339,7 @@ TEST(DeviceList, AnInstrumentKeepsItsInUseMarkUntilItIsGone)
     EXPECT_STREQ(list[0].name, "C (3)");  // the first free entry, where A was
     EXPECT_TRUE(list[0].in_use);
     EXPECT_STREQ(list[1].name, "B (2)");
-    EXPECT_FALSE(list[1].in_use);
+    EXPECT_TRUE(list[1].in_use);
     EXPECT_EQ(c.live_thread_active.load(), 0);
 }
 

@@ -3,6 +3,7 @@
 // segment tables, the firmware update and the measurement script.
 #include "nordane_sim_support.h"
 
+#include "common/in_use_rescan.h"
 #include "core/printf_recorder.h"
 #include "core/wait_until.h"
 #include "nordane/front/acq_context.h"
@@ -54,6 +55,47 @@ void settle(ACQ_DIALOG& s)
 {
     s.context.wait_for_enumeration();
     s.update_controls();
+}
+
+int64_t fake_ms = 0;
+int64_t fake_clock() { return fake_ms; }
+
+// The program's millisecond clock stands at fake_ms, and the dialogs' timers run on it only when
+// tick_for moves it on.
+struct TIMERS_ON_FAKE_CLOCK {
+    TIMERS_ON_FAKE_CLOCK() : saved(set_clock_sources({fake_clock, nullptr, nullptr}))
+    {
+        fake_ms = 1000;
+        ui_test_manual_timers(monotonic_ms);
+    }
+    ~TIMERS_ON_FAKE_CLOCK()
+    {
+        ui_test_manual_timers(nullptr);
+        set_clock_sources(saved);
+    }
+    TIMERS_ON_FAKE_CLOCK(const TIMERS_ON_FAKE_CLOCK&) = delete;
+    TIMERS_ON_FAKE_CLOCK& operator=(const TIMERS_ON_FAKE_CLOCK&) = delete;
+    const CLOCK_SOURCES saved;
+};
+
+// The dialog's timer ticks for the milliseconds given, each tick's device scan (if it started
+// one) done before the next.
+void tick_for(ACQ_DIALOG& s, int64_t ms)
+{
+    for (int64_t end = fake_ms + ms; fake_ms < end;) {
+        fake_ms += ACQ_TIMER_MS;
+        ui_test_fire_due_timers();
+        s.context.wait_for_enumeration();
+    }
+}
+
+// A claim on a unit, as another program's run holds it.
+std::unique_ptr<INSTANCE_LOCK> held_by_another_run(const char* serial)
+{
+    CLAIM_RESULT result;
+    auto claim = claim_device(serial, result);
+    EXPECT_EQ(result, CLAIM_RESULT::HELD);
+    return claim;
 }
 
 std::string read_file(const std::string& path)
@@ -204,27 +246,54 @@ TEST_F(NordaneDialog, AnAttachedUnitIsListedChosenAndSetsItsAdcClock)
 }
 
 // A unit that another program's run holds is there: the list says it is in use, not that no
-// unit is detected, and Start stays off until the run lets it go.
-TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseAndCannotBeStarted)
+// unit is detected, and Start stays off. The run's end sends no bus event; the dialog's own timer
+// notices the release within a second and offers the unit again.
+TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseUntilTheRunLetsItGo)
 {
+    const TIMERS_ON_FAKE_CLOCK timers;
     PLUGGED_UNIT unit("60101.000123");
-    CLAIM_RESULT result;
-    auto claim = claim_device("60101.000123", result);
-    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    auto claim = held_by_another_run("60101.000123");
     ACQ_CONTEXT c(0);
     c.option_store.put("Device ID", "60101.000123");
     run(c, [&](ACQ_DIALOG& s) {
         ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
         EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
         EXPECT_FALSE(enabled(s, id_ok));
+        tick_for(s, IN_USE_RESCAN_MS);
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
         claim.reset();
-        s.context.start_device_enum();
-        settle(s);
+        tick_for(s, IN_USE_RESCAN_MS + ACQ_TIMER_MS);
         ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
         EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123)");
         EXPECT_STREQ(s.context.settings->device_id.value, "60101.000123");
         EXPECT_TRUE(enabled(s, id_ok));
     });
+}
+
+// With the configured unit held, the dialog chooses a free one, wherever the list has it, and
+// keeps it when the held one is let go.
+TEST_F(NordaneDialog, AConfiguredUnitInUseGivesWayToAFreeOne)
+{
+    for (const bool held_first : {true, false}) {
+        SCOPED_TRACE(held_first ? "held unit plugged first" : "held unit plugged last");
+        const TIMERS_ON_FAKE_CLOCK timers;
+        const PLUGGED_UNIT first(held_first ? "60101.000130" : "60101.000131");
+        const PLUGGED_UNIT last(held_first ? "60101.000131" : "60101.000130");
+        auto claim = held_by_another_run("60101.000130");
+        ACQ_CONTEXT c(0);
+        c.option_store.put("Device ID", "60101.000130");
+        run(c, [&](ACQ_DIALOG& s) {
+            ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 2);
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000131)");
+            EXPECT_STREQ(s.context.settings->device_id.value, "60101.000131");
+            EXPECT_TRUE(enabled(s, id_ok));
+            claim.reset();
+            tick_for(s, IN_USE_RESCAN_MS + ACQ_TIMER_MS);
+            EXPECT_EQ(dialog_item_text(s.dialog, IDC_DEVICES, held_first ? 0 : 1), "Nordane 6640A (60101.000130)");
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000131)");
+            EXPECT_TRUE(enabled(s, id_ok));
+        });
+    }
 }
 
 TEST_F(NordaneDialog, AUnitPluggedInWhileTheDialogIsOpenIsListedFromTheGuiThread)
@@ -419,9 +488,6 @@ TEST_F(NordaneDialog, HelpTitlesNameEveryControl)
         EXPECT_EQ(dialog_text(s.dialog, IDC_HELP_TITLE), "Treat Warnings as Errors");
     });
 }
-
-int64_t fake_ms = 0;
-int64_t fake_clock() { return fake_ms; }
 
 TEST_F(NordaneDialog, HoverHelpExplainsAPageControlAfterTheMouseRests)
 {
