@@ -97,6 +97,15 @@ bool close_plot_in_order(SOURCE* plot)
   return true;
 }
 
+void stop_all_runs()
+{
+  for (SOURCE& s : sources) {
+    if (s.owner == &s && s.hSourceThread != nullptr) {
+      s.stop_thread();
+    }
+  }
+}
+
 void place_new_plot(const SOURCE& plot)
 {
   int position = 0;

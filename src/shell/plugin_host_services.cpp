@@ -84,7 +84,7 @@ void load_drivers() {
   load_drivers_from(folders, 2, &app_folders, &host_timer);
 }
 
-void unload_drivers() { unload_plugin_modules(); }
+bool unload_drivers() { return unload_plugin_modules(); }
 
 void retrigger_acquisition(int position, bool keep) {
   const int loaded = count_loaded_sources();

@@ -9,7 +9,8 @@ void install_host_hooks();
 
 // Loads the plug-ins of the program folder, and of its sim/ folder when VARNEX_SIM_DRIVER is set.
 void load_drivers();
-void unload_drivers();
+// False, with the plug-ins left loaded, when a run's thread still lives.
+bool unload_drivers();
 
 // Restarts the acquisition of the plot at a display position; keep leaves the old plot.
 void retrigger_acquisition(int position, bool keep);

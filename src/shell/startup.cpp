@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,7 +62,7 @@ void WinExit()
 {
     log_printf("WinExit called\n");
     if (!run_shutdown_once)
-        final_cleanup();
+        final_cleanup(0);
     debug_console.reset();
     std::exit(0);
 }
@@ -70,7 +71,7 @@ void AppExit()
 {
     log_printf("AppExit() called via atexit()\n");
     if (!run_shutdown_once)
-        final_cleanup();
+        final_cleanup(exit_code);
 }
 
 // The frame timer's drawing: the whole frame, then shown on the window.
@@ -252,7 +253,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     loop.run();
     exit_application();
     // The window layer goes while the user interface still exists, not from the exit handlers.
-    final_cleanup();
+    final_cleanup(exit_code);
     debug_console.reset();
     // No one serves the GUI thread's queue any more: a thread still waiting on it hears "not run".
     ui_shutdown();
@@ -282,7 +283,7 @@ int exit_application()
     return 1;
 }
 
-void final_cleanup()
+void final_cleanup(int status)
 {
     run_shutdown_once = true;
     // The slots live until the process ends, after the window layer: a holder that never left
@@ -293,7 +294,17 @@ void final_cleanup()
                 message_box_printf("Debug alert", "Lock count = %d", plot.lock_count);
         }
     }
-    unload_drivers();
+    // A run still going (one that a script started after the exit request closed the plots) ends
+    // before anything its thread uses goes.
+    stop_all_runs();
+    if (!unload_drivers()) {
+        // A run's thread that would not stop may still run plug-in code over the plug-ins' data,
+        // the script engine's, the window layer's and whatever the process's exit destroys: the
+        // process ends at once and leaves all of it in place.
+        log_printf("A run's thread did not end: exit without the final clean-up\n");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     script_engine_shutdown();
     kwl_shutdown();
     DSP_shutdown();

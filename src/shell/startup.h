@@ -26,8 +26,10 @@ bool read_settings(std::string& error);
 // Needs the window layer started.
 void report_settings_error(const std::string& error);
 
-// Releases the process-wide resources; runs at most once.
-void final_cleanup();
+// Releases the process-wide resources; runs at most once. Every run still going is stopped
+// first; when a run's thread still lives after the stop's waits, nothing is released and the
+// process ends at once with the status.
+void final_cleanup(int status);
 
 // The period of the frame timer in ms for a frame-rate setting: 1000 / fps rounded half away
 // from zero, at least 5.

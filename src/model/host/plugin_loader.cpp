@@ -100,15 +100,14 @@ void load_drivers_from(const char* const* folders, int n_folders, const APP_FOLD
   order_driver_list();
 }
 
-void unload_plugin_modules() {
-  // A detached run thread that outlives the wait may still execute a plug-in's code: its module
-  // then stays mapped.
-  const bool keep_mapped = !wait_for_lingering_workers();
+bool unload_plugin_modules() {
+  if (!wait_for_lingering_workers()) return false;
   for (void* library : loaded_modules) {
     auto shutdown = reinterpret_cast<VXL_SHUTDOWN_ENTRY>(shared_library_symbol(library, "VXL_shutdown"));
     if (shutdown != nullptr) shutdown();
     drop_records_of(library);
-    if (!keep_mapped) close_shared_library(library);
+    close_shared_library(library);
   }
   loaded_modules.clear();
+  return true;
 }

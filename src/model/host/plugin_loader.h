@@ -9,5 +9,6 @@ void load_drivers_from(const char* const* folders, int n_folders, const APP_FOLD
                        VXL_USTIMER* timer);
 
 // Waits up to 3 s for run threads the host gave up on to end, then calls each loaded module's
-// shut-down entry once and closes it.
-void unload_plugin_modules();
+// shut-down entry once and closes it. False, with every module left loaded and not shut down,
+// when a run's thread still lives: it may still run a module's code and use its data.
+bool unload_plugin_modules();

@@ -1,0 +1,207 @@
+// Ending the whole program while a simulated Brisvale 77300A run starts or runs, each time in a
+// process of its own (the program's exit ends the process): the process exits with 0 however
+// the run's thread stands. A close request noted before the start-up script ran (a SIGTERM
+// during start-up) meets a run that the script starts after the exit request closed the plots:
+// the final clean-up stops it before the plug-ins go. A run's thread held at its setup step
+// that the stop gives up on ("Forced thread termination") as a script ends the program: the
+// process ends without the clean-up that thread would run into.
+//
+// Each process's last exit step waits until its run threads have ended, as a slow machine lets
+// them run on past the clean-up: a thread left alive meets whatever the clean-up freed.
+#include "model/host/host_hooks.h"
+#include "model/worker_thread.h"
+#include "platform/sys/clocks.h"
+#include "platform/sys/close_signals.h"
+#include "platform/ui/ui_app.h"
+#include "shell/shell_flags.h"
+#include "shell/startup.h"
+#include "shell/file_text.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of the process that runs the test; the process that runs the program inherits it.
+constexpr const char* FOLDER_VARIABLE = "VARNEX_RUN_EXIT_FOLDER";
+
+// A run of 20 signal seconds started from the start-up script without a dialog; the setup
+// handler, when the script has one, keeps the run in its setup phase.
+std::string run_script(bool with_setup_handler)
+{
+    return std::string("function EventRunScript() {\n"
+                       "  AcqClearParams();\n"
+                       "  AcqSetParam(\"Duration Type\", \"1\");\n"
+                       "  AcqSetParam(\"Duration\", \"20\");\n"
+                       "  ScriptShowTTY(false);\n"
+                       "  AcqStartAcquisition(\"Brisvale 77300A ...\", true);\n"
+                       "}\n") +
+           (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
+}
+
+// The threads of this process that run a plug-in's run ("VXL acquisition thread", of which the
+// system keeps the first 15 characters).
+int run_threads()
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec))
+        count += read_all(task.path() / "comm").rfind("VXL acquisition", 0) == 0;
+    return count;
+}
+
+// The hold of the run's thread at its first host sleep (the setup phase's), until released.
+std::mutex hold_mutex;
+std::condition_variable hold_changed;
+bool held = false;
+bool released = false;
+std::atomic<int64_t> skipped_ms{0};
+
+void release_hold()
+{
+    std::lock_guard lock(hold_mutex);
+    released = true;
+    hold_changed.notify_all();
+}
+
+// The program's exit as a slow machine has it: its run threads go on to their ends first.
+void let_run_threads_end()
+{
+    release_hold();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run_threads() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+class RunExit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        if (const char* given = std::getenv(FOLDER_VARIABLE)) {
+            folder = given;
+            return;
+        }
+        folder = fs::temp_directory_path() / ("varnex_run_exit_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        for (const char* sub : {"config/varnex", "state", "data", "home", "work"})
+            fs::create_directories(folder / sub);
+        // A run with unsaved data does not ask before the program ends.
+        std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 0\n";
+        char unit[48];
+        std::snprintf(unit, sizeof unit, "calvaro:%05d.%06d", static_cast<int>(::getpid() % 100000), 770003);
+        const std::pair<const char*, std::string> environment[] = {
+            {FOLDER_VARIABLE, folder.string()},
+            {"HOME", (folder / "home").string()},
+            {"XDG_CONFIG_HOME", (folder / "config").string()},
+            {"XDG_STATE_HOME", (folder / "state").string()},
+            {"XDG_DATA_HOME", (folder / "data").string()},
+            {"VARNEX_LOG", (folder / "log.txt").string()},
+            {"VARNEX_SIMULATE", unit},
+            {"VARNEX_SIM_CLOCK", "virtual"},
+            {"QT_QPA_PLATFORM", "offscreen"},
+        };
+        for (const auto& [name, value] : environment)
+            ::setenv(name, value.c_str(), 1);
+        ::unsetenv("VARNEX_SIM_DRIVER");
+        ::unsetenv("VARNEX_SIM_CALVARO");
+        ::unsetenv("VARNEX_DATA");
+    }
+    void TearDown() override
+    {
+        ::unsetenv(FOLDER_VARIABLE);
+        fs::remove_all(folder);
+    }
+
+    // Runs the program in this process on the script, as varnex64 does; never returns.
+    [[noreturn]] void run_program(bool with_setup_handler) const
+    {
+        std::ofstream(folder / "work/run.js") << run_script(with_setup_handler);
+        fs::current_path(folder / "work");
+        std::atexit(let_run_threads_end);
+        std::exit(varnex_main({(folder / "work/run.js").string()}));
+    }
+
+    std::string log() const { return read_all(folder / "log.txt"); }
+
+    fs::path folder;
+};
+
+TEST_F(RunExit, ASigtermBeforeTheStartupScriptRanStopsTheRunTheScriptStartsBeforeThePlugInsGo)
+{
+    EXPECT_EXIT(
+        {
+            install_close_signal_handlers();
+            std::raise(SIGTERM);
+            run_program(false);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string text = log();
+    // The run was still going when the window layer ended the program, and the clean-up stopped it.
+    const size_t started = text.find("Initializing . . .");
+    const size_t exit = text.find("WinExit called");
+    ASSERT_NE(started, std::string::npos) << text;
+    ASSERT_NE(exit, std::string::npos) << text;
+    EXPECT_LT(started, exit);
+    EXPECT_NE(text.find("Aborted", exit), std::string::npos) << text;
+    EXPECT_NE(text.find("Final exit OK", exit), std::string::npos) << text;
+}
+
+TEST_F(RunExit, ARunThreadTheStopGivesUpOnIsLeftAloneAsAScriptEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            // The stop's waits give up at once, as after their 12 s on a thread that hangs.
+            worker_wait = [](WORKER_THREAD&, uint32_t) { return false; };
+            // The run's thread stays in its first host sleep until released; the main thread's
+            // sleeps (the exit's wait for such threads) pass at once on the host clock.
+            host_clock.tick_ms = [] { return static_cast<uint32_t>(time_get_time() + skipped_ms.load()); };
+            host_clock.sleep_ms = [](int ms) {
+                if (on_main_thread()) {
+                    skipped_ms += ms;
+                    return;
+                }
+                std::unique_lock lock(hold_mutex);
+                held = true;
+                hold_changed.notify_all();
+                hold_changed.wait(lock, [] { return released; });
+            };
+            // Once the run's thread is held, the script's end; a run that ended before its
+            // setup step ends the process with 2.
+            std::thread user([] {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+                for (std::unique_lock lock(hold_mutex); !held;) {
+                    if (std::chrono::steady_clock::now() > end ||
+                        read_all(std::getenv("VARNEX_LOG")).find("thread ended in state") != std::string::npos)
+                        std::_Exit(2);
+                    hold_changed.wait_for(lock, std::chrono::milliseconds(100));
+                }
+                run_on_gui_thread([] {
+                    exit_code = 0;
+                    quit_requested = 1;   // as a script's FileExitApplication(0) ends the program
+                });
+            });
+            user.detach();
+            run_program(true);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string text = log();
+    EXPECT_NE(text.find("Forced thread termination"), std::string::npos) << text;
+    EXPECT_NE(text.find("A run's thread did not end"), std::string::npos) << text;
+}
+
+}  // namespace
