@@ -2,8 +2,10 @@
 // and quit again and again, its window comes back where the user left it, to the pixel, maximised
 // or not, and maximised it keeps the restored window the user had; a placement saved on a larger
 // screen starts with its title bar on a smaller one, and a window covering the screen starts in
-// the panels' work area. Under the offscreen platform with two screens side by side, a window
-// spread over both is kept.
+// the panels' work area, also when the window manager announces its frame or its panels late.
+// Under the offscreen platform with two screens side by side, a window spread over both is kept;
+// on layouts of screens of other sizes, touching at a corner or lying left of and above the
+// origin, each placement comes onto the screens and back unchanged at the next start.
 #include "file_text.h"
 #include "program_run.h"
 #include "x_display.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,13 +40,13 @@ std::string line_of(int show, const Outer& rect)
     return "0x0, " + std::to_string(show) + ", (0,0), (0,0), " + text_of(rect);
 }
 
-// Reads the window until it is framed and satisfies `settled`, a few seconds at most; returns the
-// last reading.
+// Reads the window until it is framed and satisfies `settled`, some seconds at most (a busy machine
+// may keep the program and the window manager waiting); returns the last reading.
 std::optional<ManagedWindow> watch(const std::function<std::optional<ManagedWindow>()>& read,
                                    const std::function<bool(const ManagedWindow&)>& settled)
 {
     std::optional<ManagedWindow> seen;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(seen = read()) || !seen->framed || !settled(*seen)) {
         if (std::chrono::steady_clock::now() > end)
             break;
@@ -99,12 +102,14 @@ protected:
         return settings.substr(at + key.size(), end - at - key.size());
     }
 
-    // Starts the program from varnex.ini as it stands; once it runs, waits (a few seconds at most)
-    // for its window to satisfy `settled`, calls `meanwhile` with the window, and quits the program
-    // as the user would.
+    // Starts the program from varnex.ini as it stands; once it runs, calls `late` (which may let
+    // the window manager frame the window late, say), waits (some seconds at most) for its window
+    // to satisfy `settled`, calls `meanwhile` with the window, and quits the program as the user
+    // would.
     Start start_and_quit(const std::map<std::string, std::string>& env, XDisplay* display,
                          const std::function<bool(const ManagedWindow&)>& settled,
-                         const std::function<void(XDisplay&, const ManagedWindow&)>& meanwhile = {})
+                         const std::function<void(XDisplay&, const ManagedWindow&)>& meanwhile = {},
+                         const std::function<void(XDisplay&)>& late = {})
     {
         Start start;
         fs::remove(dir / "log.txt");
@@ -114,6 +119,8 @@ protected:
         const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string(),
                                       std::chrono::seconds(60));
         if (up && display) {
+            if (late)
+                late(*display);
             start.window = watch([&] { return display->window_of(run.pid); }, settled);
             if (meanwhile && start.window)
                 meanwhile(*display, *start.window);
@@ -126,6 +133,25 @@ protected:
         start.saved = saved_placement();
         start.log = read_all(dir / "log.txt");
         return start;
+    }
+
+    // Starts the program as start_and_quit does, the window manager held still until the program
+    // runs; then holds the program still while the window manager frames the window and `held`
+    // runs, and calls `resumed` once the program goes on.
+    Start start_framed_late(const std::map<std::string, std::string>& env, XDisplay& display,
+                            const std::function<bool(const ManagedWindow&)>& settled,
+                            const std::function<void(XDisplay&)>& held,
+                            const std::function<void(XDisplay&)>& resumed = {})
+    {
+        display.hold_window_manager(true);
+        return start_and_quit(env, &display, settled, {}, [&](XDisplay& x) {
+            ::kill(program, SIGSTOP);
+            x.hold_window_manager(false);
+            held(x);
+            ::kill(program, SIGCONT);
+            if (resumed)
+                resumed(x);
+        });
     }
 
     // The start ran, showed its window and quit, with no word about the placement.
@@ -252,7 +278,9 @@ TEST_F(WholeProgram, APlacementFromALargerScreenStartsWithItsTitleBarOnTheScreen
 }
 
 // Under panels at the top and the bottom, a window that covers the screen is brought into the work
-// area between them, and the default placement that replaces one off every screen lies there too.
+// area between them, though the window manager frames it only once the program has placed it, and
+// announces at first a frame without its title bar; the default placement that replaces one off
+// every screen lies in the work area too.
 TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
 {
     XDisplay display(1600, 1200, dir);
@@ -264,7 +292,29 @@ TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
 
     const std::string covering = line_of(1, {0, 0, 1600, 1200});
     write_placement(covering);
-    const Start start = start_and_quit(env, &display, [&](const ManagedWindow& w) { return w.outer == work_area; });
+    // When the program goes on, the frame it finds has no title bar; the one drawn comes once the
+    // program has placed its window with that.
+    std::optional<ManagedWindow> framed;
+    std::array<uint32_t, 4> untitled{};
+    const Start start = start_framed_late(
+        env, display, [&](const ManagedWindow& w) { return w.outer == work_area; },
+        [&](XDisplay& x) {
+            framed = watch([&] { return x.window_of(program); }, [](const ManagedWindow&) { return true; });
+            ASSERT_TRUE(framed) << "never framed";
+            untitled = {framed->frame[0], framed->frame[1], framed->frame[0], framed->frame[3]};
+            ASSERT_NE(untitled, framed->frame);
+            x.announce_frame(framed->id, untitled);
+        },
+        [&](XDisplay& x) {
+            if (!framed)
+                return;
+            const int untitled_height = 1120 - int(untitled[2] + untitled[3]);
+            const std::optional<ManagedWindow> placed = watch(
+                [&] { return x.window(framed->id); },
+                [&](const ManagedWindow& w) { return w.client_height == untitled_height; });
+            ASSERT_EQ(placed->client_height, untitled_height) << "not placed with the frame first announced";
+            x.announce_frame(framed->id, framed->frame);
+        });
     ASSERT_TRUE(start.ran) << start.log;
     ASSERT_TRUE(start.window) << "no window";
     EXPECT_EQ(text_of(start.window->outer), text_of(work_area));
@@ -286,6 +336,26 @@ TEST_F(WholeProgram, UnderPanelsAWindowCoveringTheScreenStartsInTheWorkArea)
     EXPECT_EQ(fallback.saved, line_of(1, middle));
     EXPECT_NE(fallback.log.find("Window placement '" + off + "' lies off every screen"), std::string::npos)
         << fallback.log;
+}
+
+// Panels that the window manager announces only after the program placed a window covering the
+// screen, together with the window's frame: the window starts in the work area between them.
+TEST_F(WholeProgram, UnderPanelsAnnouncedLateAWindowCoveringTheScreenStartsInTheWorkArea)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const auto env = environment("xcb", display.name());
+    const Outer work_area{0, 25, 1600, 1160};
+    write_placement(line_of(1, {0, 0, 1600, 1200}));
+    const Start start = start_framed_late(env, display, [&](const ManagedWindow& w) { return w.outer == work_area; },
+                                          [](XDisplay& x) {
+                                              EXPECT_THAT(x.add_panels(25, 40, {0, 25, 1600, 1135}),
+                                                          testing::ElementsAre(0, 25, 1600, 1135));
+                                          });
+    ASSERT_TRUE(start.ran) << start.log;
+    ASSERT_TRUE(start.window) << "no window";
+    EXPECT_EQ(text_of(start.window->outer), text_of(work_area));
+    EXPECT_EQ(start.saved, line_of(1, work_area));
 }
 
 // Qt's offscreen platform with two screens of 1600 x 1200 side by side: a window the user spread
@@ -378,8 +448,9 @@ protected:
         ASSERT_TRUE(saved) << first.saved;
         EXPECT_EQ(saved->show, c.show);
         EXPECT_TRUE(on_screens(saved->rect, c.screens)) << first.saved;
-        if (c.placed)
+        if (c.placed) {
             EXPECT_EQ(text_of(saved->rect), text_of(*c.placed));
+        }
 
         const Start again = start_and_quit(env, display, shown);
         ASSERT_TRUE(again.ran) << again.log;
@@ -429,6 +500,18 @@ TEST_F(PlacementsOnLayouts, OnTheOffscreenPlatform)
     cases.push_back({"a window too tall for the screens and past the right one", two,
                      "0x0, 1, (0,0), (0,0), (1700,0,4000,2000)", "is larger than its screen", 1,
                      Outer{580, 0, 2880, 1024}});
+    cases.push_back({"a window past the right screen and below it", two, "0x0, 1, (0,0), (0,0), (2000,600,3400,1150)",
+                     "reaches past the screens; the window is moved onto them", 1, Outer{1480, 474, 2880, 1024}});
+    const std::vector<Outer> corner = {SCREEN_1600, {1600, 1200, 2880, 2224}};
+    cases.push_back({"a window past the screens that touch at a corner, too tall for the lower one", corner,
+                     "0x0, 1, (0,0), (0,0), (1700,1300,2700,2400)",
+                     "reaches past the screens; the window is moved onto them", 1, Outer{600, 100, 1600, 1200}});
+    const std::vector<Outer> left_and_above = {{-1280, -200, 0, 824}, SCREEN_1600};
+    cases.push_back({"a window on a screen left of and above the origin", left_and_above,
+                     "0x0, 1, (0,0), (0,0), (-1000,-100,-200,500)", "", 1, Outer{-1000, -100, -200, 500}});
+    const std::vector<Outer> negative = {{-1600, -1200, 0, 0}};
+    cases.push_back({"a window covering a screen left of and above the origin", negative,
+                     "0x0, 1, (0,0), (0,0), (-1600,-1200,0,0)", "", 1, Outer{-1600, -1200, 0, 0}});
     for (const PlacementCase& c : cases)
         check(c, offscreen(c.screens), nullptr);
 }
@@ -444,3 +527,4 @@ TEST_F(PlacementsOnLayouts, UnderAWindowManager)
 }
 
 }  // namespace
+

@@ -62,6 +62,12 @@ HelperProcess::~HelperProcess()
 
 bool HelperProcess::running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
+void HelperProcess::signal(int number)
+{
+    if (pid_ > 0)
+        ::kill(pid_, number);
+}
+
 std::string text_of(const Outer& rect)
 {
     return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) + "," +
@@ -125,6 +131,9 @@ XDisplay::~XDisplay()
 {
     if (connection_)
         xcb_disconnect(connection_);
+    // A window manager the test left held still goes on, so that it ends when asked.
+    if (window_manager_)
+        window_manager_->signal(SIGCONT);
     window_manager_.reset();
     server_.reset();
 }
@@ -255,6 +264,11 @@ void XDisplay::announce_frame(xcb_window_t window, const std::array<uint32_t, 4>
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
                         4, extents.data());
     xcb_flush(connection_);
+}
+
+void XDisplay::hold_window_manager(bool held)
+{
+    window_manager_->signal(held ? SIGSTOP : SIGCONT);
 }
 
 void XDisplay::move_resize(xcb_window_t window, int x, int y, int width, int height)

@@ -28,6 +28,7 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
     bool running();
+    void signal(int number);
 
 private:
     pid_t pid_ = -1;
@@ -78,6 +79,8 @@ public:
     // Asks the window manager, as the user dragging it would, to put the window's frame at x, y and
     // give its client area that size.
     void move_resize(xcb_window_t window, int x, int y, int width, int height);
+    // Holds the window manager still (it handles nothing meanwhile), or lets it go on.
+    void hold_window_manager(bool held);
     // Maps a panel along the top and the bottom edge (a dock with struts) and waits a few seconds
     // at most for the window manager to announce the work area (x, y, width, height) expected;
     // returns the one it announced.

@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -110,10 +111,22 @@ unsigned modifiers_of(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons)
 class TopWindow;
 
 // A placement applied while the window's frame was not known yet: before a window manager frames a
-// new window it reports no frame, so the frame is taken as `assumed` until the true one shows.
+// new window it reports no frame, so the frame is taken as `assumed` until the true one shows. The
+// screens' free areas, too, may change once the window manager has placed its panels.
 struct PendingPlacement {
     QRect outer;
-    QMargins assumed;   // the frame the placement was last applied with
+    QMargins assumed;            // the frame the placement was last applied with
+    QRect placed;                // the client rectangle it then gave the window
+    std::vector<QRect> areas;    // the screens' free areas it was fitted to
+};
+
+// The client rectangle a placement gave the hidden window, and the frame it was given with: a
+// window system may shift the window as it shows it (keeping the frame clear of the origin, say).
+// Until its answer has come, the window is taken to be where it was placed.
+struct ShiftWatch {
+    QRect placed;
+    QMargins frame;
+    std::optional<QRect> shifted_back;   // what the window system was asked for to undo its shift
 };
 
 struct WindowState {
@@ -127,9 +140,7 @@ struct WindowState {
     std::bitset<256> keys_down;
     std::optional<PendingPlacement> pending;
     std::optional<QMargins> normal_frame;   // the frame last seen around the restored window
-    // The frame the window reported as it last left the maximised state: the maximised window's,
-    // or already the restored one's when the window manager announced that first.
-    std::optional<QMargins> frame_left_maximised;
+    std::optional<ShiftWatch> shift_watch;
     QSize smallest;            // the smallest size asked for the window, its menu bar's band included
     bool at_default = false;   // the window has its default placement, not one set since
 };
@@ -160,8 +171,9 @@ int menu_band(const QWidget* window)
 }
 
 // Called as the window's state changes.
-void window_state_changed(TopWindow& window, Qt::WindowStates old_state);
+void window_state_changed(TopWindow& window);
 void apply_smallest_size(TopWindow& window);
+QRect default_outer(TopWindow& window, const QMargins& frame);
 
 class TopWindow final : public QWidget {
 public:
@@ -218,7 +230,7 @@ protected:
         }
         if (e->type() == QEvent::WindowStateChange) {
             const auto old_state = static_cast<QWindowStateChangeEvent*>(e)->oldState();
-            window_state_changed(*this, old_state);
+            window_state_changed(*this);
             if (isMinimized())
                 deliver({.kind = WindowEventKind::minimize});
             else if (isMaximized())
@@ -294,6 +306,17 @@ QMargins frame_now(TopWindow& window)
     return window.windowHandle()->frameMargins();
 }
 
+// An outer rectangle as a placement holds it, right and bottom exclusive.
+ScreenRect screen_rect_of(const QRect& outer) { return {outer.left(), outer.top(), outer.right() + 1, outer.bottom() + 1}; }
+
+std::vector<QRect> free_areas()
+{
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->availableGeometry());
+    return areas;
+}
+
 // The box around the screens' free areas, each as wide and as tall as the widest and the tallest.
 QSize largest_free_area()
 {
@@ -313,12 +336,44 @@ void place_outer(TopWindow& window, const QRect& outer, const QMargins& frame)
 {
     const QRect client = outer.marginsRemoved(frame);
     window.setGeometry(client.x(), client.y(), std::max(client.width(), 1), std::max(client.height(), 1));
+    if (window.isVisible())
+        state().shift_watch.reset();
+    else
+        state().shift_watch = ShiftWatch{window.geometry(), frame, std::nullopt};
+    if (state().pending)
+        state().pending->placed = window.geometry();
 }
 
-void window_state_changed(TopWindow& window, Qt::WindowStates old_state)
+// Whether the window system may still answer the last placement: the window is restored, with the
+// frame it was placed with and the size it was given.
+bool shift_pending(TopWindow& window)
 {
-    if ((old_state & Qt::WindowMaximized) && !window.isMaximized())
-        state().frame_left_maximised = frame_now(window);
+    const std::optional<ShiftWatch>& watch = state().shift_watch;
+    return watch && restored(window) && frame_now(window) == watch->frame &&
+           window.geometry().size() == watch->placed.size();
+}
+
+// A window system that shifted the window as it showed it has it shifted back, once. Called once
+// the window system's events since the window was shown have been handled.
+void undo_shift(TopWindow& window)
+{
+    std::optional<ShiftWatch>& watch = state().shift_watch;
+    if (!watch || !window.isVisible())
+        return;
+    const QPoint now = window.geometry().topLeft();
+    const std::optional<QRect>& asked = watch->shifted_back;
+    if (shift_pending(window) && asked && now == asked->topLeft())
+        return;   // its answer has not come yet
+    if (!shift_pending(window) || asked || now == watch->placed.topLeft()) {
+        watch.reset();
+        return;
+    }
+    watch->shifted_back = watch->placed.translated(watch->placed.topLeft() - now);
+    window.setGeometry(*watch->shifted_back);
+}
+
+void window_state_changed(TopWindow& window)
+{
     // A placement already applied to the restored window was for the restored window the user had
     // then; once the user maximises or minimises it, the window manager keeps the restored window.
     std::optional<PendingPlacement>& pending = state().pending;
@@ -329,11 +384,11 @@ void window_state_changed(TopWindow& window, Qt::WindowStates old_state)
 // Once a window manager has framed the restored window, a placement applied before then is applied
 // again with the true frame, so the frame (not the client) has the outer rectangle.
 //
-// A window manager announces a window's new state and its new frame one after the other, in either
-// order: just after un-maximising, the window may still report the frame it had maximised, and the
-// frame of the restored window comes later. The frame the window had as it left the maximised state
-// may be either (and some window managers draw the same frame in both states): the placement is
-// applied with it, and stays pending until another frame shows, which it is applied with again.
+// A window manager may report a frame before the one it draws: a frame without its title bar while
+// it decorates the window, or, just after un-maximising, the frame the window had maximised. The
+// placement is applied with each frame that shows, for as long as the window stays where the last
+// one put it; once the user has moved or resized it, the window is the user's. Panels announced
+// late change the screens' free areas: the placement is fitted to them again.
 void settle_frame()
 {
     TopWindow* window = state().window;
@@ -349,17 +404,26 @@ void settle_frame()
     std::optional<PendingPlacement>& pending = state().pending;
     if (!pending)
         return;
-    if (pending->assumed != frame) {
-        // With its true frame, the smallest window may be larger than the placement.
-        const QRect& outer = pending->outer;
-        ScreenRect usable{outer.left(), outer.top(), outer.right() + 1, outer.bottom() + 1};
-        grow_to_usable_size(usable);
-        pending->outer.setCoords(usable.left, usable.top, usable.right - 1, usable.bottom - 1);
-        place_outer(*window, pending->outer, frame);
-    }
-    pending->assumed = frame;
-    if (frame != state().frame_left_maximised)
+    const std::vector<QRect> areas = free_areas();
+    if (pending->assumed == frame && pending->areas == areas)
+        return;
+    // Unframed, the window may have been moved by the window manager framing it.
+    if (!pending->assumed.isNull() && window->geometry() != pending->placed) {
         pending.reset();
+        return;
+    }
+    ScreenRect usable = screen_rect_of(pending->outer);
+    if (pending->areas != areas) {
+        if (fit_on_screens(usable) == ScreenFit::unreachable)
+            usable = screen_rect_of(default_outer(*window, frame));
+        pending->areas = areas;
+    }
+    // With its true frame, the smallest window may be larger than the placement.
+    if (grow_to_usable_size(usable))
+        fit_on_screens(usable);
+    pending->outer.setCoords(usable.left, usable.top, usable.right - 1, usable.bottom - 1);
+    pending->assumed = frame;
+    place_outer(*window, pending->outer, frame);
 }
 
 // The frame of the restored window: the one it has now, or while it is maximised or minimised
@@ -386,18 +450,23 @@ void apply_smallest_size(TopWindow& window)
 // The desktop's default placement for a new main window: three quarters of the primary screen's
 // free area each way but no less than the window's smallest size, in the middle of that area, clear
 // of the panels (a saved placement replaces it).
-void place_default(TopWindow& window)
+QRect default_outer(TopWindow& window, const QMargins& frame)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return window.geometry().marginsAdded(frame);
     const QRect free_area = screen->availableGeometry();
-    const QMargins frame = frame_now(window);
     const QSize size = QSize(free_area.width() * 3 / 4, free_area.height() * 3 / 4)
                            .expandedTo(window.minimumSize().grownBy(frame))
                            .boundedTo(free_area.size());
     const QPoint corner(free_area.width() - size.width(), free_area.height() - size.height());
-    place_outer(window, QRect(free_area.topLeft() + corner / 2, size), frame);
+    return QRect(free_area.topLeft() + corner / 2, size);
+}
+
+void place_default(TopWindow& window)
+{
+    const QMargins frame = frame_now(window);
+    place_outer(window, default_outer(window, frame), frame);
     state().at_default = true;
 }
 
@@ -457,7 +526,7 @@ void destroy_top_window()
     state().window = nullptr;
     state().pending.reset();
     state().normal_frame.reset();
-    state().frame_left_maximised.reset();
+    state().shift_watch.reset();
     state().smallest = {};
     state().at_default = false;
     delete window;
@@ -511,6 +580,8 @@ bool pump_events()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     settle_frame();
+    if (state().window)
+        undo_shift(*state().window);
     return std::exchange(state().quit_marker.reached, false);
 }
 
@@ -655,25 +726,34 @@ bool get_placement(WindowPlacement& placement)
                                                      : SHOW_NORMAL;
     // The restored window's outer rectangle: its client rectangle widened by its frame.
     QRect normal = window->normalGeometry();
-    if (!normal.isValid())
+    if (shift_pending(*window))
+        normal = state().shift_watch->placed;
+    else if (!normal.isValid())
         normal = window->geometry();
     normal = normal.marginsAdded(restored_frame(*window));
-    placement.normal = {normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};
+    placement.normal = screen_rect_of(normal);
     return true;
 }
 
 namespace {
 
+// A rectangle with wide edges, right and bottom exclusive.
+struct Span {
+    int64_t left, top, right, bottom;
+};
+
+Span span_of(const QRect& r) { return {r.x(), r.y(), int64_t{r.x()} + r.width(), int64_t{r.y()} + r.height()}; }
+
 // The piece of a rectangle's title band that the area shows, as its area in pixels when it is a
 // grip (GRAB_WIDTH_PX wide and GRAB_HEIGHT_PX tall, or the whole band of a smaller window), else 0.
 // Wide sums: the rectangle may come from a hand-edited file.
-int64_t grip_on(int64_t left, int64_t top, int64_t right, int64_t bottom, const QRect& area)
+int64_t grip_on(int64_t left, int64_t top, int64_t right, int64_t bottom, const Span& area)
 {
     const int64_t band_bottom = std::min(bottom, top + TITLE_BAND_PX);
     const int64_t grip_width = std::clamp<int64_t>(right - left, 1, GRAB_WIDTH_PX);
     const int64_t grip_height = std::clamp<int64_t>(band_bottom - top, 1, GRAB_HEIGHT_PX);
-    const int64_t width = std::min(right, int64_t{area.x()} + area.width()) - std::max(left, int64_t{area.x()});
-    const int64_t height = std::min(band_bottom, int64_t{area.y()} + area.height()) - std::max(top, int64_t{area.y()});
+    const int64_t width = std::min(right, area.right) - std::max(left, area.left);
+    const int64_t height = std::min(band_bottom, area.bottom) - std::max(top, area.top);
     return width >= grip_width && height >= grip_height ? width * height : 0;
 }
 
@@ -686,9 +766,8 @@ QRect free_box()
     return box;
 }
 
-// Moves a rectangle no longer or taller than the box into it, as little as it takes; true when it
-// moved.
-bool move_into(ScreenRect& rect, const QRect& box)
+// Moves a rectangle no longer or taller than the box into it, as little as it takes.
+void move_into(ScreenRect& rect, const QRect& box)
 {
     const auto into = [](int64_t low, int64_t high, int64_t box_low, int64_t box_high) {
         return low < box_low ? box_low - low : high > box_high ? box_high - high : 0;
@@ -697,7 +776,79 @@ bool move_into(ScreenRect& rect, const QRect& box)
     const int64_t dy = into(rect.top, rect.bottom, box.y(), int64_t{box.y()} + box.height());
     rect = {static_cast<int>(rect.left + dx), static_cast<int>(rect.top + dy), static_cast<int>(rect.right + dx),
             static_cast<int>(rect.bottom + dy)};
-    return dx != 0 || dy != 0;
+}
+
+// How many of the rectangle's pixels the free areas show, each counted once where areas overlap.
+int64_t shown_pixels(const Span& rect, const std::vector<Span>& areas)
+{
+    std::vector<int64_t> xs{rect.left, rect.right};
+    std::vector<int64_t> ys{rect.top, rect.bottom};
+    for (const Span& a : areas) {
+        xs.push_back(std::clamp(a.left, rect.left, rect.right));
+        xs.push_back(std::clamp(a.right, rect.left, rect.right));
+        ys.push_back(std::clamp(a.top, rect.top, rect.bottom));
+        ys.push_back(std::clamp(a.bottom, rect.top, rect.bottom));
+    }
+    for (auto* cuts : {&xs, &ys}) {
+        std::sort(cuts->begin(), cuts->end());
+        cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+    }
+    int64_t shown = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const bool covered = std::any_of(areas.begin(), areas.end(), [&](const Span& a) {
+                return a.left <= xs[i] && xs[i + 1] <= a.right && a.top <= ys[j] && ys[j + 1] <= a.bottom;
+            });
+            if (covered)
+                shown += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
+        }
+    return shown;
+}
+
+// Where a window's edge along one axis may go: where it is, and wherever one of its edges meets
+// one of a free area's. The position nearest a window that the free areas show wholly, or that
+// shows the most of it, is among them.
+std::vector<int64_t> stops(int64_t at, int64_t size, const std::vector<Span>& areas, bool horizontal)
+{
+    std::vector<int64_t> found{at};
+    for (const Span& a : areas) {
+        const int64_t low = horizontal ? a.left : a.top;
+        const int64_t high = horizontal ? a.right : a.bottom;
+        found.insert(found.end(), {low, high - size, low - size, high});
+    }
+    return found;
+}
+
+// Moves a window that some free area offers a grip on to where the free areas show the most of it,
+// the whole window wherever it fits, as little as it takes and with its title band still offering
+// a grip on one of them.
+ScreenRect shown_best(const ScreenRect& rect, const std::vector<Span>& areas)
+{
+    const int64_t width = int64_t{rect.right} - rect.left;
+    const int64_t height = int64_t{rect.bottom} - rect.top;
+    Span best{rect.left, rect.top, rect.right, rect.bottom};
+    int64_t best_shown = -1;
+    int64_t best_distance = 0;
+    for (const int64_t x : stops(rect.left, width, areas, true))
+        for (const int64_t y : stops(rect.top, height, areas, false)) {
+            const Span at{x, y, x + width, y + height};
+            if (x < INT_MIN || y < INT_MIN || at.right > INT_MAX || at.bottom > INT_MAX)
+                continue;
+            const bool grip = std::any_of(areas.begin(), areas.end(), [&](const Span& a) {
+                return grip_on(at.left, at.top, at.right, at.bottom, a) > 0;
+            });
+            if (!grip)
+                continue;
+            const int64_t shown = shown_pixels(at, areas);
+            const int64_t distance = std::abs(x - rect.left) + std::abs(y - rect.top);
+            if (shown > best_shown || (shown == best_shown && distance < best_distance)) {
+                best = at;
+                best_shown = shown;
+                best_distance = distance;
+            }
+        }
+    return {static_cast<int>(best.left), static_cast<int>(best.top), static_cast<int>(best.right),
+            static_cast<int>(best.bottom)};
 }
 
 }  // namespace
@@ -714,14 +865,16 @@ ScreenFit fit_on_screens(ScreenRect& rect)
     // The free area showing the largest piece of the title band holds the window.
     std::optional<ScreenRect> held;
     int64_t held_piece = 0;
+    std::vector<Span> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
-        if ((too_wide || too_tall) && grip_on(left, top, right, bottom, screen->geometry()) == 0)
+        areas.push_back(span_of(area));
+        if ((too_wide || too_tall) && grip_on(left, top, right, bottom, span_of(screen->geometry())) == 0)
             continue;
         const ScreenRect onto{too_wide ? area.x() : rect.left, too_tall ? area.y() : rect.top,
                               too_wide ? area.x() + area.width() : rect.right,
                               too_tall ? area.y() + area.height() : rect.bottom};
-        const int64_t piece = grip_on(onto.left, onto.top, onto.right, onto.bottom, area);
+        const int64_t piece = grip_on(onto.left, onto.top, onto.right, onto.bottom, areas.back());
         if (piece > held_piece) {
             held = onto;
             held_piece = piece;
@@ -729,8 +882,9 @@ ScreenFit fit_on_screens(ScreenRect& rect)
     }
     if (!held)
         return ScreenFit::unreachable;
-    rect = *held;
-    const bool moved = move_into(rect, desktop);
+    const ScreenRect placed = shown_best(*held, areas);
+    const bool moved = placed.left != rect.left || placed.top != rect.top;
+    rect = placed;
     if (too_wide || too_tall)
         return ScreenFit::reduced;
     return moved ? ScreenFit::moved : ScreenFit::fits;
@@ -789,13 +943,13 @@ bool set_placement(const WindowPlacement& placement)
     const QRect outer(position(r.left), position(r.top), size(int64_t{r.right} - r.left, frame.left() + frame.right()),
                       size(int64_t{r.bottom} - r.top, frame.top() + frame.bottom()));
     window->setWindowState(Qt::WindowNoState);
-    place_outer(*window, outer, frame);
-    state().at_default = false;
     // Without a window manager's frame yet, the frame it will draw is not known.
     if (frame_now(*window).isNull())
-        state().pending = PendingPlacement{outer, frame};
+        state().pending = PendingPlacement{outer, frame, {}, free_areas()};
     else
         state().pending.reset();
+    place_outer(*window, outer, frame);
+    state().at_default = false;
     if (placement.show_command == SHOW_MINIMISED || placement.show_command == SHOW_MINIMISED_INACTIVE)
         window->setWindowState(Qt::WindowMinimized);
     else if (placement.show_command == SHOW_MAXIMISED)

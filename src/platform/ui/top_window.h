@@ -150,7 +150,8 @@ bool get_placement(WindowPlacement& placement);
 // kept between 1 and the largest widget size, and positions within that distance of the origin.
 // The frame, not the client, takes the outer rectangle: a window manager reports the frame it
 // draws only once it has framed the window, and a placement applied before then is applied again
-// with that frame as soon as the restored window has it.
+// with that frame as soon as the restored window has it, and with each later frame, or fitted
+// again to screens whose free areas changed, for as long as the window stays where it put it.
 bool set_placement(const WindowPlacement& placement);
 // The window's smallest client size, below the menu bar; the window manager keeps the user's
 // resizing above it too. A window not shown yet at its default placement keeps that placement
@@ -166,16 +167,18 @@ bool grow_to_usable_size(ScreenRect& rect);
 // (each screen less its panels). The window is taken by its title band, the top TITLE_BAND_PX
 // rows; it can be reached when one free area holds a piece of that band GRAB_WIDTH_PX wide and
 // GRAB_HEIGHT_PX tall (or the whole band of a smaller window). Only a window wider or taller than
-// the box around all free areas is reduced on that axis, onto the free area that then holds it; a
-// window reaching past that box is moved into it, and one spread over several screens stays so.
+// the box around all free areas is reduced on that axis, onto the free area that then holds it. A
+// window that the free areas do not show wholly is moved, as little as it takes, to where they do,
+// or else to where they show the most of it, its title band still offering a grip; one spread over
+// several screens stays so.
 inline constexpr int TITLE_BAND_PX = 24;
 inline constexpr int GRAB_WIDTH_PX = 48;
 inline constexpr int GRAB_HEIGHT_PX = 8;
 enum class ScreenFit {
     fits,          // left as it is
-    moved,         // reaching past the box around the free areas: moved into it
+    moved,         // reaching past the free areas: moved onto them
     reduced,       // wider or taller than the screens together show: brought onto the free area
-                   // that holds its grip from side to side or from top to bottom, and into the box
+                   // that holds its grip from side to side or from top to bottom, and onto the free areas
     unreachable,   // left as it is; no screen holds a grip on its title band
 };
 ScreenFit fit_on_screens(ScreenRect& rect);
