@@ -217,13 +217,16 @@ function EventRunScript() {
     }
 }
 
+// The seed's reply comes 3 s after its query, which gives up after 1 s: far enough apart that a busy
+// machine cannot bring the reply in time. The signal detection that follows waits long enough for
+// the driver to finish that reply, which the host then passes over for the newer request.
 TEST_F(ScriptRuns, SetupRepliesFailuresAndALateReplyThenTheRunCompletes)
 {
     const std::string script = std::string(ROW_HELPERS) + R"(
 function EventRunScript() {
   AcqClearParams();
   AcqSetParam("Setup Phase", "True");
-  AcqSetParam("Setup Delays", "Seed=1500;Input Freq=100");
+  AcqSetParam("Setup Delays", "Seed=3000;Input Freq=100");
   AcqSetParam("Setup Failures", "6");
   AcqSetParam("Sample Interval", "1");
   AcqSetParam("Duration", "1000");
@@ -237,6 +240,7 @@ function EventAcqSetup(value) {
   row("number", SetupNumQuery("Input Freq"));
   row("measure", SetupMeasureSignals());
   try { SetupStrQuery("Seed"); row("late", 0); } catch (e) { row("late", e == "SetupStrQuery() timed out" ? 1 : 0); }
+  row("detect", SetupDetectSignals());
   row("next", SetupNumQuery("Sample Interval"));
   row("write", SetupNumWrite("Points Delivered", 500));
   AcqSetupEnd();
@@ -251,8 +255,8 @@ function EventAcqDone(value, success) {
     ASSERT_EQ(run_script(script), 0) << read_all(dir / "log.txt");
     const auto results = results_of(dir / "work" / "results.txt");
     const std::vector<std::pair<std::string, double>> expected = {
-        {"value", 4}, {"text", 0}, {"number", 10e6}, {"measure", 0}, {"late", 1},
-        {"next", 1},  {"write", 1}, {"success", 1},  {"points", 500},
+        {"value", 4}, {"text", 0},  {"number", 10e6}, {"measure", 0}, {"late", 1},
+        {"detect", 1}, {"next", 1}, {"write", 1},     {"success", 1}, {"points", 500},
     };
     for (const auto& [key, value] : expected) {
         ASSERT_EQ(results.count(key), 1u) << key << "\n" << read_all(dir / "work" / "results.txt") << read_all(dir / "log.txt");
