@@ -31,6 +31,7 @@ public:
             while (!stopping() && !release.load() && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             bus_moved_us[wideband ? 1 : 0] = sim().now_us() - bus_at;
+            stopped_while_held[wideband ? 1 : 0] = stopping() && !release.load();
         };
     }
     ~WORKER_HOLD() { calvaro_engine_pacing = {}; }
@@ -45,6 +46,8 @@ public:
     std::atomic<int64_t> bus_moved_us[2] = {-1, -1};
     // Lets the held workers go at once.
     std::atomic<bool> release{false};
+    // Whether the run asked each worker to stop while it was held, before any release.
+    std::atomic<bool> stopped_while_held[2] = {false, false};
 
 private:
     const int64_t from_us_;

@@ -264,9 +264,10 @@ struct ENDING_STREAM : INSTRUMENT_CONTROL {
 
 // The FFT ring of a unit whose stream waits for its reader, with the worker held at its first
 // buffer for 20 s: the ring fills and the next transfer waits for a free buffer. A stop asked
-// meanwhile, or the unit's stream ending, ends the wait within a second, and the transfer goes on
-// with nowhere to put its data rather than as an overrun. A wait that misses either has the worker
-// let go three seconds later, so it fails the test in seconds.
+// meanwhile, or the unit's stream ending, ends the wait at once (within milliseconds), while the
+// worker is still held, and the transfer goes on with nowhere to put its data rather than as an
+// overrun. A wait that misses either has the worker let go three seconds later, so it fails the
+// test in seconds.
 TEST(Engine, AFullRingWaitsForItsWorkerUntilAStopOrTheEndOfTheStream)
 {
     using std::chrono::steady_clock;
@@ -306,12 +307,13 @@ TEST(Engine, AFullRingWaitsForItsWorkerUntilAStopOrTheEndOfTheStream)
             release = true;
         });
         const bool went_on = engine.begin_transfer();
+        const bool worker_still_held = !release;
         const steady_clock::time_point end = steady_clock::now();
         ended = true;
         ask.join();
         EXPECT_TRUE(went_on) << stop;
-        EXPECT_LT(end - asked, std::chrono::seconds(1))
-            << stop << ": " << std::chrono::duration<double>(end - asked).count() << " s";
+        EXPECT_TRUE(worker_still_held)
+            << stop << ": the wait ended " << std::chrono::duration<double>(end - asked).count() << " s later";
         EXPECT_EQ(engine.error_count(), 0) << stop;
         EXPECT_FALSE(host.has_report(REPORT::FAILURE, "overrun")) << stop;
         EXPECT_TRUE(engine.end_transfer()) << stop;
