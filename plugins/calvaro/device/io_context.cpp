@@ -44,6 +44,14 @@ QRUSB2_IO_CONTEXT::~QRUSB2_IO_CONTEXT()
 
 void QRUSB2_IO_CONTEXT::message(int level, const char* text)
 {
+    if (level >= CV_STATUS && unit_gone()) {
+        if (!connection_lost_said && std::strncmp(text, CONNECTION_LOST, std::strlen(CONNECTION_LOST)) == 0) {
+            connection_lost_said = true;
+        } else {
+            connection_lost();
+            level = CV_DEBUG;
+        }
+    }
     if (level == CV_FAILURE && demotion > 0)
         level = CV_STATUS;
     switch (level) {
@@ -54,6 +62,15 @@ void QRUSB2_IO_CONTEXT::message(int level, const char* text)
     default: calvaro_host.debug_printf("%s\n", text); return;
     }
     serve_under_wait_cursor();
+}
+
+bool QRUSB2_IO_CONTEXT::connection_lost()
+{
+    if (!connection_lost_said && unit_gone()) {
+        connection_lost_said = true;
+        calvaro_host.failure_printf("%s", CONNECTION_LOST);
+    }
+    return connection_lost_said;
 }
 
 void FW_USBDEVICE::message(int level, const char* text)

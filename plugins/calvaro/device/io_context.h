@@ -49,12 +49,20 @@ inline constexpr int MOD_RAW_SAMPLES = 64;
 // The claim name of an instrument: its serial upper-cased, cut at ':' or blank.
 std::string claim_name(const char* serial);
 
+// The failure that says the unit left the bus.
+inline constexpr const char* CONNECTION_LOST = "USB connection lost";
+
 class QRUSB2_IO_CONTEXT : public VX_USBDEVICE {
 public:
     QRUSB2_IO_CONTEXT(const char* device_name, int transfer_count, int transfer_size);
     ~QRUSB2_IO_CONTEXT() override;
 
+    // Once the unit has left the bus, its lost connection is the report that counts: it is said
+    // once, and the device layer's reports after it (or the first, in its place) are only logged.
     void message(int level, const char* text) override;
+    // Whether the unit has left the bus; the first time, says so (a failure). Whoever fails for
+    // want of the unit afterwards only logs it, so the status line keeps naming the cause.
+    bool connection_lost();
 
     bool connect();
     // Connects; after a failure that asks for it, reloads the FPGA from its flash and connects once
@@ -93,6 +101,9 @@ public:
     // every STOP_POLL_MS and, once it says yes, ends false at once with `stopped` set and nothing
     // reported.
     bool wait_transfer(uint32_t timeout_ms, bool report_errors, bool allow_reset);
+    // Whether the unit's stream has ended: the unit is no longer on the bus, or a transfer in the
+    // ring found it gone. Never waits.
+    bool stream_ended();
     void stop_transfers();
     void cancel_transfers();
     // The buffer of the transfer at the next index (read it after a true wait_transfer), and the
@@ -145,6 +156,7 @@ public:
     double spur_margin(double clock_hz, unsigned channel_mask, const double input_hz[4]);
 
     int demotion = 0;
+    bool connection_lost_said = false;
     uint32_t status = CV_CLOSED;
     uint8_t status_packet[512] = {};
     std::unique_ptr<INSTANCE_LOCK> claim;

@@ -97,7 +97,7 @@ bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, b
             // A unit that is gone is not reset: nothing would answer.
             if (!reset_allowed || end == WAIT_END::gone) {
                 if (report_errors)
-                    printf(CV_FAILURE, "USB connection lost (0x%.08X 0x%.08X 0x%.08X 0x%.08X)", in->usbd_status,
+                    printf(CV_FAILURE, "%s (0x%.08X 0x%.08X 0x%.08X 0x%.08X)", CONNECTION_LOST, in->usbd_status,
                            in->nt_status, noted, in->last_error);
                 return false;
             }
@@ -124,6 +124,20 @@ bool QRUSB2_IO_CONTEXT::wait_transfer(uint32_t timeout_ms, bool report_errors, b
         if (!start_transfers())
             return false;
         set_run(true);
+    }
+    return false;
+}
+
+bool QRUSB2_IO_CONTEXT::stream_ended()
+{
+    CCyBulkEndPoint* in = data_in();
+    if (!ring_started || !in)
+        return false;
+    if (!device->present())
+        return true;
+    for (size_t i = 0; i < ring_pending.size(); ++i) {
+        if (ring_pending[i] && transfer_found_device_gone(*in, ring_requests[i]))
+            return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "calvaro/device/usb_device.h"
 
 #include "calvaro/device/instrument_identity.h"
+#include "core/usb/usbd_status.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,6 +99,21 @@ bool USBDEVICE::open_serial(const char* serial)
 bool USBDEVICE::is_usable() const
 {
     return device && device->is_open() && device->control_endpoint && device->endpoint(DATA_IN_INDEX) != nullptr;
+}
+
+bool USBDEVICE::unit_gone() const
+{
+    if (!device || !device->is_open())
+        return false;
+    if (!device->present())
+        return true;
+    const uint32_t gone_status = statuses_of_outcome(USB_GONE).usbd;
+    const CCyUSBEndPoint* endpoints[] = {device->control_endpoint.get(), data_in(), command_out()};
+    for (const CCyUSBEndPoint* e : endpoints) {
+        if (e && (e->last_error == USB_ERROR_DEVICE_NOT_CONNECTED || e->usbd_status == gone_status))
+            return true;
+    }
+    return false;
 }
 
 double USBDEVICE::firmware_version(char* text, size_t capacity) const

@@ -43,6 +43,9 @@ public:
 
     bool open_serial(const char* serial);
     bool is_usable() const;
+    // Whether the open unit has left the bus: it is no longer listed, or a request or transfer on
+    // one of its endpoints found it gone.
+    bool unit_gone() const;
     // The serial value of the serial-number descriptor; 0 when it has none.
     double firmware_version(char* text, size_t capacity) const;
     // The serial-number descriptor as text.

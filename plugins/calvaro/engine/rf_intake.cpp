@@ -4,6 +4,7 @@
 // into each ring as blocks, one lock a block. Nothing here allocates.
 #include "calvaro/engine/rf_process.h"
 
+#include "calvaro/device/io_context.h"
 #include "calvaro/device/stream_checker.h"
 #include "platform/dsp/fir.h"
 
@@ -75,14 +76,22 @@ bool RF_PROCESS::room(SAMPLE_RING& ring, const FFT_WORKER* worker, int n)
 {
     if (ring.free_space() >= n)
         return true;
-    return intake_waits_ && worker &&
-           ring.wait_for_room(n, [worker] { return worker->state() != WORKER_RUNNING; });
+    if (!intake_waits_ || !worker || intake_ending_)
+        return false;
+    return ring.wait_for_room(n, [this, worker] {
+        if (worker->state() != WORKER_RUNNING)
+            return true;
+        intake_ending_ = host_.thread_command() == VXL_CMD_STOP || io_.stream_ended();
+        return intake_ending_;
+    });
 }
 
 bool RF_PROCESS::process_nb_samples(const uint8_t* payload, int n)
 {
     const bool pm = (mask_ & MEASURE_PM) != 0, am = (mask_ & MEASURE_AM) != 0;
     if ((pm && !room(nb_pm_ring_, nb_worker_.get(), n)) || (am && !room(nb_am_ring_, nb_worker_.get(), n))) {
+        if (intake_ending_)
+            return true;
         fail("Narrowband data overrun: try unchecking 'Overlapped acquisition' and any unnecessary measurement types, "
              "if a faster PC is unavailable.");
         return false;
@@ -182,6 +191,8 @@ bool RF_PROCESS::process_wb_samples(const uint8_t* payload, int n)
     const bool pm = (mask_ & MEASURE_PM) != 0 && !wb_pm_.empty(), am = (mask_ & MEASURE_AM) != 0 && !wb_am_.empty();
     if ((pm && !room(wb_pm_ring_, wb_worker_.get(), n)) ||
         (am && !room(wb_am_ring_, wb_worker_.get(), n + (wb_am_restart_ ? 1 : 0)))) {
+        if (intake_ending_)
+            return true;
         fail("Wideband data overrun: try unchecking 'Overlapped acquisition' and any unnecessary measurement types, if "
              "a faster PC is unavailable.");
         return false;

@@ -25,7 +25,9 @@ double rounded_db(double db)
 
 void RF_PROCESS::report(bool as_error, const std::string& text)
 {
-    if (as_error)
+    if (io_.connection_lost())
+        host_.debug(text + "\n");
+    else if (as_error)
         host_.failure(text);
     else
         host_.warning(text);

@@ -143,11 +143,14 @@ private:
     void gated_dither();
     void check_frequencies();
     void check_amplitudes();
+    // A failure or a warning; only logged once the unit has left the bus, which the run reports.
     void report(bool as_error, const std::string& text);
     int random_value() const { return clocks_.random(); }
     double stability_phase(STABILITY& s, bool reference, double i, double q);
     // Whether the ring has room for n entries, waited for while its worker runs when the intake
-    // waits.
+    // waits. A wait ends too once the run is asked to stop or the unit's stream has ended: the
+    // intake then drops what it is given until the run ends (`intake_ending_`), and a full ring
+    // is no overrun.
     bool room(SAMPLE_RING& ring, const FFT_WORKER* worker, int n);
     void fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -159,6 +162,7 @@ private:
     ENGINE_FILES files_;
     ENGINE_PACING pacing_;
     bool intake_waits_ = false;
+    bool intake_ending_ = false;
     uint32_t flags_;
     bool debug_mode_ = false, development_ = false, warnings_are_errors_ = false;
     bool active_ = false;

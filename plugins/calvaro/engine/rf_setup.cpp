@@ -73,7 +73,7 @@ void RF_PROCESS::fail(const char* fmt, ...)
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    host_.failure(text);
+    report(true, text);
 }
 
 void RF_PROCESS::log(const char* fmt, ...)

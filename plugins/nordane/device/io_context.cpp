@@ -277,6 +277,20 @@ bool NORDANE_IO_CONTEXT::wait_transfer(int timeout_ms, bool first)
     return false;
 }
 
+bool NORDANE_IO_CONTEXT::stream_ended()
+{
+    CCyUSBEndPoint* in = device.device ? device.device->endpoint(3) : nullptr;
+    if (!in)
+        return false;
+    if (!device.device->present())
+        return true;
+    for (int i = 0; i < RING_TRANSFERS; ++i) {
+        if (pending[i] && transfer_found_device_gone(*in, contexts[i]))
+            return true;
+    }
+    return false;
+}
+
 bool NORDANE_IO_CONTEXT::stop_asked()
 {
     if (!stopped && stop_requested && stop_requested())

@@ -71,6 +71,9 @@ public:
     // A wait asks stop_requested (when set) every STOP_POLL_MS; once it says yes, the wait ends
     // false at once with `stopped` set and nothing reported.
     bool wait_transfer(int timeout_ms, bool first);
+    // Whether the unit's stream has ended: the unit is no longer on the bus, or a transfer in the
+    // ring found it gone. Never waits.
+    bool stream_ended();
     void stop_transfers();
     const uint8_t* current_buffer() const { return buffers[next]; }
     int received_bytes() const { return received; }

@@ -116,7 +116,8 @@ bool NORDANE_ENGINE::build()
         retune_goal = drift_tolerance = stability->enbw() * 0.1;
         half_drift_tolerance = stability->enbw() * 0.05;
     }
-    worker = std::make_unique<FFT_WORKER>(*ring, [this](const double* buffer) { consume(buffer); });
+    worker = std::make_unique<FFT_WORKER>(
+        *ring, [this](const double* buffer) { consume(buffer); }, FFT_IDLE_SLEEP_MS, settings.before_buffer);
     if (!worker->started()) {
         host_printf(host, REPORT::FAILURE, "Out of memory");
         return false;
@@ -147,9 +148,17 @@ bool NORDANE_ENGINE::begin_transfer()
     pm_write = am_write = spectrum_write = nullptr;
     if (!(flags & MEASURE_NOISE_KINDS) || state.state < STATE_ACQUIRING)
         return true;
-    const int index = settings.ring_waits
-                          ? ring->next_when_free([this] { return !worker || worker->state() != FFT_WORKER::RUNNING; })
-                          : ring->next();
+    int index = ring->next();
+    if (index < 0 && settings.ring_waits && !run_ending) {
+        index = ring->next_when_free([this] {
+            if (!worker || worker->state() != FFT_WORKER::RUNNING)
+                return true;
+            run_ending = host.stop_requested() || (control && control->stream_ended());
+            return run_ending;
+        });
+    }
+    if (index < 0 && run_ending)
+        return true;
     if (index < 0) {
         ++errors;
         host_printf(host, REPORT::FAILURE,

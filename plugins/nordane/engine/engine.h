@@ -45,6 +45,8 @@ public:
     // Tunes the two local oscillators; the achieved frequencies come back.
     virtual void set_dds(double clock, double input_hz, double reference_hz, uint32_t reference_mask,
                          double& achieved_input, double& achieved_reference) = 0;
+    // Whether the unit's stream has ended (the unit left the bus); never waits.
+    virtual bool stream_ended() = 0;
 };
 
 
@@ -64,8 +66,11 @@ struct ENGINE_SETTINGS {
     bool input_splitter = true;
     INPUT_LIMITS limits;
     // A unit whose stream waits for its reader (a simulated one): a full ring waits for the
-    // worker. A real unit's FIFO fills on meanwhile, so there a full ring ends the run.
+    // worker, until the run is asked to stop or the unit's stream ends. A real unit's FIFO fills
+    // on meanwhile, so there a full ring ends the run.
     bool ring_waits = false;
+    // Tests: called before the FFT worker takes each buffer, with whether it is asked to stop.
+    FFT_WORKER::HOLD before_buffer;
 };
 
 // What the state machine measures and the packet path uses, per ADC.
@@ -166,6 +171,8 @@ private:
     std::unique_ptr<FFT_WORKER> worker;
     size_t pm_at = 0, am_at = 0, spectrum_at = 0, offsets_at = 0;
     bool pm_on = false, am_on = false, spectrum_on = false;
+    // A wait for a free buffer ended because the run ends: what the stream brings goes nowhere.
+    bool run_ending = false;
 
     int pending = -1;
     double* pm_write = nullptr;

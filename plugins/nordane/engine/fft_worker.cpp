@@ -5,8 +5,8 @@
 #include <chrono>
 #include <system_error>
 
-FFT_WORKER::FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms)
-    : ring(ring), consumer(std::move(consumer)), idle_sleep_ms(idle_sleep_ms)
+FFT_WORKER::FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms, HOLD before_buffer)
+    : ring(ring), consumer(std::move(consumer)), idle_sleep_ms(idle_sleep_ms), before_buffer(std::move(before_buffer))
 {
     try {
         thread = std::thread([this] { run(); });
@@ -39,6 +39,8 @@ void FFT_WORKER::run()
             std::this_thread::sleep_for(std::chrono::milliseconds(idle_sleep_ms));
             continue;
         }
+        if (before_buffer)
+            before_buffer([this] { return stop_requested.load(std::memory_order_acquire); });
         consumer(buffer);
         ring.release();
     }

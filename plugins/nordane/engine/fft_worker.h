@@ -10,13 +10,17 @@
 #include <functional>
 #include <thread>
 
+inline constexpr int FFT_IDLE_SLEEP_MS = 10;
+
 class FFT_WORKER {
 public:
     enum { CREATED = 0, RUNNING = 4, ENDED = 5 };
     using CONSUMER = std::function<void(const double* buffer)>;
+    // Tests: called before each buffer is handed on, with whether the worker is asked to stop.
+    using HOLD = std::function<void(const std::function<bool()>& stopping)>;
 
     // Starts the thread and returns once it runs; started() is false when no thread could be had.
-    FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms = 10);
+    FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms = FFT_IDLE_SLEEP_MS, HOLD before_buffer = {});
     ~FFT_WORKER();
     FFT_WORKER(const FFT_WORKER&) = delete;
     FFT_WORKER& operator=(const FFT_WORKER&) = delete;
@@ -34,6 +38,7 @@ private:
     FFT_RING& ring;
     CONSUMER consumer;
     int idle_sleep_ms;
+    HOLD before_buffer;
     std::atomic<bool> stop_requested{false};
     std::atomic<int> worker_state{CREATED};
     std::thread thread;

@@ -21,7 +21,7 @@ constexpr const char* CURRENT_SEGMENT_TABLE = "Segment tables/CURRENT_NORDANE_PN
 // The state machine's view of the connection: DDS A tunes the inputs, DDS B the references.
 class RUN_INSTRUMENT : public INSTRUMENT_CONTROL {
 public:
-    explicit RUN_INSTRUMENT(IO_CONTEXT& io) : io(io) {}
+    explicit RUN_INSTRUMENT(NORDANE_IO_CONTEXT& io) : io(io) {}
     double input_level_correction(int adc, double hz) override { return io.input_level_correction(adc, hz); }
     bool set_channel_gain(int adc, double& gain_db) override { return io.set_channel_gain(adc, gain_db); }
     void set_dds(double clock, double input_hz, double reference_hz, uint32_t reference_mask, double& achieved_input,
@@ -30,9 +30,10 @@ public:
         io.set_dds(clock, clock, input_hz, reference_hz, static_cast<uint8_t>(reference_mask), &achieved_input,
                    &achieved_reference);
     }
+    bool stream_ended() override { return io.stream_ended(); }
 
 private:
-    IO_CONTEXT& io;
+    NORDANE_IO_CONTEXT& io;
 };
 
 ENGINE_SETTINGS engine_settings(const ACQ_CONTEXT& context)

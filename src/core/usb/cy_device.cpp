@@ -257,6 +257,16 @@ void CCyDevice::close()
     }
 }
 
+bool CCyDevice::present()
+{
+    if (!handle || !backend_ || ids_.empty())
+        return false;
+    USB_DEVICE_ENTRY entries[MAX_LISTED];
+    const int count = backend_->list(ids_.data(), static_cast<int>(ids_.size()), entries, MAX_LISTED);
+    return std::any_of(entries, entries + std::max(count, 0),
+                       [this](const USB_DEVICE_ENTRY& e) { return std::strcmp(e.path, device_name) == 0; });
+}
+
 int CCyDevice::endpoint_count() const
 {
     return handle && current_interface ? static_cast<int>(current_interface->endpoints.size()) + 1 : 0;

@@ -35,6 +35,9 @@ public:
     // Releases the device; never throws (failures are reported at debug level).
     void close();
     bool is_open() const { return handle != nullptr; }
+    // Whether the open device is still on the bus: listed under its bus-port path. Asks the
+    // back-end's list, never the device.
+    bool present();
     int endpoint_count() const;
     // Entry 0 the control endpoint, then the current interface's endpoints in descriptor order;
     // null past the end or while closed.

@@ -22,3 +22,13 @@ WAIT_END wait_for_transfer(CCyUSBEndPoint& endpoint, CY_TRANSFER* transfer, int 
         return WAIT_END::gone;
     return wait_in_slices(total_ms, [&](int ms) { return endpoint.wait(transfer, ms); }, stop);
 }
+
+bool transfer_found_device_gone(CCyUSBEndPoint& endpoint, CY_TRANSFER* transfer)
+{
+    if (!transfer)
+        return false;
+    if (transfer->refusal != 0)
+        return transfer->refusal == USB_GONE;
+    // A completed transfer's result is written before the back-end marks it complete.
+    return endpoint.wait(transfer, 0) && transfer->outcome == USB_GONE;
+}

@@ -21,3 +21,8 @@ WAIT_END wait_in_slices(int total_ms, const std::function<bool(int)>& slice, con
 // device had left ends `gone` at once: it is not waited for, and `stop` is not asked.
 WAIT_END wait_for_transfer(CCyUSBEndPoint& endpoint, CY_TRANSFER* transfer, int total_ms,
                            const std::function<bool()>& stop);
+
+// Whether a transfer of a stream found its device gone: its begin was refused so, or it has
+// already ended so. Never waits, so a reader held up elsewhere may ask it to learn that the
+// stream it waits to read on has ended.
+bool transfer_found_device_gone(CCyUSBEndPoint& endpoint, CY_TRANSFER* transfer);

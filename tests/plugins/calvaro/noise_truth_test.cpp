@@ -4,6 +4,7 @@
 // reads L in each stage's mean.
 #include "instrument_sim.h"
 #include "run_host.h"
+#include "worker_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -305,41 +306,6 @@ TEST(NoiseTruth, TheDemoScenarioListsItsAmToneAlone)
 
 namespace {
 
-// Holds the engines' FFT workers still, as a machine busy with other work may: each worker at its
-// first block once the bus's clock has passed `from_us`, for `hold` of the wall clock or until it
-// is asked to stop. The engines' pacing comes back with the object.
-class WORKER_HOLD {
-public:
-    WORKER_HOLD(std::optional<bool> intake_waits, int64_t from_us, std::chrono::milliseconds hold)
-        : from_us_(from_us), hold_(hold)
-    {
-        calvaro_engine_pacing.intake_waits = intake_waits;
-        calvaro_engine_pacing.before_block = [this](bool wideband, const std::function<bool()>& stopping) {
-            std::atomic<bool>& held = held_[wideband ? 1 : 0];
-            if (held.load() || sim().now_us() < from_us_)
-                return;
-            held = true;
-            const int64_t bus_at = sim().now_us();
-            const auto end = std::chrono::steady_clock::now() + hold_;
-            while (!stopping() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            bus_moved_us[wideband ? 1 : 0] = sim().now_us() - bus_at;
-        };
-    }
-    ~WORKER_HOLD() { calvaro_engine_pacing = {}; }
-    WORKER_HOLD(const WORKER_HOLD&) = delete;
-    WORKER_HOLD& operator=(const WORKER_HOLD&) = delete;
-
-    // How far the bus's clock went while each worker (narrowband, wideband) was held; -1: never
-    // held.
-    std::atomic<int64_t> bus_moved_us[2] = {-1, -1};
-
-private:
-    const int64_t from_us_;
-    const std::chrono::milliseconds hold_;
-    std::atomic<bool> held_[2] = {false, false};
-};
-
 constexpr double AM_TONE_HZ = 5000, AM_DEPTH = 1e-2;
 
 std::string am_tone_signals()
@@ -369,7 +335,9 @@ TEST(NoiseTruth, AnAmToneReadsItsLevelThoughTheWorkersStoodStillForSecondsMidRun
 TEST(NoiseTruth, AWorkerStandingStillOverrunsARingThatCannotWait)
 {
     // As with a real unit, whose FIFO fills on: the wideband worker stands still from a second into
-    // the run until the run stops it, and the full ring ends the run with an overrun.
+    // the run until the run stops it, and the full ring ends the run with an overrun. An intake
+    // that waited for the worker all the same would stop the stream and with it the bus's clock:
+    // the run is stopped once the clock has stood still for two seconds, and ends without one.
     WORKER_HOLD hold(false, sim().now_us() + 1000000, std::chrono::minutes(1));
     UNIT unit(std::string("58970.000651|") + NO_ADC_NOISE + am_tone_signals());
     RUN_HOST host;
@@ -378,7 +346,10 @@ TEST(NoiseTruth, AWorkerStandingStillOverrunsARingThatCannotWait)
     auto context = host.context("58970.000651", options);
     ASSERT_TRUE(context);
     const int64_t start = sim().now_us();
-    host.record.stop_when = [start](const RUN_RECORD&) { return sim().now_us() - start > 60000000; };
+    BUS_STILL still(std::chrono::seconds(2));
+    host.record.stop_when = [start, &hold, &still](const RUN_RECORD&) {
+        return sim().now_us() - start > 60000000 || (hold.held(true) && still());
+    };
     const auto began = std::chrono::steady_clock::now();
     host.run(*context);
     EXPECT_EQ(host.record.finish_codes, std::vector<int>{6});

@@ -9,10 +9,12 @@
 
 #include "platform/dsp/fir.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -239,4 +241,81 @@ TEST(Engine, PmToneBecomesASpurOfItsIndex)
     EXPECT_DOUBLE_EQ(host.pm_spurs.offsets[0], fm);
     EXPECT_STREQ(host.pm_spurs.labels[0], "5000.0");
     host.unlock();
+}
+
+namespace {
+
+// A host whose run another thread stops.
+struct STOPPABLE_HOST : RECORDING_HOST {
+    bool stop_requested() override { return stop.load(); }
+    std::atomic<bool> stop{false};
+};
+
+// An instrument whose stream another thread ends.
+struct ENDING_STREAM : INSTRUMENT_CONTROL {
+    double input_level_correction(int, double) override { return 0.0; }
+    bool set_channel_gain(int, double&) override { return true; }
+    void set_dds(double, double, double, uint32_t, double&, double&) override {}
+    bool stream_ended() override { return ended.load(); }
+    std::atomic<bool> ended{false};
+};
+
+} // namespace
+
+// The FFT ring of a unit whose stream waits for its reader, with the worker held at its first
+// buffer for 20 s: the ring fills and the next transfer waits for a free buffer. A stop asked
+// meanwhile, or the unit's stream ending, ends the wait at once (within milliseconds), while the
+// worker is still held, and the transfer goes on with nowhere to put its data rather than as an
+// overrun. A wait that misses either has the worker let go three seconds later, so it fails the
+// test in seconds.
+TEST(Engine, AFullRingWaitsForItsWorkerUntilAStopOrTheEndOfTheStream)
+{
+    using std::chrono::steady_clock;
+    for (const bool stop : {true, false}) {
+        STOPPABLE_HOST host;
+        ENDING_STREAM stream;
+        std::atomic<bool> held{false}, release{false}, ended{false};
+        ENGINE_SETTINGS settings;
+        settings.chain.flags = MEASURE_PM;
+        settings.chain.sample_rate = 102400.0;
+        settings.adc_clock = 102400.0 * 330;
+        settings.segment_table_path = write_table("varnex_held_worker_table.txt", "tag test\nseg 200 40000 1024 1\n");
+        settings.ring_waits = true;
+        settings.before_buffer = [&](const std::function<bool()>& stopping) {
+            held = true;
+            const auto end = steady_clock::now() + std::chrono::seconds(20);
+            while (!stopping() && !release && steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        NORDANE_ENGINE engine(host, settings, &stream);
+        ASSERT_TRUE(engine.is_ready());
+        engine.path().state = STATE_ACQUIRING;
+        for (int k = 0; k < FFT_RING_SIZE - 1; ++k) {
+            ASSERT_TRUE(engine.begin_transfer());
+            ASSERT_TRUE(engine.end_transfer());
+        }
+        for (int tries = 0; tries < 2000 && !held; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(held);
+        steady_clock::time_point asked{};
+        std::thread ask([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            asked = steady_clock::now();
+            (stop ? host.stop : stream.ended) = true;
+            while (!ended && steady_clock::now() - asked < std::chrono::seconds(3))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            release = true;
+        });
+        const bool went_on = engine.begin_transfer();
+        const bool worker_still_held = !release;
+        const steady_clock::time_point end = steady_clock::now();
+        ended = true;
+        ask.join();
+        EXPECT_TRUE(went_on) << stop;
+        EXPECT_TRUE(worker_still_held)
+            << stop << ": the wait ended " << std::chrono::duration<double>(end - asked).count() << " s later";
+        EXPECT_EQ(engine.error_count(), 0) << stop;
+        EXPECT_FALSE(host.has_report(REPORT::FAILURE, "overrun")) << stop;
+        EXPECT_TRUE(engine.end_transfer()) << stop;
+    }
 }

@@ -21,6 +21,7 @@ public:
     int dds_calls = 0;
 
     double input_level_correction(int, double) override { return 0.0; }
+    bool stream_ended() override { return false; }
     bool set_channel_gain(int k, double& gain_db) override
     {
         gain_db = std::clamp(std::round(gain_db * 2) / 2, -31.5, 31.5);

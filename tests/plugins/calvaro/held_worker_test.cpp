@@ -1,0 +1,79 @@
+// Whole runs on the simulated unit, whose stream waits for its reader, while the wideband FFT
+// worker stands still: the intake fills the worker's ring and waits for it, and a stop asked
+// meanwhile or the unit leaving the bus still ends the run at once.
+#include "instrument_sim.h"
+#include "run_host.h"
+#include "status_line.h"
+#include "worker_hold.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// The wideband worker is held for 20 s from a second into the stream. Once the intake waits for
+// it (the bus's clock has stood still for 300 ms), the run is asked to stop or the unit is
+// unplugged: the intake must leave its wait at once, so that the run reaches its end, where it
+// asks the still-held worker to stop. A wait that misses the stop or the unplug has the worker let
+// go ten seconds later, so it fails the test in seconds rather than after the hold. (The run ends
+// some 0.1 s after the stop or the unplug; only under a sanitizer on a busy machine does it take
+// seconds.)
+TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
+{
+    struct CASE {
+        const char* serial;
+        bool unplug;
+        int finish;
+    };
+    const CASE cases[] = {{"58970.000330", false, 5}, {"58970.000331", true, 7}};
+    for (const CASE& c : cases) {
+        UNIT unit(std::string(c.serial) + "|adc_noise=off,in0=10e6:-6:0:0:-150,src2=0,in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170");
+        WORKER_HOLD hold(std::nullopt, sim().now_us() + 1000000, std::chrono::seconds(20));
+        RUN_HOST host;
+        auto options = split_dut_options(10);
+        options["Measure Stability"] = "False";
+        auto context = host.context(c.serial, options);
+        ASSERT_TRUE(context);
+        std::atomic<bool> stop{false}, ended{false}, acted{false};
+        steady_clock::time_point asked{};
+        host.record.stop_when = [&stop](const RUN_RECORD&) { return stop.load(); };
+        std::thread watch([&] {
+            BUS_STILL still(std::chrono::milliseconds(300));
+            while (!ended && !(hold.held(true) && still()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (ended)
+                return;
+            asked = steady_clock::now();
+            if (c.unplug)
+                sim().unplug(unit.text.c_str());
+            else
+                stop = true;
+            acted = true;
+            while (!ended && steady_clock::now() - asked < std::chrono::seconds(10))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            hold.release = true;
+        });
+        STATUS_LINE line;
+        host_output();
+        host.run(*context);
+        const steady_clock::time_point end = steady_clock::now();
+        ended = true;
+        watch.join();
+        const std::string output = host_output();
+        ASSERT_TRUE(acted) << c.serial << " the intake never waited\n" << output.substr(0, 3000);
+        EXPECT_TRUE(hold.stopped_while_held[1])
+            << c.serial << ": the run ended " << std::chrono::duration<double>(end - asked).count() << " s later";
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{c.finish}) << c.serial << output.substr(0, 3000);
+        EXPECT_EQ(output.find("data overrun"), std::string::npos) << c.serial;
+        if (c.unplug)
+            EXPECT_EQ(line.last().rfind("USB connection lost", 0), 0u) << line.last();
+    }
+}
+
+}  // namespace
