@@ -17,13 +17,14 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// The wideband worker is held for 20 s from a second into the stream. Once the intake waits for
-// it (the bus's clock has stood still for 300 ms), the run is asked to stop or the unit is
-// unplugged: the intake must leave its wait at once, so that the run reaches its end, where it
-// asks the still-held worker to stop. A wait that misses the stop or the unplug has the worker let
-// go ten seconds later, so it fails the test in seconds rather than after the hold. (The run ends
-// some 0.1 s after the stop or the unplug; only under a sanitizer on a busy machine does it take
-// seconds.)
+// The wideband worker is held from a second into the stream until it is let go, however long the
+// intake takes to fill its ring on a slow machine. Once the intake waits for it (the bus's clock
+// has stood still for 300 ms), the run is asked to stop or the unit is unplugged: the intake must
+// leave its wait at once, so that the run reaches its end, where it asks the still-held worker to
+// stop. A wait that misses the stop or the unplug has the worker let go ten seconds later, so it
+// fails the test in seconds. (The run ends some 0.1 s after the stop or the unplug; only under a
+// sanitizer on a busy machine does it take seconds.) An intake that never waits is stopped after
+// two minutes and fails the test instead of streaming on.
 TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
 {
     struct CASE {
@@ -34,7 +35,7 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
     const CASE cases[] = {{"58970.000330", false, 5}, {"58970.000331", true, 7}};
     for (const CASE& c : cases) {
         UNIT unit(std::string(c.serial) + "|adc_noise=off,in0=10e6:-6:0:0:-150,src2=0,in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170");
-        WORKER_HOLD hold(std::nullopt, sim().now_us() + 1000000, std::chrono::seconds(20));
+        WORKER_HOLD hold(std::nullopt, sim().now_us() + 1000000, std::chrono::hours(1));
         RUN_HOST host;
         auto options = split_dut_options(10);
         options["Measure Stability"] = "False";
@@ -45,10 +46,17 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
         host.record.stop_when = [&stop](const RUN_RECORD&) { return stop.load(); };
         std::thread watch([&] {
             BUS_STILL still(std::chrono::milliseconds(300));
-            while (!ended && !(hold.held(true) && still()))
+            const steady_clock::time_point give_up = steady_clock::now() + std::chrono::minutes(2);
+            bool waiting = false;
+            while (!ended && !(waiting = hold.held(true) && still()) && steady_clock::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (ended)
                 return;
+            if (!waiting) {
+                stop = true;
+                hold.release = true;
+                return;
+            }
             asked = steady_clock::now();
             if (c.unplug)
                 sim().unplug(unit.text.c_str());
