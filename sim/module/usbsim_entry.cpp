@@ -13,11 +13,8 @@ int sim_list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max)
     return the_bus().list(ids, id_count, out, max);
 }
 
-USB_HANDLE* sim_open(const char* path, int* claimed)
-{
-    *claimed = 1;
-    return the_bus().open(path);
-}
+USB_HANDLE* sim_open(const char* path) { return the_bus().open(path); }
+int sim_claim(USB_HANDLE* handle) { return the_bus().claim(handle); }
 
 void sim_close(USB_HANDLE* handle) { the_bus().close(handle); }
 
@@ -51,7 +48,7 @@ int sim_add_hotplug(USB_HOTPLUG_FN fn, void* user) { return the_bus().add_hotplu
 void sim_remove_hotplug(int id) { the_bus().remove_hotplug(id); }
 
 const USB_BACKEND SIM_BACKEND = {
-    "simulator",     sim_list,          sim_open,  sim_close,          sim_get_descriptor, sim_get_alt_setting,
+    "simulator",     sim_list,          sim_open,  sim_claim,          sim_close,          sim_get_descriptor, sim_get_alt_setting,
     sim_set_alt_setting, sim_submit,    sim_cancel, sim_abort_endpoint, sim_wait,           sim_clear_halt,
     sim_reset_port,  sim_speed,         sim_versions, sim_add_hotplug,  sim_remove_hotplug,
 };
@@ -70,7 +67,12 @@ int control_arm_fault(const char* serial, uint8_t endpoint, int fault, int count
 
 int64_t control_now_us() { return the_bus().now_us(); }
 
-const USB_SIM_CONTROL SIM_CONTROL = {control_plug, control_unplug, control_arm_fault, control_now_us};
+int control_traffic(const char* serial, USB_SIM_TRAFFIC* out)
+{
+    return out && the_bus().traffic(serial ? serial : "", out) ? 0 : -1;
+}
+
+const USB_SIM_CONTROL SIM_CONTROL = {control_plug, control_unplug, control_arm_fault, control_now_us, control_traffic};
 
 }  // namespace
 

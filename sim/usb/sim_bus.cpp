@@ -4,11 +4,25 @@
 #include "platform/sys/thread_info.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 namespace usbsim {
+
+namespace {
+
+// The system-wide lock that stands for the claim of a device's interface 0.
+std::string claim_lock_name(const std::string& serial)
+{
+    std::string name = "varnex-usbsim-";
+    for (const char c : serial)
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name + "-if0";
+}
+
+}  // namespace
 
 BUS::BUS() : origin_(std::chrono::steady_clock::now()) {}
 
@@ -145,6 +159,7 @@ void BUS::unplug_locked(SIM_DEVICE* d)
         return;
     d->present = false;
     for (USB_HANDLE* h : d->handles) {
+        h->claim.reset();
         for (USB_TRANSFER* t : std::vector<USB_TRANSFER*>(h->in_flight.begin(), h->in_flight.end()))
             cancel_locked(t, USB_GONE);
     }
@@ -158,6 +173,17 @@ bool BUS::arm_fault(const std::string& serial, uint8_t endpoint, int fault, int 
     if (!d)
         return false;
     d->faults[endpoint] = {fault, count};
+    return true;
+}
+
+bool BUS::traffic(const std::string& serial, USB_SIM_TRAFFIC* out)
+{
+    std::lock_guard lock(mutex_);
+    SIM_DEVICE* d = find(serial);
+    if (!d)
+        return false;
+    *out = d->traffic;
+    d->traffic = {};
     return true;
 }
 
@@ -248,12 +274,40 @@ USB_HANDLE* BUS::open(const char* path)
     std::lock_guard lock(mutex_);
     for (auto& d : devices_) {
         if (d->present && d->path == path) {
-            auto* h = new USB_HANDLE{d.get(), {}};
+            auto* h = new USB_HANDLE{d.get(), {}, nullptr};
             d->handles.insert(h);
             return h;
         }
     }
     return nullptr;
+}
+
+int BUS::claim(USB_HANDLE* handle)
+{
+    std::string name;
+    {
+        std::lock_guard lock(mutex_);
+        SIM_DEVICE* d = handle->device;
+        ++d->traffic.claims;
+        if (handle->claim)
+            return USB_CLAIMED;
+        if (!d->present) {
+            ++d->traffic.refused;
+            return USB_CLAIM_FAILED;
+        }
+        name = claim_lock_name(d->serial);
+    }
+    // Taken outside the bus's lock: a refused lock is tried again for some milliseconds.
+    INSTANCE_LOCK::OUTCOME outcome = INSTANCE_LOCK::FAILED;
+    std::unique_ptr<INSTANCE_LOCK> held = INSTANCE_LOCK::acquire(name, &outcome);
+    std::lock_guard lock(mutex_);
+    SIM_DEVICE* d = handle->device;
+    if (!held || !d->present) {
+        ++d->traffic.refused;
+        return outcome == INSTANCE_LOCK::HELD_ELSEWHERE ? USB_CLAIM_BUSY : USB_CLAIM_FAILED;
+    }
+    handle->claim = std::move(held);
+    return USB_CLAIMED;
 }
 
 void BUS::close(USB_HANDLE* handle)
@@ -283,6 +337,7 @@ const std::vector<uint8_t>* BUS::descriptor_bytes(SIM_DEVICE* d, uint8_t type, u
 int BUS::get_descriptor(USB_HANDLE* handle, uint8_t type, uint8_t index, uint8_t* buffer, int length)
 {
     std::lock_guard lock(mutex_);
+    ++handle->device->traffic.descriptor_reads;
     const std::vector<uint8_t>* raw = descriptor_bytes(handle->device, type, index);
     if (!raw || length < 0)
         return -1;
@@ -291,17 +346,31 @@ int BUS::get_descriptor(USB_HANDLE* handle, uint8_t type, uint8_t index, uint8_t
     return n;
 }
 
+bool BUS::holds_claim(USB_HANDLE* handle)
+{
+    if (handle->claim)
+        return true;
+    ++handle->device->traffic.refused;
+    return false;
+}
+
+bool BUS::interface_request(USB_HANDLE* handle)
+{
+    ++handle->device->traffic.interface_requests;
+    return holds_claim(handle);
+}
+
 int BUS::get_alt_setting(USB_HANDLE* handle)
 {
     std::lock_guard lock(mutex_);
-    return handle->device->present ? handle->device->alt_setting : -1;
+    return interface_request(handle) && handle->device->present ? handle->device->alt_setting : -1;
 }
 
 int BUS::set_alt_setting(USB_HANDLE* handle, uint8_t alt_setting)
 {
     std::lock_guard lock(mutex_);
     SIM_DEVICE* d = handle->device;
-    if (!d->present || d->descriptors.configurations.empty() ||
+    if (!interface_request(handle) || !d->present || d->descriptors.configurations.empty() ||
         !has_alt_setting(d->descriptors.configurations[0], alt_setting) || !d->model->select_alt_setting(alt_setting))
         return -1;
     d->alt_setting = alt_setting;

@@ -35,10 +35,14 @@ public:
     bool unplug(const std::string& serial);
     bool arm_fault(const std::string& serial, uint8_t endpoint, int fault, int count);
     int64_t now_us();
+    bool traffic(const std::string& serial, USB_SIM_TRAFFIC* out);
 
     // Back-end operations.
     int list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max);
     USB_HANDLE* open(const char* path);
+    // Claims interface 0 for the handle: refused while another open, of this process or another,
+    // holds it.
+    int claim(USB_HANDLE* handle);
     void close(USB_HANDLE* handle);
     int get_descriptor(USB_HANDLE* handle, uint8_t type, uint8_t index, uint8_t* buffer, int length);
     int get_alt_setting(USB_HANDLE* handle);
@@ -71,6 +75,14 @@ private:
     };
 
     int64_t now_locked() const;
+    // Whether the handle holds the claim of its device's interface; a use without it is counted
+    // as refused (usbfs refuses it then).
+    bool holds_claim(USB_HANDLE* handle);
+    // Counts a request to the handle's interface or one of its endpoints; false without the claim.
+    bool interface_request(USB_HANDLE* handle);
+    // Counts a submitted transfer by its kind; false, counted as refused, when it needs a claim
+    // of the interface that its handle lacks.
+    bool counted_and_allowed(USB_TRANSFER* t);
     void run();
     void process_due(int64_t now);
     void schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us);

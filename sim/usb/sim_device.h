@@ -2,7 +2,8 @@
 #pragma once
 
 #include "device_model.h"
-#include "platform/usb/usb_backend.h"
+#include "platform/sys/instance_lock.h"
+#include "platform/usb/usb_simulator.h"
 
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ struct SIM_DEVICE {
     std::map<uint8_t, std::pair<int, int>> faults;   // endpoint -> fault, count
     std::vector<USB_TRANSFER*> waiting;             // IN transfers the model answered later
     std::set<USB_HANDLE*> handles;
+    USB_SIM_TRAFFIC traffic{};   // since the control table last read it
 };
 
 // A transfer's place on the bus.
@@ -51,4 +53,5 @@ bool has_alt_setting(const std::vector<uint8_t>& config, uint8_t alt_setting);
 struct USB_HANDLE {
     usbsim::SIM_DEVICE* device;
     std::set<USB_TRANSFER*> in_flight;
+    std::unique_ptr<INSTANCE_LOCK> claim;   // interface 0, while this open holds it
 };

@@ -66,6 +66,8 @@ int BUS::submit(USB_TRANSFER* t)
     SIM_DEVICE* d = t->handle->device;
     if (!d->present)
         return USB_GONE;
+    if (!counted_and_allowed(t))
+        return USB_ERROR;
     if (t->endpoint != 0) {
         const auto ep = d->endpoints.find(t->endpoint);
         if (ep == d->endpoints.end() || ep->second.kind != t->kind)
@@ -103,6 +105,20 @@ int BUS::submit(USB_TRANSFER* t)
         }
     }
     return run_transfer(d, t, length);
+}
+
+bool BUS::counted_and_allowed(USB_TRANSFER* t)
+{
+    USB_SIM_TRAFFIC& traffic = t->handle->device->traffic;
+    if (t->endpoint != 0) {
+        ++traffic.endpoint_transfers;
+        return holds_claim(t->handle);
+    }
+    if (usb_request_needs_claim(t->setup))
+        return interface_request(t->handle);
+    const bool descriptor = (t->setup[0] & 0x60) == 0 && t->setup[1] == 6;
+    ++(descriptor ? traffic.descriptor_reads : traffic.device_requests);
+    return true;
 }
 
 int BUS::run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
@@ -220,6 +236,10 @@ int BUS::wait(USB_TRANSFER* t, int64_t timeout_ms)
 int BUS::clear_halt(USB_HANDLE* handle, uint8_t endpoint)
 {
     std::lock_guard lock(mutex_);
+    if ((endpoint & 0x7F) == 0)
+        ++handle->device->traffic.device_requests;
+    else if (!interface_request(handle))
+        return -1;
     if (!handle->device->present)
         return -1;
     handle->device->halted.erase(endpoint);
@@ -230,6 +250,7 @@ int BUS::reset_port(USB_HANDLE* handle)
 {
     std::lock_guard lock(mutex_);
     SIM_DEVICE* d = handle->device;
+    ++d->traffic.device_requests;
     if (!d->present)
         return -1;
     d->model->reset();

@@ -43,11 +43,16 @@ std::vector<FOUND_DEVICE> scan_usb_devices()
     const int count = device.device_count();
     calvaro_host.debug_printf("USBAPI: %d device(s) found\n", count);
     for (int i = 0; i < count; ++i) {
-        if (!device.open(static_cast<uint8_t>(i)))
+        if (!device.open_unclaimed(static_cast<uint8_t>(i)))
             continue;
         const std::string serial = ascii(device.serial_number);
-        found.push_back({device_entry_text(ascii(device.product).c_str(), serial.c_str()),
-                         device_claimed(claim_name(serial.c_str()))});
+        const std::string entry = device_entry_text(ascii(device.product).c_str(), serial.c_str());
+        // A unit that a run of this or another program holds is named from its descriptors and asked
+        // nothing more: its claim would be refused, and a request to an interface not claimed is
+        // refused too (and logged by the system).
+        const int claim = device_claimed(claim_name(serial.c_str())) ? USB_CLAIM_BUSY : device.claim_interface();
+        if (claim != USB_CLAIM_FAILED)
+            found.push_back({entry, claim == USB_CLAIM_BUSY});
         device.close();
     }
     return found;

@@ -18,19 +18,28 @@ std::vector<DEVICE_LIST_ENTRY> scan_nordane_units(const char* guid, const char* 
     unit.device = std::make_unique<CCyDevice>(nullptr, guid, false);
     const int count = unit.device->device_count();
     for (int i = 0; i < count && static_cast<int>(found.size()) < DEVICE_LIST_SIZE; ++i) {
-        if (!unit.device->open(static_cast<uint8_t>(i)) || !unit.device->set_alt_interface(1) || !unit.is_open())
+        if (!unit.device->open_unclaimed(static_cast<uint8_t>(i)))
             continue;
         char text[128];
         unit.serial_text(text, sizeof text);
         const std::string all = text;
         const size_t blank = all.find(' ');
         const std::string serial = all.substr(0, blank);
-        if (serial.empty())
+        // A unit that a run of this or another program holds is named from its descriptors and asked
+        // nothing more: its claim would be refused, and a request to an interface not claimed is
+        // refused too (and logged by the system).
+        const int claim = serial.empty() ? USB_CLAIM_FAILED
+                          : device_claimed(serial) ? USB_CLAIM_BUSY
+                                                   : unit.device->claim_interface();
+        const bool usable = claim == USB_CLAIM_BUSY ||
+                            (claim == USB_CLAIMED && unit.device->set_alt_interface(1) && unit.is_open());
+        unit.device->close();
+        if (!usable)
             continue;
         DEVICE_LIST_ENTRY& entry = found.emplace_back();
         const std::string name = device_entry(model, serial, blank == std::string::npos ? "" : all.substr(blank + 1));
         safe_sprintf(entry.name, sizeof entry.name, "%s", name.c_str());
-        entry.in_use = device_claimed(serial);
+        entry.in_use = claim == USB_CLAIM_BUSY;
     }
     return found;
 }

@@ -80,6 +80,14 @@ int CCyDevice::device_count()
 
 bool CCyDevice::open(uint8_t index)
 {
+    if (!open_unclaimed(index))
+        return false;
+    claim_interface();
+    return true;
+}
+
+bool CCyDevice::open_unclaimed(uint8_t index)
+{
     release();
     if (window && backend_ && !hotplug_id_)
         hotplug_id_ = backend_->add_hotplug(on_hotplug, this);
@@ -90,8 +98,7 @@ bool CCyDevice::open(uint8_t index)
     devices = static_cast<uint8_t>(count);
     if (index >= count)
         return false;
-    int claimed = 0;
-    handle = backend_->open(entries[index].path, &claimed);
+    handle = backend_->open(entries[index].path);
     if (!handle)
         return false;
     device_index = index;
@@ -136,7 +143,19 @@ bool CCyDevice::open(uint8_t index)
     configuration_attributes = config->attributes;
     max_power = config->max_power;
     interface_count = config->declared_interfaces;
+    make_current(config->interfaces.front().get());
+    return true;
+}
 
+int CCyDevice::claim_interface()
+{
+    if (!handle || !current_interface)
+        return USB_CLAIM_FAILED;
+    const int claim = backend_->claim(handle);
+    claimed_ = claim == USB_CLAIMED;
+    if (!claimed_)
+        return claim;
+    const CCyConfig* config = configs[config_index].get();
     const uint8_t number = config->interfaces.front()->interface_number;
     const int current = backend_->get_alt_setting(handle, number);
     alt_setting = current < 0 ? 255 : static_cast<uint8_t>(current);
@@ -148,7 +167,7 @@ bool CCyDevice::open(uint8_t index)
         }
     }
     make_current(chosen);
-    return true;
+    return claim;
 }
 
 void CCyDevice::read_strings()
@@ -235,6 +254,7 @@ void CCyDevice::release()
         backend_->close(handle);
         handle = nullptr;
     }
+    claimed_ = false;
     current_interface = nullptr;
     isoc_in = isoc_out = nullptr;
     bulk_in = bulk_out = nullptr;

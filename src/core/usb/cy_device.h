@@ -31,7 +31,17 @@ public:
     CCyDevice& operator=(const CCyDevice&) = delete;
 
     int device_count();
+    // Opens the n-th present device and learns what device-level requests tell (descriptors and
+    // strings) without claiming its interface: the first alternate setting that the configuration
+    // lists stands as current, and nothing is asked of the interface or its endpoints until a
+    // claim_interface.
+    bool open_unclaimed(uint8_t index);
+    // Claims the interface of the device opened unclaimed and makes its current alternate setting
+    // current: a USB_CLAIM (USB_CLAIM_BUSY while another open, of this or another program, holds it).
+    int claim_interface();
+    // open_unclaimed and claim_interface; the device stays open when the claim is refused.
     bool open(uint8_t index);
+    bool interface_claimed() const { return handle && claimed_; }
     // Releases the device; never throws (failures are reported at debug level).
     void close();
     bool is_open() const { return handle != nullptr; }
@@ -110,6 +120,7 @@ private:
     CCyUSBEndPoint* endpoint_by_address(uint8_t address) const;
 
     const USB_BACKEND* backend_;
+    bool claimed_ = false;
     std::string class_name_;   // before ids_, which is built with it
     std::vector<USB_ID> ids_;
     int hotplug_id_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,9 @@ struct USB_HANDLE {
 };
 
 namespace {
+
+constexpr int CLAIM_RETRIES = 10;
+constexpr auto CLAIM_RETRY_PAUSE = std::chrono::milliseconds(2);
 
 // The module's libusb context and its event thread. The thread is joined when the module
 // unloads (the object's destructor), before libusb is left.
@@ -179,7 +183,7 @@ int lb_list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max)
     return n;
 }
 
-USB_HANDLE* lb_open(const char* path, int* claimed)
+USB_HANDLE* lb_open(const char* path)
 {
     libusb_device** devices = nullptr;
     const ssize_t count = libusb_get_device_list(host().context, &devices);
@@ -193,9 +197,22 @@ USB_HANDLE* lb_open(const char* path, int* claimed)
     if (!opened)
         return nullptr;
     libusb_set_auto_detach_kernel_driver(opened, 1);
-    const bool ok = libusb_claim_interface(opened, 0) == 0;
-    *claimed = ok;
-    return new USB_HANDLE{opened, ok, {}};
+    return new USB_HANDLE{opened, false, {}};
+}
+
+int lb_claim(USB_HANDLE* handle)
+{
+    if (handle->claimed)
+        return USB_CLAIMED;
+    // Another program's device scan holds a free unit's interface for a moment only: a busy
+    // interface is tried again for some milliseconds before it counts as held.
+    int rc = libusb_claim_interface(handle->device, 0);
+    for (int retry = 0; rc == LIBUSB_ERROR_BUSY && retry < CLAIM_RETRIES; ++retry) {
+        std::this_thread::sleep_for(CLAIM_RETRY_PAUSE);
+        rc = libusb_claim_interface(handle->device, 0);
+    }
+    handle->claimed = rc == 0;
+    return rc == 0 ? USB_CLAIMED : rc == LIBUSB_ERROR_BUSY ? USB_CLAIM_BUSY : USB_CLAIM_FAILED;
 }
 
 void lb_cancel_locked(USB_TRANSFER* t)
@@ -232,6 +249,8 @@ int lb_get_descriptor(USB_HANDLE* handle, uint8_t type, uint8_t index, uint16_t 
 
 int lb_get_alt_setting(USB_HANDLE* handle, uint8_t interface_number)
 {
+    if (!handle->claimed)
+        return -1;
     uint8_t alt = 0;
     const int rc = libusb_control_transfer(handle->device, static_cast<uint8_t>(LIBUSB_ENDPOINT_IN) | static_cast<uint8_t>(LIBUSB_RECIPIENT_INTERFACE),
                                            LIBUSB_REQUEST_GET_INTERFACE, 0, interface_number, &alt, 1, 1000);
@@ -248,7 +267,7 @@ int lb_set_alt_setting(USB_HANDLE* handle, uint8_t interface_number, uint8_t alt
 int lb_submit(USB_TRANSFER* t)
 {
     USB_HANDLE* handle = t->handle;
-    if (t->endpoint != 0 && !handle->claimed)
+    if (!handle->claimed && (t->endpoint != 0 || usb_request_needs_claim(t->setup)))
         return USB_ERROR;
     const int packets = t->kind == USB_KIND_ISOCHRONOUS ? static_cast<int>(t->iso_count) : 0;
     LIBUSB_HOST& h = host();
@@ -336,6 +355,8 @@ int lb_wait(USB_TRANSFER* t, int64_t timeout_ms)
 
 int lb_clear_halt(USB_HANDLE* handle, uint8_t endpoint)
 {
+    if ((endpoint & 0x7F) != 0 && !handle->claimed)
+        return -1;
     return libusb_clear_halt(handle->device, endpoint) == 0 ? 0 : -1;
 }
 
@@ -380,7 +401,7 @@ void lb_remove_hotplug(int id)
 }
 
 const USB_BACKEND LIBUSB_BACKEND = {
-    "libusb",        lb_list,           lb_open,     lb_close,          lb_get_descriptor, lb_get_alt_setting,
+    "libusb",        lb_list,           lb_open,     lb_claim,          lb_close,          lb_get_descriptor, lb_get_alt_setting,
     lb_set_alt_setting, lb_submit,      lb_cancel,   lb_abort_endpoint, lb_wait,           lb_clear_halt,
     lb_reset_port,   lb_speed,          lb_versions, lb_add_hotplug,    lb_remove_hotplug,
 };

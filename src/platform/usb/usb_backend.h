@@ -29,6 +29,13 @@ struct USB_ISO_PACKET {
 
 struct USB_HANDLE;   // an opened device, owned by the back-end
 
+// How a claim of an interface ended.
+enum USB_CLAIM {
+    USB_CLAIMED = 0,
+    USB_CLAIM_BUSY = 1,     // another open of the device, in this or another program, holds it
+    USB_CLAIM_FAILED = 2,   // the device left, or the system refused it for another reason
+};
+
 // One transfer. The caller fills the request part, submits it, and reads the result part once a
 // wait has seen it complete; the back-end writes the result before it marks the transfer complete.
 // Every accepted transfer completes exactly once (data, error, cancel or the device leaving).
@@ -71,19 +78,24 @@ struct USB_BACKEND {
     const char* name;
     // The present devices with one of the IDs, in bus order; returns how many were written.
     int (*list)(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max);
-    // Opens a listed device and claims its first interface. When another program holds the
-    // interface the device still opens (descriptors, strings, endpoint 0) with *claimed = 0.
-    // Null when the device cannot be opened at all.
-    USB_HANDLE* (*open)(const char* path, int* claimed);
+    // Opens a listed device without claiming an interface: what it then may ask are the
+    // device-level requests (descriptors, strings, vendor requests on endpoint 0). Null when the
+    // device cannot be opened at all.
+    USB_HANDLE* (*open)(const char* path);
+    // Claims interface 0 of an open device, which requests to an interface or its endpoints need:
+    // a USB_CLAIM.
+    int (*claim)(USB_HANDLE* handle);
     // Cancels every transfer in flight, waits for them all, and releases the device.
     void (*close)(USB_HANDLE* handle);
     // A standard GET_DESCRIPTOR: bytes read, or -1.
     int (*get_descriptor)(USB_HANDLE* handle, uint8_t type, uint8_t index, uint16_t language, uint8_t* buffer,
                           int length, unsigned timeout_ms);
-    // The current alternate setting of an interface, or -1.
+    // The current alternate setting of a claimed interface, or -1.
     int (*get_alt_setting)(USB_HANDLE* handle, uint8_t interface_number);
-    int (*set_alt_setting)(USB_HANDLE* handle, uint8_t interface_number, uint8_t alt_setting);   // 0 = done
-    // 0 = accepted (it will complete once); otherwise the USB_OUTCOME that refused it.
+    int (*set_alt_setting)(USB_HANDLE* handle, uint8_t interface_number, uint8_t alt_setting);   // 0 = done; claimed only
+    // 0 = accepted (it will complete once); otherwise the USB_OUTCOME that refused it. A transfer
+    // on an endpoint other than 0, or a request to an interface or endpoint, is refused
+    // (USB_ERROR) while the interface is not claimed.
     int (*submit)(USB_TRANSFER* transfer);
     // Asks an accepted transfer to end early; it still completes through the usual path.
     void (*cancel)(USB_TRANSFER* transfer);
@@ -91,7 +103,7 @@ struct USB_BACKEND {
     int (*abort_endpoint)(USB_HANDLE* handle, uint8_t endpoint);
     // 1 when the transfer has completed within the time (milliseconds; negative = no limit), else 0.
     int (*wait)(USB_TRANSFER* transfer, int64_t timeout_ms);
-    int (*clear_halt)(USB_HANDLE* handle, uint8_t endpoint);   // 0 = done
+    int (*clear_halt)(USB_HANDLE* handle, uint8_t endpoint);   // 0 = done; claimed only
     int (*reset_port)(USB_HANDLE* handle);                     // 0 = done
     int (*speed)(USB_HANDLE* handle);                          // 1 full, 2 high, 3 super speed; 0 unknown
     void (*versions)(uint32_t* driver, uint32_t* stack);
@@ -110,3 +122,14 @@ struct USB_CLASS_IDS {
 };
 
 }  // extern "C"
+
+// Whether a control request on endpoint 0 uses the interface, so that usbfs lets only the claim's
+// holder send it: a standard or class request to an interface, or to an endpoint other than 0.
+// Vendor requests and requests to the device need no claim.
+inline bool usb_request_needs_claim(const uint8_t setup[8])
+{
+    const uint8_t type = setup[0] & 0x60, recipient = setup[0] & 0x1F;
+    if (type == 0x40)
+        return false;
+    return recipient == 1 || (recipient == 2 && (setup[4] & 0x7F) != 0);
+}

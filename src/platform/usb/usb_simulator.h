@@ -1,7 +1,9 @@
 // The simulator module's entry points, as the module exports them and the loader finds them.
 // The module (varnex_usbsim.so, beside the program) builds one bus per process from the
 // VARNEX_SIMULATE text and serves it through a USB_BACKEND table; a control table lets tests plug,
-// unplug and break devices while the bus runs.
+// unplug and break devices while the bus runs. A claim of a simulated device's interface is a
+// lock of the system's (see INSTANCE_LOCK) on its serial number, so that the simulators of two
+// programs on one machine refuse each other's claims as the kernel does.
 #pragma once
 
 #include "platform/usb/usb_backend.h"
@@ -35,6 +37,17 @@ enum USB_SIM_DESCRIPTORS {
     USB_SIM_ZERO_PACKET_SIZE = 13,    // the isochronous endpoints have wMaxPacketSize 0
 };
 
+// What reached one simulated device, by kind, since it was last read. `refused` counts those of
+// them that the bus refused: a claim that another open holds, a use of an unclaimed interface.
+struct USB_SIM_TRAFFIC {
+    uint32_t descriptor_reads;     // GET_DESCRIPTOR
+    uint32_t device_requests;      // the other requests to the device: vendor and class requests, port resets
+    uint32_t claims;               // claims of the interface
+    uint32_t interface_requests;   // requests to the interface or an endpoint: GET and SET_INTERFACE, halts
+    uint32_t endpoint_transfers;   // transfers on endpoints other than 0
+    uint32_t refused;
+};
+
 struct USB_SIM_CONTROL {
     // Plugs a device of a model ("loopback", ...) with a serial number; 0 = done.
     int (*plug)(const char* model, const char* serial, int descriptors);
@@ -44,6 +57,8 @@ struct USB_SIM_CONTROL {
     int (*arm_fault)(const char* serial, uint8_t endpoint, int fault, int count);
     // The bus clock in microseconds (virtual or real).
     int64_t (*now_us)();
+    // Reads (and empties) what reached the device since the last reading; 0 = done.
+    int (*traffic)(const char* serial, USB_SIM_TRAFFIC* out);
 };
 
 // Starts the bus (once per process; later calls return the same table). On failure to build the

@@ -9,9 +9,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
+
+USB_SIM_TRAFFIC traffic_of(const char* serial)
+{
+    USB_SIM_TRAFFIC t{};
+    EXPECT_EQ(sim().traffic(serial, &t), 0);
+    return t;
+}
+
+std::string serial_of(const CCyDevice& device)
+{
+    std::string text;
+    for (const char16_t* c = device.serial_number; *c; ++c)
+        text += static_cast<char>(*c & 0xFF);
+    return text;
+}
 
 bool listed(const std::vector<DEVICE_LIST_ENTRY>& list, const std::string& name, bool in_use)
 {
@@ -45,6 +61,49 @@ TEST(InstrumentScan, EnumerationAgainstListReads)
     EXPECT_EQ(context.live_thread_active.load(), 0);
     // The bus also holds the unit the test program plugs at its start.
     EXPECT_NE(host_output().find("USBAPI: 3 device(s) found\n"), std::string::npos);
+}
+
+// A unit that a run holds is named from its descriptors and asked nothing more; one whose claim
+// this program cannot see (a program of another account) is left at the refusal of its
+// interface. Either is listed in use, and a free unit is scanned as before.
+TEST(InstrumentScan, AHeldUnitIsListedInUseFromItsDescriptorsAlone)
+{
+    UNIT free_unit("58950.000011");
+    UNIT held_unit("58950.000012");
+    for (const bool name_seen : {true, false}) {
+        SCOPED_TRACE(name_seen ? "the run's claim seen" : "another account's run");
+        std::optional<CV_IO_CONTEXT> run;
+        CCyDevice other_account(nullptr, CALVARO_GUID, false);
+        if (name_seen) {
+            ASSERT_TRUE(run.emplace("58950.000012", 32, 0x100000).connect());
+        } else {
+            for (int i = 0; i < other_account.device_count(); ++i) {
+                if (other_account.open(static_cast<uint8_t>(i)) && serial_of(other_account) == "58950.000012")
+                    break;
+            }
+            ASSERT_TRUE(other_account.interface_claimed());
+        }
+        traffic_of("58950.000011");
+        traffic_of("58950.000012");
+        const std::vector<FOUND_DEVICE> found = scan_usb_devices();
+        const auto entry = [&](const std::string& name) {
+            return std::find_if(found.begin(), found.end(), [&](const FOUND_DEVICE& d) { return d.entry == name; });
+        };
+        ASSERT_NE(entry("Brisvale 77300A (58950.000012)"), found.end());
+        EXPECT_TRUE(entry("Brisvale 77300A (58950.000012)")->in_use);
+        ASSERT_NE(entry("Brisvale 77300A (58950.000011)"), found.end());
+        EXPECT_FALSE(entry("Brisvale 77300A (58950.000011)")->in_use);
+
+        const USB_SIM_TRAFFIC held = traffic_of("58950.000012");
+        EXPECT_GT(held.descriptor_reads, 0u);
+        EXPECT_EQ(held.claims, name_seen ? 0u : 1u);
+        EXPECT_EQ(held.refused, held.claims);
+        EXPECT_EQ(held.interface_requests + held.endpoint_transfers + held.device_requests, 0u);
+        const USB_SIM_TRAFFIC free = traffic_of("58950.000011");
+        EXPECT_EQ(free.claims, 1u);
+        EXPECT_EQ(free.interface_requests, 1u);   // its alternate setting
+        EXPECT_EQ(free.refused, 0u);
+    }
 }
 
 }  // namespace

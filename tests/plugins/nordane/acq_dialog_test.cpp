@@ -11,6 +11,7 @@
 #include "nordane/front/acq_dialog_controls.h"
 #include "nordane/front/acquire_entry.h"
 #include "nordane/front/firmware_action.h"
+#include "nordane/device/usb_device.h"
 #include "nordane/host/host_binding.h"
 #include "platform/gfx/surface.h"
 #include "platform/sys/clocks.h"
@@ -89,13 +90,33 @@ void tick_for(ACQ_DIALOG& s, int64_t ms)
     }
 }
 
-// A claim on a unit, as another program's run holds it.
-std::unique_ptr<INSTANCE_LOCK> held_by_another_run(const char* serial)
+// What another program's run holds of a unit: its claim by name and the unit's interface, which
+// the run streams from. Without the name it is a program of another account, whose claims this
+// program cannot see.
+struct HELD_UNIT {
+    std::unique_ptr<INSTANCE_LOCK> claim;
+    USBDEVICE device;
+};
+
+std::unique_ptr<HELD_UNIT> held_by_another_run(const char* serial, bool name_seen = true)
 {
-    CLAIM_RESULT result;
-    auto claim = claim_device(serial, result);
-    EXPECT_EQ(result, CLAIM_RESULT::HELD);
-    return claim;
+    auto held = std::make_unique<HELD_UNIT>();
+    if (name_seen) {
+        CLAIM_RESULT result;
+        held->claim = claim_device(serial, result);
+        EXPECT_EQ(result, CLAIM_RESULT::HELD);
+    }
+    EXPECT_TRUE(held->device.open_driver(NORDANE_GUID, nullptr) && held->device.open_serial(serial));
+    EXPECT_TRUE(held->device.device && held->device.device->interface_claimed());
+    return held;
+}
+
+// What reached a unit since the last call.
+USB_SIM_TRAFFIC traffic_of(const char* serial)
+{
+    USB_SIM_TRAFFIC t{};
+    EXPECT_EQ(nordane_sim().traffic(serial, &t), 0);
+    return t;
 }
 
 std::string read_file(const std::string& path)
@@ -246,28 +267,39 @@ TEST_F(NordaneDialog, AnAttachedUnitIsListedChosenAndSetsItsAdcClock)
 }
 
 // A unit that another program's run holds is there: the list says it is in use, not that no
-// unit is detected, and Start stays off. The run's end sends no bus event; the dialog's own timer
-// notices the release within a second and offers the unit again.
+// unit is detected, and Start stays off. The scans learn its name from its descriptors; one whose
+// claim they see is asked nothing more, and one of another account's program is left at the
+// refusal of the claim. The run's end sends no bus event; the dialog's own timer notices the
+// release within a second and offers the unit again.
 TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseUntilTheRunLetsItGo)
 {
-    const TIMERS_ON_FAKE_CLOCK timers;
-    PLUGGED_UNIT unit("60101.000123");
-    auto claim = held_by_another_run("60101.000123");
-    ACQ_CONTEXT c(0);
-    c.option_store.put("Device ID", "60101.000123");
-    run(c, [&](ACQ_DIALOG& s) {
-        ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
-        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
-        EXPECT_FALSE(enabled(s, id_ok));
-        tick_for(s, IN_USE_RESCAN_MS);
-        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
-        claim.reset();
-        tick_for(s, IN_USE_RESCAN_MS + ACQ_TIMER_MS);
-        ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
-        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123)");
-        EXPECT_STREQ(s.context.settings->device_id.value, "60101.000123");
-        EXPECT_TRUE(enabled(s, id_ok));
-    });
+    for (const bool name_seen : {true, false}) {
+        SCOPED_TRACE(name_seen ? "the run's claim seen" : "another account's run");
+        const TIMERS_ON_FAKE_CLOCK timers;
+        PLUGGED_UNIT unit("60101.000123");
+        auto held = held_by_another_run("60101.000123", name_seen);
+        traffic_of("60101.000123");
+        ACQ_CONTEXT c(0);
+        c.option_store.put("Device ID", "60101.000123");
+        run(c, [&](ACQ_DIALOG& s) {
+            ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
+            EXPECT_FALSE(enabled(s, id_ok));
+            tick_for(s, 5 * IN_USE_RESCAN_MS);
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
+            const USB_SIM_TRAFFIC seen = traffic_of("60101.000123");
+            EXPECT_GE(seen.descriptor_reads, 6u);   // the first scan and five rescans
+            EXPECT_EQ(seen.claims, name_seen ? 0u : seen.refused);
+            EXPECT_GE(seen.claims, name_seen ? 0u : 6u);
+            EXPECT_EQ(seen.interface_requests + seen.endpoint_transfers + seen.device_requests, 0u);
+            held.reset();
+            tick_for(s, IN_USE_RESCAN_MS + ACQ_TIMER_MS);
+            ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123)");
+            EXPECT_STREQ(s.context.settings->device_id.value, "60101.000123");
+            EXPECT_TRUE(enabled(s, id_ok));
+        });
+    }
 }
 
 // With the configured unit held, the dialog chooses a free one, wherever the list has it, and
