@@ -6,6 +6,7 @@
 #include "model/plot_table.h"
 #include "model/script_slot.h"
 #include "platform/sys/close_signals.h"
+#include "platform/ui/close_requests.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/virtual_keys.h"
@@ -115,7 +116,10 @@ void MAIN_LOOP::pass()
     rclick_seen = 0;
     timing.pump();
     pump_script_engine_tasks();
-    if (take_close_signal()) {
+    // Both taken: a signal whose descriptor woke no loop yet, and the close requests noted since the
+    // last pass (the window manager's, and signals that a modal window's loop woke to).
+    const bool signalled = take_close_signal();
+    if (ui::take_close_request() || signalled) {
         KWL_MESSAGE close;
         close.kind = KWL_MESSAGE_KIND::close;
         kwl_window_proc(close);

@@ -17,6 +17,7 @@
 #include "platform/sys/app_folders.h"
 #include "platform/sys/close_signals.h"
 #include "platform/sys/thread_info.h"
+#include "platform/ui/close_requests.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/top_window.h"
@@ -189,6 +190,9 @@ int varnex_main(const std::vector<std::string>& arguments)
         debug_console.reset();
         return 0;
     }
+    // A close signal also ends whatever modal window is open, so that the main loop takes it.
+    if (!install_close_signal_handlers() || !ui::watch_close_signals(close_signal_descriptor(), take_close_signal))
+        log_printf("Close signals reach the program only from its main loop\n");
     report_settings_error(settings_error);
     kwl_set_option(KWL_OPT_RESIZABLE, 1);
     if (!kwl_create_main_window()) {
@@ -210,7 +214,6 @@ int varnex_main(const std::vector<std::string>& arguments)
     stop_wait_notice = show_stop_wait;
     std::iota(std::begin(display_order), std::end(display_order), 0);
     std::atexit(AppExit);
-    install_close_signal_handlers();
 
     const std::vector<std::string> tokens = arguments.empty() ? saved_plot_paths() : arguments;
 

@@ -16,6 +16,7 @@
 #include "model/source.h"
 #include "model/vxm_test_support.h"
 #include "platform/sys/close_signals.h"
+#include "platform/ui/close_requests.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
@@ -359,19 +360,37 @@ TEST_F(MainLoopTest, ChangedMaskFilesAreReloadedAtTheTwoSecondHousekeeping)
     fs::remove_all(dir);
 }
 
-TEST_F(MainLoopTest, ASignalBecomesACloseRequestOfTheWindow)
+// A close signal (a terminal's hang-up too) and a close request noted while a modal window's loop
+// ran each become one close request of the window; noted together, they are one.
+TEST_F(MainLoopTest, ASignalOrARequestNotedInAModalLoopBecomesOneCloseRequestOfTheWindow)
 {
-    install_close_signal_handlers();
+    ASSERT_TRUE(install_close_signal_handlers());
     int closes = 0;
     KWL_HOOK previous = kwl_set_app_window_proc([&](const KWL_MESSAGE& message) {
         closes += message.kind == KWL_MESSAGE_KIND::close;
         return 0;
     });
     MAIN_LOOP loop(50, "", "", fake_timing());
-    std::raise(SIGTERM);
-    loop.pass();
-    loop.pass();
-    EXPECT_EQ(closes, 1);
+    const struct {
+        const char* what;
+        void (*ask)();
+    } cases[] = {
+        {"SIGTERM", [] { std::raise(SIGTERM); }},
+        {"SIGHUP", [] { std::raise(SIGHUP); }},
+        {"a request", [] { ui::request_close(); }},
+        {"both", [] {
+             std::raise(SIGTERM);
+             ui::request_close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        closes = 0;
+        c.ask();
+        loop.pass();
+        loop.pass();
+        EXPECT_EQ(closes, 1);
+    }
     kwl_set_app_window_proc(previous);
 }
 

@@ -5,7 +5,9 @@
 // the panels' work area, also when the window manager announces its frame or its panels late.
 // Under the offscreen platform with two screens side by side, a window spread over both is kept;
 // on layouts of screens of other sizes, touching at a corner or lying left of and above the
-// origin, each placement comes onto the screens and back unchanged at the next start.
+// origin, each placement comes onto the screens and back unchanged at the next start. Every close
+// request that a taskbar sends reaches the program's close handling: idle, during a run, and while
+// the unsaved-data question is up.
 #include "file_text.h"
 #include "program_run.h"
 #include "x_display.h"
@@ -356,6 +358,92 @@ TEST_F(WholeProgram, UnderPanelsAnnouncedLateAWindowCoveringTheScreenStartsInThe
     ASSERT_TRUE(start.window) << "no window";
     EXPECT_EQ(text_of(start.window->outer), text_of(work_area));
     EXPECT_EQ(start.saved, line_of(1, work_area));
+}
+
+// Whether the condition holds within ten seconds (a busy machine may keep the program waiting).
+bool within_seconds(const std::function<bool()>& holds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Close requests sent as a taskbar sends them (the window manager passes each on as
+// WM_DELETE_WINDOW) all reach the close handling. Without data the program ends. With a run going
+// on, and once it stopped, each of thirty brings the unsaved-data question, which closed keeps the
+// program; a request while the question is up ends it as No and asks again; Yes ends the program.
+TEST_F(WholeProgram, UnderAWindowManagerEveryCloseRequestOfATaskbarReachesTheCloseHandling)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    auto env = environment("xcb", display.name());
+    const fs::path log = dir / "log.txt";
+    const auto window_of = [&](pid_t pid) {
+        return watch([&] { return display.window_of(pid); }, [](const ManagedWindow&) { return true; });
+    };
+    {
+        ProgramRun idle({}, env);
+        ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string(), std::chrono::seconds(60)));
+        const std::optional<ManagedWindow> main = window_of(idle.pid);
+        ASSERT_TRUE(main && main->framed) << "no window";
+        display.close(main->id);
+        ASSERT_EQ(idle.wait_for_exit(), 0) << read_all(log);
+        EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
+    }
+
+    // A run of the simulated driver that goes on until it is stopped.
+    env["VARNEX_SIM_DRIVER"] = "1";
+    const fs::path script = dir / "run.js";
+    std::ofstream(script) << "function EventRunScript() {\n"
+                             "  AcqClearParams();\n"
+                             "  AcqSetParam(\"Duration Type\", \"1\");\n"
+                             "  AcqSetParam(\"Duration\", \"3000\");\n"
+                             "  ScriptShowTTY(false);\n"
+                             "  AcqStartAcquisition(\"Simulated phase source ...\", true);\n"
+                             "}\n";
+    fs::remove(log);
+    ProgramRun run({script.string()}, env);
+    ASSERT_TRUE(wait_for_text(log, "Acquisition in progress", std::chrono::seconds(60))) << read_all(log);
+    const std::optional<ManagedWindow> main = window_of(run.pid);
+    ASSERT_TRUE(main && main->framed) << "no window";
+    // The window of a message box with that caption while one is up, else 0.
+    const auto box = [&](const char* caption) -> xcb_window_t {
+        for (const xcb_window_t w : display.windows_of(run.pid))
+            if (w != main->id && display.title(w) == caption)
+                return w;
+        return 0;
+    };
+    const auto question = [&] { return box("Warning"); };
+    for (int i = 1; i <= 30; ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        if (i == 16) {
+            // Space, and Yes to "Terminate ... acquisition?", stop the run.
+            display.type(main->id, ' ');
+            xcb_window_t confirm = 0;
+            ASSERT_TRUE(within_seconds([&] { return (confirm = box("Confirm")) != 0; })) << "not asked to stop";
+            display.type(confirm, 'y');
+            ASSERT_TRUE(wait_for_text(log, "Acquisition terminated", std::chrono::seconds(30))) << read_all(log);
+        }
+        display.close(main->id);
+        xcb_window_t asked = 0;
+        ASSERT_TRUE(within_seconds([&] { return (asked = question()) != 0; })) << "no question";
+        display.close(asked);
+        ASSERT_TRUE(within_seconds([&] { return question() == 0; })) << "the question stayed";
+    }
+    display.close(main->id);
+    xcb_window_t first = 0;
+    ASSERT_TRUE(within_seconds([&] { return (first = question()) != 0; })) << "no question";
+    display.close(main->id);
+    xcb_window_t again = 0;
+    ASSERT_TRUE(within_seconds([&] { return (again = question()) != 0 && again != first; }))
+        << "the request while the question was up was lost";
+    display.type(again, 'y');
+    EXPECT_EQ(run.wait_for_exit(), 0) << read_all(log);
+    EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
 }
 
 // Qt's offscreen platform with two screens of 1600 x 1200 side by side: a window the user spread

@@ -173,13 +173,34 @@ bool XDisplay::wait_until(const std::function<bool()>& condition, std::chrono::s
 
 std::optional<ManagedWindow> XDisplay::window_of(pid_t pid)
 {
+    const std::vector<xcb_window_t> windows = windows_of(pid);
+    if (windows.empty())
+        return std::nullopt;
+    return window(windows.front());
+}
+
+std::vector<xcb_window_t> XDisplay::windows_of(pid_t pid)
+{
     const xcb_atom_t pid_atom = atom("_NET_WM_PID");
+    std::vector<xcb_window_t> windows;
     for (const uint32_t client : property(root_, atom("_NET_CLIENT_LIST"))) {
         const std::vector<uint32_t> owner = property(client, pid_atom);
         if (!owner.empty() && owner[0] == static_cast<uint32_t>(pid))
-            return window(client);
+            windows.push_back(client);
     }
-    return std::nullopt;
+    return windows;
+}
+
+std::string XDisplay::title(xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256),
+        nullptr);
+    std::string text;
+    if (reply && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return text;
 }
 
 ManagedWindow XDisplay::window(xcb_window_t id)
@@ -225,6 +246,12 @@ void XDisplay::restore(xcb_window_t window)
     // Remove both maximised states, asked by an application.
     ask(window, "_NET_WM_STATE",
         {0, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0});
+}
+
+void XDisplay::close(xcb_window_t window)
+{
+    // Timestamp 0 and source 2: a pager's or a taskbar's request.
+    ask(window, "_NET_CLOSE_WINDOW", {0, 2, 0, 0, 0});
 }
 
 void XDisplay::type(xcb_window_t window, char character)

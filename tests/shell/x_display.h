@@ -67,9 +67,15 @@ public:
 
     // The managed window of the process, once the window manager has it.
     std::optional<ManagedWindow> window_of(pid_t pid);
+    // Every managed window of the process (its dialogs and message boxes too), in the order the
+    // window manager took them.
+    std::vector<xcb_window_t> windows_of(pid_t pid);
+    std::string title(xcb_window_t window);
     ManagedWindow window(xcb_window_t id);
     // Asks the window manager to restore the maximised window.
     void restore(xcb_window_t window);
+    // Asks the window manager to close the window, as a taskbar or a pager does (no timestamp).
+    void close(xcb_window_t window);
     // Sends the window a press of the key that types the character and, a person's short hold
     // later, its release, as the keyboard would after everything the window has been sent so far.
     void type(xcb_window_t window, char character);

@@ -13,6 +13,7 @@
 #include "core/kv_store.h"
 #include "core/reporting.h"
 #include "core/usb/usb_device_table.h"
+#include "gui_user.h"
 #include "gui_waits.h"
 #include "model/display_trace.h"
 #include "model/plot_table.h"
@@ -79,60 +80,6 @@ int64_t clock_offset_us = 0;
 
 int64_t program_us() { return clock_offset_us + bus->now_us(); }
 int64_t program_ms() { return program_us() / 1000; }
-
-// The first command entry of the menu the predicate picks; null when there is none.
-const ui::MenuEntry* find_entry(const ui::Menu& menu, const std::function<bool(const ui::MenuEntry&)>& pick)
-{
-    for (const ui::MenuEntry& entry : menu.entries) {
-        if (entry.kind == ui::MenuEntry::Kind::popup) {
-            if (const ui::MenuEntry* inner = find_entry(*entry.popup, pick))
-                return inner;
-        } else if (entry.kind == ui::MenuEntry::Kind::command && pick(entry)) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-// The shown menu bar's action of that entry; null when the bar does not show it (yet).
-QAction* menu_action(const std::function<bool(const ui::MenuEntry&)>& pick)
-{
-    const std::shared_ptr<const ui::Menu> model = ui::shown_menu_model();
-    const ui::MenuEntry* entry = model ? find_entry(*model, pick) : nullptr;
-    if (entry == nullptr)
-        return nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        for (QAction* action : window->findChildren<QAction*>()) {
-            if (action->text() == QString::fromStdString(entry->text) && action->isEnabled())
-                return action;
-        }
-    }
-    return nullptr;
-}
-
-// Clicks the menu entry from the GUI thread's queue, as the user's click arrives; false when the
-// menu bar does not show it.
-bool click_menu(const std::function<bool(const ui::MenuEntry&)>& pick)
-{
-    bool found = false;
-    run_on_gui_thread([&] {
-        if (QAction* action = menu_action(pick)) {
-            found = true;
-            post_to_gui_thread([action] { action->trigger(); });
-        }
-    });
-    return found;
-}
-
-bool entry_id(const ui::MenuEntry& e, int id) { return e.id == id; }
-bool brisvale(const ui::MenuEntry& e) { return e.text.find("Brisvale 77300A") != std::string::npos; }
-bool nordane(const ui::MenuEntry& e) { return e.text.find("Nordane") != std::string::npos; }
-
-// The answer to the next modal window, queued on the GUI thread, which owns the hooks.
-void expect_modal(ModalHandler handler)
-{
-    run_on_gui_thread([&] { ui_test_expect_modal(std::move(handler)); });
-}
 
 // Answers an instrument's acquisition dialog: the measurements checked, a duration in seconds, OK.
 void start_run(ModalUnderTest& m, const std::vector<int>& measures, int seconds)

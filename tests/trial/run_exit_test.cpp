@@ -4,7 +4,9 @@
 // during start-up) meets a run that the script starts after the exit request closed the plots:
 // the final clean-up stops it before the plug-ins go. A run's thread held at its setup step
 // that the stop gives up on ("Forced thread termination") as a script ends the program: the
-// process ends without the clean-up that thread would run into.
+// process ends without the clean-up that thread would run into. SIGTERM or SIGHUP while either
+// instrument's acquisition dialog is open ends the dialog as Cancel would, then the program, which
+// saves its settings.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed.
@@ -17,6 +19,9 @@
 #include "shell/startup.h"
 #include "shell/file_text.h"
 
+#include "gui_user.h"
+#include "gui_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,8 +32,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -102,8 +109,9 @@ protected:
             fs::create_directories(folder / sub);
         // A run with unsaved data does not ask before the program ends.
         std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 0\n";
-        char unit[48];
-        std::snprintf(unit, sizeof unit, "calvaro:%05d.%06d", static_cast<int>(::getpid() % 100000), 770003);
+        char units[96];
+        std::snprintf(units, sizeof units, "calvaro:%05d.%06d nordane:%05d.%06d", static_cast<int>(::getpid() % 100000),
+                      770003, static_cast<int>(::getpid() % 100000), 660003);
         const std::pair<const char*, std::string> environment[] = {
             {FOLDER_VARIABLE, folder.string()},
             {"HOME", (folder / "home").string()},
@@ -111,7 +119,7 @@ protected:
             {"XDG_STATE_HOME", (folder / "state").string()},
             {"XDG_DATA_HOME", (folder / "data").string()},
             {"VARNEX_LOG", (folder / "log.txt").string()},
-            {"VARNEX_SIMULATE", unit},
+            {"VARNEX_SIMULATE", units},
             {"VARNEX_SIM_CLOCK", "virtual"},
             {"QT_QPA_PLATFORM", "offscreen"},
         };
@@ -127,13 +135,18 @@ protected:
         fs::remove_all(folder);
     }
 
-    // Runs the program in this process on the script, as varnex64 does; never returns.
+    // Runs the program in this process with the arguments, as varnex64 does; never returns.
+    [[noreturn]] void run_program(const std::vector<std::string>& arguments) const
+    {
+        fs::current_path(folder / "work");
+        std::atexit(let_run_threads_end);
+        std::exit(varnex_main(arguments));
+    }
+    // The same on the run's script.
     [[noreturn]] void run_program(bool with_setup_handler) const
     {
         std::ofstream(folder / "work/run.js") << run_script(with_setup_handler);
-        fs::current_path(folder / "work");
-        std::atexit(let_run_threads_end);
-        std::exit(varnex_main({(folder / "work/run.js").string()}));
+        run_program({(folder / "work/run.js").string()});
     }
 
     std::string log() const { return read_all(folder / "log.txt"); }
@@ -203,5 +216,56 @@ TEST_F(RunExit, ARunThreadTheStopGivesUpOnIsLeftAloneAsAScriptEndsTheProgram)
     EXPECT_NE(text.find("Forced thread termination"), std::string::npos) << text;
     EXPECT_NE(text.find("A run's thread did not end"), std::string::npos) << text;
 }
+
+// A close signal while an instrument's acquisition dialog is open.
+struct SignalInDialog {
+    const char* name;
+    bool (*instrument)(const ui::MenuEntry&);
+    const char* title;
+    int signal;
+};
+
+void PrintTo(const SignalInDialog& c, std::ostream* out) { *out << c.name; }
+
+class SignalWhileADialogIsOpen : public RunExit, public testing::WithParamInterface<SignalInDialog> {};
+
+TEST_P(SignalWhileADialogIsOpen, EndsTheDialogAsCancelThenTheProgramWithItsSettingsSaved)
+{
+    const SignalInDialog& c = GetParam();
+    EXPECT_EXIT(
+        {
+            // Once the window is up, the instrument's menu entry; the dialog, left open, is sent the
+            // signal. A dialog or a program the signal does not end ends the process with 3.
+            std::thread user([&] {
+                if (!wait_on_gui([&] { return menu_action(c.instrument) != nullptr; }, 120))
+                    std::_Exit(2);
+                expect_modal([&](ModalUnderTest& m) {
+                    std::ofstream(folder / "dialog.txt") << m.title();
+                    ::kill(::getpid(), c.signal);
+                    std::thread([] {
+                        std::this_thread::sleep_for(std::chrono::seconds(15));
+                        std::_Exit(3);
+                    }).detach();
+                });
+                if (!click_menu(c.instrument))
+                    std::_Exit(2);
+            });
+            user.detach();
+            run_program(std::vector<std::string>{});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "dialog.txt"), c.title);
+    EXPECT_NE(read_all(folder / "config/varnex/varnex.ini").find("INI_window_placement"), std::string::npos);
+    const std::string text = log();
+    EXPECT_NE(text.find("WinExit called"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunExit, SignalWhileADialogIsOpen,
+    testing::Values(SignalInDialog{"Sigterm77300A", brisvale, "Acquire data from Brisvale 77300A", SIGTERM},
+                    SignalInDialog{"Sighup77300A", brisvale, "Acquire data from Brisvale 77300A", SIGHUP},
+                    SignalInDialog{"Sigterm6640A", nordane, "Acquire data from Corvane Design Nordane", SIGTERM},
+                    SignalInDialog{"Sighup6640A", nordane, "Acquire data from Corvane Design Nordane", SIGHUP}),
+    [](const testing::TestParamInfo<SignalInDialog>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,25 +1,57 @@
 #include "platform/sys/close_signals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> close_signal{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-void note_close_signal(int) { close_signal.store(true); }
+// The pipe that wakes a waiting event loop: read end, write end.
+int wake[2] = {-1, -1};
+
+void note_close_signal(int)
+{
+    const int saved = errno;
+    close_signal.store(true);
+    // A full pipe already wakes the reader.
+    [[maybe_unused]] const ssize_t written = ::write(wake[1], "x", 1);
+    errno = saved;
+}
+
+void drain_wake_pipe()
+{
+    char bytes[64];
+    while (::read(wake[0], bytes, sizeof bytes) > 0) {
+    }
+}
 
 }  // namespace
 
-void install_close_signal_handlers()
+bool install_close_signal_handlers()
 {
+    if (wake[0] < 0 && ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
+        wake[0] = wake[1] = -1;
     struct sigaction action = {};
     action.sa_handler = note_close_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+    return wake[0] >= 0;
 }
 
-bool take_close_signal() { return close_signal.exchange(false); }
+bool take_close_signal()
+{
+    // Drained first: a signal noted after this take leaves its byte to wake the reader again.
+    if (wake[0] >= 0)
+        drain_wake_pipe();
+    return close_signal.exchange(false);
+}
+
+int close_signal_descriptor() { return wake[0]; }

@@ -1,7 +1,13 @@
-// SIGTERM and SIGINT as close requests: the handler only notes the signal; the main loop takes
-// the note and closes the program the way closing its window does.
+// SIGTERM, SIGINT and SIGHUP as close requests: the handler only notes the signal and wakes a
+// descriptor; the main loop takes the note and closes the program the way closing its window
+// does. A terminal that hangs up asks the program to close, not to end at once.
 #pragma once
 
-void install_close_signal_handlers();
+// Installs the handlers; the first call also makes the descriptor, later ones keep it. False when
+// no descriptor could be made: the signals are still noted, for the main loop alone.
+bool install_close_signal_handlers();
 // True once for each noted signal.
 bool take_close_signal();
+// Readable while a noted signal waits to be taken: for an event loop other than the main loop's
+// (a modal window's) to wake on. -1 before the handlers are installed.
+int close_signal_descriptor();

@@ -36,3 +36,9 @@ void record_message_box(const char* caption, const char* text, unsigned style);
 
 // The cursor override of ui_test_set_cursor, when set.
 bool test_cursor_position(int* x, int* y);
+
+namespace ui {
+// From now on the window manager's close of the top window, on X11, is a close request
+// (close_requests.h) rather than an event that Qt may drop.
+void take_window_manager_closes();
+}  // namespace ui

@@ -509,6 +509,7 @@ bool create_top_window(const std::string& title, const TopWindowStyle& style)
         deliver({.kind = WindowEventKind::activate_app, .active = s == Qt::ApplicationActive});
     });
     state().window = window;
+    take_window_manager_closes();
     // A quit posted for an earlier window (its destruction posts one) ended that window's run,
     // not this one's.
     QCoreApplication::removePostedEvents(&state().quit_marker, QEvent::User);

@@ -1,0 +1,144 @@
+// Close requests that reach the program whatever loop runs. A modal window is ended only once its
+// own loop waits for the user again: ended from an event of a loop it opened, its Cancel would
+// run inside code that is still showing the inner window, which no user can do.
+#include "platform/ui/close_requests.h"
+
+#include "platform/ui/qt_bridge.h"
+#include "platform/ui/top_window_qt.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+namespace ui {
+
+namespace {
+
+bool pending = false;
+// The modal windows already asked to cancel for the pending request: one that refuses stays.
+std::vector<QPointer<QWidget>> asked;
+
+bool already_asked(const QWidget* window)
+{
+    return std::any_of(asked.begin(), asked.end(), [&](const QPointer<QWidget>& w) { return w == window; });
+}
+
+// Called whenever a loop is about to wait: the innermost modal window's loop, when one is open.
+void end_innermost_modal()
+{
+    if (!pending)
+        return;
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (modal == nullptr || already_asked(modal))
+        return;
+    asked.emplace_back(modal);
+    // Every modal window of the program cancels through reject(): Escape, the close button, Cancel.
+    modal->reject();
+}
+
+void watch_modal_loops()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     end_innermost_modal);
+    watching = true;
+}
+
+xcb_atom_t atom_of(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// The window manager's close of the top window (a WM_DELETE_WINDOW message) as a close request.
+// Left to Qt, it is dropped while a modal window blocks the top window, and may meet a modal
+// window that an event before it in the same batch opens.
+class WindowManagerCloses final : public QAbstractNativeEventFilter {
+public:
+    explicit WindowManagerCloses(xcb_connection_t* connection)
+        : protocols_(atom_of(connection, "WM_PROTOCOLS")), delete_window_(atom_of(connection, "WM_DELETE_WINDOW"))
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        const QWidget* top = top_window_widget();
+        if (client->format != 32 || client->type != protocols_ || client->data.data32[0] != delete_window_ ||
+            top == nullptr || client->window != top->internalWinId())
+            return false;
+        request_close();
+        return true;
+    }
+
+private:
+    xcb_atom_t protocols_;
+    xcb_atom_t delete_window_;
+};
+
+}  // namespace
+
+void take_window_manager_closes()
+{
+    static std::unique_ptr<WindowManagerCloses> filter;
+    // Other platforms may offer the interface too, without a connection of their own.
+    if (filter || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return;
+    filter = std::make_unique<WindowManagerCloses>(connection);
+    qApp->installNativeEventFilter(filter.get());
+}
+
+bool watch_close_signals(int descriptor, bool (*take_signal)())
+{
+    static std::unique_ptr<QSocketNotifier> notifier;
+    notifier.reset();
+    if (descriptor < 0 || QCoreApplication::instance() == nullptr)
+        return false;
+    notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [take_signal] {
+        if (take_signal())
+            request_close();
+    });
+    return true;
+}
+
+void request_close()
+{
+    watch_modal_loops();
+    pending = true;
+}
+
+bool take_close_request()
+{
+    asked.clear();
+    return std::exchange(pending, false);
+}
+
+}  // namespace ui

@@ -1,0 +1,143 @@
+// Close requests while modal windows are open: every one is ended as Cancel would, the innermost
+// first and each only once its own loop waits again, also one that opens while the request waits;
+// one that refuses is asked once. A close signal's descriptor wakes a modal window's loop.
+#include <gtest/gtest.h>
+
+#include "platform/ui/close_requests.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const ControlSpec controls[] = {
+    {id_ok, ControlKind::button, "OK", 10, 40, 50, 14, cs_default},
+    {id_cancel, ControlKind::button, "Cancel", 65, 40, 50, 14},
+};
+const DialogSpec spec = {"Acquire", 130, 60, controls, std::size(controls)};
+
+struct Record {
+    std::vector<std::string> events;
+    bool refuse_cancel = false;
+};
+
+bool proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
+{
+    auto* record = static_cast<Record*>(user);
+    if (event != DialogEvent::command || id != id_cancel || code != notify_clicked)
+        return false;
+    record->events.push_back("dialog cancelled");
+    if (!record->refuse_cancel)
+        return false;
+    // Refused; the user then chooses OK.
+    QTimer::singleShot(0, [d] { dialog_end(d, id_ok); });
+    return true;
+}
+
+// A modal window that nothing else ends is cancelled after some seconds, and the test fails: a
+// request that ends nothing fails the test in seconds instead of hanging it.
+class CloseRequest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ui::take_close_request();
+        QObject::connect(&guard, &QTimer::timeout, [this] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                timed_out = true;
+                modal->reject();
+            }
+        });
+        guard.start(3000);
+    }
+    void TearDown() override
+    {
+        guard.stop();
+        EXPECT_FALSE(timed_out) << "a modal window was left open";
+        UiTest::TearDown();
+    }
+
+    QTimer guard;
+    bool timed_out = false;
+};
+
+// Left open: only the request may end it.
+void leave_open(ModalUnderTest&) {}
+
+TEST_F(CloseRequest, EndsEveryModalWindowInnermostFirstOnceItsLoopWaitsAndEachThatOpensBeforeItIsTaken)
+{
+    Record record;
+    ui_test_expect_modal([&](ModalUnderTest&) {
+        // In the dialog, a question that the request comes to.
+        ui_test_expect_modal([](ModalUnderTest&) { ui::request_close(); });
+        const int first = ui_message_box(nullptr, "Go on?", "Question", mb_yes_no);
+        record.events.push_back("question answered " + std::to_string(first));
+        // One more window after it, before the request was taken.
+        ui_test_expect_modal(leave_open);
+        const int second = ui_message_box(nullptr, "Sure?", "Question", mb_ok_cancel);
+        record.events.push_back("second question answered " + std::to_string(second));
+    });
+    EXPECT_EQ(dialog_run(spec, nullptr, proc, &record), id_cancel);
+    EXPECT_EQ(record.events, (std::vector<std::string>{"question answered " + std::to_string(id_no),
+                                                        "second question answered " + std::to_string(id_cancel),
+                                                        "dialog cancelled"}));
+    EXPECT_TRUE(ui::take_close_request());
+    EXPECT_FALSE(ui::take_close_request()) << "taken once";
+
+    // Once taken, a request ends nothing more.
+    ui_test_expect_modal([](ModalUnderTest& m) { m.press(id_yes); });
+    EXPECT_EQ(ui_message_box(nullptr, "Exit?", "Question", mb_yes_no), id_yes);
+}
+
+TEST_F(CloseRequest, AWindowThatRefusesCancelIsAskedOnce)
+{
+    Record record;
+    record.refuse_cancel = true;
+    ui_test_expect_modal([](ModalUnderTest&) { ui::request_close(); });
+    EXPECT_EQ(dialog_run(spec, nullptr, proc, &record), id_ok);
+    EXPECT_EQ(record.events, std::vector<std::string>{"dialog cancelled"});
+    EXPECT_TRUE(ui::take_close_request());
+}
+
+int wake[2] = {-1, -1};
+std::atomic<bool> signalled{false};
+
+// As take_close_signal does: the descriptor drained, then the note taken.
+bool take_signal()
+{
+    char bytes[8];
+    while (::read(wake[0], bytes, sizeof bytes) > 0) {
+    }
+    return signalled.exchange(false);
+}
+
+TEST_F(CloseRequest, ACloseSignalsDescriptorWakesAModalWindowsLoop)
+{
+    ASSERT_EQ(::pipe2(wake, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_TRUE(ui::watch_close_signals(wake[0], take_signal));
+    Record record;
+    ui_test_expect_modal([&](ModalUnderTest&) {
+        // As the signal handler does.
+        signalled = true;
+        ASSERT_EQ(::write(wake[1], "x", 1), 1);
+    });
+    EXPECT_EQ(dialog_run(spec, nullptr, proc, &record), id_cancel);
+    EXPECT_EQ(record.events, std::vector<std::string>{"dialog cancelled"});
+    EXPECT_TRUE(ui::take_close_request());
+    EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
+}  // namespace
