@@ -8,7 +8,9 @@
 #include "platform/sys/xdg_folders.h"
 #include "platform/ui/ui_app.h"
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 bool win32_exec(const char* command_line, bool wait, int, bool)
@@ -23,10 +25,23 @@ bool win32_exec(const char* command_line, bool wait, int, bool)
     return error == 0;
 }
 
+namespace {
+
+constexpr int OPENER_RUNNING = -1;
+constexpr int WATCH_POLL_MS = 10;
+
+void report_cannot_open(void (*report)(const char* fmt, ...), const std::string& path, const std::string& reason)
+{
+    report("Cannot open %s: %s", path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
 int open_on_desktop(const char* path, std::function<void(int exit_status)> failed)
 {
     return open_document(path, [failed = std::move(failed)](int exit_status) {
-        post_to_gui_thread([failed, exit_status] { failed(exit_status); });
+        if (exit_status != 0)
+            post_to_gui_thread([failed, exit_status] { failed(exit_status); });
     });
 }
 
@@ -34,10 +49,34 @@ void shell_open(const char* path, void (*warning)(const char* fmt, ...))
 {
     const std::string shown = path != nullptr ? path : "";
     const int error = open_on_desktop(shown.c_str(), [shown, warning](int exit_status) {
-        warning("Cannot open %s: %s", shown.c_str(), opener_exit_reason(exit_status).c_str());
+        report_cannot_open(warning, shown, opener_exit_reason(exit_status));
     });
     if (error != 0)
-        warning("Cannot open %s: %s", shown.c_str(), open_failure_reason(error).c_str());
+        report_cannot_open(warning, shown, open_failure_reason(error));
+}
+
+bool open_and_watch(const char* path, int64_t grace_us, const WATCH_TIMING& timing, bool (*stop)(),
+                    void (*report)(const char* fmt, ...))
+{
+    const std::string shown = path != nullptr ? path : "";
+    // The opener may outlive the watch: the collecting thread keeps the status word alive.
+    const auto status = std::make_shared<std::atomic<int>>(OPENER_RUNNING);
+    const int error = open_document(shown.c_str(), [status](int exit_status) { status->store(exit_status); });
+    if (error != 0) {
+        report_cannot_open(report, shown, open_failure_reason(error));
+        return false;
+    }
+    const int64_t start = timing.now_us();
+    while (status->load() == OPENER_RUNNING && timing.now_us() - start < grace_us && !stop()) {
+        timing.sleep_ms(WATCH_POLL_MS);
+        timing.pump();
+    }
+    const int ended = status->load();
+    if (ended > 0) {
+        report_cannot_open(report, shown, opener_exit_reason(ended));
+        return false;
+    }
+    return true;
 }
 
 void shell_open_beside_program(const char* file_name, const char* marker)

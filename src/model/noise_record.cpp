@@ -138,7 +138,8 @@ bool FPNREC::copy(const FPNREC& source)
     free();
     return false;
   }
-  for (int st = 0; st < n_stages && source.updated[st]; ++st) {
+  const int saved = source.saved_stages();
+  for (int st = 0; st < saved; ++st) {
     if (!alloc_stage(st, source.n_points[st], source.first_visible[st], source.last_visible[st],
                      source.column(st, 0))) {
       free();

@@ -58,6 +58,11 @@ struct FPNREC {
   // Writes the record's section of a measurement file: the header and its leading updated
   // stages, nothing when stage 0 holds no data. The caller checks the stream's error state.
   void write_text(FILE* file) const;
+  // The leading updated stages: the ones a measurement file holds.
+  int saved_stages() const;
+  // Whether a measurement file holds noise points of this record, which its reader loads back: one
+  // of the saved stages has bins (a stage of none is passed over).
+  bool saves_points() const;
 
   // The stage column of one of FPN_PM, FPN_PM_FLOOR, FPN_AM, FPN_AM_FLOOR, or the stage's
   // offsets for flag 0; null when the stage or the column does not exist.

@@ -247,7 +247,15 @@ class SOURCE {
   bool is_flattened_am_spur(int index) const;
 
   // Measurement file (vxm_writer.cpp). Main thread; false after a refusal or an error, reported.
+  // A plot without data to save (below) is refused and nothing is written: its reader would
+  // refuse the file. `quiet` (the autosave) leaves out the refusals that a later try may not meet.
   bool save_vxm(const char* path, bool quiet);
+  // The phase samples a measurement file holds: those of the first record, of both for a cross
+  // plot, as many as the shorter one has. The caller holds `lock`.
+  int phase_samples_to_save() const;
+  // Whether a measurement file of the plot holds data that its reader loads back: phase samples
+  // or noise points. The caller holds `lock`.
+  bool has_data_to_save() const;
 
   // Exports (phase_export.cpp, noise_export.cpp). Each writes through a temporary file that
   // replaces the target only when complete; the rows are copied under `lock` first.

@@ -99,6 +99,9 @@ void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
   }
 }
 
+// The phase records a measurement file holds: both of a cross plot, else the first.
+int records_to_save(const SOURCE& s) { return s.P[1] != nullptr && s.n_records == 2 ? 2 : 1; }
+
 // The attribute's typed line, or false when it cannot be one line of the file.
 bool format_attribute(const KVAL& entry, std::vector<char>& line)
 {
@@ -114,12 +117,24 @@ bool format_attribute(const KVAL& entry, std::vector<char>& line)
 
 void (*save_vxm_write_hook)(SOURCE& plot) = nullptr;
 
-void FPNREC::write_text(FILE* f) const
+int FPNREC::saved_stages() const
 {
   int k = 0;
   while (k < n_stages && has_stage(k) && updated[k]) {
     ++k;
   }
+  return k;
+}
+
+bool FPNREC::saves_points() const
+{
+  const int k = saved_stages();
+  return std::any_of(n_points.begin(), n_points.begin() + k, [](int bins) { return bins > 0; });
+}
+
+void FPNREC::write_text(FILE* f) const
+{
+  const int k = saved_stages();
   if (k == 0) {
     return;
   }
@@ -169,6 +184,16 @@ void FPNREC::write_text(FILE* f) const
   }
 }
 
+int SOURCE::phase_samples_to_save() const
+{
+  if (P[0] == nullptr) {
+    return 0;
+  }
+  return records_to_save(*this) == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
+}
+
+bool SOURCE::has_data_to_save() const { return phase_samples_to_save() > 0 || FPN.saves_points(); }
+
 bool SOURCE::save_vxm(const char* target, bool quiet)
 {
   SOURCE_LOCK hold(*this);
@@ -185,6 +210,13 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
       }
       return false;
     }
+  }
+  // A run still setting up has no points yet, and a file without any would not load.
+  if (!has_data_to_save()) {
+    if (!quiet) {
+      VX_user_error_printf("No data to save!");
+    }
+    return false;
   }
   // The path becomes the plot's file path; one that does not fit is refused, never cut.
   if (std::strlen(target) >= sizeof(path)) {
@@ -223,8 +255,8 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
 
   // The phase block comes from a copy taken under the lock: a sliding record moves its data
   // while the file is written.
-  const int records = P[1] != nullptr && n_records == 2 ? 2 : 1;
-  const int n = P[0] == nullptr ? 0 : records == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
+  const int records = records_to_save(*this);
+  const int n = phase_samples_to_save();
   std::vector<double> phase(static_cast<size_t>(n) * records);
   for (int r = 0; r < records && n > 0; ++r) {
     std::copy_n(P[r]->raw(), n, phase.begin() + static_cast<ptrdiff_t>(r) * n);

@@ -108,16 +108,11 @@ void mask_select(SCRIPT_CALL& call)
 void mask_load_file(SCRIPT_CALL& call)
 {
     const std::string name = call.has(0) ? call.path(0) : std::string();
-    {
-        std::lock_guard hold(app_lock);
-        alert_text[0] = '\0';
-    }
+    const ALERT_SINCE report;
     if (script_host.load_mask_file == nullptr)
         call.fail("Mask file not found");
-    if (!script_host.load_mask_file(name)) {
-        std::lock_guard hold(app_lock);
-        call.fail(alert_text);
-    }
+    if (!script_host.load_mask_file(name))
+        call.fail(report.text(REPORT_TEXT_SIZE));
 }
 
 void mask_result_margin(SCRIPT_CALL& call)
@@ -199,8 +194,13 @@ void file_save(SCRIPT_CALL& call)
     int position = -1;
     if (strcasecmp(suffix.c_str(), ".vxm") == 0)
         position = display_position_of_source(&call.bound_plot(false));
-    if (script_host.save_image_or_vxm == nullptr || !script_host.save_image_or_vxm(position, path.c_str()))
+    if (script_host.save_image_or_vxm == nullptr)
         call.fail(failed);
+    const ALERT_SINCE report;
+    if (!script_host.save_image_or_vxm(position, path.c_str())) {
+        const std::string why = report.text(FAILURE_REPORT_MAX);
+        call.fail(why.empty() ? failed : "FileSave() failed: " + why);
+    }
     VX_status_printf("Saved %s", path.c_str());
     call.result(path);
 }

@@ -1,5 +1,4 @@
 // The File* functions that load, export, encode and close plots.
-#include "core/app_lock.h"
 #include "core/base64.h"
 #include "core/reporting.h"
 #include "model/host/temp_files.h"
@@ -17,8 +16,6 @@
 #include "settings/settings.h"
 
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -28,7 +25,6 @@ namespace {
 constexpr int64_t LOAD_WAIT_MS = 10000;
 constexpr int64_t LOAD_POLL_MS = 10;
 constexpr size_t IMAGE_URI_MAX_BYTES = 4'000'000;
-constexpr size_t EXPORT_REPORT_MAX = 255;
 
 bool close_plot(SOURCE* plot) { return script_host.close_plot != nullptr && script_host.close_plot(plot); }
 
@@ -168,21 +164,12 @@ void file_export_ascii_data(SCRIPT_CALL& call)
     const std::string path = output_path_arguments(call, 1, call.count() - 1, failed);
     VX_debug_printf("   FileExportASCIIData [%s]\n", path.c_str());
     SOURCE& plot = call.bound_plot(false);
-    {
-        std::lock_guard hold(app_lock);
-        alert_text[0] = '\0';
-    }
+    const ALERT_SINCE report;
     bool written = false;
     if (!export_view(plot, descriptor, path, written))
         call.fail("FileExportASCIIData() failed -- unsupported measurement type");
-    if (!written) {
-        std::string report;
-        {
-            std::lock_guard hold(app_lock);
-            report.assign(alert_text, strnlen(alert_text, EXPORT_REPORT_MAX));
-        }
-        call.fail("FileExportASCIIData() failed: " + report);
-    }
+    if (!written)
+        call.fail("FileExportASCIIData() failed: " + report.text(FAILURE_REPORT_MAX));
     call.result(path);
 }
 

@@ -1,9 +1,13 @@
 #include "script/script_calls.h"
 
+#include "core/app_lock.h"
+#include "core/reporting.h"
 #include "model/script_slot.h"
 #include "model/source.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 int64_t rounded(double value)
@@ -39,6 +43,18 @@ v8::Local<v8::String> v8_text(v8::Isolate* isolate, std::string_view text)
             .ToLocal(&made))
         return made;
     return v8::String::Empty(isolate);
+}
+
+ALERT_SINCE::ALERT_SINCE()
+{
+    std::lock_guard hold(app_lock);
+    alert_text[0] = '\0';
+}
+
+std::string ALERT_SINCE::text(size_t max) const
+{
+    std::lock_guard hold(app_lock);
+    return std::string(alert_text, strnlen(alert_text, std::min(max, sizeof alert_text)));
 }
 
 SCRIPT_CALL::SCRIPT_CALL(const v8::FunctionCallbackInfo<v8::Value>& call_info, const SCRIPT_FUNCTION& called,

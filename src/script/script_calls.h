@@ -31,6 +31,18 @@ struct SCRIPT_ERROR {
     std::string text;
 };
 
+// What the work below a script function reports on the alert line, for the function to throw
+// when the work fails: the line is cleared when this is made; text() is what was put on it since,
+// at most `max` characters.
+class ALERT_SINCE {
+public:
+    ALERT_SINCE();
+    std::string text(size_t max) const;
+};
+
+// How much of a report a function keeps when it throws its failure with it.
+inline constexpr size_t FAILURE_REPORT_MAX = 255;
+
 // Rounds half away from zero and limits to the type's range; NaN gives 0.
 int64_t rounded(double value);
 int rounded_int(double value);

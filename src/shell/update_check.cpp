@@ -6,7 +6,9 @@
 #include "core/time_text.h"
 #include "platform/net/http_fetch.h"
 #include "platform/ui/top_window.h"
+#include "render/window_layer.h"
 #include "settings/settings.h"
+#include "shell/main_loop.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 
@@ -55,7 +57,25 @@ void read_progress(void* user, size_t bytes)
     check.report(UPDATE_PROGRESS, "Read %d byte(s) from %s\n", static_cast<int>(bytes), check.URL);
 }
 
+bool asked_to_end() { return quit_requested != 0 || kwl_quitting != 0; }
+
+// Hands the setup program's address (the release-notes page's when none is configured) to the
+// desktop's opener. True when the opener took it, or still runs after the grace time (a browser
+// it started may keep it); false, reported, when it failed. The window stays live meanwhile, and
+// an end asked for ends the wait.
+bool open_download()
+{
+    const char* address = update_endpoints.setup_url[0] != '\0' ? update_endpoints.setup_url : page_address();
+    VX_status_printf("Opening %s", address);
+    return open_and_watch(address, OPENER_GRACE_US, update_opener_timing, asked_to_end, VX_failure_printf);
+}
+
 }  // namespace
+
+WATCH_TIMING update_opener_timing = [] {
+    const MAIN_LOOP_TIMING loop = default_main_loop_timing();
+    return WATCH_TIMING{loop.now_us, loop.sleep_ms, loop.pump};
+}();
 
 UPDTSTRUCT::UPDTSTRUCT(int threshold) : report_threshold(threshold)
 {
@@ -201,8 +221,6 @@ void check_for_updates(bool manual, bool check_now)
         if (!check.run_check() && !manual)
             return;
     }
-    if (update_dialog(check) == 1) {
-        shell_open(update_endpoints.setup_url);
+    if (update_dialog(check) == 1 && open_download() && !asked_to_end())
         exit_application();
-    }
 }

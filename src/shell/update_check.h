@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
+#include "core/processes.h"
 #include "core/reporting.h"
 
 // Report levels of the check.
@@ -68,12 +70,20 @@ private:
     std::string held_failure;
 };
 
+// How long the opener of the download may take to fail before the program ends: longer, and the
+// opener is taken to be holding a program that it started.
+inline constexpr int64_t OPENER_GRACE_US = 5'000'000;
+// The clock, sleep and pump of the wait for that opener (the main loop's); tests install their own.
+extern WATCH_TIMING update_opener_timing;
+
 // Whether a release-notes page is configured: the build option, or VARNEX_UPDATE_URL.
 bool update_page_configured();
 
 // manual: asked for by the user (failures are shown); check_now: fetch before the dialog
 // (an automatic check shows the dialog only when a newer version exists). Without a configured
-// page nothing is fetched: a manual check tells the user how to configure one.
+// page nothing is fetched: a manual check tells the user how to configure one. When the user
+// chooses to download, the program ends once the desktop's opener has the address; an opener
+// that fails is reported and the program stays.
 void check_for_updates(bool manual, bool check_now);
 
 // Control IDs of the update dialog.

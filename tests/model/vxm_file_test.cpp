@@ -2,15 +2,18 @@
 // and its end states, and the reader's handling of the older tags and of bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 #include "core/console_capture.h"
 #include "core/recording_store.h"
@@ -249,16 +252,82 @@ TEST(VxmWriter, SectionsAsWritten)
   EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
-TEST(VxmWriter, EmptyPlotHasHeaderAttributesAndConsoleOnly)
+// A file without phase samples and without noise points is refused by its reader, so the writer
+// refuses to write it: a run still setting up, a cross run whose second record is empty, noise
+// stages that hold no bins. A noise-only plot has data and loads back.
+TEST(VxmWriter, SavesExactlyWhatLoadsBack)
 {
-  ConsoleCapture quiet;
+  auto phase = [](SOURCE& s, int records, int first, int second) {
+    s.n_records = records;
+    s.record_length = 10;
+    ASSERT_TRUE(s.create_phase_records());
+    for (int i = 0; i < first; ++i) s.P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
+    for (int i = 0; i < second; ++i) s.P[1]->add_sample(i * 1e-9, FullMode::refuse, false);
+  };
+  // Updated noise stages of the given bin counts.
+  auto noise = [](SOURCE& s, std::vector<int> bins) {
+    ASSERT_TRUE(s.FPN.alloc(FPN_WHOLE_STAGE | FPN_PM, static_cast<int>(bins.size()), 0));
+    for (size_t st = 0; st < bins.size(); ++st) {
+      const int stage = static_cast<int>(st);
+      ASSERT_TRUE(s.FPN.alloc_stage(stage, bins[st], 0, std::max(bins[st] - 1, 0), nullptr));
+      for (int b = 0; b < bins[st]; ++b) s.FPN.column(stage, 0)[b] = b + 1;
+      s.FPN.updated[st] = 1;
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void(SOURCE&)> fill;
+    bool saved;
+  } cases[] = {
+      {"attributes only", [](SOURCE&) {}, false},
+      {"run setting up", [&](SOURCE& s) { phase(s, 1, 0, 0); }, false},
+      {"cross run, second record empty", [&](SOURCE& s) { phase(s, 2, 3, 0); }, false},
+      {"floors, spurs and an aux trace",
+       [](SOURCE& s) {
+         s.PN_floor.add(10, -150);
+         s.PN_spurs.add(-80, 1000, 2, 3, -120, -121, "abc");
+         s.aux_traces.alloc("Oven temp", "%.2lf", "C", 0, 45, 0.1, 0.5, 1)->append(0, 45);
+       },
+       false},
+      {"noise stage not yet updated",
+       [&](SOURCE& s) {
+         noise(s, {3});
+         s.FPN.updated[0] = 0;
+       },
+       false},
+      {"noise stage without bins", [&](SOURCE& s) { noise(s, {0}); }, false},
+      {"one phase sample", [&](SOURCE& s) { phase(s, 1, 1, 0); }, true},
+      {"cross run, a sample in each record", [&](SOURCE& s) { phase(s, 2, 3, 1); }, true},
+      {"noise only", [&](SOURCE& s) { noise(s, {3}); }, true},
+      {"empty noise stage before one with bins", [&](SOURCE& s) { noise(s, {0, 3}); }, true},
+  };
   ScratchFolder dir;
-  auto s = std::make_unique<SOURCE>();
-  s->attributes.addstr("Trace", nullptr, "empty", 0x05000001, 0);
-  const std::string file = dir.path("empty.vxm");
-  ASSERT_TRUE(s->save_vxm(file.c_str(), false));
-  const std::string text = read_bytes(file);
-  EXPECT_EQ(text.substr(text.find("STR 0x05000001")), "STR 0x05000001 \"Trace\" empty\n\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleCapture console;
+    auto s = std::make_unique<SOURCE>();
+    s->attributes.addstr("Trace", nullptr, c.name, 0x05000001, 0);
+    c.fill(*s);
+    s->command = CMD_ACQUIRE;
+    s->state = STATE_WORKING;
+    s->unsaved = 1;
+    const std::string file = dir.path("plot.vxm");
+    write_bytes(file, "kept");
+    EXPECT_EQ(s->save_vxm(file.c_str(), true), c.saved);
+    EXPECT_EQ(console.take().find("No data to save!"), std::string::npos) << "the autosave retries in silence";
+    EXPECT_EQ(s->save_vxm(file.c_str(), false), c.saved);
+    if (!c.saved) {
+      EXPECT_NE(console.take().find("No data to save!"), std::string::npos);
+      EXPECT_EQ(read_bytes(file), "kept");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.folder), {}), 1);
+      EXPECT_STREQ(s->path, "");
+      continue;
+    }
+    EXPECT_STREQ(s->path, file.c_str());
+    auto loaded = std::make_unique<SOURCE>();
+    EXPECT_EQ(load_threaded(*loaded, file), STATE_COMPLETE) << console.take();
+    loaded->close();
+  }
 }
 
 TEST(VxmWriter, RefusesWhileLoadingNearTheEndOfARecordAndOverlongPaths)
@@ -384,6 +453,10 @@ TEST(VxmWriter, AttributeThatCannotBeOneLineIsRefused)
   ScratchFolder dir;
   auto s = std::make_unique<SOURCE>();
   s->attributes.addstr("Notes", nullptr, "two\nlines", 0, 0);
+  s->n_records = 1;
+  s->record_length = 10;
+  ASSERT_TRUE(s->create_phase_records());
+  s->P[0]->add_sample(0, FullMode::refuse, false);
   const std::string file = dir.path("n.vxm");
   EXPECT_FALSE(s->save_vxm(file.c_str(), true));
   EXPECT_NE(console.take().find("Attribute 'Notes' cannot be written"), std::string::npos);

@@ -108,6 +108,10 @@ TEST_F(ScriptEvents, ASaveFromEventAcqDoneLeavesThePlotSaved)
     SCRIPT_SLOT& slot = live_script("function EventAcqDone(v, ok) { FileSave('" + folder.folder.string() + "', 'done.vxm') }\n");
     SOURCE& plot = run_plot(0, slot, 1);
     slot.bound_plot = &plot;
+    plot.n_records = 1;
+    plot.record_length = 10;
+    ASSERT_TRUE(plot.create_phase_records());
+    plot.P[0]->add_sample(0, FullMode::refuse, false);
     plot.unsaved = 1;
     plot.hSourceThread = run_ending_in(plot, STATE_COMPLETE);
     plot.state = STATE_COMPLETE;

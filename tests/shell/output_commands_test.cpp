@@ -116,6 +116,21 @@ TEST_F(OutputCommands, RefusalsAndFailuresAreReported)
     EXPECT_EQ(std::string(alert_text), "Couldn't save " + missing);
     EXPECT_EQ(std::string(status_text).find("Saved"), std::string::npos);
     EXPECT_FALSE(fs::exists(missing));
+
+    // A run still setting up has no points yet: a measurement file of it would not load, so
+    // none is written. A picture of the window is.
+    SOURCE& setting_up = add_plot(1);
+    setting_up.n_records = 1;
+    setting_up.record_length = 100;
+    ASSERT_TRUE(setting_up.create_phase_records());
+    const std::string empty = dir.path("setting_up.vxm");
+    status_text[0] = '\0';
+    ui_test_expect_modal([&](ModalUnderTest& m) { m.choose(empty); });
+    EXPECT_FALSE(save_image_or_vxm(1, nullptr));
+    EXPECT_STREQ(alert_text, "No data to save!");
+    EXPECT_EQ(std::string(status_text).find("Saved"), std::string::npos);
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_TRUE(save_image_or_vxm(1, dir.path("setting_up.png").c_str()));
 }
 
 TEST_F(OutputCommands, WithoutAPathTheSaveDialogOffersThePlotsName)

@@ -219,7 +219,8 @@ function EventRunScript() {
 
 // The seed's reply comes 3 s after its query, which gives up after 1 s: far enough apart that a busy
 // machine cannot bring the reply in time. The signal detection that follows waits long enough for
-// the driver to finish that reply, which the host then passes over for the newer request.
+// the driver to finish that reply, which the host then passes over for the newer request. A save
+// during the set-up, before any point, is refused with its reason and writes nothing.
 TEST_F(ScriptRuns, SetupRepliesFailuresAndALateReplyThenTheRunCompletes)
 {
     const std::string script = std::string(ROW_HELPERS) + R"(
@@ -236,6 +237,7 @@ function EventRunScript() {
 }
 function EventAcqSetup(value) {
   row("value", value);
+  try { FileSave("", "setup.vxm"); row("empty_save", 0); } catch (e) { row("empty_save", e == "FileSave() failed: No data to save!" ? 1 : 0); }
   row("text", SetupStrQuery("Frequency Offset"));
   row("number", SetupNumQuery("Input Freq"));
   row("measure", SetupMeasureSignals());
@@ -255,13 +257,14 @@ function EventAcqDone(value, success) {
     ASSERT_EQ(run_script(script), 0) << read_all(dir / "log.txt");
     const auto results = results_of(dir / "work" / "results.txt");
     const std::vector<std::pair<std::string, double>> expected = {
-        {"value", 4}, {"text", 0},  {"number", 10e6}, {"measure", 0}, {"late", 1},
-        {"detect", 1}, {"next", 1}, {"write", 1},     {"success", 1}, {"points", 500},
+        {"value", 4}, {"empty_save", 1}, {"text", 0},  {"number", 10e6}, {"measure", 0},  {"late", 1},
+        {"detect", 1}, {"next", 1},       {"write", 1}, {"success", 1},  {"points", 500},
     };
     for (const auto& [key, value] : expected) {
         ASSERT_EQ(results.count(key), 1u) << key << "\n" << read_all(dir / "work" / "results.txt") << read_all(dir / "log.txt");
         EXPECT_EQ(results.find(key)->second.at(0), value) << key;
     }
+    EXPECT_FALSE(fs::exists(dir / "work" / "setup.vxm")) << "a save during the set-up writes nothing";
 }
 
 }  // namespace

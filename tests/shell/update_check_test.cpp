@@ -11,6 +11,10 @@
 #include "shell/shell_flags.h"
 #include "shell/window_messages.h"
 
+#include "core/wait_until.h"
+#include "core/watch_clock.h"
+#include "platform/sys/fake_opener.h"
+#include "platform/sys/scoped_env.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
@@ -298,6 +303,86 @@ TEST_F(UpdateCheck, WithoutAPageTheUserIsToldHowToConfigureOne)
 
     ::setenv("VARNEX_UPDATE_URL", "http://127.0.0.1:1/readme.htm", 1);
     EXPECT_TRUE(update_page_configured()) << "the environment configures a page";
+}
+
+// "Exit and download" ends the program only once the desktop's opener has the address: when it
+// ends with status 0, or still runs after the grace time. One that fails at once is reported and
+// the program stays. An end asked for meanwhile ends the wait. Whether the program went to end
+// shows as the question about the unsaved plot.
+TEST_F(UpdateCheck, DownloadEndsTheProgramOnlyOnceTheOpenerHasTheAddress)
+{
+    const LoopbackServer server("HTTP/1.1 200 OK", revision_page("V1.731"));
+    ::setenv("VARNEX_UPDATE_URL", server.url().c_str(), 1);
+    ScratchFolder dir;
+    const std::filesystem::path bin = dir.path("bin");
+    const std::string path_with_opener = bin.string() + ":" + std::getenv("PATH");
+    // Runs until the test lets it go (or its folder is gone), then leaves a mark that it has ended.
+    const std::string keeps_running =
+        "while [ ! -e \"$0.stop\" ] && [ -e \"$0\" ]; do sleep 0.02; done; : > \"$0.ended\"";
+    const std::string cannot_open = "Cannot open " + server.url() + ": the desktop's opener xdg-open ";
+    const WATCH_TIMING program_timing = update_opener_timing;
+    update_opener_timing = WatchClock::timing();
+    add_plot(0, "", true);
+    struct CASE {
+        const char* name;
+        std::string opener;
+        int64_t step_us;
+        int end_at_pump;
+        bool ends;
+        std::string alert;
+    };
+    const CASE cases[] = {
+        {"fails at once", "exit 3", 0, 0, false, cannot_open + "failed (exit status 3)"},
+        {"succeeds at once", "exit 0", 0, 0, true, ""},
+        {"keeps running", keeps_running, 1'000'000, 0, true, ""},
+        {"asked to end meanwhile", keeps_running, 0, 3, false, ""},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directories(bin);
+        write_fake_opener(bin, c.opener);
+        ScopedEnv path("PATH", path_with_opener.c_str());
+        // A pump may ask the program to end, as a closed window does.
+        static int end_at_pump;
+        end_at_pump = c.end_at_pump;
+        WatchClock::reset(c.step_us, [](int pumps) {
+            if (pumps == end_at_pump)
+                quit_requested = 1;
+        });
+        alert_text[0] = '\0';
+        ui_test_expect_modal([](ModalUnderTest& m) {
+            EXPECT_TRUE(m.press(UPDATE_CHECK_NOW));
+            EXPECT_TRUE(m.press(UPDATE_DOWNLOAD));
+        });
+        std::string question;
+        if (c.ends) {
+            ui_test_expect_modal([&](ModalUnderTest& m) {
+                question = m.text();
+                EXPECT_TRUE(m.press(id_no));
+            });
+        }
+        check_for_updates(true, false);
+        EXPECT_TRUE(ui_test_unexpected_modals().empty());
+        EXPECT_EQ(ui_test_pending_handlers(), 0);
+        EXPECT_EQ(question, c.ends ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?" : "");
+        EXPECT_EQ(std::string(alert_text), c.alert);
+        if (c.step_us != 0) {
+            EXPECT_GE(WatchClock::now_us, OPENER_GRACE_US);
+            EXPECT_GE(WatchClock::pumps, OPENER_GRACE_US / c.step_us) << "the window stays live meanwhile";
+        }
+        if (c.end_at_pump != 0) {
+            EXPECT_EQ(WatchClock::pumps, c.end_at_pump);
+        }
+        quit_requested = 0;
+        if (c.opener == keeps_running) {
+            const std::string opener = (bin / "xdg-open").string();
+            EXPECT_FALSE(std::filesystem::exists(opener + ".ended"));
+            write_bytes(opener + ".stop", "");
+            EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(opener + ".ended"); }));
+        }
+    }
+    update_opener_timing = program_timing;
 }
 
 TEST_F(UpdateCheck, ClosingTheDialogWithoutAPolicyKeepsThePolicy)

@@ -65,17 +65,14 @@ int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_sta
     return 0;
 }
 
-int open_document(const char* path, std::function<void(int exit_status)> failed)
+int open_document(const char* path, std::function<void(int exit_status)> ended)
 {
     if (path == nullptr || path[0] == '\0')
         return EINVAL;
     pid_t pid = 0;
     if (const int error = start({DOCUMENT_OPENER, path}, pid))
         return error;
-    collect_in_background(pid, [failed = std::move(failed)](int status) {
-        if (status != 0 && failed)
-            failed(status);
-    });
+    collect_in_background(pid, std::move(ended));
     return 0;
 }
 

@@ -15,10 +15,9 @@ int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_sta
 inline constexpr const char* DOCUMENT_OPENER = "xdg-open";
 
 // Opens a file or address with the desktop's opener, as the user's desktop would. Returns 0 or
-// errno, ENOENT when PATH holds no opener. When the opener ends in failure (no program for the
-// file, no desktop to show it on), `failed` is called with its exit status, on the thread that
-// collects it.
-int open_document(const char* path, std::function<void(int exit_status)> failed = {});
+// errno, ENOENT when PATH holds no opener. When the opener ends, `ended` is called with its exit
+// status (not 0: no program for the file, no desktop to show it on), on the thread that collects it.
+int open_document(const char* path, std::function<void(int exit_status)> ended = {});
 
 // Why open_document could not start the opener, for a message "Cannot open <path>: <reason>":
 // that the opener is not installed, or the system's text for the error.
