@@ -201,16 +201,18 @@ void BUS::run()
         }
         if (stopping_)   // asked while a model ran with the bus unlocked
             break;
-        if (virtual_clock_ || events_.empty())
+        if (virtual_clock_ || events_.empty() || models_running_ > 0)
             wake_.wait(lock);
         else
             wake_.wait_until(lock, origin_ + std::chrono::microseconds(events_.begin()->first));
     }
 }
 
+// Nothing comes due while a caller's model is at work, so that what one submit brings (its own
+// reply and those of the transfers it answered) comes due together, as the model made it.
 void BUS::process_due(std::unique_lock<std::mutex>& lock, int64_t now)
 {
-    while (!events_.empty() && events_.begin()->first <= now) {
+    while (models_running_ == 0 && !events_.empty() && events_.begin()->first <= now) {
         const EVENT e = events_.begin()->second;
         events_.erase(events_.begin());
         if (e.transfer && e.ask_again) {

@@ -125,7 +125,7 @@ private:
     std::vector<NOTICE> notices_;
     uint64_t notice_count_ = 0;
     int device_numbers_ = 0;
-    int models_running_ = 0;   // transfers in a model's hands: the virtual clock waits for them
+    int models_running_ = 0;   // transfers in a model's hands: the virtual clock and due events wait for them
     bool started_ = false;
     bool stopping_ = false;
 

@@ -145,8 +145,9 @@ void BUS::hand_over(USB_TRANSFER* t, MODEL_CALL& call)
 
 bool BUS::take_back(USB_TRANSFER* t, MODEL_CALL& call)
 {
-    --models_running_;
-    changed_.notify_all();   // a virtual clock may move again
+    if (--models_running_ == 0)
+        wake_.notify_one();   // events may come due again
+    changed_.notify_all();    // a virtual clock may move again
     if (call.live)
         xfer(t)->call = nullptr;
     return call.live;
