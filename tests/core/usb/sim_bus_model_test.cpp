@@ -187,7 +187,7 @@ TEST_P(SimulatorBusModel, CancelsRemovalsAndClosesEndWhileTheModelMakesData)
 // The program ends while a model makes data: the bus's thread ends once the model is done.
 TEST_P(SimulatorBusModel, TheBusEndsOnceItsModelIsDone)
 {
-    bus->close(std::exchange(handle, nullptr));
+    ASSERT_TRUE(ends_while_held([&] { bus->close(std::exchange(handle, nullptr)); }));
     std::promise<void> ended;
     auto end = ended.get_future();
     // Left to itself when it never ends, so that the test fails rather than waits on it.
