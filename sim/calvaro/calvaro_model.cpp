@@ -261,7 +261,7 @@ public:
         return r;
     }
 
-    REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us) override
+    REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us, const void* transfer) override
     {
         REPLY r;
         r.due_us = now_us;
@@ -286,11 +286,11 @@ public:
             // The unit makes its packets as its clock runs: a transfer is filled when its last
             // packet is made, so a command (a new token, a status request) reaches every packet
             // made after it, however many transfers wait on the bus.
-            auto made = made_at_.find(data);
+            auto made = made_at_.find(transfer);
             if (made == made_at_.end()) {
                 const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
                 stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
-                made = made_at_.emplace(data, stream_due_us_).first;
+                made = made_at_.emplace(transfer, stream_due_us_).first;
             }
             if (now_us < made->second) {
                 r.kind = REPLY_AT;
@@ -607,7 +607,7 @@ private:
     bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
-    std::map<const uint8_t*, int64_t> made_at_;   // per transfer (by its buffer): when its last packet is made
+    std::map<const void*, int64_t> made_at_;   // per transfer: when its last packet is made
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};

@@ -181,7 +181,7 @@ public:
         return r;
     }
 
-    REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us) override
+    REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us, const void*) override
     {
         REPLY r;
         r.due_us = now_us;

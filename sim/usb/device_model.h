@@ -1,7 +1,11 @@
 // What a simulated USB device is to the bus: raw descriptors, and handlers for control requests,
 // OUT data, IN data due at a time, alternate settings and reset. The bus answers the standard
 // requests (descriptors, interface selection) from the descriptors; everything else is the model's.
-// Every handler runs on the bus under its lock, so a model needs no lock of its own.
+// A device's handlers run one at a time under a lock of the device's own, so a model needs none of
+// its own. The ones that move data (control, out_data, in_data) run with the bus unlocked, so that a
+// model may take its time making data while the bus waits, cancels, times out and unplugs; their
+// `data` is the bus's copy of the transfer's bytes. The others must be quick: they run under the
+// bus's lock too.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +46,9 @@ public:
     // for them (IN).
     virtual REPLY control(const uint8_t setup[8], uint8_t* data, uint32_t length, int64_t now_us) = 0;
     virtual REPLY out_data(uint8_t endpoint, const uint8_t* data, uint32_t length, int64_t now_us) = 0;
-    virtual REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us) = 0;
+    // `transfer` names the transfer: the same each time the bus asks for it again (REPLY_AT,
+    // REPLY_LATER), and no other transfer's while it is in flight.
+    virtual REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us, const void* transfer) = 0;
     virtual bool select_alt_setting(uint8_t alt_setting) = 0;
     virtual void reset() = 0;
     // True once after the device left the bus and came back with other descriptors (its

@@ -24,7 +24,7 @@ std::string claim_lock_name(const std::string& serial)
 
 }  // namespace
 
-BUS::BUS() : origin_(std::chrono::steady_clock::now()) {}
+BUS::BUS(bool virtual_clock) : virtual_clock_(virtual_clock), origin_(std::chrono::steady_clock::now()) {}
 
 BUS::~BUS()
 {
@@ -39,7 +39,10 @@ BUS::~BUS()
 
 BUS& the_bus()
 {
-    static BUS bus;
+    static BUS bus([] {
+        const char* clock = std::getenv("VARNEX_SIM_CLOCK");
+        return clock && std::strcmp(clock, "virtual") == 0;
+    }());
     return bus;
 }
 
@@ -51,8 +54,6 @@ std::string BUS::start(const std::string& simulate, const USB_CLASS_IDS* classes
         return {};
     started_ = true;
     make_model_ = make_model;
-    const char* clock = std::getenv("VARNEX_SIM_CLOCK");
-    virtual_clock_ = clock && std::strcmp(clock, "virtual") == 0;
     for (int i = 0; i < class_count; ++i)
         class_names_.emplace_back(classes[i].name ? classes[i].name : "");
     for (int i = 0; i < class_count; ++i)
@@ -102,7 +103,7 @@ std::string BUS::plug_locked(const std::string& model_name, const std::string& s
     d->model = std::move(model);
     d->vendor_id = ids->vendor_id;
     d->product_id = ids->product_id;
-    take_descriptors(d.get());
+    take_descriptors(d.get(), d->model->descriptors());
     d->address = static_cast<uint8_t>(1 + device_numbers_ % 127);
     d->path = "sim-" + std::to_string(++device_numbers_);
     notices_.push_back({true, d->vendor_id, d->product_id, notice_count_++});
@@ -110,9 +111,9 @@ std::string BUS::plug_locked(const std::string& model_name, const std::string& s
     return {};
 }
 
-void BUS::take_descriptors(SIM_DEVICE* d)
+void BUS::take_descriptors(SIM_DEVICE* d, DESCRIPTOR_SET descriptors)
 {
-    d->descriptors = d->model->descriptors();
+    d->descriptors = std::move(descriptors);
     if (d->descriptors.device.size() >= 12) {
         d->descriptors.device[8] = static_cast<uint8_t>(d->vendor_id);
         d->descriptors.device[9] = static_cast<uint8_t>(d->vendor_id >> 8);
@@ -125,9 +126,9 @@ void BUS::take_descriptors(SIM_DEVICE* d)
         d->endpoints = endpoints_of(d->descriptors.configurations[0], 0);
 }
 
-void BUS::reenumerate(SIM_DEVICE* d)
+void BUS::reenumerate(SIM_DEVICE* d, DESCRIPTOR_SET descriptors)
 {
-    take_descriptors(d);
+    take_descriptors(d, std::move(descriptors));
     notices_.push_back({false, d->vendor_id, d->product_id, notice_count_++});
     notices_.push_back({true, d->vendor_id, d->product_id, notice_count_++});
     wake_.notify_all();
@@ -206,7 +207,7 @@ void BUS::run()
     set_thread_name("usbsim bus", CALLING_THREAD);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        process_due(now_locked());
+        process_due(lock, now_locked());
         changed_.notify_all();
         if (!notices_.empty()) {
             std::vector<NOTICE> notices;
@@ -224,22 +225,24 @@ void BUS::run()
             lock.lock();
             continue;
         }
-        if (virtual_clock_ || events_.empty())
+        if (stopping_)   // asked while a model ran with the bus unlocked
+            break;
+        if (virtual_clock_ || events_.empty() || models_running_ > 0)
             wake_.wait(lock);
         else
             wake_.wait_until(lock, origin_ + std::chrono::microseconds(events_.begin()->first));
     }
 }
 
-void BUS::process_due(int64_t now)
+// Nothing comes due while a caller's model is at work, so that what one submit brings (its own
+// reply and those of the transfers it answered) comes due together, as the model made it.
+void BUS::process_due(std::unique_lock<std::mutex>& lock, int64_t now)
 {
-    while (!events_.empty() && events_.begin()->first <= now) {
+    while (models_running_ == 0 && !events_.empty() && events_.begin()->first <= now) {
         const EVENT e = events_.begin()->second;
         events_.erase(events_.begin());
         if (e.transfer && e.ask_again) {
-            SIM_DEVICE* d = e.transfer->handle->device;
-            const uint32_t asked = static_cast<SIM_XFER*>(e.transfer->backend_state)->asked;
-            take_in_reply(d, e.transfer, d->model->in_data(e.transfer->endpoint, e.transfer->data, asked, now));
+            ask_again(lock, e.transfer);
         } else if (e.transfer) {
             complete(e.transfer);
         } else {
@@ -368,8 +371,9 @@ int BUS::get_alt_setting(USB_HANDLE* handle)
 
 int BUS::set_alt_setting(USB_HANDLE* handle, uint8_t alt_setting)
 {
-    std::lock_guard lock(mutex_);
     SIM_DEVICE* d = handle->device;
+    std::lock_guard model(d->model_lock);
+    std::lock_guard lock(mutex_);
     if (!interface_request(handle) || !d->present || d->descriptors.configurations.empty() ||
         !has_alt_setting(d->descriptors.configurations[0], alt_setting) || !d->model->select_alt_setting(alt_setting))
         return -1;

@@ -1,6 +1,8 @@
 // The simulated bus: the devices plugged into it, their transfers in flight and the bus clock.
-// Completions come on the bus's own thread at their due time. The clock is real, or virtual
-// (VARNEX_SIM_CLOCK=virtual): then a wait that finds nothing due moves the clock to the next event.
+// Completions come on the bus's own thread at their due time; a cancel or the device leaving
+// completes a transfer at once, on the caller's thread. The clock is real, or virtual
+// (VARNEX_SIM_CLOCK=virtual): then a wait that finds nothing due, and no model at work on a
+// transfer, moves the clock to the next event.
 #pragma once
 
 #include "device_model.h"
@@ -18,10 +20,12 @@
 namespace usbsim {
 
 struct SIM_DEVICE;
+struct MODEL_CALL;
 
 class BUS {
 public:
-    BUS();
+    // A bus on the real clock, or on a virtual one.
+    explicit BUS(bool virtual_clock);
     ~BUS();
 
     // Plugs the devices a VARNEX_SIMULATE text names ("model:serial ...") as make_model makes
@@ -84,28 +88,45 @@ private:
     // of the interface that its handle lacks.
     bool counted_and_allowed(USB_TRANSFER* t);
     void run();
-    void process_due(int64_t now);
+    void process_due(std::unique_lock<std::mutex>& lock, int64_t now);
     void schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us);
     void complete(USB_TRANSFER* t);
     void cancel_locked(USB_TRANSFER* t, int outcome);
-    void offer_waiting(SIM_DEVICE* d);
+    // A model moves data with the bus unlocked, under its device's own lock (sim_device.h), so
+    // that waits, cancels, time-outs and removals go on while it makes data. The functions below
+    // that are given the bus's lock are called with the device's model lock held, but for
+    // ask_again, which takes it.
+    //
+    // Runs `handler` with the bus unlocked and the transfer in the model's hands: false when the
+    // transfer completed meanwhile, and then it is not touched again.
+    template <typename HANDLER>
+    bool unlocked(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t, HANDLER&& handler);
+    void hand_over(USB_TRANSFER* t, MODEL_CALL& call);
+    bool take_back(USB_TRANSFER* t, MODEL_CALL& call);
+    // An IN transfer whose data the model said it makes later is asked again, on the bus thread.
+    void ask_again(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t);
+    // Asks the model for an IN transfer's data and takes its reply.
+    void ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t);
     // Takes the model's reply to an IN transfer: scheduled, waiting, or asked again later.
     void take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r);
-    int run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
+    void stop_waiting(SIM_DEVICE* d, USB_TRANSFER* t);
+    // Asks the model again for each IN transfer it answered later, in the order they came.
+    void offer_waiting(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d);
+    int run_transfer(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
     int standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length);
     const std::vector<uint8_t>* descriptor_bytes(SIM_DEVICE* d, uint8_t type, uint8_t index);
     void unplug_locked(SIM_DEVICE* d);
-    // Takes the model's descriptors anew with the class's IDs written in.
-    void take_descriptors(SIM_DEVICE* d);
+    // Takes the model's descriptors with the class's IDs written in.
+    void take_descriptors(SIM_DEVICE* d, DESCRIPTOR_SET descriptors);
     // The device leaves and comes back at the same port with its new descriptors.
-    void reenumerate(SIM_DEVICE* d);
+    void reenumerate(SIM_DEVICE* d, DESCRIPTOR_SET descriptors);
     SIM_DEVICE* find(const std::string& serial);
     std::string plug_locked(const std::string& model, const std::string& serial, int descriptors);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;   // a transfer completed or the clock moved
     std::condition_variable wake_;      // work for the bus thread
-    bool virtual_clock_ = false;
+    const bool virtual_clock_;
     int64_t virtual_now_ = 0;
     std::chrono::steady_clock::time_point origin_;
     EVENTS events_;
@@ -116,6 +137,7 @@ private:
     std::vector<NOTICE> notices_;
     uint64_t notice_count_ = 0;
     int device_numbers_ = 0;
+    int models_running_ = 0;   // transfers in a model's hands: the virtual clock and due events wait for them
     bool started_ = false;
     bool stopping_ = false;
 
@@ -126,6 +148,7 @@ private:
     std::thread thread_;
 };
 
+// The module's bus, on the clock VARNEX_SIM_CLOCK names.
 BUS& the_bus();
 
 }  // namespace usbsim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device_model.h"
+#include "turn_lock.h"
 #include "platform/sys/instance_lock.h"
 #include "platform/usb/usb_simulator.h"
 
@@ -34,6 +35,19 @@ struct SIM_DEVICE {
     std::vector<USB_TRANSFER*> waiting;             // IN transfers the model answered later
     std::set<USB_HANDLE*> handles;
     USB_SIM_TRAFFIC traffic{};   // since the control table last read it
+    // Held while the model runs, so its handlers run one at a time; taken before the bus's lock,
+    // never while holding it. Taken by turns, so that the bus thread making one transfer's data
+    // after another keeps no caller waiting for more than the one in hand.
+    TURN_LOCK model_lock;
+    // Under model_lock: the bytes a handler reads and writes in place of a transfer's buffer,
+    // which a cancel or the device leaving may hand back to its owner meanwhile. It only grows.
+    std::vector<uint8_t> buffer;
+    uint64_t offers = 0;   // the passes that offered the model the waiting IN transfers
+};
+
+// A transfer in the model's hands while the bus is unlocked: void once it completed meanwhile.
+struct MODEL_CALL {
+    bool live = true;
 };
 
 // A transfer's place on the bus.
@@ -42,6 +56,9 @@ struct SIM_XFER {
     uint32_t bytes = 0;
     bool scheduled = false;
     uint32_t asked = 0;   // the bytes an IN transfer asks the model for (less than its length when cut short)
+    MODEL_CALL* call = nullptr;   // while the model works on it
+    bool waiting = false;         // in its device's waiting list
+    uint64_t offered = 0;         // the device's latest offer pass that asked it
 };
 
 // The endpoints of one alternate setting of interface 0, by a bounded walk of the configuration.

@@ -1,5 +1,7 @@
 // The transfers of the simulated bus: submitted to the device model, completed at their due
-// time on the bus thread, cancelled, aborted and waited for.
+// time on the bus thread, cancelled, aborted and waited for. A model makes a transfer's data with
+// the bus unlocked, into its device's buffer; the bytes reach the transfer under the bus's lock
+// only while it is still in flight, so a cancel or a removal ends it at once.
 #include "sim_bus.h"
 
 #include "sim_device.h"
@@ -7,12 +9,27 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace usbsim {
 
+namespace {
+
+SIM_XFER* xfer(USB_TRANSFER* t) { return static_cast<SIM_XFER*>(t->backend_state); }
+
+// The device's buffer, with room for `length` bytes.
+uint8_t* room(SIM_DEVICE* d, uint32_t length)
+{
+    if (d->buffer.size() < length)
+        d->buffer.resize(length);
+    return d->buffer.data();
+}
+
+}  // namespace
+
 void BUS::schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us)
 {
-    auto* x = static_cast<SIM_XFER*>(t->backend_state);
+    auto* x = xfer(t);
     x->outcome = outcome;
     x->bytes = outcome == USB_DONE ? bytes : 0;
     x->scheduled = true;
@@ -22,7 +39,7 @@ void BUS::schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us)
 
 void BUS::complete(USB_TRANSFER* t)
 {
-    auto* x = static_cast<SIM_XFER*>(t->backend_state);
+    auto* x = xfer(t);
     t->outcome = x->outcome;
     t->actual = x->bytes;
     if (t->kind == USB_KIND_ISOCHRONOUS) {
@@ -34,19 +51,22 @@ void BUS::complete(USB_TRANSFER* t)
             left -= n;
         }
     }
+    if (x->call)
+        x->call->live = false;
     t->handle->in_flight.erase(t);
-    auto& waiting = t->handle->device->waiting;
-    waiting.erase(std::remove(waiting.begin(), waiting.end(), t), waiting.end());
+    stop_waiting(t->handle->device, t);
     delete x;
     t->backend_state = nullptr;
     t->completed = 1;
+    changed_.notify_all();
 }
 
+// Completes at once, on the caller's thread: the bus thread may be busy in a model.
 void BUS::cancel_locked(USB_TRANSFER* t, int outcome)
 {
     if (t->completed)
         return;
-    auto* x = static_cast<SIM_XFER*>(t->backend_state);
+    auto* x = xfer(t);
     if (x->scheduled) {
         for (auto it = events_.begin(); it != events_.end(); ++it) {
             if (it->second.transfer == t) {
@@ -55,15 +75,16 @@ void BUS::cancel_locked(USB_TRANSFER* t, int outcome)
             }
         }
     }
-    auto& waiting = t->handle->device->waiting;
-    waiting.erase(std::remove(waiting.begin(), waiting.end(), t), waiting.end());
-    schedule(t, outcome, 0, now_locked());
+    x->outcome = outcome;
+    x->bytes = 0;
+    complete(t);
 }
 
 int BUS::submit(USB_TRANSFER* t)
 {
-    std::lock_guard lock(mutex_);
     SIM_DEVICE* d = t->handle->device;
+    std::lock_guard model(d->model_lock);
+    std::unique_lock lock(mutex_);
     if (!d->present)
         return USB_GONE;
     if (!counted_and_allowed(t))
@@ -104,7 +125,7 @@ int BUS::submit(USB_TRANSFER* t)
         default: break;
         }
     }
-    return run_transfer(d, t, length);
+    return run_transfer(lock, d, t, length);
 }
 
 bool BUS::counted_and_allowed(USB_TRANSFER* t)
@@ -121,27 +142,70 @@ bool BUS::counted_and_allowed(USB_TRANSFER* t)
     return true;
 }
 
-int BUS::run_transfer(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
+template <typename HANDLER>
+bool BUS::unlocked(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t, HANDLER&& handler)
 {
+    MODEL_CALL call;
+    hand_over(t, call);
+    lock.unlock();
+    handler();
+    lock.lock();
+    return take_back(t, call);
+}
+
+void BUS::hand_over(USB_TRANSFER* t, MODEL_CALL& call)
+{
+    xfer(t)->call = &call;
+    ++models_running_;
+}
+
+bool BUS::take_back(USB_TRANSFER* t, MODEL_CALL& call)
+{
+    if (--models_running_ == 0)
+        wake_.notify_one();   // events may come due again
+    changed_.notify_all();    // a virtual clock may move again
+    if (call.live)
+        xfer(t)->call = nullptr;
+    return call.live;
+}
+
+int BUS::run_transfer(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
+{
+    const uint8_t endpoint = t->endpoint;
+    if (endpoint & 0x80) {
+        xfer(t)->asked = length;
+        ask(lock, d, t);
+        return 0;
+    }
+    if (endpoint == 0 && (t->setup[0] & 0x60) == 0)
+        return standard_request(d, t, length);
     const int64_t now = now_locked();
-    if (t->endpoint == 0) {
-        if ((t->setup[0] & 0x60) == 0)
-            return standard_request(d, t, length);
-        const REPLY r = d->model->control(t->setup, t->data, length, now);
-        schedule(t, r.outcome, r.bytes, r.due_us);
-        if (d->model->descriptors_changed())
-            reenumerate(d);
-        offer_waiting(d);
-        return 0;
+    const bool in = endpoint == 0 && (t->setup[0] & 0x80);
+    uint8_t* data = room(d, length);
+    if (!in && length)
+        std::memcpy(data, t->data, length);
+    REPLY r;
+    if (endpoint == 0) {
+        uint8_t setup[8];
+        std::memcpy(setup, t->setup, sizeof setup);
+        std::optional<DESCRIPTOR_SET> renewed;
+        const bool live = unlocked(lock, t, [&] {
+            r = d->model->control(setup, data, length, now);
+            if (d->model->descriptors_changed())
+                renewed = d->model->descriptors();
+        });
+        r.bytes = std::min(r.bytes, length);
+        if (live) {
+            if (in && r.bytes)
+                std::memcpy(t->data, data, r.bytes);
+            schedule(t, r.outcome, r.bytes, r.due_us);
+        }
+        if (renewed)
+            reenumerate(d, std::move(*renewed));
+    } else if (unlocked(lock, t, [&] { r = d->model->out_data(endpoint, data, length, now); })) {
+        schedule(t, r.outcome, std::min(r.bytes, length), r.due_us);
     }
-    if (t->endpoint & 0x80) {
-        static_cast<SIM_XFER*>(t->backend_state)->asked = length;
-        take_in_reply(d, t, d->model->in_data(t->endpoint, t->data, length, now));
-        return 0;
-    }
-    const REPLY r = d->model->out_data(t->endpoint, t->data, length, now);
-    schedule(t, r.outcome, std::min(r.bytes, length), r.due_us);
-    offer_waiting(d);
+    offer_waiting(lock, d);
     return 0;
 }
 
@@ -164,28 +228,74 @@ int BUS::standard_request(SIM_DEVICE* d, USB_TRANSFER* t, uint32_t length)
     return 0;
 }
 
+void BUS::ask_again(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t)
+{
+    SIM_DEVICE* d = t->handle->device;
+    MODEL_CALL call;
+    hand_over(t, call);
+    lock.unlock();
+    std::lock_guard model(d->model_lock);
+    lock.lock();
+    if (take_back(t, call))
+        ask(lock, d, t);
+}
+
+void BUS::ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t)
+{
+    const uint32_t asked = xfer(t)->asked;
+    const uint8_t endpoint = t->endpoint;
+    const int64_t now = now_locked();
+    uint8_t* data = room(d, asked);
+    REPLY r;
+    if (!unlocked(lock, t, [&] { r = d->model->in_data(endpoint, data, asked, now, t); }))
+        return;
+    r.bytes = std::min(r.bytes, asked);
+    if (r.kind == REPLY_DONE && r.bytes)
+        std::memcpy(t->data, data, r.bytes);
+    take_in_reply(d, t, r);
+}
+
 void BUS::take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r)
 {
-    switch (r.kind) {
-    case REPLY_LATER: d->waiting.push_back(t); break;
-    case REPLY_AT:
-        static_cast<SIM_XFER*>(t->backend_state)->scheduled = true;
+    auto* x = xfer(t);
+    if (r.kind == REPLY_LATER) {
+        if (!x->waiting)
+            d->waiting.push_back(t);
+        x->waiting = true;
+        return;
+    }
+    stop_waiting(d, t);
+    if (r.kind == REPLY_AT) {
+        x->scheduled = true;
         events_.emplace(std::max(r.due_us, now_locked()), EVENT{t, nullptr, true});
         wake_.notify_one();
-        break;
-    case REPLY_DONE: schedule(t, r.outcome, std::min(r.bytes, t->length), r.due_us); break;
+    } else {
+        schedule(t, r.outcome, r.bytes, r.due_us);
     }
 }
 
-void BUS::offer_waiting(SIM_DEVICE* d)
+void BUS::stop_waiting(SIM_DEVICE* d, USB_TRANSFER* t)
 {
-    const int64_t now = now_locked();
-    for (USB_TRANSFER* t : std::vector<USB_TRANSFER*>(d->waiting)) {
-        const REPLY r = d->model->in_data(t->endpoint, t->data, t->length, now);
-        if (r.kind == REPLY_LATER)
-            continue;
-        d->waiting.erase(std::remove(d->waiting.begin(), d->waiting.end(), t), d->waiting.end());
-        take_in_reply(d, t, r);
+    auto* x = xfer(t);
+    if (!x->waiting)
+        return;
+    x->waiting = false;
+    d->waiting.erase(std::find(d->waiting.begin(), d->waiting.end(), t));
+}
+
+void BUS::offer_waiting(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d)
+{
+    // The list changes while the model runs (a cancel takes a transfer out, a reply puts it
+    // back), so each turn takes the first one not yet asked in this pass.
+    const uint64_t pass = ++d->offers;
+    for (;;) {
+        const auto next = std::find_if(d->waiting.begin(), d->waiting.end(),
+                                       [&](USB_TRANSFER* t) { return xfer(t)->offered != pass; });
+        if (next == d->waiting.end())
+            return;
+        USB_TRANSFER* t = *next;
+        xfer(t)->offered = pass;
+        ask(lock, d, t);
     }
 }
 
@@ -214,7 +324,7 @@ int BUS::wait(USB_TRANSFER* t, int64_t timeout_ms)
         if (now >= deadline)
             return 0;
         if (virtual_clock_) {
-            const bool idle = events_.empty() || events_.begin()->first > now;
+            const bool idle = models_running_ == 0 && (events_.empty() || events_.begin()->first > now);
             if (idle) {
                 const int64_t next = events_.empty() ? deadline : std::min(events_.begin()->first, deadline);
                 if (next != INT64_MAX) {
@@ -248,8 +358,9 @@ int BUS::clear_halt(USB_HANDLE* handle, uint8_t endpoint)
 
 int BUS::reset_port(USB_HANDLE* handle)
 {
-    std::lock_guard lock(mutex_);
     SIM_DEVICE* d = handle->device;
+    std::lock_guard model(d->model_lock);
+    std::lock_guard lock(mutex_);
     ++d->traffic.device_requests;
     if (!d->present)
         return -1;
