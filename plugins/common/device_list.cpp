@@ -49,8 +49,10 @@ bool merge_device_scan(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE], const DEVICE
             continue;
         const DEVICE_LIST_ENTRY* free_slot = nullptr;
         if (const DEVICE_LIST_ENTRY* kept = listed(list, entry.name, any_case, &free_slot)) {
-            if (kept->in_use != entry.in_use) {
-                list[kept - list].in_use = entry.in_use;
+            DEVICE_LIST_ENTRY& slot = list[kept - list];
+            slot.held_unseen = entry.held_unseen;
+            if (slot.in_use != entry.in_use) {
+                slot.in_use = entry.in_use;
                 changed = true;
             }
             continue;
@@ -75,16 +77,25 @@ bool device_text_in_use(const std::string& text)
     return text.size() >= suffix && strcasecmp(text.c_str() + text.size() - suffix, IN_USE_SUFFIX) == 0;
 }
 
-int chosen_device_item(const std::vector<std::string>& shown, const std::string& configured)
+std::string device_text_unmarked(const std::string& text)
 {
+    return device_text_in_use(text) ? text.substr(0, text.size() - std::strlen(IN_USE_SUFFIX)) : text;
+}
+
+int chosen_device_item(const std::vector<std::string>& shown, const std::string& kept, const std::string& configured)
+{
+    const std::string unit = device_text_unmarked(kept);
+    int configured_item = -1;
     int first_free = -1;
     for (size_t i = 0; i < shown.size(); ++i) {
-        if (strcasecmp(shown[i].c_str(), configured.c_str()) == 0)
+        if (!unit.empty() && strcasecmp(device_text_unmarked(shown[i]).c_str(), unit.c_str()) == 0)
             return static_cast<int>(i);
+        if (configured_item < 0 && strcasecmp(shown[i].c_str(), configured.c_str()) == 0)
+            configured_item = static_cast<int>(i);
         if (first_free < 0 && !device_text_in_use(shown[i]))
             first_free = static_cast<int>(i);
     }
-    return first_free < 0 ? 0 : first_free;
+    return configured_item >= 0 ? configured_item : first_free >= 0 ? first_free : 0;
 }
 
 std::string device_entry(const std::string& model, const std::string& serial, const std::string& options)
@@ -106,4 +117,10 @@ std::optional<DEVICE_ENTRY_PARTS> split_device_entry(const std::string& text)
     const size_t blank = inside.find(' ');
     return DEVICE_ENTRY_PARTS{text.substr(0, open), inside.substr(0, blank),
                               blank == std::string::npos ? "" : inside.substr(blank + 1)};
+}
+
+std::string device_claim_name(const std::string& text)
+{
+    const std::optional<DEVICE_ENTRY_PARTS> parts = split_device_entry(text);
+    return parts ? parts->serial : std::string();
 }

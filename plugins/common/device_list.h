@@ -10,11 +10,13 @@
 inline constexpr int DEVICE_LIST_SIZE = 16;
 inline constexpr int DEVICE_ENTRY_SIZE = 64;
 
-// One slot: the list text (empty: the slot is free) and whether a run of this or another program
-// holds the instrument.
+// One slot: the list text (empty: the slot is free), whether a run of this or another program
+// holds the instrument, and whether the bus found it held while no claim on it was held (a
+// program that this one cannot see holds it: only a scan of the bus tells when it lets go).
 struct DEVICE_LIST_ENTRY {
     char name[DEVICE_ENTRY_SIZE] = {};
     bool in_use = false;
+    bool held_unseen = false;
 };
 
 // A debug line of the list's changes ("   Added <text> to device list\n").
@@ -37,9 +39,14 @@ std::string device_list_text(const DEVICE_LIST_ENTRY& entry);
 // Whether a shown text names an instrument in use (the suffix in any case).
 bool device_text_in_use(const std::string& text);
 
-// The item a refilled list selects among the texts it shows: the configured unit's (any case),
-// else the first unit that no run holds, else the first item.
-int chosen_device_item(const std::vector<std::string>& shown, const std::string& configured);
+// A shown text without the in-use mark at its end.
+std::string device_text_unmarked(const std::string& text);
+
+// The item a refilled list selects among the texts it shows: the unit shown selected before
+// (kept: its text, compared without the in-use marks and in any case) while it is still listed,
+// held or free; else, on a first fill or once that unit left the bus, the configured unit's while
+// it is free (any case), else the first unit that no run holds, else the first item.
+int chosen_device_item(const std::vector<std::string>& shown, const std::string& kept, const std::string& configured);
 
 // The list text of an instrument: "<model> (<serial>)", or "<model> (<serial> <options>)" when it
 // has option codes; at most DEVICE_ENTRY_SIZE - 1 characters.
@@ -55,3 +62,7 @@ struct DEVICE_ENTRY_PARTS {
 
 // The parts of a list text; none for a text without " (".
 std::optional<DEVICE_ENTRY_PARTS> split_device_entry(const std::string& text);
+
+// The name by which a run claims the instrument of a list text (platform/sys/device_claim.h): its
+// serial; empty for a text without one.
+std::string device_claim_name(const std::string& text);

@@ -59,34 +59,46 @@ TEST(DeviceList, AUnitTakenOrLetGoKeepsItsSlotAndItsMarkFollowsTheScans)
     fill(scan, {"B (2)", "A (1)"});
     for (const bool in_use : {true, false}) {
         scan[0].in_use = in_use;
+        scan[0].held_unseen = in_use;
         lines.clear();
         EXPECT_TRUE(merge_device_scan(list, scan, false, record));
         EXPECT_STREQ(list[1].name, "B (2)");
         EXPECT_EQ(list[1].in_use, in_use);
+        EXPECT_EQ(list[1].held_unseen, in_use);
         EXPECT_FALSE(list[0].in_use);
         EXPECT_TRUE(lines.empty());
         EXPECT_FALSE(merge_device_scan(list, scan, false, record));
     }
 }
 
-// A refilled list selects the configured unit, else the first free one, and takes a unit in use
-// only when all are.
-TEST(DeviceList, ARefilledListSelectsTheConfiguredUnitElseAFreeOne)
+// A refilled list keeps the unit shown selected before while it is listed, held or free;
+// otherwise it selects the configured unit while it is free, else a free one, and takes a unit in
+// use only when all are.
+TEST(DeviceList, ARefilledListKeepsTheUnitShownSelectedElseTakesTheConfiguredOrAFreeOne)
 {
     struct ROW {
         std::vector<std::string> shown;
+        const char* kept;
         const char* configured;
         int chosen;
     };
     const ROW rows[] = {
-        {{"M (1)", "M (2)"}, "m (2)", 1},
-        {{"M (1) (In use)", "M (2)"}, "M (1)", 1},
-        {{"M (2)", "M (1) (In use)"}, "M (1)", 0},
-        {{"M (1) (In use)", "M (2) (In use)"}, "M (3)", 0},
-        {{"(M not detected)"}, "M (1)", 0},
+        {{"M (1)", "M (2)"}, "", "m (2)", 1},
+        {{"M (1) (In use)", "M (2)"}, "", "M (1)", 1},
+        {{"M (2)", "M (1) (In use)"}, "", "M (1)", 0},
+        {{"M (1) (In use)", "M (2) (In use)"}, "", "M (3)", 0},
+        {{"(M not detected)"}, "", "M (1)", 0},
+        // The unit shown selected stays so, whichever way its mark went, wherever it is listed.
+        {{"M (1)", "M (2)"}, "M (2) (In use)", "M (1)", 1},
+        {{"M (2)", "M (1) (In use)"}, "m (1)", "M (2)", 1},
+        {{"M (1) (In use)", "M (2) (In use)"}, "M (2) (in use)", "M (1)", 1},
+        // Once it left the bus, or while nothing was listed, the configured unit is chosen.
+        {{"M (1)", "M (3)"}, "M (2)", "M (3)", 1},
+        {{"M (1) (In use)", "M (3)"}, "(M not detected)", "M (1)", 1},
     };
     for (const ROW& row : rows)
-        EXPECT_EQ(chosen_device_item(row.shown, row.configured), row.chosen) << row.shown[0] << ", " << row.configured;
+        EXPECT_EQ(chosen_device_item(row.shown, row.kept, row.configured), row.chosen)
+            << row.shown[0] << ", " << row.kept << ", " << row.configured;
 }
 
 TEST(DeviceList, TextsThatDifferOnlyInCaseAreOneUnitWhenAskedAndTwoOtherwise)
@@ -129,6 +141,9 @@ TEST(DeviceList, ListTextsSplitIntoTheirPartsAndStayWithinTheirSize)
     EXPECT_EQ(unclosed->serial, "12");
     EXPECT_EQ(unclosed->options, "");
     EXPECT_FALSE(split_device_entry("(M not detected)"));
+
+    EXPECT_EQ(device_claim_name("M 2 (60101.000123 JL1)"), "60101.000123");
+    EXPECT_EQ(device_claim_name("(M not detected)"), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/front/intref_link.h"
 #include "calvaro/intref/intref_module.h"
+#include "common/in_use_marks.h"
 #include "common/setup_refusal.h"
 #include "core/text_helpers.h"
 
@@ -14,6 +15,12 @@
 #include <thread>
 
 #include <strings.h>
+
+namespace {
+
+void report_list_change(const char* line) { calvaro_host.debug_printf("%s", line); }
+
+}  // namespace
 
 ACQ_CONTEXT::ACQ_CONTEXT(uint32_t request_flags)
     : flags(request_flags), yes_default((request_flags & 0x10) != 0),
@@ -53,9 +60,10 @@ void ACQ_CONTEXT::enumerate_devices()
         safe_sprintf(fresh[i].name, sizeof fresh[i].name, "%s", found[i].entry.c_str());
         fresh[i].in_use = found[i].in_use;
     }
+    note_unseen_holders(fresh);
     {
         std::lock_guard<std::mutex> hold(device_lock);
-        if (merge_device_scan(device_list, fresh, false, [](const char* line) { calvaro_host.debug_printf("%s", line); }))
+        if (merge_device_scan(device_list, fresh, false, report_list_change))
             device_list_changed = true;
     }
     --live_thread_active;
@@ -80,6 +88,20 @@ std::vector<DEVICE_LIST_ENTRY> ACQ_CONTEXT::device_list_copy(bool* changed)
         device_list_changed = false;
     }
     return std::vector<DEVICE_LIST_ENTRY>(device_list, device_list + DEVICE_LIST_SIZE);
+}
+
+bool ACQ_CONTEXT::refresh_in_use_marks()
+{
+    DEVICE_LIST_ENTRY marks[DEVICE_LIST_SIZE];
+    {
+        std::lock_guard<std::mutex> hold(device_lock);
+        std::copy(device_list, device_list + DEVICE_LIST_SIZE, marks);
+    }
+    const bool scan = ::refresh_in_use_marks(marks);
+    std::lock_guard<std::mutex> hold(device_lock);
+    if (merge_device_scan(device_list, marks, false, report_list_change))
+        device_list_changed = true;
+    return scan;
 }
 
 void ACQ_CONTEXT::select_device(const char* entry_text)

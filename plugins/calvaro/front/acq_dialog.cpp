@@ -9,8 +9,10 @@
 #include "calvaro/front/intref_dialogs.h"
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
+#include "calvaro/device/io_context.h"
 #include "calvaro/device/usb_device.h"
 #include "common/device_list.h"
+#include "common/option_snapshot.h"
 #include "core/usb/cy_device.h"
 #include "core/dialog_help.h"
 #include "core/dialog_items.h"
@@ -18,11 +20,11 @@
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/device_claim.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -141,11 +143,15 @@ void ACQ_DIALOG::devices_changed()
 
 int ACQ_DIALOG::run(UiWindow* owner)
 {
+    const OPTION_SNAPSHOT opened(context.option_store);
     const intptr_t result = dialog_run(acq_dialog_layout(), owner, acq_dialog_proc, this);
     stop_watching();
     context.acq_dialog = nullptr;
     dialog = nullptr;
-    return result < 0 ? ACQ_DIALOG_CANCELLED : static_cast<int>(result);
+    const int answer = result < 0 ? ACQ_DIALOG_CANCELLED : static_cast<int>(result);
+    if (answer == ACQ_DIALOG_CANCELLED)
+        opened.restore(context.option_store);
+    return answer;
 }
 
 void ACQ_DIALOG::init(UiDialog* d)
@@ -226,9 +232,21 @@ bool ACQ_DIALOG::command(int id, int code)
     }
 }
 
+// The chosen unit, taken by a run since the list last showed it free: the list shows it in use
+// on the next tick, and a box says why the dialog stays open.
+bool ACQ_DIALOG::chosen_unit_held()
+{
+    const char* unit = context.settings->device_id.value;
+    if (!device_claimed(claim_name(unit)))
+        return false;
+    context.refresh_in_use_marks();
+    context.report_error(context.flags, "77300A %s is already in use", unit);
+    return true;
+}
+
 bool ACQ_DIALOG::accept_setup()
 {
-    if (!dialog_to_settings(dialog))
+    if (chosen_unit_held() || !dialog_to_settings(dialog))
         return false;
     if (context.settings->role.value == ROLE_MANUAL)
         channel_controls_to_settings();
@@ -381,10 +399,12 @@ void ACQ_DIALOG::fill_device_combo()
 {
     if (context.live_thread_active.load() > 0)
         return;
+    const bool scan = in_use_refresh.due(monotonic_ms()) && context.refresh_in_use_marks();
     bool changed = false;
     const std::vector<DEVICE_LIST_ENTRY> list = context.device_list_copy(&changed);
     if (changed || refill_devices) {
         refill_devices = false;
+        const std::string kept = dialog_item_text(dialog, IDC_DEVICE, dialog_selection(dialog, IDC_DEVICE));
         std::vector<std::string> shown;
         for (bool in_use : {false, true})
             for (const DEVICE_LIST_ENTRY& entry : list)
@@ -397,7 +417,8 @@ void ACQ_DIALOG::fill_device_combo()
         for (const std::string& text : shown)
             dialog_add_item(dialog, IDC_DEVICE, text.c_str());
         dialog_set_selection(dialog, IDC_DEVICE,
-                             chosen_device_item(shown, device_entry(s.instrument.value, s.device_id.value, s.options.value)));
+                             chosen_device_item(shown, kept,
+                                                device_entry(s.instrument.value, s.device_id.value, s.options.value)));
     }
     const int selection = dialog_selection(dialog, IDC_DEVICE);
     if (selection >= 0 && selection < DEVICE_LIST_SIZE) {
@@ -411,9 +432,7 @@ void ACQ_DIALOG::fill_device_combo()
     }
     context.device_combo_ready = true;
     dialog_enable(dialog, IDC_DEVICE, true);
-    const bool shows_in_use =
-        std::any_of(list.begin(), list.end(), [](const DEVICE_LIST_ENTRY& entry) { return entry.in_use; });
-    if (rescan.due(shows_in_use, monotonic_ms()))
+    if (scan)
         devices_changed();
 }
 

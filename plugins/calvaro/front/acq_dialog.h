@@ -4,7 +4,7 @@
 // box (which counts from 0) shifts it.
 #pragma once
 
-#include "common/in_use_rescan.h"
+#include "common/in_use_marks.h"
 #include "vxl/vxl.h"
 
 #include <array>
@@ -54,8 +54,8 @@ public:
     void channel_controls_to_settings();
     void end_dialog(int result);
 
-    // An instrument arrived or left, or one listed in use may have been let go: an enumeration
-    // starts on its own thread, and the list is refilled on a later tick. GUI thread.
+    // An instrument arrived or left, or one listed in use was let go: an enumeration starts on its
+    // own thread, and the list is refilled on a later tick. GUI thread.
     void devices_changed();
 
     // Called by the dialog procedure.
@@ -74,6 +74,7 @@ private:
     void restore_manual_rows();
     void restore_defaults();
     bool accept_setup();
+    bool chosen_unit_held();
     void connect_module();
 
     std::array<signed char, 1319> pending_enable{};
@@ -82,7 +83,7 @@ private:
 
     std::string selected_text;
     bool refill_devices = true;   // a new dialog's list is empty
-    IN_USE_RESCAN rescan;
+    IN_USE_REFRESH in_use_refresh;
     std::unique_ptr<CCyDevice> device_watch;
     std::thread enumeration;
 };

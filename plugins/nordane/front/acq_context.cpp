@@ -1,5 +1,6 @@
 #include "nordane/front/acq_context.h"
 
+#include "common/in_use_marks.h"
 #include "common/setup_refusal.h"
 #include "core/text_helpers.h"
 #include "nordane/host/host_binding.h"
@@ -69,13 +70,20 @@ bool ACQ_CONTEXT::create_settings()
 
 void ACQ_CONTEXT::free_settings() { settings.reset(); }
 
+namespace {
+
+void report_list_change(const char* line) { nordane_host.debug_printf("%s", line); }
+
+}  // namespace
+
 void ACQ_CONTEXT::enumerate_devices(const char* guid, const char* model)
 {
     const std::vector<DEVICE_LIST_ENTRY> found = scan_nordane_units(guid, model);
     DEVICE_LIST_ENTRY fresh[DEVICE_LIST_SIZE];
     std::copy(found.begin(), found.end(), fresh);
+    note_unseen_holders(fresh);
     std::lock_guard hold(device_lock);
-    if (merge_device_scan(device_list, fresh, true, [](const char* line) { nordane_host.debug_printf("%s", line); }))
+    if (merge_device_scan(device_list, fresh, true, report_list_change))
         list_changed = true;
 }
 
@@ -148,6 +156,20 @@ std::vector<std::string> ACQ_CONTEXT::device_list_copy(bool* changed)
     for (const DEVICE_LIST_ENTRY& entry : device_list)
         list.push_back(device_list_text(entry));
     return list;
+}
+
+bool ACQ_CONTEXT::refresh_in_use_marks()
+{
+    DEVICE_LIST_ENTRY marks[DEVICE_LIST_SIZE];
+    {
+        std::lock_guard hold(device_lock);
+        std::copy(device_list, device_list + DEVICE_LIST_SIZE, marks);
+    }
+    const bool scan = ::refresh_in_use_marks(marks);
+    std::lock_guard hold(device_lock);
+    if (merge_device_scan(device_list, marks, true, report_list_change))
+        list_changed = true;
+    return scan;
 }
 
 void ACQ_CONTEXT::select_device(const char* entry_text)

@@ -57,6 +57,9 @@ public:
     // The list's texts as shown (see device_list_text), slot by slot, and its changed flag
     // (cleared by taking it).
     std::vector<std::string> device_list_copy(bool* changed = nullptr);
+    // The listed units' in-use marks taken from their claims (refresh_in_use_marks), while no
+    // enumeration runs; true when the bus should be scanned.
+    bool refresh_in_use_marks();
     bool enumeration_running();
 
     // "Error: %s" as a failure line for a request without dialog (flag 0x1), else a box "Error".

@@ -1,6 +1,7 @@
 #include "nordane/front/acq_dialog.h"
 
 #include "common/device_list.h"
+#include "common/option_snapshot.h"
 #include "core/assertion.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
@@ -13,6 +14,7 @@
 #include "nordane/front/instrument_picture.h"
 #include "nordane/device/usb_device.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/device_claim.h"
 #include "platform/ui/ui_app.h"
 
 #include <algorithm>
@@ -95,9 +97,21 @@ void restore_defaults(ACQ_DIALOG& state)
     context.forget_selected_device();
 }
 
+// The chosen unit, taken by a run since the list last showed it free: the list shows it in use
+// on the next tick, and a box says why the dialog stays open.
+bool chosen_unit_held(ACQ_CONTEXT& context)
+{
+    const char* unit = context.settings->device_id.value;
+    if (!device_claimed(unit))
+        return false;
+    context.refresh_in_use_marks();
+    context.report_error(context.flags, "Nordane %s is already in use", unit);
+    return true;
+}
+
 void start_measurement(ACQ_DIALOG& state)
 {
-    if (!state.read_controls())
+    if (chosen_unit_held(state.context) || !state.read_controls())
         return;
     shift_duration_type(state.context, 1);
     if (state.context.validate_setup())
@@ -238,10 +252,12 @@ void ACQ_DIALOG::update_controls()
     enable(dialog, IDC_INPUT_FREQ, !checked(dialog, IDC_AUTO_INPUT));
 
     if (!context.enumeration_running()) {
+        const bool scan = in_use_refresh.due(monotonic_ms()) && context.refresh_in_use_marks();
         bool changed = false;
         const std::vector<std::string> list = context.device_list_copy(&changed);
         if (changed || refill_devices) {
             refill_devices = false;
+            const std::string kept = dialog_item_text(dialog, IDC_DEVICES, dialog_selection(dialog, IDC_DEVICES));
             std::vector<std::string> shown;
             std::copy_if(list.begin(), list.end(), std::back_inserter(shown),
                          [](const std::string& text) { return !text.empty(); });
@@ -252,8 +268,9 @@ void ACQ_DIALOG::update_controls()
                 dialog_add_item(dialog, IDC_DEVICES, text.c_str());
             const NORDANE_SETTINGS& chosen = *context.settings;
             dialog_set_selection(dialog, IDC_DEVICES,
-                                 chosen_device_item(shown, device_entry(chosen.instrument.value, chosen.device_id.value,
-                                                                        chosen.options.value)));
+                                 chosen_device_item(shown, kept,
+                                                    device_entry(chosen.instrument.value, chosen.device_id.value,
+                                                                 chosen.options.value)));
         }
         const int selection = dialog_selection(dialog, IDC_DEVICES);
         const std::string text = dialog_item_text(dialog, IDC_DEVICES, selection);
@@ -264,7 +281,7 @@ void ACQ_DIALOG::update_controls()
             dialog_set_text(pages[2], IDC_ADC_CLOCK, context.settings->adc_clock.entry->str());
         }
         enable(dialog, IDC_DEVICES, true);
-        if (rescan.due(std::any_of(list.begin(), list.end(), device_text_in_use), monotonic_ms()))
+        if (scan)
             context.start_device_enum();
     }
 
@@ -328,7 +345,10 @@ bool acq_dialog_proc(UiDialog* dialog, DialogEvent event, int id, int code, void
 
 int show_acquisition_dialog(UiWindow* parent, ACQ_CONTEXT& context)
 {
+    const OPTION_SNAPSHOT opened(context.option_store);
     ACQ_DIALOG state(context);
-    const intptr_t result = dialog_run(acq_dialog_spec(), parent, acq_dialog_proc, &state);
-    return result == 1 ? 1 : 0;
+    if (dialog_run(acq_dialog_spec(), parent, acq_dialog_proc, &state) == 1)
+        return 1;
+    opened.restore(context.option_store);
+    return 0;
 }

@@ -5,7 +5,7 @@
 // and explains the control under the mouse.
 #pragma once
 
-#include "common/in_use_rescan.h"
+#include "common/in_use_marks.h"
 #include "platform/ui/dialog.h"
 
 #include <memory>
@@ -45,8 +45,8 @@ struct ACQ_DIALOG {
     bool read_controls();
     // Shows the page of the selected tab and keeps its index in "Property Page".
     void select_tab();
-    // Enables the controls that the chosen measurements use, refills the device list, and scans
-    // again while it shows a unit in use.
+    // Enables the controls that the chosen measurements use, keeps the device list's in-use marks
+    // current and refills the list when it changed.
     void update_controls();
     // Waits for a running device enumeration, stops listening for devices and ends the dialog.
     void end_dialog(int result);
@@ -60,7 +60,7 @@ struct ACQ_DIALOG {
     std::unique_ptr<CCyDevice> device_notification;
     bool refill_devices = false;
     bool chosen_in_use = false;   // the chosen list entry is a unit that a run holds
-    IN_USE_RESCAN rescan;
+    IN_USE_REFRESH in_use_refresh;
     bool ended = false;
 };
 

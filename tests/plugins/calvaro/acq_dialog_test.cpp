@@ -11,7 +11,7 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
-#include "common/in_use_rescan.h"
+#include "common/in_use_marks.h"
 #include "core/printf_recorder.h"
 #include "core/reporting.h"
 #include "core/wait_until.h"
@@ -21,6 +21,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/power/power_profile.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/device_claim.h"
 #include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/scoped_env.h"
@@ -44,13 +45,51 @@
 
 namespace {
 
+// The units on the bus, each in use as listed or while a program holds its claim, as a scan of
+// the bus finds them.
 std::vector<FOUND_DEVICE> attached;
-std::vector<FOUND_DEVICE> fake_scan() { return attached; }
+int scans = 0;
+std::vector<FOUND_DEVICE> fake_scan()
+{
+    ++scans;
+    std::vector<FOUND_DEVICE> found = attached;
+    for (FOUND_DEVICE& unit : found)
+        unit.in_use = unit.in_use || device_claimed(device_claim_name(unit.entry));
+    return found;
+}
 int64_t fake_now = 0;
 int64_t fake_ms() { return fake_now; }
 
 constexpr const char* FREE_UNIT = "Brisvale 77300A (58526 447544)";
 constexpr const char* MODULE_UNIT = "Brisvale 77300A (58526 447545 IR)";
+
+// A unit's serial that no other process on the machine claims (claims are system-wide), and its
+// list text.
+std::string own_serial(int unit) { return std::to_string(getpid()) + "." + std::to_string(unit); }
+std::string own_unit(int unit) { return "Brisvale 77300A (" + own_serial(unit) + ")"; }
+std::string in_use(const std::string& text) { return text + " (In use)"; }
+
+// A claim on a unit, as another program's run holds it.
+std::unique_ptr<INSTANCE_LOCK> held_by_another_run(const std::string& serial)
+{
+    CLAIM_RESULT result;
+    auto claim = claim_device(serial, result);
+    EXPECT_EQ(result, CLAIM_RESULT::HELD);
+    return claim;
+}
+
+// The option store as its file would hold it.
+std::string store_text(KVBASE& store)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string name = "calvaro-options-" + std::to_string(getpid()) + ".ini";
+    EXPECT_TRUE(store.save_file((folder.string() + "/").c_str(), name.c_str(), false));
+    std::ifstream in(folder / name, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    std::filesystem::remove(folder / name);
+    return text;
+}
 
 class AcqDialog : public UiTest {
 protected:
@@ -173,40 +212,125 @@ TEST_F(AcqDialog, AnArrivingInstrumentIsListedOnALaterTick)
     EXPECT_EQ(acquisition.run(nullptr), ACQ_DIALOG_CANCELLED);
 }
 
-// The end of a run sends no bus event: while the list shows a unit in use, the dialog's own timer
-// scans again, and offers the unit within a second of its release.
-TEST_F(AcqDialog, AUnitInUseIsOfferedAgainSoonAfterItsRunLetsItGo)
+// A unit the bus finds held while no claim on it shows (a program of another account holds it):
+// the dialog scans again every second, and offers the unit within a second of its release.
+TEST_F(AcqDialog, AUnitHeldWithoutAVisibleClaimIsOfferedAgainSoonAfterItsRunLetsItGo)
 {
     attached = {{FREE_UNIT, true}};
     run([&](UiDialog* d, ModalUnderTest& m) {
-        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "Brisvale 77300A (58526 447544) (In use)");
-        EXPECT_FALSE(enabled(d, id_ok));
+        const int scanned = scans;
+        bool marked = true;
+        for (int64_t shown = 0; marked && shown < 3 * IN_USE_REFRESH_MS; shown += ACQ_DIALOG_TICK_MS) {
+            ticks_for(ACQ_DIALOG_TICK_MS);
+            marked = dialog_text(d, IDC_DEVICE) == "Brisvale 77300A (58526 447544) (In use)" && !enabled(d, id_ok);
+        }
+        EXPECT_TRUE(marked);
+        EXPECT_EQ(scans, scanned + 3);
         attached = {{FREE_UNIT, false}};
-        ticks_for(IN_USE_RESCAN_MS + ACQ_DIALOG_TICK_MS);
+        ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
         EXPECT_EQ(dialog_text(d, IDC_DEVICE), FREE_UNIT);
         EXPECT_TRUE(enabled(d, id_ok));
         m.press(id_cancel);
     });
 }
 
-// With the configured unit held, the dialog chooses a free one and keeps it when the held one is
-// let go.
-TEST_F(AcqDialog, AConfiguredUnitInUseIsNotPreselected)
+// The in-use marks follow the programs' claims every second without a scan of the bus, whatever
+// the list shows; a claim let go asks for one scan. A Start on a unit taken since the last look
+// keeps the dialog open and says why.
+TEST_F(AcqDialog, AUnitTakenWhileTheDialogIsOpenIsMarkedAndItsStartRefused)
 {
-    attached = {{"Brisvale 77300A (11111 1)", false}, {FREE_UNIT, true}};
-    context->option_store.put("Device ID", "58526");
-    context->option_store.put("Options", "447544");
+    attached = {{own_unit(1), false}};
     run([&](UiDialog* d, ModalUnderTest& m) {
-        EXPECT_EQ(dialog_selection(d, IDC_DEVICE), 0);
-        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "Brisvale 77300A (11111 1)");
-        EXPECT_EQ(dialog_item_text(d, IDC_DEVICE, 1), "Brisvale 77300A (58526 447544) (In use)");
-        attached[1].in_use = false;
-        ticks_for(IN_USE_RESCAN_MS + ACQ_DIALOG_TICK_MS);
-        EXPECT_EQ(dialog_item_text(d, IDC_DEVICE, 1), FREE_UNIT);
-        EXPECT_EQ(dialog_text(d, IDC_DEVICE), "Brisvale 77300A (11111 1)");
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), own_unit(1));
+        EXPECT_TRUE(enabled(d, id_ok));
+        const int scanned = scans;
+        auto claim = held_by_another_run(own_serial(1));
+        ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), in_use(own_unit(1)));
+        EXPECT_FALSE(enabled(d, id_ok));
+        ticks_for(30 * IN_USE_REFRESH_MS);
+        EXPECT_EQ(scans, scanned);   // a held unit is never asked
+        claim.reset();
+        ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), own_unit(1));
+        EXPECT_TRUE(enabled(d, id_ok));
+        EXPECT_EQ(scans, scanned + 1);
+
+        claim = held_by_another_run(own_serial(1));
+        std::string refusal;
+        ui_test_expect_modal([&](ModalUnderTest& box) {
+            EXPECT_EQ(box.title(), "Error");
+            refusal = box.text();
+            box.press(id_ok);
+        });
+        EXPECT_TRUE(m.press(id_ok));
+        EXPECT_EQ(refusal, "77300A " + own_serial(1) + " is already in use");
+        tick();
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), in_use(own_unit(1)));
+        EXPECT_FALSE(enabled(d, id_ok));
         m.press(id_cancel);
     });
-    EXPECT_EQ(option("Device ID"), "11111");
+}
+
+// The unit the user picked stays picked while another program takes it or lets it go, and Start
+// follows its mark; the configured unit wins only over a first fill.
+TEST_F(AcqDialog, ThePickedUnitStaysPickedWhileItIsTakenAndLetGo)
+{
+    for (const bool held_at_open : {true, false}) {
+        SCOPED_TRACE(held_at_open ? "picked while held" : "taken after the pick");
+        attached = {{own_unit(1), false}, {own_unit(2), false}};
+        context = std::make_unique<ACQ_CONTEXT>(0x40000000);
+        context->option_store.put("Device ID", own_serial(1).c_str());
+        auto claim = held_at_open ? held_by_another_run(own_serial(1)) : nullptr;
+        const std::string picked = own_unit(held_at_open ? 1 : 2);
+        run([&](UiDialog* d, ModalUnderTest& m) {
+            EXPECT_EQ(dialog_text(d, IDC_DEVICE), held_at_open ? own_unit(2) : own_unit(1));
+            const int index = dialog_selection(d, IDC_DEVICE) == 0 ? 1 : 0;
+            ASSERT_TRUE(ui_test_choose(d, IDC_DEVICE, index));
+            tick();
+            EXPECT_EQ(option("Device ID"), held_at_open ? own_serial(1) : own_serial(2));
+            if (!held_at_open)
+                claim = held_by_another_run(own_serial(2));
+            ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
+            EXPECT_EQ(dialog_text(d, IDC_DEVICE), in_use(picked));
+            EXPECT_FALSE(enabled(d, id_ok));
+            claim.reset();
+            ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
+            EXPECT_EQ(dialog_text(d, IDC_DEVICE), picked);
+            EXPECT_TRUE(enabled(d, id_ok));
+            m.press(id_cancel);
+        });
+    }
+}
+
+// With the configured unit held, the dialog chooses a free one and keeps it when the held one is
+// let go; Cancel leaves the options as they were, whether the configured unit was held or free
+// and whatever the user changed.
+TEST_F(AcqDialog, CancelLeavesTheOptionsAsTheyWere)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "configured unit held" : "configured unit free");
+        attached = {{own_unit(1), false}, {own_unit(2), false}};
+        context = std::make_unique<ACQ_CONTEXT>(0x40000000);
+        context->option_store.put("Device ID", own_serial(1).c_str());
+        context->option_store.put("Options", "");
+        context->option_store.put("Trace", "as stored");
+        const std::string before = store_text(context->option_store);
+        auto claim = held ? held_by_another_run(own_serial(1)) : nullptr;
+        run([&](UiDialog* d, ModalUnderTest& m) {
+            EXPECT_EQ(dialog_text(d, IDC_DEVICE), held ? own_unit(2) : own_unit(1));
+            EXPECT_EQ(option("Device ID"), held ? own_serial(2) : own_serial(1));
+            claim.reset();
+            ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
+            EXPECT_EQ(dialog_text(d, IDC_DEVICE), held ? own_unit(2) : own_unit(1));
+            dialog_set_text(d, IDC_TRACE, "edited");
+            m.press(IDC_SAVE_SCRIPT);
+            m.press(IDC_RESTORE_DEFAULTS);
+            m.press(id_cancel);
+        });
+        EXPECT_EQ(store_text(context->option_store), before);
+        EXPECT_EQ(option("Device ID"), own_serial(1));
+    }
 }
 
 TEST_F(AcqDialog, RolePresetsSetTheRowsAndManualRowsComeBack)
@@ -263,10 +387,11 @@ TEST_F(AcqDialog, RolePresetsSetTheRowsAndManualRowsComeBack)
         EXPECT_FALSE(dialog_is_visible(d, IDC_CH_FSPEC + 1));
         EXPECT_FALSE(dialog_is_visible(d, IDC_CH_ROUNDING + 1));
         EXPECT_FALSE(dialog_is_visible(d, IDC_CH_MHZ + 1));
+        // Leaving the manual role kept its rows in the options.
+        EXPECT_EQ(option("$CH3_SREF"), "3");
+        EXPECT_EQ(option("$CH4_EN"), "False");
         m.press(id_cancel);
     });
-    EXPECT_EQ(option("$CH3_SREF"), "3");
-    EXPECT_EQ(option("$CH4_EN"), "False");
 }
 
 TEST_F(AcqDialog, RoleOverrideSwitchesRoleOneToTwoOnceUntilRestoreDefaults)

@@ -3,7 +3,7 @@
 // segment tables, the firmware update and the measurement script.
 #include "nordane_sim_support.h"
 
-#include "common/in_use_rescan.h"
+#include "common/in_use_marks.h"
 #include "core/printf_recorder.h"
 #include "core/wait_until.h"
 #include "nordane/front/acq_context.h"
@@ -123,6 +123,23 @@ std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A unit's serial that no other process on the machine claims (claims are system-wide), and its
+// list text.
+std::string own_serial(int unit) { return std::to_string(getpid()) + ".00" + std::to_string(unit); }
+std::string own_unit(int unit) { return "Nordane 6640A (" + own_serial(unit) + ")"; }
+std::string in_use(const std::string& text) { return text + " (In use)"; }
+
+// The option store as its file would hold it.
+std::string store_text(KVBASE& store)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/";
+    const std::string name = "nordane-options-" + std::to_string(getpid()) + ".ini";
+    EXPECT_TRUE(store.save_file(folder.c_str(), name.c_str(), false));
+    const std::string text = read_file(folder + name);
+    std::filesystem::remove(folder + name);
+    return text;
 }
 
 class NordaneDialog : public UiTest {
@@ -285,15 +302,16 @@ TEST_F(NordaneDialog, AUnitThatAnotherRunHoldsIsListedInUseUntilTheRunLetsItGo)
             ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
             EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
             EXPECT_FALSE(enabled(s, id_ok));
-            tick_for(s, 5 * IN_USE_RESCAN_MS);
+            tick_for(s, 5 * IN_USE_REFRESH_MS);
             EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123) (In use)");
             const USB_SIM_TRAFFIC seen = traffic_of("60101.000123");
-            EXPECT_GE(seen.descriptor_reads, 6u);   // the first scan and five rescans
+            // A seen claim is refreshed by name alone; an unseen holder is scanned every second.
+            EXPECT_GE(seen.descriptor_reads, name_seen ? 1u : 6u);
             EXPECT_EQ(seen.claims, name_seen ? 0u : seen.refused);
             EXPECT_GE(seen.claims, name_seen ? 0u : 6u);
             EXPECT_EQ(seen.interface_requests + seen.endpoint_transfers + seen.device_requests, 0u);
             held.reset();
-            tick_for(s, IN_USE_RESCAN_MS + ACQ_TIMER_MS);
+            tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
             ASSERT_EQ(dialog_item_count(s.dialog, IDC_DEVICES), 1);
             EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000123)");
             EXPECT_STREQ(s.context.settings->device_id.value, "60101.000123");
@@ -320,11 +338,111 @@ TEST_F(NordaneDialog, AConfiguredUnitInUseGivesWayToAFreeOne)
             EXPECT_STREQ(s.context.settings->device_id.value, "60101.000131");
             EXPECT_TRUE(enabled(s, id_ok));
             claim.reset();
-            tick_for(s, IN_USE_RESCAN_MS + ACQ_TIMER_MS);
+            tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
             EXPECT_EQ(dialog_item_text(s.dialog, IDC_DEVICES, held_first ? 0 : 1), "Nordane 6640A (60101.000130)");
             EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), "Nordane 6640A (60101.000131)");
             EXPECT_TRUE(enabled(s, id_ok));
         });
+    }
+}
+
+// The in-use marks follow the programs' claims every second, whatever the list shows; a Start on
+// a unit taken since the last look keeps the dialog open and says why.
+TEST_F(NordaneDialog, AUnitTakenWhileTheDialogIsOpenIsMarkedAndItsStartRefused)
+{
+    const TIMERS_ON_FAKE_CLOCK timers;
+    PLUGGED_UNIT unit(own_serial(1));
+    ACQ_CONTEXT c(0);
+    run(c, [&](ACQ_DIALOG& s) {
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), own_unit(1));
+        EXPECT_TRUE(enabled(s, id_ok));
+        auto claim = held_by_another_run(own_serial(1).c_str());
+        tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), in_use(own_unit(1)));
+        EXPECT_FALSE(enabled(s, id_ok));
+        claim.reset();
+        tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), own_unit(1));
+        EXPECT_TRUE(enabled(s, id_ok));
+
+        claim = held_by_another_run(own_serial(1).c_str());
+        std::string refusal;
+        ui_test_expect_modal([&](ModalUnderTest& box) {
+            EXPECT_EQ(box.title(), "Error");
+            refusal = box.text();
+            box.press(id_ok);
+        });
+        ASSERT_TRUE(ui_test_press(s.dialog, id_ok));
+        EXPECT_FALSE(s.ended);
+        EXPECT_EQ(refusal, "Nordane " + own_serial(1) + " is already in use");
+        tick_for(s, ACQ_TIMER_MS);
+        EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), in_use(own_unit(1)));
+        EXPECT_FALSE(enabled(s, id_ok));
+    });
+}
+
+// The unit the user picked stays picked while another program takes it or lets it go, and Start
+// follows its mark; the configured unit wins only over a first fill.
+TEST_F(NordaneDialog, ThePickedUnitStaysPickedWhileItIsTakenAndLetGo)
+{
+    for (const bool held_at_open : {true, false}) {
+        SCOPED_TRACE(held_at_open ? "picked while held" : "taken after the pick");
+        const TIMERS_ON_FAKE_CLOCK timers;
+        const PLUGGED_UNIT first(own_serial(1));
+        const PLUGGED_UNIT second(own_serial(2));
+        auto claim = held_at_open ? held_by_another_run(own_serial(1).c_str()) : nullptr;
+        const int picked = held_at_open ? 1 : 2;
+        ACQ_CONTEXT c(0);
+        c.option_store.put("Device ID", own_serial(1).c_str());
+        run(c, [&](ACQ_DIALOG& s) {
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), held_at_open ? own_unit(2) : own_unit(1));
+            int index = 0;
+            while (index < dialog_item_count(s.dialog, IDC_DEVICES) &&
+                   device_text_unmarked(dialog_item_text(s.dialog, IDC_DEVICES, index)) != own_unit(picked))
+                ++index;
+            ASSERT_TRUE(ui_test_choose(s.dialog, IDC_DEVICES, index));
+            tick_for(s, ACQ_TIMER_MS);
+            if (!held_at_open)
+                claim = held_by_another_run(own_serial(2).c_str());
+            tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), in_use(own_unit(picked)));
+            EXPECT_FALSE(enabled(s, id_ok));
+            claim.reset();
+            tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), own_unit(picked));
+            EXPECT_STREQ(s.context.settings->device_id.value, own_serial(picked).c_str());
+            EXPECT_TRUE(enabled(s, id_ok));
+        });
+    }
+}
+
+// Cancel leaves the options as they were, whether the configured unit was held or free and
+// whatever the user changed.
+TEST_F(NordaneDialog, CancelLeavesTheOptionsAsTheyWere)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "configured unit held" : "configured unit free");
+        const TIMERS_ON_FAKE_CLOCK timers;
+        const PLUGGED_UNIT first(own_serial(1));
+        const PLUGGED_UNIT second(own_serial(2));
+        auto claim = held ? held_by_another_run(own_serial(1).c_str()) : nullptr;
+        ACQ_CONTEXT c(0);
+        c.option_store.put("Device ID", own_serial(1).c_str());
+        c.option_store.put("Duration Type", "3");
+        c.option_store.put("Property Page", "1");
+        const std::string before = store_text(c.option_store);
+        run(c, [&](ACQ_DIALOG& s) {
+            EXPECT_STREQ(s.context.settings->device_id.value, held ? own_serial(2).c_str() : own_serial(1).c_str());
+            claim.reset();
+            tick_for(s, IN_USE_REFRESH_MS + ACQ_TIMER_MS);
+            ui_test_choose(s.dialog, IDC_TABS, 2);
+            dialog_set_text(s.dialog, IDC_DURATION, "7");
+            ASSERT_TRUE(s.read_controls());
+            ASSERT_TRUE(ui_test_press(s.dialog, IDC_RESTORE_DEFAULTS));
+            ASSERT_TRUE(ui_test_press(s.dialog, id_cancel));
+        });
+        EXPECT_EQ(store_text(c.option_store), before);
+        EXPECT_EQ(c.settings->duration_type.value, 3);
     }
 }
 
