@@ -5,6 +5,7 @@
 #include "core/text_helpers.h"
 #include "core/time_text.h"
 #include "platform/net/http_fetch.h"
+#include "platform/ui/close_requests.h"
 #include "platform/ui/top_window.h"
 #include "render/window_layer.h"
 #include "settings/settings.h"
@@ -57,7 +58,7 @@ void read_progress(void* user, size_t bytes)
     check.report(UPDATE_PROGRESS, "Read %d byte(s) from %s\n", static_cast<int>(bytes), check.URL);
 }
 
-bool asked_to_end() { return quit_requested != 0 || kwl_quitting != 0; }
+bool asked_to_end() { return quit_requested != 0 || kwl_quitting != 0 || ui::close_request_pending(); }
 
 // Hands the setup program's address (the release-notes page's when none is configured) to the
 // desktop's opener. True when the opener took it, or still runs after the grace time (a browser

@@ -15,6 +15,7 @@
 #include "core/watch_clock.h"
 #include "platform/sys/fake_opener.h"
 #include "platform/sys/scoped_env.h"
+#include "platform/ui/close_requests.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -330,12 +331,14 @@ TEST_F(UpdateCheck, DownloadEndsTheProgramOnlyOnceTheOpenerHasTheAddress)
         int end_at_pump;
         bool ends;
         std::string alert;
+        bool by_close_request = false;   // the end asked for by a close request, not a quit
     };
     const CASE cases[] = {
         {"fails at once", "exit 3", 0, 0, false, cannot_open + "failed (exit status 3)"},
         {"succeeds at once", "exit 0", 0, 0, true, ""},
         {"keeps running", keeps_running, 1'000'000, 0, true, ""},
-        {"asked to end meanwhile", keeps_running, 0, 3, false, ""},
+        {"asked to end meanwhile", keeps_running, 1'000'000, 3, false, ""},
+        {"a close request meanwhile", keeps_running, 1'000'000, 3, false, "", true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,9 +348,13 @@ TEST_F(UpdateCheck, DownloadEndsTheProgramOnlyOnceTheOpenerHasTheAddress)
         ScopedEnv path("PATH", path_with_opener.c_str());
         // A pump may ask the program to end, as a closed window does.
         static int end_at_pump;
+        static bool by_close_request;
         end_at_pump = c.end_at_pump;
+        by_close_request = c.by_close_request;
         WatchClock::reset(c.step_us, [](int pumps) {
-            if (pumps == end_at_pump)
+            if (pumps == end_at_pump && by_close_request)
+                ui::request_close();
+            else if (pumps == end_at_pump)
                 quit_requested = 1;
         });
         alert_text[0] = '\0';
@@ -367,7 +374,7 @@ TEST_F(UpdateCheck, DownloadEndsTheProgramOnlyOnceTheOpenerHasTheAddress)
         EXPECT_EQ(ui_test_pending_handlers(), 0);
         EXPECT_EQ(question, c.ends ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?" : "");
         EXPECT_EQ(std::string(alert_text), c.alert);
-        if (c.step_us != 0) {
+        if (c.step_us != 0 && c.end_at_pump == 0) {
             EXPECT_GE(WatchClock::now_us, OPENER_GRACE_US);
             EXPECT_GE(WatchClock::pumps, OPENER_GRACE_US / c.step_us) << "the window stays live meanwhile";
         }
@@ -375,6 +382,7 @@ TEST_F(UpdateCheck, DownloadEndsTheProgramOnlyOnceTheOpenerHasTheAddress)
             EXPECT_EQ(WatchClock::pumps, c.end_at_pump);
         }
         quit_requested = 0;
+        EXPECT_EQ(ui::take_close_request(), c.by_close_request);
         if (c.opener == keeps_running) {
             const std::string opener = (bin / "xdg-open").string();
             EXPECT_FALSE(std::filesystem::exists(opener + ".ended"));

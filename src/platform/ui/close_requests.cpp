@@ -141,4 +141,6 @@ bool take_close_request()
     return std::exchange(pending, false);
 }
 
+bool close_request_pending() { return pending; }
+
 }  // namespace ui

@@ -14,5 +14,7 @@ bool watch_close_signals(int descriptor, bool (*take_signal)());
 void request_close();
 // True once for the requests noted since the last call.
 bool take_close_request();
+// Whether a noted request still waits for the main loop to take it.
+bool close_request_pending();
 
 }  // namespace ui

@@ -133,6 +133,7 @@ protected:
         ASSERT_EQ(bus->list(&id, 1, &entry, 1), 1);
         handle = bus->open(entry.path);
         ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(bus->claim(handle), USB_CLAIMED);
         never.handle = made.handle = handle;
         ASSERT_EQ(bus->submit(&never), 0);
         ASSERT_EQ(bus->submit(&made), 0);

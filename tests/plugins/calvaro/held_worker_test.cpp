@@ -79,8 +79,9 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
             << c.serial << ": the run ended " << std::chrono::duration<double>(end - asked).count() << " s later";
         EXPECT_EQ(host.record.finish_codes, std::vector<int>{c.finish}) << c.serial << output.substr(0, 3000);
         EXPECT_EQ(output.find("data overrun"), std::string::npos) << c.serial;
-        if (c.unplug)
+        if (c.unplug) {
             EXPECT_EQ(line.last().rfind("USB connection lost", 0), 0u) << line.last();
+        }
     }
 }
 
