@@ -106,6 +106,11 @@ std::string device_entry(const std::string& model, const std::string& serial, co
     return entry;
 }
 
+std::string unit_in_use_text(const std::string& model, const std::string& serial)
+{
+    return model + " " + serial + " is already in use";
+}
+
 std::optional<DEVICE_ENTRY_PARTS> split_device_entry(const std::string& text)
 {
     const size_t open = text.find(" (");

@@ -52,6 +52,10 @@ int chosen_device_item(const std::vector<std::string>& shown, const std::string&
 // has option codes; at most DEVICE_ENTRY_SIZE - 1 characters.
 std::string device_entry(const std::string& model, const std::string& serial, const std::string& options);
 
+// What a start, an open or a firmware load refused for a unit that another run or program holds
+// says: "<model> <serial> is already in use".
+std::string unit_in_use_text(const std::string& model, const std::string& serial);
+
 // A list text's parts: the model before " (", and inside the parentheses the serial up to the
 // first blank and the options after it.
 struct DEVICE_ENTRY_PARTS {

@@ -4,7 +4,6 @@
 #include "platform/sys/thread_info.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -18,7 +17,7 @@ std::string claim_lock_name(const std::string& serial)
 {
     std::string name = "varnex-usbsim-";
     for (const char c : serial)
-        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return name + "-if0";
 }
 
@@ -120,10 +119,7 @@ void BUS::take_descriptors(SIM_DEVICE* d, DESCRIPTOR_SET descriptors)
         d->descriptors.device[10] = static_cast<uint8_t>(d->product_id);
         d->descriptors.device[11] = static_cast<uint8_t>(d->product_id >> 8);
     }
-    d->alt_setting = 0;
-    d->endpoints.clear();
-    if (!d->descriptors.configurations.empty())
-        d->endpoints = endpoints_of(d->descriptors.configurations[0], 0);
+    take_setting(d, 0);
 }
 
 void BUS::reenumerate(SIM_DEVICE* d, DESCRIPTOR_SET descriptors)
@@ -319,6 +315,11 @@ void BUS::close(USB_HANDLE* handle)
     for (USB_TRANSFER* t : std::vector<USB_TRANSFER*>(handle->in_flight.begin(), handle->in_flight.end()))
         cancel_locked(t, USB_CANCELLED);
     changed_.wait(lock, [&] { return handle->in_flight.empty(); });
+    // Linux puts a released interface back to its alternate setting 0 before another open may
+    // claim it: the kernel's own SET_INTERFACE, which the counts of what the programs asked leave
+    // out, and which the model, that knows setting 0 from its start, is not asked to take.
+    if (handle->claim)
+        take_setting(handle->device, 0);
     handle->device->handles.erase(handle);
     delete handle;
 }
@@ -377,9 +378,16 @@ int BUS::set_alt_setting(USB_HANDLE* handle, uint8_t alt_setting)
     if (!interface_request(handle) || !d->present || d->descriptors.configurations.empty() ||
         !has_alt_setting(d->descriptors.configurations[0], alt_setting) || !d->model->select_alt_setting(alt_setting))
         return -1;
-    d->alt_setting = alt_setting;
-    d->endpoints = endpoints_of(d->descriptors.configurations[0], alt_setting);
+    take_setting(d, alt_setting);
     return 0;
+}
+
+void BUS::take_setting(SIM_DEVICE* d, uint8_t alt_setting)
+{
+    d->alt_setting = alt_setting;
+    d->endpoints.clear();
+    if (!d->descriptors.configurations.empty())
+        d->endpoints = endpoints_of(d->descriptors.configurations[0], alt_setting);
 }
 
 int BUS::add_hotplug(USB_HOTPLUG_FN fn, void* user)

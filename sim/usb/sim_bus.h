@@ -47,6 +47,8 @@ public:
     // Claims interface 0 for the handle: refused while another open, of this process or another,
     // holds it.
     int claim(USB_HANDLE* handle);
+    // Ends the handle's transfers and lets its claim go, which puts the interface back to its
+    // alternate setting 0 as Linux does.
     void close(USB_HANDLE* handle);
     int get_descriptor(USB_HANDLE* handle, uint8_t type, uint8_t index, uint8_t* buffer, int length);
     int get_alt_setting(USB_HANDLE* handle);
@@ -87,6 +89,8 @@ private:
     // Counts a submitted transfer by its kind; false, counted as refused, when it needs a claim
     // of the interface that its handle lacks.
     bool counted_and_allowed(USB_TRANSFER* t);
+    // Makes an alternate setting of the device's interface current, with its endpoints.
+    void take_setting(SIM_DEVICE* d, uint8_t alt_setting);
     void run();
     void process_due(std::unique_lock<std::mutex>& lock, int64_t now);
     void schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us);

@@ -2,6 +2,7 @@
 
 #include "core/reporting.h"
 #include "platform/sys/processes.h"
+#include "platform/sys/runtime_folder.h"
 #include "platform/sys/seqpacket_socket.h"
 
 #include <cerrno>
@@ -61,7 +62,7 @@ bool call_helper_server(const char* program, const char* port, const char* socke
         return false;
     }
     std::string folder;
-    if (const int error = local_socket_folder(folder)) {
+    if (const int error = make_runtime_folder(folder)) {
         std::snprintf(reply, room, "Error: No folder for the %s socket (%d)", short_name(socket_name), error);
         return false;
     }

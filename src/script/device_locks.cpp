@@ -88,7 +88,8 @@ std::string device_id(const CCyDevice& device)
 }
 
 // Calls visit for each usable listed instrument (open, with its data endpoint) with its ID and
-// its number "%d/%d" (from 1) until visit returns true.
+// its number "%d/%d" (from 1) until visit returns true. The instruments are opened without a
+// claim of their interfaces: their descriptors name them, and a run elsewhere goes on undisturbed.
 using INSTRUMENT_VISIT = std::function<bool(CCyDevice&, const std::string&, int, int)>;
 void for_each_instrument(const char* caller, const INSTRUMENT_VISIT& visit)
 {
@@ -97,7 +98,7 @@ void for_each_instrument(const char* caller, const INSTRUMENT_VISIT& visit)
     VX_debug_printf("\n");
     VX_debug_printf("%s: %d device(s) found\n", caller, count);
     for (int i = 0; i < count; ++i) {
-        if (!device.open(static_cast<uint8_t>(i)) || !is_bulk(device.endpoint(DATA_IN_ENDPOINT), true)) {
+        if (!device.open_unclaimed(static_cast<uint8_t>(i)) || !is_bulk(device.endpoint(DATA_IN_ENDPOINT), true)) {
             VX_debug_printf("   %d/%d: Endpoint error\n", i + 1, count);
             continue;
         }
@@ -173,11 +174,13 @@ void set_device_alarm(const std::string& id, bool on)
     for_each_instrument("CVAlarm", [&](CCyDevice& device, const std::string& unit, int n, int count) {
         if (!id.empty() && strcasecmp(id.c_str(), unit.c_str()) != 0)
             return false;
-        // A run holds its unit under the unit's claim; the alarm waits for a free unit.
+        // A run holds its unit under the unit's claim, and a program of another account its
+        // interface; the alarm waits for a free unit.
         CLAIM_RESULT result = CLAIM_RESULT::FAILED;
         const std::unique_ptr<INSTANCE_LOCK> claim = claim_device(upper(unit), result);
-        CCyUSBEndPoint* out = device.endpoint(COMMAND_OUT_ENDPOINT);
-        if (result != CLAIM_RESULT::HELD || !is_bulk(out, false)) {
+        const bool claimed = result == CLAIM_RESULT::HELD && device.claim_for_use() == USB_CLAIMED;
+        CCyUSBEndPoint* out = claimed ? device.endpoint(COMMAND_OUT_ENDPOINT) : nullptr;
+        if (!is_bulk(out, false)) {
             VX_debug_printf("   %d/%d: %s in use, alarm not set\n", n, count, unit.c_str());
             return false;
         }

@@ -2,6 +2,7 @@
 #include "calvaro/device/device_scan.h"
 
 #include "calvaro/host/host_binding.h"
+#include "calvaro/device/instrument_identity.h"
 #include "calvaro/device/io_context.h"
 #include "common/device_list.h"
 #include "platform/sys/device_claim.h"

@@ -33,6 +33,14 @@ std::string upper(std::string text)
 
 }  // namespace
 
+std::string claim_name(const char* serial)
+{
+    std::string name = descriptor_serial(serial ? serial : "");
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 std::string descriptor_serial(const std::string& descriptor, size_t max_length)
 {
     return descriptor.substr(0, std::min(descriptor.find_first_of(" :"), max_length));

@@ -26,3 +26,5 @@ std::string descriptor_serial(const std::string& descriptor, size_t max_length =
 // '.', the '.' and one digit; 0 when there is none. The text, when given, receives those characters.
 double descriptor_serial_value(const std::string& descriptor, std::string* text);
 CV_IDENTITY read_identity(const std::string& descriptor);
+// The claim name of an instrument: its serial upper-cased, cut at ':' or blank.
+std::string claim_name(const char* serial);

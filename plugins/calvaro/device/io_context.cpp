@@ -1,12 +1,13 @@
 #include "calvaro/device/io_context.h"
 
 #include "calvaro/host/host_binding.h"
+#include "calvaro/device/device_scan.h"
 #include "calvaro/device/instrument_identity.h"
 #include "calvaro/device/stream_checker.h"
+#include "common/device_list.h"
 #include "platform/sys/device_claim.h"
 #include "platform/sys/thread_priority.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -21,14 +22,6 @@ void copy_text(char (&to)[N], const std::string& from)
 }
 
 }  // namespace
-
-std::string claim_name(const char* serial)
-{
-    std::string name = descriptor_serial(serial ? serial : "");
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
 
 QRUSB2_IO_CONTEXT::QRUSB2_IO_CONTEXT(const char* name, int count, int size)
     : transfer_count(count), transfer_size(size), packets_per_transfer(size / 512)
@@ -109,11 +102,14 @@ bool QRUSB2_IO_CONTEXT::connect()
     if (named && !claim_device_name("Device '%s' is already in use"))
         return fail(CV_IN_USE);
     if (!device) {
-        device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
-        device->set_alt_interface(1);
+        device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
         printf(CV_DEBUG, "USBAPI: %d device(s) found", device->device_count());
     }
-    if (!open_serial(device_name)) {
+    if (!open_serial(device_name, stop_requested)) {
+        if (!busy_unit.empty()) {
+            printf(CV_FAILURE, "%s", unit_in_use_text(PRODUCT_MODEL, busy_unit).c_str());
+            return fail(CV_IN_USE);
+        }
         if (named)
             printf(CV_FAILURE, "Couldn't connect to Brisvale 77300A %s -- check USB connection", device_name);
         else

@@ -46,9 +46,6 @@ inline constexpr int MAX_TRANSFERS = 4096;
 inline constexpr int RESET_PAUSE_MS = 3000;
 inline constexpr int MOD_RAW_SAMPLES = 64;
 
-// The claim name of an instrument: its serial upper-cased, cut at ':' or blank.
-std::string claim_name(const char* serial);
-
 // The failure that says the unit left the bus.
 inline constexpr const char* CONNECTION_LOST = "USB connection lost";
 

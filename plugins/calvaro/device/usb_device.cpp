@@ -2,6 +2,7 @@
 
 #include "calvaro/device/instrument_identity.h"
 #include "core/usb/usbd_status.h"
+#include "platform/sys/device_claim.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,21 +79,30 @@ std::string USBDEVICE::serial_descriptor() const
     return text;
 }
 
-bool USBDEVICE::open_serial(const char* serial)
+bool USBDEVICE::open_serial(const char* serial, const std::function<bool()>& stop)
 {
     const std::string wanted = descriptor_serial(serial ? std::string(serial).substr(0, 255) : std::string());
+    busy_unit.clear();
     if (!device)
         return false;
     const int count = device->device_count();
     for (int i = 0; i < count; ++i) {
-        if (!device->open(static_cast<uint8_t>(i)))
+        if (!device->open_unclaimed(static_cast<uint8_t>(i)))
             continue;
-        device->set_alt_interface(1);
-        if (!is_usable())
+        const std::string found = descriptor_serial(serial_descriptor());
+        if (!wanted.empty() && strcasecmp(found.c_str(), wanted.c_str()) != 0)
             continue;
-        if (wanted.empty() || strcasecmp(descriptor_serial(serial_descriptor()).c_str(), wanted.c_str()) == 0)
+        // Any unit will do: one that a program holds by name is passed over unasked.
+        const int claim = wanted.empty() && device_claimed(claim_name(found.c_str())) ? USB_CLAIM_BUSY
+                                                                                     : device->claim_for_use(stop);
+        if (claim == USB_CLAIMED && device->set_alt_interface(1) && is_usable()) {
+            busy_unit.clear();
             return true;
+        }
+        if (claim == USB_CLAIM_BUSY && busy_unit.empty())
+            busy_unit = found;
     }
+    device->close();
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "core/usb/cy_device.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,11 @@ public:
         ;
     virtual bool progress(int64_t total, int64_t done, void* user);
 
-    bool open_serial(const char* serial);
+    // Opens the unit with the serial number (any case; an empty one takes the first unit that
+    // opens) and claims its interface for use (CCyDevice::claim_for_use, asking `stop` between
+    // its retries), alternate setting 1. False when none opened; `busy_unit` then names the unit
+    // found held (its claim refused as busy), which was asked nothing more.
+    bool open_serial(const char* serial, const std::function<bool()>& stop = {});
     bool is_usable() const;
     // Whether the open unit has left the bus: it is no longer listed, or a request or transfer on
     // one of its endpoints found it gone.
@@ -77,6 +82,7 @@ public:
     bool write_eeprom(const uint8_t* bytes, uint32_t length, uint32_t address);
 
     std::unique_ptr<CCyDevice> device;
+    std::string busy_unit;
     char message_buffer[512] = {};
     int quiet = 0;
     int errors = 0;

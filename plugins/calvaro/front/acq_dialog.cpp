@@ -9,6 +9,8 @@
 #include "calvaro/front/intref_dialogs.h"
 #include "calvaro/front/options_dialog.h"
 #include "calvaro/front/role_diagrams.h"
+#include "calvaro/device/device_scan.h"
+#include "calvaro/device/instrument_identity.h"
 #include "calvaro/device/io_context.h"
 #include "calvaro/device/usb_device.h"
 #include "common/device_list.h"
@@ -240,7 +242,7 @@ bool ACQ_DIALOG::chosen_unit_held()
     if (!device_claimed(claim_name(unit)))
         return false;
     context.refresh_in_use_marks();
-    context.report_error(context.flags, "77300A %s is already in use", unit);
+    context.report_error(context.flags, "%s", unit_in_use_text(PRODUCT_MODEL, unit).c_str());
     return true;
 }
 

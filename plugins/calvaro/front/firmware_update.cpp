@@ -2,13 +2,16 @@
 
 #include "calvaro/front/acq_context.h"
 #include "calvaro/front/acq_dialog.h"
+#include "calvaro/device/device_scan.h"
 #include "calvaro/device/flash_util_image.h"
 #include "calvaro/device/fx2_image.h"
 #include "calvaro/host/host_binding.h"
 #include "calvaro/intref/intref_module.h"
+#include "calvaro/device/instrument_identity.h"
 #include "calvaro/device/io_context.h"
 #include "calvaro/intref/isp_progress.h"
 #include "calvaro/intref/lpc_isp.h"
+#include "common/device_list.h"
 #include "core/dialog_help.h"
 #include "core/text_helpers.h"
 #include "platform/sys/device_claim.h"
@@ -178,10 +181,13 @@ FIRMWARE_OUTCOME update_usb_firmware(USBDEVICE& device, const std::string& path,
     serve_for(3000);
     device.vendor_request(211, 0, 0);
     serve_for(7000);
-    device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
+    device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
     device.printf(CV_DEBUG, "USBAPI: %d device(s) found", device.device->device_count());
     if (!device.open_serial(serial.c_str()))
-        return box(false, "Error", printed("Couldn't reconnect to 77300A %s -- contact technical support for assistance", serial));
+        return box(false, "Error",
+                   device.busy_unit.empty()
+                       ? printed("Couldn't reconnect to 77300A %s -- contact technical support for assistance", serial)
+                       : unit_in_use_text(PRODUCT_MODEL, device.busy_unit));
     char text[160];
     std::snprintf(text, sizeof text, "Reconnected to 77300A, serial #%s.  Updating USB EEPROM . . . ",
                   descriptor_name(device).c_str());
@@ -215,12 +221,14 @@ FIRMWARE_OUTCOME update_instrument_firmware(ACQ_CONTEXT& context, const std::str
     CLAIM_RESULT claimed = CLAIM_RESULT::FAILED;
     std::unique_ptr<INSTANCE_LOCK> claim = claim_device(claim_name(name.c_str()), claimed);
     if (claimed == CLAIM_RESULT::HELD_ELSEWHERE)
-        return unreached(printed("77300A %s is already in use", name));
+        return unreached(unit_in_use_text(PRODUCT_MODEL, name));
     FW_USBDEVICE device;
-    device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, true);
+    device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
     device.printf(CV_DEBUG, "USBAPI: %d device(s) found", device.device->device_count());
     if (!device.open_serial(name.c_str()))
-        return unreached(printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name));
+        return unreached(device.busy_unit.empty()
+                             ? printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name)
+                             : unit_in_use_text(PRODUCT_MODEL, device.busy_unit));
     calvaro_host.debug_printf("   Connected to Brisvale 77300A, serial #%s\n", descriptor_name(device).c_str());
     if (calvaro_host.serve)
         calvaro_host.serve(0, nullptr);

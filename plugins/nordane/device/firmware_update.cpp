@@ -1,5 +1,6 @@
 #include "nordane/device/firmware_update.h"
 
+#include "common/device_list.h"
 #include "nordane/device/bootstrap_bitstream.h"
 #include "nordane/host/host_binding.h"
 #include "platform/sys/regular_file.h"
@@ -161,7 +162,11 @@ bool update_usb_firmware(USBDEVICE& device, const char* file, const char* serial
     device.close_driver();
     device.open_driver(NORDANE_GUID, nullptr);
     if (!device.open_serial(serial)) {
-        nordane_host.failure_printf("Couldn't reconnect to Nordane %s -- contact technical support for assistance", serial);
+        if (!device.busy_unit.empty())
+            nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
+        else
+            nordane_host.failure_printf("Couldn't reconnect to Nordane %s -- contact technical support for assistance",
+                                        serial);
         return false;
     }
     char text[128];

@@ -1,5 +1,6 @@
 #include "nordane/device/io_context.h"
 
+#include "common/device_list.h"
 #include "core/assertion.h"
 #include "core/usb/stoppable_wait.h"
 #include "nordane/host/host_binding.h"
@@ -35,11 +36,14 @@ NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings)
     CLAIM_RESULT claim = CLAIM_RESULT::FAILED;
     in_use = claim_device(device_id, claim);
     if (claim == CLAIM_RESULT::HELD_ELSEWHERE) {
-        nordane_host.failure_printf("Nordane %s is already in use", device_id);
+        nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device_id).c_str());
         return;
     }
     if (!in_use || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(device_id)) {
-        nordane_host.failure_printf("Couldn't connect to Nordane %s -- check USB connection", device_id);
+        if (!device.busy_unit.empty())
+            nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
+        else
+            nordane_host.failure_printf("Couldn't connect to Nordane %s -- check USB connection", device_id);
         return;
     }
     char text[64];

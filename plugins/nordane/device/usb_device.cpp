@@ -1,10 +1,12 @@
 #include "nordane/device/usb_device.h"
 
 #include "nordane/host/host_binding.h"
+#include "platform/sys/device_claim.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -52,8 +54,7 @@ void FW_USBDEVICE::sink(int level, const char* text)
 bool USBDEVICE::open_driver(const char* guid, void* window)
 {
     if (!device) {
-        device = std::make_unique<CCyDevice>(window, guid, true);
-        device->set_alt_interface(1);
+        device = std::make_unique<CCyDevice>(window, guid, false);
         printf(USB_INFO, "XEM3005: %d device(s) found", device->device_count());
     }
     return device != nullptr;
@@ -63,17 +64,27 @@ bool USBDEVICE::is_open() const { return device && device->is_open() && device->
 
 bool USBDEVICE::open_serial(const char* serial)
 {
+    busy_unit.clear();
     if (!device)
         return false;
+    const bool any = !serial || !*serial;
     const int count = device->device_count();
     for (int i = 0; i < count; ++i) {
-        if (!device->open(static_cast<uint8_t>(i)) || !device->set_alt_interface(1) || !is_open())
+        if (!device->open_unclaimed(static_cast<uint8_t>(i)))
             continue;
         char text[128];
         serial_text(text, sizeof text);
-        const size_t blank = strcspn(text, " ");
-        if (!serial || !*serial || (strlen(serial) == blank && strncasecmp(text, serial, blank) == 0))
+        const std::string found(text, strcspn(text, " "));
+        if (!any && strcasecmp(found.c_str(), serial) != 0)
+            continue;
+        // Any unit will do: one that a program holds by name is passed over unasked.
+        const int claim = any && device_claimed(found) ? USB_CLAIM_BUSY : device->claim_for_use();
+        if (claim == USB_CLAIMED && device->set_alt_interface(1) && is_open()) {
+            busy_unit.clear();
             return true;
+        }
+        if (claim == USB_CLAIM_BUSY && busy_unit.empty())
+            busy_unit = found;
     }
     device->close();
     return false;

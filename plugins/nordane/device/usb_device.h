@@ -13,10 +13,12 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-// The instrument's interface class.
+// The instrument's interface class, and the name its reports give it.
 inline constexpr const char* NORDANE_GUID = "{22d55de6-433c-4660-85fe-fb357ea4978c}";
+inline constexpr const char* NORDANE_NAME = "Nordane";
 
 // Message levels of the device layer.
 enum USB_MESSAGE_LEVEL { USB_RESULT = 0, USB_INFO = 1, USB_PROGRESS_LEVEL = 2, USB_WARNING = 3, USB_ERROR_LEVEL = 4 };
@@ -46,11 +48,12 @@ public:
 #endif
         ;
 
-    // Creates the USB device for the class when there is none (opening the first unit) and
-    // selects alternate setting 1.
+    // Creates the USB device for the class when there is none; no unit is opened yet.
     bool open_driver(const char* guid, void* window);
-    // Opens each present unit in turn and keeps the first whose serial equals the text (any
-    // case); an empty text takes the first unit that opens.
+    // Opens the unit whose serial equals the text (any case; an empty text takes the first unit
+    // that opens), claims its interface for use (CCyDevice::claim_for_use) and selects alternate
+    // setting 1. False when none opened; `busy_unit` then names the unit found held (its claim
+    // refused as busy), which was asked nothing more.
     bool open_serial(const char* serial);
     bool is_open() const;
     // The open unit's serial-number text (serial, a blank, the option codes).
@@ -84,6 +87,7 @@ public:
     bool read_prom_image(const char* file, std::vector<uint8_t>& data);
 
     std::unique_ptr<CCyDevice> device;
+    std::string busy_unit;
     char message[512] = {};
 
 private:

@@ -105,7 +105,7 @@ bool chosen_unit_held(ACQ_CONTEXT& context)
     if (!device_claimed(unit))
         return false;
     context.refresh_in_use_marks();
-    context.report_error(context.flags, "Nordane %s is already in use", unit);
+    context.report_error(context.flags, "%s", unit_in_use_text(NORDANE_NAME, unit).c_str());
     return true;
 }
 

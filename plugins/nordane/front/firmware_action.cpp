@@ -1,5 +1,6 @@
 #include "nordane/front/firmware_action.h"
 
+#include "common/device_list.h"
 #include "core/message_boxes.h"
 #include "nordane/front/acq_context.h"
 #include "nordane/device/firmware_update.h"
@@ -49,12 +50,15 @@ bool update_firmware_from_file(ACQ_CONTEXT& context, const char* file)
     CLAIM_RESULT claim = CLAIM_RESULT::FAILED;
     const auto held = claim_device(serial, claim);
     if (claim == CLAIM_RESULT::HELD_ELSEWHERE) {
-        nordane_host.failure_printf("Nordane %s is already in use", serial);
+        nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, serial).c_str());
         return false;
     }
     FW_USBDEVICE device;
     if (!held || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(serial)) {
-        nordane_host.failure_printf("Couldn't connect to Nordane %s -- check USB connection", serial);
+        if (!device.busy_unit.empty())
+            nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
+        else
+            nordane_host.failure_printf("Couldn't connect to Nordane %s -- check USB connection", serial);
         return false;
     }
     char text[64];

@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 std::atomic<USB_NOTIFY_HOOK> notify_hook{nullptr};
+
+void real_pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::atomic<USB_CLAIM_PAUSE> claim_pause{real_pause};
 
 constexpr unsigned DESCRIPTOR_TIMEOUT_MS = 5000;
 constexpr int MAX_LISTED = 256;
@@ -45,6 +51,8 @@ void keep_first(T*& shortcut, CCyUSBEndPoint* endpoint)
 }  // namespace
 
 void set_usb_notify_hook(USB_NOTIFY_HOOK hook) { notify_hook = hook; }
+
+USB_CLAIM_PAUSE set_usb_claim_pause(USB_CLAIM_PAUSE pause) { return claim_pause.exchange(pause ? pause : real_pause); }
 
 CCyDevice::CCyDevice(void* window, const std::string& guid, bool open_now)
     : window(window), guid(guid), backend_(usb_bus()), ids_(usb_class_ids(guid, &class_name_))
@@ -82,8 +90,23 @@ bool CCyDevice::open(uint8_t index)
 {
     if (!open_unclaimed(index))
         return false;
-    claim_interface();
-    return true;
+    if (claim_interface() == USB_CLAIMED)
+        return true;
+    release();
+    return false;
+}
+
+int CCyDevice::claim_for_use(const std::function<bool()>& stop)
+{
+    int claim = claim_interface();
+    for (int waited = 0; claim == USB_CLAIM_BUSY && waited < CLAIM_PATIENCE_MS && !(stop && stop());
+         waited += CLAIM_RETRY_MS) {
+        claim_pause.load()(CLAIM_RETRY_MS);
+        claim = claim_interface();
+    }
+    if (claim != USB_CLAIMED)
+        release();
+    return claim;
 }
 
 bool CCyDevice::open_unclaimed(uint8_t index)

@@ -7,12 +7,22 @@
 #include "core/usb/cy_endpoints.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 // Messages a notification window gets when a device of its class arrives or leaves.
 inline constexpr uint32_t USB_DEVICE_ARRIVAL = 0x8000;
 inline constexpr uint32_t USB_DEVICE_REMOVE_COMPLETE = 0x8004;
+
+// How long an open for use asks again for an interface refused as busy, and how often.
+inline constexpr int CLAIM_PATIENCE_MS = 1500;
+inline constexpr int CLAIM_RETRY_MS = 50;
+
+// The pause between those claims: a real sleep, unless tests install their own clock's (null
+// puts the real one back). Returns the pause it replaces.
+using USB_CLAIM_PAUSE = void (*)(int milliseconds);
+USB_CLAIM_PAUSE set_usb_claim_pause(USB_CLAIM_PAUSE pause);
 
 // Delivers a device message to a window; installed by the layer that owns windows. Called on the
 // back-end's thread, so it must only queue the message.
@@ -39,7 +49,15 @@ public:
     // Claims the interface of the device opened unclaimed and makes its current alternate setting
     // current: a USB_CLAIM (USB_CLAIM_BUSY while another open, of this or another program, holds it).
     int claim_interface();
-    // open_unclaimed and claim_interface; the device stays open when the claim is refused.
+    // Claims the interface of the device opened unclaimed to use the unit (a run, a firmware load,
+    // a script's alarm). A claim refused as busy is asked again every CLAIM_RETRY_MS for
+    // CLAIM_PATIENCE_MS in all, until `stop` (when set) says the open is no longer wanted: the
+    // caller holds the unit by name, or found no program holding it so, and then the busy claim is
+    // most likely another program's scan of the bus, which holds a free unit's interface for a
+    // moment only. A claim that stays refused closes the device before anything more reaches it.
+    // A USB_CLAIM.
+    int claim_for_use(const std::function<bool()>& stop = {});
+    // open_unclaimed and claim_interface; a refused claim closes the device again (false).
     bool open(uint8_t index);
     bool interface_claimed() const { return handle && claimed_; }
     // Releases the device; never throws (failures are reported at debug level).

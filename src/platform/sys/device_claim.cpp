@@ -1,15 +1,13 @@
 #include "platform/sys/device_claim.h"
 
-#include <cctype>
-
 namespace {
 
 std::string lock_name(const std::string& name)
 {
-    std::string upper;
+    std::string lower;
     for (const char c : name)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return "varnex-claim-" + upper;
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return "varnex-claim-" + lower;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // System-wide claims of instruments by name: the one way the program and its plug-ins keep one
-// instrument to one user. A claim is an INSTANCE_LOCK on "varnex-claim-<NAME>", so it is dropped
-// when the holding process ends, crashed or not. Names are compared without regard to case.
+// instrument to one user. A claim is an INSTANCE_LOCK on "varnex-claim-<name>", so it is dropped
+// when the holding process ends, crashed or not. Names are compared without regard to case (of
+// the letters A to Z); names that differ otherwise are different claims.
 #pragma once
 
 #include "platform/sys/instance_lock.h"

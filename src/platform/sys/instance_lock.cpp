@@ -1,12 +1,11 @@
 #include "platform/sys/instance_lock.h"
 
-#include <cctype>
+#include "platform/sys/runtime_folder.h"
+
 #include <cerrno>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,18 +17,18 @@ INSTANCE_LOCK::~INSTANCE_LOCK() { close(descriptor); }
 
 std::string INSTANCE_LOCK::path_of(const std::string& name)
 {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    std::string path;
-    if (folder && folder[0]) {
-        path = folder;
-    } else {
-        const char* temp = std::getenv("TMPDIR");
-        path = (temp && temp[0]) ? temp : "/tmp";
-        path += "/varnex-" + std::to_string(getuid());
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string path = runtime_folder_path();
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_') {
+            path += c;
+        } else {
+            path += '%';
+            path += HEX[byte >> 4];
+            path += HEX[byte & 15];
+        }
     }
-    path += '/';
-    for (const char c : name)
-        path += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
     return path + ".lock";
 }
 
@@ -37,10 +36,9 @@ std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name, O
 {
     OUTCOME ignored;
     OUTCOME& result = outcome ? *outcome : ignored;
-    const std::string path = path_of(name);
-    const std::string folder = path.substr(0, path.rfind('/'));
-    mkdir(folder.c_str(), 0700);   // exists already when $XDG_RUNTIME_DIR is set
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string folder;
+    const int descriptor =
+        make_runtime_folder(folder) == 0 ? open(path_of(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
     if (descriptor < 0) {
         result = FAILED;
         return nullptr;

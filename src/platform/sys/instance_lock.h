@@ -1,6 +1,6 @@
-// A lock that only one process at a time holds per name: an exclusive flock on a file under
-// $XDG_RUNTIME_DIR (the temporary folder when it is unset). The system drops the lock when the
-// holding process ends, crashed or not.
+// A lock that only one process at a time holds per name: an exclusive flock on a file in the
+// program's runtime folder (runtime_folder.h). The system drops the lock when the holding
+// process ends, crashed or not.
 #pragma once
 
 #include <memory>
@@ -16,13 +16,15 @@ public:
 
     // The lock of the name, or null when another holder has it (another process, or another
     // lock object of this process) or the lock file cannot be opened; `outcome` tells which.
-    // Characters other than letters, digits, '.', '-' and '_' in the name become '_'.
+    // Names that differ lock different files.
     static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name, OUTCOME* outcome = nullptr);
 
     // Whether someone holds the lock of the name now, without taking it.
     static bool is_held(const std::string& name);
 
-    // The lock file of a name.
+    // The lock file of a name: lower-case letters, digits, '.', '-' and '_' stand as they are,
+    // every other byte as '%' and its two upper-case hex digits, so that no two names share a file
+    // (on a file system that ignores case too) and a plain serial number stays readable.
     static std::string path_of(const std::string& name);
 
 private:

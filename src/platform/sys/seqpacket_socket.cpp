@@ -1,11 +1,9 @@
 #include "platform/sys/seqpacket_socket.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,27 +23,6 @@ public:
 };
 
 }  // namespace
-
-int local_socket_folder(std::string& folder)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        folder = runtime;
-        if (folder.back() != '/')
-            folder += '/';
-        folder += "varnex/";
-    } else {
-        folder = "/tmp/varnex-" + std::to_string(::getuid()) + "/";
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
-        return errno;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)
-        return EACCES;
-    return 0;
-}
 
 int seqpacket_call(const std::string& path, const void* request, size_t request_size, char* reply,
                    size_t reply_room, int timeout_ms, size_t* received)

@@ -6,11 +6,6 @@
 #include <cstddef>
 #include <string>
 
-// The folder of the program's local sockets: $XDG_RUNTIME_DIR/varnex/, else /tmp/varnex-<uid>/;
-// created with mode 0700 when missing. A folder that is not a directory owned by the user is
-// refused. Returns 0 with the folder (ending in '/') or an errno value.
-int local_socket_folder(std::string& folder);
-
 // Connects to the socket at path, sends the request as one message and waits up to timeout_ms
 // for one reply message, of which at most reply_room bytes are kept. Returns 0 with the kept
 // byte count in received, or an errno value: ENOENT or ECONNREFUSED when no server listens,

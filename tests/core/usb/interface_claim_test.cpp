@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,14 +78,126 @@ TEST(InterfaceClaim, ASecondOpenReadsTheDeviceButNotItsInterface)
     EXPECT_EQ(refused.endpoint_transfers, 1u);
     EXPECT_EQ(refused.refused, 5u);
 
-    // The holder's interface went on as it was; once it lets go, the other open claims it.
+    // The holder's interface went on as it was; once it lets go, the other open claims it, back
+    // at alternate setting 0 as Linux leaves a released interface.
     EXPECT_TRUE(interface_setting(*holder));
     EXPECT_EQ(holder->alt_setting, 1);
     holder->close();
     EXPECT_EQ(other.claim_interface(), USB_CLAIMED);
-    EXPECT_EQ(other.alt_setting, 1);   // the device's setting, asked now
+    EXPECT_EQ(other.alt_setting, 0);   // the device's setting, asked now
     EXPECT_TRUE(interface_setting(other));
     EXPECT_EQ(traffic_of("CLAIM1").refused, 0u);
+}
+
+// The other open of a held device, made without a claim.
+std::unique_ptr<CCyDevice> unclaimed_open(const std::string& serial)
+{
+    auto other = std::make_unique<CCyDevice>(nullptr, LOOPBACK_GUID, false);
+    for (int i = 0; i < other->device_count(); ++i) {
+        if (other->open_unclaimed(static_cast<uint8_t>(i)) && serial_of(*other) == serial)
+            return other;
+    }
+    return nullptr;
+}
+
+// The retries' pauses, on no clock: counted, and what a test has happen at one of them.
+int pauses = 0;
+std::function<void(int)> at_pause;
+
+void counted_pause(int)
+{
+    if (at_pause)
+        at_pause(++pauses);
+    else
+        ++pauses;
+}
+
+class OpenForUse : public ::testing::Test {
+protected:
+    OpenForUse() : previous(set_usb_claim_pause(counted_pause)) { pauses = 0; }
+    ~OpenForUse() override
+    {
+        set_usb_claim_pause(previous);
+        at_pause = nullptr;
+    }
+    const USB_CLAIM_PAUSE previous;
+};
+
+// A busy claim is asked again for a while, as another program's scan lets go within moments;
+// then the open ends with nothing more sent to the unit than the refused claims.
+TEST_F(OpenForUse, ABusyClaimIsAskedAgainForAWhileThenTheUnitIsLeftAlone)
+{
+    PLUGGED plugged("CLAIM3");
+    auto holder = open_loopback("CLAIM3");
+    ASSERT_NE(holder, nullptr);
+    auto other = unclaimed_open("CLAIM3");
+    ASSERT_NE(other, nullptr);
+    traffic_of("CLAIM3");
+    EXPECT_EQ(other->claim_for_use(), USB_CLAIM_BUSY);
+    EXPECT_FALSE(other->is_open());
+    EXPECT_EQ(pauses, CLAIM_PATIENCE_MS / CLAIM_RETRY_MS);
+    const USB_SIM_TRAFFIC t = traffic_of("CLAIM3");
+    EXPECT_EQ(t.claims, static_cast<uint32_t>(pauses + 1));
+    EXPECT_EQ(t.refused, t.claims);
+    EXPECT_EQ(t.descriptor_reads + t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+
+    // An open of a held device by its index ends at its refused claim as well.
+    EXPECT_FALSE(other->open(other->device_index));
+    EXPECT_FALSE(other->is_open());
+    EXPECT_EQ(traffic_of("CLAIM3").refused, 1u);
+}
+
+TEST_F(OpenForUse, AClaimLetGoDuringTheRetriesIsTakenAndAStopEndsThemAtOnce)
+{
+    PLUGGED plugged("CLAIM4");
+    auto holder = open_loopback("CLAIM4");
+    ASSERT_NE(holder, nullptr);
+    auto other = unclaimed_open("CLAIM4");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->claim_for_use([] { return true; }), USB_CLAIM_BUSY);
+    EXPECT_EQ(pauses, 0);
+
+    other = unclaimed_open("CLAIM4");
+    ASSERT_NE(other, nullptr);
+    at_pause = [&](int n) {
+        if (n == 3)
+            holder->close();
+    };
+    EXPECT_EQ(other->claim_for_use(), USB_CLAIMED);
+    EXPECT_EQ(pauses, 3);
+    EXPECT_TRUE(other->interface_claimed());
+}
+
+// Serial numbers that differ only in characters a file name cannot hold as they are, or in the
+// case of a letter's file name, are different devices with claims of their own.
+TEST(InterfaceClaim, SerialsThatDifferOnlyInOddCharactersClaimApart)
+{
+    PLUGGED slash("61756.0009/1"), underscore("61756.0009_1"), blank("61756.0009 1"), percent("61756.0009%2F1");
+    auto held = open_loopback("61756.0009/1");
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(held->interface_claimed());
+    for (const char* serial : {"61756.0009_1", "61756.0009 1", "61756.0009%2F1"}) {
+        auto other = open_loopback(serial);
+        ASSERT_NE(other, nullptr) << serial;
+        EXPECT_TRUE(other->interface_claimed()) << serial;
+    }
+}
+
+// With $XDG_RUNTIME_DIR naming a folder that is not there, the claims go to the program's
+// fallback folder, as its own claims by name do: the devices stay listed and claimable.
+TEST(InterfaceClaim, AMissingRuntimeFolderLeavesTheClaimsToTheFallbackFolder)
+{
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", (saved + "/missing/run").c_str(), 1);
+    {
+        PLUGGED plugged("CLAIM5");
+        auto holder = open_loopback("CLAIM5");
+        EXPECT_NE(holder, nullptr);
+        auto other = unclaimed_open("CLAIM5");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->claim_interface(), USB_CLAIM_BUSY);
+    }
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 TEST(InterfaceClaim, AnUnpluggedDeviceLetsItsClaimGo)

@@ -4,6 +4,7 @@
 // options dialogs with their firmware routing, the bound firmware updates and the active power profile.
 #include <gtest/gtest.h>
 
+#include "calvaro/device/instrument_identity.h"
 #include "calvaro/front/acq_context.h"
 #include "calvaro/front/acq_dialog.h"
 #include "calvaro/front/acq_dialog_help.h"

@@ -54,6 +54,43 @@ TEST(AcqThread, AStabilityRunStreamsUntilStoppedAndFinishesComplete)
     EXPECT_EQ(host.record.options["Segment Table"], "Default 77300A table");
 }
 
+// A run started on a unit whose interface another program holds (one of another account, whose
+// claim by name this program cannot see) asks the unit for the claim, again for a while, and for
+// nothing else: no vendor request, port reset or transfer. It ends failed, saying the unit is in
+// use, and runs once the other program lets go.
+TEST(AcqThread, ARunOnAUnitWhoseInterfaceIsHeldAsksItForTheClaimAlone)
+{
+    UNIT unit("58970.000131");
+    auto other_account = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
+    ASSERT_TRUE(hold_interface(*other_account, "58970.000131"));
+    RUN_HOST host;
+    auto options = split_dut_options(10);
+    options["Measure PM Noise"] = "False";
+    options["Measure AM Noise"] = "False";
+    options["Measure Stability"] = "True";
+    auto context = host.context("58970.000131", options);
+    ASSERT_TRUE(context);
+    traffic_of("58970.000131");
+    host_output();
+    host.run(*context);
+    const USB_SIM_TRAFFIC t = traffic_of("58970.000131");
+    EXPECT_EQ(t.claims, static_cast<uint32_t>(1 + CLAIM_PATIENCE_MS / CLAIM_RETRY_MS));
+    EXPECT_EQ(t.refused, t.claims);
+    EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+    const std::string output = host_output();
+    EXPECT_NE(output.find("77300A 58970.000131 is already in use"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Connected to"), std::string::npos) << output;
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{8});
+
+    other_account.reset();
+    RUN_HOST again;
+    auto rerun = again.context("58970.000131", options);
+    ASSERT_TRUE(rerun);
+    again.record.stop_when = enough_samples;
+    again.run(*rerun);
+    EXPECT_EQ(again.record.finish_codes, std::vector<int>{5}) << host_output();
+}
+
 }  // namespace
 
 namespace {

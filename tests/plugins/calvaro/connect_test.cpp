@@ -2,6 +2,7 @@
 // the claims that keep one instrument to one user, and the FPGA reload after stale data.
 #include "instrument_sim.h"
 
+#include "calvaro/device/instrument_identity.h"
 #include "calvaro/host/host_binding.h"
 #include "core/usb/usbd_status.h"
 #include "platform/ui/top_window.h"

@@ -14,20 +14,6 @@
 
 namespace {
 
-USB_SIM_TRAFFIC traffic_of(const char* serial)
-{
-    USB_SIM_TRAFFIC t{};
-    EXPECT_EQ(sim().traffic(serial, &t), 0);
-    return t;
-}
-
-std::string serial_of(const CCyDevice& device)
-{
-    std::string text;
-    for (const char16_t* c = device.serial_number; *c; ++c)
-        text += static_cast<char>(*c & 0xFF);
-    return text;
-}
 
 bool listed(const std::vector<DEVICE_LIST_ENTRY>& list, const std::string& name, bool in_use)
 {
@@ -77,11 +63,7 @@ TEST(InstrumentScan, AHeldUnitIsListedInUseFromItsDescriptorsAlone)
         if (name_seen) {
             ASSERT_TRUE(run.emplace("58950.000012", 32, 0x100000).connect());
         } else {
-            for (int i = 0; i < other_account.device_count(); ++i) {
-                if (other_account.open(static_cast<uint8_t>(i)) && serial_of(other_account) == "58950.000012")
-                    break;
-            }
-            ASSERT_TRUE(other_account.interface_claimed());
+            ASSERT_TRUE(hold_interface(other_account, "58950.000012"));
         }
         traffic_of("58950.000011");
         traffic_of("58950.000012");

@@ -62,6 +62,7 @@ const bool environment_ready = [] {
     setenv("XDG_RUNTIME_DIR", config.path.c_str(), 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
     set_cv_sleep_hook(test_sleep);
+    set_usb_claim_pause([](int) {});
     calvaro_host.failure_printf = record_printf;
     calvaro_host.warning_printf = record_printf;
     calvaro_host.status_printf = record_printf;
@@ -77,6 +78,30 @@ const USB_SIM_CONTROL& sim()
     const USB_SIM_CONTROL* control = usb_simulator_control();
     EXPECT_NE(control, nullptr);
     return *control;
+}
+
+USB_SIM_TRAFFIC traffic_of(const char* serial)
+{
+    USB_SIM_TRAFFIC t{};
+    EXPECT_EQ(sim().traffic(serial, &t), 0);
+    return t;
+}
+
+std::string serial_of(const CCyDevice& device)
+{
+    std::string text;
+    for (const char16_t* c = device.serial_number; *c; ++c)
+        text += static_cast<char>(*c & 0xFF);
+    return text;
+}
+
+bool hold_interface(CCyDevice& device, const std::string& serial)
+{
+    for (int i = 0; i < device.device_count(); ++i) {
+        if (device.open(static_cast<uint8_t>(i)) && serial_of(device) == serial)
+            return true;
+    }
+    return false;
 }
 
 namespace {

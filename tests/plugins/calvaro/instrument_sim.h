@@ -1,5 +1,6 @@
 // The instrument tests run against the simulated Brisvale 77300A on the simulator's bus with a
-// virtual clock; each test plugs units under serial numbers of its own.
+// virtual clock (the retries of a busy claim wait on none); each test plugs units under serial
+// numbers of its own.
 #pragma once
 
 #include "calvaro/device/io_context.h"
@@ -11,6 +12,16 @@
 #include <vector>
 
 const USB_SIM_CONTROL& sim();
+
+// What reached a unit since the last call.
+USB_SIM_TRAFFIC traffic_of(const char* serial);
+
+// The serial-number descriptor of an open device as ASCII.
+std::string serial_of(const CCyDevice& device);
+
+// Opens the unit in `device` and claims its interface, as a program of another account would,
+// whose claim by name this program cannot see; true once it holds the interface.
+bool hold_interface(CCyDevice& device, const std::string& serial);
 
 // The model's journal since the last call (see sim/calvaro/calvaro_model.h), read through the
 // device's own control endpoint.

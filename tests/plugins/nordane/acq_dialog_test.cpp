@@ -90,34 +90,6 @@ void tick_for(ACQ_DIALOG& s, int64_t ms)
     }
 }
 
-// What another program's run holds of a unit: its claim by name and the unit's interface, which
-// the run streams from. Without the name it is a program of another account, whose claims this
-// program cannot see.
-struct HELD_UNIT {
-    std::unique_ptr<INSTANCE_LOCK> claim;
-    USBDEVICE device;
-};
-
-std::unique_ptr<HELD_UNIT> held_by_another_run(const char* serial, bool name_seen = true)
-{
-    auto held = std::make_unique<HELD_UNIT>();
-    if (name_seen) {
-        CLAIM_RESULT result;
-        held->claim = claim_device(serial, result);
-        EXPECT_EQ(result, CLAIM_RESULT::HELD);
-    }
-    EXPECT_TRUE(held->device.open_driver(NORDANE_GUID, nullptr) && held->device.open_serial(serial));
-    EXPECT_TRUE(held->device.device && held->device.device->interface_claimed());
-    return held;
-}
-
-// What reached a unit since the last call.
-USB_SIM_TRAFFIC traffic_of(const char* serial)
-{
-    USB_SIM_TRAFFIC t{};
-    EXPECT_EQ(nordane_sim().traffic(serial, &t), 0);
-    return t;
-}
 
 std::string read_file(const std::string& path)
 {

@@ -189,6 +189,35 @@ TEST(NordaneConnection, AUnitInUseIsRefused)
     EXPECT_TRUE(host.has('F', "Couldn't connect to Nordane 60101.999999 -- check USB connection"));
 }
 
+// A run started on a unit whose interface another program holds (one of another account, whose
+// claim by name this program cannot see) asks the unit for the claim, again for a while, and for
+// nothing else: no vendor request, reset or transfer. It says the unit is in use, and connects
+// once the other program lets go.
+TEST(NordaneConnection, AUnitWhoseInterfaceIsHeldGetsOnlyTheRefusedClaims)
+{
+    HOST_RECORDER host;
+    PLUGGED_UNIT unit("60101.000508");
+    auto held = held_by_another_run("60101.000508", false);
+    KVDLGSTORE store;
+    NORDANE_SETTINGS settings(store);
+    std::strcpy(settings.device_id.value, "60101.000508");
+    traffic_of("60101.000508");
+    {
+        NORDANE_IO_CONTEXT run(settings);
+        EXPECT_FALSE(run.connected);
+    }
+    const USB_SIM_TRAFFIC t = traffic_of("60101.000508");
+    EXPECT_EQ(t.claims, static_cast<uint32_t>(1 + CLAIM_PATIENCE_MS / CLAIM_RETRY_MS));
+    EXPECT_EQ(t.refused, t.claims);
+    EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+    EXPECT_TRUE(host.has('F', "Nordane 60101.000508 is already in use")) << host.dump();
+    EXPECT_FALSE(host.has('D', "Connected to Nordane")) << host.dump();
+
+    held.reset();
+    NORDANE_IO_CONTEXT later(settings);
+    EXPECT_TRUE(later.connected);
+}
+
 TEST(NordaneConnection, TheRingDeliversConsecutivePackets)
 {
     CONNECTION c("60101.000507");

@@ -2,6 +2,7 @@
 
 #include "core/temp_folder.h"
 #include "core/usb/usb_bus.h"
+#include "platform/sys/device_claim.h"
 #include "nordane/host/host_binding.h"
 #include "platform/usb/usb_backend_select.h"
 #include "tree_paths.h"
@@ -24,6 +25,7 @@ const bool environment_ready = [] {
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
     setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
+    set_usb_claim_pause([](int) {});
     return true;
 }();
 
@@ -170,4 +172,24 @@ std::vector<uint8_t> test_bitstream(const std::string& design, uint32_t design_l
     for (size_t i = out.size() - start; i < design_length; ++i)
         out.push_back(static_cast<uint8_t>(i * 7 + 3));
     return out;
+}
+
+std::unique_ptr<HELD_UNIT> held_by_another_run(const char* serial, bool name_seen)
+{
+    auto held = std::make_unique<HELD_UNIT>();
+    if (name_seen) {
+        CLAIM_RESULT result;
+        held->claim = claim_device(serial, result);
+        EXPECT_EQ(result, CLAIM_RESULT::HELD);
+    }
+    EXPECT_TRUE(held->device.open_driver(NORDANE_GUID, nullptr) && held->device.open_serial(serial));
+    EXPECT_TRUE(held->device.device && held->device.device->interface_claimed());
+    return held;
+}
+
+USB_SIM_TRAFFIC traffic_of(const char* serial)
+{
+    USB_SIM_TRAFFIC t{};
+    EXPECT_EQ(nordane_sim().traffic(serial, &t), 0);
+    return t;
 }

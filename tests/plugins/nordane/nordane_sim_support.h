@@ -1,15 +1,31 @@
 // The Nordane tests run the plug-in against the simulated 6640A on the simulator's bus with a
-// virtual clock; the plug-in's waits read a virtual clock of their own. Each test plugs the units
+// virtual clock; the plug-in's waits read a virtual clock of their own, and the retries of a busy
+// claim wait on none. Each test plugs the units
 // it needs under serial numbers of its own, with a scenario written for it.
 #pragma once
 
+#include "nordane/device/usb_device.h"
+#include "platform/sys/instance_lock.h"
 #include "platform/usb/usb_simulator.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 // The simulator's control table (the bus is started on first use).
 const USB_SIM_CONTROL& nordane_sim();
+
+// What another program's run holds of a unit: its claim by name and the unit's interface, which
+// the run streams from. Without the name it is a program of another account, whose claims this
+// program cannot see.
+struct HELD_UNIT {
+    std::unique_ptr<INSTANCE_LOCK> claim;
+    USBDEVICE device;
+};
+std::unique_ptr<HELD_UNIT> held_by_another_run(const char* serial, bool name_seen = true);
+
+// What reached a unit since the last call.
+USB_SIM_TRAFFIC traffic_of(const char* serial);
 
 // The host's messages while a HOST_RECORDER lives: "F:" failures, "W:" warnings, "S:" status,
 // "D:" debug, and the virtual clock; the common data folder is the shipped data's.
