@@ -3,6 +3,8 @@
 // nothing that goes to the interface or its endpoints.
 #include "usb_test_support.h"
 
+#include "platform/sys/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -187,17 +189,13 @@ TEST(InterfaceClaim, SerialsThatDifferOnlyInOddCharactersClaimApart)
 // fallback folder, as its own claims by name do: the devices stay listed and claimable.
 TEST(InterfaceClaim, AMissingRuntimeFolderLeavesTheClaimsToTheFallbackFolder)
 {
-    const std::string saved = std::getenv("XDG_RUNTIME_DIR");
-    setenv("XDG_RUNTIME_DIR", (saved + "/missing/run").c_str(), 1);
-    {
-        PLUGGED plugged("CLAIM5");
-        auto holder = open_loopback("CLAIM5");
-        EXPECT_NE(holder, nullptr);
-        auto other = unclaimed_open("CLAIM5");
-        ASSERT_NE(other, nullptr);
-        EXPECT_EQ(other->claim_interface(), USB_CLAIM_BUSY);
-    }
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    const ScopedEnv missing("XDG_RUNTIME_DIR", (std::string(std::getenv("XDG_RUNTIME_DIR")) + "/missing/run").c_str());
+    PLUGGED plugged("CLAIM5");
+    auto holder = open_loopback("CLAIM5");
+    EXPECT_NE(holder, nullptr);
+    auto other = unclaimed_open("CLAIM5");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->claim_interface(), USB_CLAIM_BUSY);
 }
 
 TEST(InterfaceClaim, AnUnpluggedDeviceLetsItsClaimGo)

@@ -82,6 +82,39 @@ TEST_F(DeviceClaim, AnotherProcessHoldsItUntilItIsKilled)
     close(ready[1]);
 }
 
+// Serial numbers that differ only in characters a file name cannot hold as they are are
+// different instruments: a claim of one leaves the others free. Names differing in case contend.
+TEST_F(DeviceClaim, NamesDifferingInOddCharactersAreClaimedApart)
+{
+    CLAIM_RESULT result;
+    const auto held = claim_device("61756.0009/1", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    for (const char* other : {"61756.0009_1", "61756.0009 1", "61756.0009%2F1", "61756.0009%2f1", "61756.0009\\1"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(device_claimed(other));
+        EXPECT_NE(claim_device(other, result), nullptr);
+    }
+    EXPECT_TRUE(device_claimed("61756.0009/1"));
+    const auto letters = claim_device("Nordane JL1", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    EXPECT_TRUE(device_claimed("NORDANE jl1"));
+    EXPECT_EQ(INSTANCE_LOCK::path_of("varnex-claim-58526.447544"), folder + "/varnex/varnex-claim-58526.447544.lock");
+}
+
+// With $XDG_RUNTIME_DIR naming a folder that is not there, claims go to the fallback folder and
+// still keep an instrument to one holder.
+TEST_F(DeviceClaim, AMissingRuntimeFolderFallsBackToTheTemporaryFolder)
+{
+    ScopedEnv missing("XDG_RUNTIME_DIR", (folder + "/gone").c_str());
+    CLAIM_RESULT result;
+    const auto held = claim_device("58526.447545", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    EXPECT_TRUE(device_claimed("58526.447545"));
+    EXPECT_EQ(claim_device("58526.447545", result), nullptr);
+    EXPECT_EQ(result, CLAIM_RESULT::HELD_ELSEWHERE);
+    EXPECT_EQ(INSTANCE_LOCK::path_of("x").rfind("/tmp/varnex-" + std::to_string(getuid()) + "/", 0), 0u);
+}
+
 // Device lists probe claims while a run takes one: a probe never makes the claim fail.
 TEST_F(DeviceClaim, ProbesNeverRefuseAClaim)
 {
