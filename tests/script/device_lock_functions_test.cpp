@@ -28,8 +28,17 @@ const bool simulator_ready = [] {
     setenv("VARNEX_SIMULATE", "calvaro:58000.000001 calvaro:58000.000002", 1);
     setenv("VARNEX_SIM_CLOCK", "virtual", 1);
     set_usb_simulator_path(VARNEX_USBSIM_PATH);
+    set_usb_claim_pause([](int) {});   // the retries of a busy claim wait on no clock
     return true;
 }();
+
+// What reached the unit since the last call.
+USB_SIM_TRAFFIC traffic_of(const char* serial)
+{
+    USB_SIM_TRAFFIC t{};
+    EXPECT_EQ(usb_simulator_control()->traffic(serial, &t), 0);
+    return t;
+}
 
 // The commands the unit's model received since the last call ("C ..." lines of its journal).
 std::string commands_of(const std::string& serial)
@@ -177,6 +186,37 @@ TEST_F(DeviceLockFunctions, TheAlarmReachesTheNamedUnitOrEveryUnit)
     EXPECT_EQ(commands_of(UNIT_A), "C 02 01\n");
     EXPECT_EQ(commands_of(UNIT_B), "");
     EXPECT_EQ(eval(slot, "CVAlarm('x')"), "throw: Usage: CVAlarm(device_ID, value)");
+}
+
+// A program of another account, whose claims by name this one cannot see, holds a unit's
+// interface: the lock functions name the unit from its descriptors alone, and the alarm asks it
+// for the claim (again for a while) and for nothing else.
+TEST_F(DeviceLockFunctions, AUnitWhoseInterfaceIsHeldGetsNothingButTheAlarmsRefusedClaims)
+{
+    SCRIPT_SLOT& slot = live_script();
+    CCyDevice other_account(nullptr, "{FDEA26FE-D03E-488F-B832-FCB9D7ABFC1F}", false);
+    for (int i = 0; i < other_account.device_count() && !other_account.interface_claimed(); ++i) {
+        if (other_account.open_unclaimed(static_cast<uint8_t>(i)) && other_account.serial_number[11] == u'2')
+            other_account.claim_interface();
+    }
+    ASSERT_TRUE(other_account.interface_claimed());
+    traffic_of(UNIT_B);
+    EXPECT_EQ(eval(slot, "CVLockDevice() + ' ' + CVLockDevice() + ' ' + CVContendedLocks()"),
+              std::string(UNIT_A) + " " + UNIT_B + " 0");
+    USB_SIM_TRAFFIC t = traffic_of(UNIT_B);
+    EXPECT_GT(t.descriptor_reads, 0u);
+    EXPECT_EQ(t.claims + t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+
+    ConsoleCapture console;
+    EXPECT_EQ(eval(slot, "CVAlarm('', true)"), "0");
+    EXPECT_NE(console.take().find(std::string("2/2: ") + UNIT_B + " in use, alarm not set"), std::string::npos);
+    t = traffic_of(UNIT_B);
+    EXPECT_EQ(t.claims, static_cast<uint32_t>(1 + CLAIM_PATIENCE_MS / CLAIM_RETRY_MS));
+    EXPECT_EQ(t.refused, t.claims);
+    EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+    other_account.close();
+    EXPECT_EQ(commands_of(UNIT_A), "C 02 01\n");
+    EXPECT_EQ(commands_of(UNIT_B), "");
 }
 
 }  // namespace
