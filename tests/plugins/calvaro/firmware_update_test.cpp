@@ -132,6 +132,23 @@ TEST_F(FirmwareUpdate, ControllerImageGetsTheUnitsDescriptorWhileTheUnitStaysCla
     EXPECT_TRUE(run.connect());
 }
 
+// A program of another account holds the unit's interface: the update asks it for the claim
+// alone and says the unit is in use.
+TEST_F(FirmwareUpdate, AUnitWhoseInterfaceIsHeldIsAskedForTheClaimAlone)
+{
+    UNIT unit("58710.400003");
+    auto c = context_for("58710.400003", "");
+    CCyDevice other_account(nullptr, CALVARO_GUID, false);
+    ASSERT_TRUE(hold_interface(other_account, "58710.400003"));
+    traffic_of("58710.400003");
+    const FIRMWARE_OUTCOME o = update_instrument_firmware(*c, write("77300A_usb.fx2", fx2_file(20'000, {100})));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.text, "77300A 58710.400003 is already in use");
+    const USB_SIM_TRAFFIC t = traffic_of("58710.400003");
+    EXPECT_EQ(t.refused, t.claims);
+    EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+}
+
 TEST_F(FirmwareUpdate, ControllerRefusalsAndReadBackFault)
 {
     UNIT unit("58710.400002|eepromflip=10");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class NordaneFirmwareAction : public UiTest {
@@ -66,6 +68,18 @@ TEST_F(NordaneFirmwareAction, RefusedWithoutAUnitOrWhileARunHoldsIt)
     EXPECT_FALSE(update_firmware_from_file(c, file.c_str()));
     EXPECT_TRUE(host.has('F', "Nordane 60101.001001 is already in use"));
     run.reset();
+
+    // A program of another account holds its interface: the update asks for the claim alone.
+    {
+        const auto held = held_by_another_run("60101.001001", false);
+        traffic_of("60101.001001");
+        EXPECT_FALSE(update_firmware_from_file(c, file.c_str()));
+        EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "F:Nordane 60101.001001 is already in use"), 2)
+            << host.dump();
+        const USB_SIM_TRAFFIC t = traffic_of("60101.001001");
+        EXPECT_EQ(t.refused, t.claims);
+        EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+    }
 
     c.select_device("Nordane 6640A (60101.009999)");
     EXPECT_FALSE(update_firmware_from_file(c, file.c_str()));
