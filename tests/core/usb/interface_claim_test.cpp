@@ -114,6 +114,7 @@ void counted_pause(int)
         ++pauses;
 }
 
+// A device whose interface one open holds, and another open of it made without a claim.
 class OpenForUse : public ::testing::Test {
 protected:
     OpenForUse() : previous(set_usb_claim_pause(counted_pause)) { pauses = 0; }
@@ -122,19 +123,22 @@ protected:
         set_usb_claim_pause(previous);
         at_pause = nullptr;
     }
+    void SetUp() override
+    {
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(other, nullptr);
+        traffic_of("CLAIM3");
+    }
     const USB_CLAIM_PAUSE previous;
+    PLUGGED plugged{"CLAIM3"};
+    std::unique_ptr<CCyDevice> holder = open_loopback("CLAIM3");
+    std::unique_ptr<CCyDevice> other = unclaimed_open("CLAIM3");
 };
 
 // A busy claim is asked again for a while, as another program's scan lets go within moments;
 // then the open ends with nothing more sent to the unit than the refused claims.
 TEST_F(OpenForUse, ABusyClaimIsAskedAgainForAWhileThenTheUnitIsLeftAlone)
 {
-    PLUGGED plugged("CLAIM3");
-    auto holder = open_loopback("CLAIM3");
-    ASSERT_NE(holder, nullptr);
-    auto other = unclaimed_open("CLAIM3");
-    ASSERT_NE(other, nullptr);
-    traffic_of("CLAIM3");
     EXPECT_EQ(other->claim_for_use(), USB_CLAIM_BUSY);
     EXPECT_FALSE(other->is_open());
     EXPECT_EQ(pauses, CLAIM_PATIENCE_MS / CLAIM_RETRY_MS);
@@ -151,15 +155,10 @@ TEST_F(OpenForUse, ABusyClaimIsAskedAgainForAWhileThenTheUnitIsLeftAlone)
 
 TEST_F(OpenForUse, AClaimLetGoDuringTheRetriesIsTakenAndAStopEndsThemAtOnce)
 {
-    PLUGGED plugged("CLAIM4");
-    auto holder = open_loopback("CLAIM4");
-    ASSERT_NE(holder, nullptr);
-    auto other = unclaimed_open("CLAIM4");
-    ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->claim_for_use([] { return true; }), USB_CLAIM_BUSY);
     EXPECT_EQ(pauses, 0);
 
-    other = unclaimed_open("CLAIM4");
+    other = unclaimed_open("CLAIM3");
     ASSERT_NE(other, nullptr);
     at_pause = [&](int n) {
         if (n == 3)

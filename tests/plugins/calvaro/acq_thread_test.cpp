@@ -34,15 +34,21 @@ bool enough_samples(const RUN_RECORD& r)
     return r.phases[0].size() >= STOP_AFTER_SAMPLES;
 }
 
-TEST(AcqThread, AStabilityRunStreamsUntilStoppedAndFinishesComplete)
+// The options of a stability run alone, of a 10 MHz DUT split to jacks 3 and 4.
+std::map<std::string, std::string> stability_options()
 {
-    UNIT unit("58970.000101");
-    RUN_HOST host;
     auto options = split_dut_options(10);
     options["Measure PM Noise"] = "False";
     options["Measure AM Noise"] = "False";
     options["Measure Stability"] = "True";
-    auto context = host.context("58970.000101", options);
+    return options;
+}
+
+TEST(AcqThread, AStabilityRunStreamsUntilStoppedAndFinishesComplete)
+{
+    UNIT unit("58970.000101");
+    RUN_HOST host;
+    auto context = host.context("58970.000101", stability_options());
     ASSERT_TRUE(context);
     host.record.stop_when = enough_samples;
     EXPECT_EQ(host.run(*context), 1u);
@@ -64,11 +70,7 @@ TEST(AcqThread, ARunOnAUnitWhoseInterfaceIsHeldAsksItForTheClaimAlone)
     auto other_account = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
     ASSERT_TRUE(hold_interface(*other_account, "58970.000131"));
     RUN_HOST host;
-    auto options = split_dut_options(10);
-    options["Measure PM Noise"] = "False";
-    options["Measure AM Noise"] = "False";
-    options["Measure Stability"] = "True";
-    auto context = host.context("58970.000131", options);
+    auto context = host.context("58970.000131", stability_options());
     ASSERT_TRUE(context);
     traffic_of("58970.000131");
     host_output();
@@ -84,7 +86,7 @@ TEST(AcqThread, ARunOnAUnitWhoseInterfaceIsHeldAsksItForTheClaimAlone)
 
     other_account.reset();
     RUN_HOST again;
-    auto rerun = again.context("58970.000131", options);
+    auto rerun = again.context("58970.000131", stability_options());
     ASSERT_TRUE(rerun);
     again.record.stop_when = enough_samples;
     again.run(*rerun);
