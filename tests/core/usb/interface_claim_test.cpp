@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 USB_SIM_TRAFFIC traffic_of(const std::string& serial)
@@ -189,10 +191,12 @@ TEST(InterfaceClaim, SerialsThatDifferOnlyInOddCharactersClaimApart)
 TEST(InterfaceClaim, AMissingRuntimeFolderLeavesTheClaimsToTheFallbackFolder)
 {
     const ScopedEnv missing("XDG_RUNTIME_DIR", (std::string(std::getenv("XDG_RUNTIME_DIR")) + "/missing/run").c_str());
-    PLUGGED plugged("CLAIM5");
-    auto holder = open_loopback("CLAIM5");
+    // The fallback folder is the machine's: a serial of this process's own.
+    const std::string serial = "CLAIM5-" + std::to_string(getpid());
+    PLUGGED plugged(serial);
+    auto holder = open_loopback(serial);
     EXPECT_NE(holder, nullptr);
-    auto other = unclaimed_open("CLAIM5");
+    auto other = unclaimed_open(serial);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->claim_interface(), USB_CLAIM_BUSY);
 }

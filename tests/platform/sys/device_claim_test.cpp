@@ -106,11 +106,12 @@ TEST_F(DeviceClaim, NamesDifferingInOddCharactersAreClaimedApart)
 TEST_F(DeviceClaim, AMissingRuntimeFolderFallsBackToTheTemporaryFolder)
 {
     ScopedEnv missing("XDG_RUNTIME_DIR", (folder + "/gone").c_str());
+    const std::string name = "58526.447545-" + std::to_string(getpid());   // the machine's folder
     CLAIM_RESULT result;
-    const auto held = claim_device("58526.447545", result);
+    const auto held = claim_device(name, result);
     ASSERT_EQ(result, CLAIM_RESULT::HELD);
-    EXPECT_TRUE(device_claimed("58526.447545"));
-    EXPECT_EQ(claim_device("58526.447545", result), nullptr);
+    EXPECT_TRUE(device_claimed(name));
+    EXPECT_EQ(claim_device(name, result), nullptr);
     EXPECT_EQ(result, CLAIM_RESULT::HELD_ELSEWHERE);
     EXPECT_EQ(INSTANCE_LOCK::path_of("x").rfind("/tmp/varnex-" + std::to_string(getuid()) + "/", 0), 0u);
 }
