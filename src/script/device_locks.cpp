@@ -175,10 +175,11 @@ void set_device_alarm(const std::string& id, bool on)
         if (!id.empty() && strcasecmp(id.c_str(), unit.c_str()) != 0)
             return false;
         // A run holds its unit under the unit's claim, and a program of another account its
-        // interface; the alarm waits for a free unit.
+        // interface; the alarm is set on a free unit only. Its interface is asked once, never
+        // again while busy: the application's lock is held here, and nothing waits under it.
         CLAIM_RESULT result = CLAIM_RESULT::FAILED;
         const std::unique_ptr<INSTANCE_LOCK> claim = claim_device(upper(unit), result);
-        const bool claimed = result == CLAIM_RESULT::HELD && device.claim_for_use() == USB_CLAIMED;
+        const bool claimed = result == CLAIM_RESULT::HELD && device.claim_interface() == USB_CLAIMED;
         CCyUSBEndPoint* out = claimed ? device.endpoint(COMMAND_OUT_ENDPOINT) : nullptr;
         if (!is_bulk(out, false)) {
             VX_debug_printf("   %d/%d: %s in use, alarm not set\n", n, count, unit.c_str());

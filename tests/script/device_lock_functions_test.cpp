@@ -190,7 +190,7 @@ TEST_F(DeviceLockFunctions, TheAlarmReachesTheNamedUnitOrEveryUnit)
 
 // A program of another account, whose claims by name this one cannot see, holds a unit's
 // interface: the lock functions name the unit from its descriptors alone, and the alarm asks it
-// for the claim (again for a while) and for nothing else.
+// for the claim once, under the application's lock, and for nothing else.
 TEST_F(DeviceLockFunctions, AUnitWhoseInterfaceIsHeldGetsNothingButTheAlarmsRefusedClaims)
 {
     SCRIPT_SLOT& slot = live_script();
@@ -211,7 +211,7 @@ TEST_F(DeviceLockFunctions, AUnitWhoseInterfaceIsHeldGetsNothingButTheAlarmsRefu
     EXPECT_EQ(eval(slot, "CVAlarm('', true)"), "0");
     EXPECT_NE(console.take().find(std::string("2/2: ") + UNIT_B + " in use, alarm not set"), std::string::npos);
     t = traffic_of(UNIT_B);
-    EXPECT_EQ(t.claims, static_cast<uint32_t>(1 + CLAIM_PATIENCE_MS / CLAIM_RETRY_MS));
+    EXPECT_EQ(t.claims, 1u);
     EXPECT_EQ(t.refused, t.claims);
     EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
     other_account.close();

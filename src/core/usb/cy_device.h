@@ -49,13 +49,12 @@ public:
     // Claims the interface of the device opened unclaimed and makes its current alternate setting
     // current: a USB_CLAIM (USB_CLAIM_BUSY while another open, of this or another program, holds it).
     int claim_interface();
-    // Claims the interface of the device opened unclaimed to use the unit (a run, a firmware load,
-    // a script's alarm). A claim refused as busy is asked again every CLAIM_RETRY_MS for
-    // CLAIM_PATIENCE_MS in all, until `stop` (when set) says the open is no longer wanted: the
-    // caller holds the unit by name, or found no program holding it so, and then the busy claim is
-    // most likely another program's scan of the bus, which holds a free unit's interface for a
-    // moment only. A claim that stays refused closes the device before anything more reaches it.
-    // A USB_CLAIM.
+    // Claims the interface of the device opened unclaimed to use the unit (a run, a firmware load).
+    // A claim refused as busy is asked again every CLAIM_RETRY_MS for CLAIM_PATIENCE_MS in all,
+    // until `stop` (when set) says the open is no longer wanted: the caller holds the unit by name,
+    // or found no program holding it so, and then the busy claim is most likely another program's
+    // scan of the bus, which holds a free unit's interface for a moment only. A claim that stays
+    // refused closes the device before anything more reaches it. A USB_CLAIM.
     int claim_for_use(const std::function<bool()>& stop = {});
     // open_unclaimed and claim_interface; a refused claim closes the device again (false).
     bool open(uint8_t index);
