@@ -100,7 +100,7 @@ function(varnex_tree_paths)
     VARNEX_BINARY_DIR "${CMAKE_BINARY_DIR}"
     VXL_TEST_PLUGIN_DIR "${CMAKE_BINARY_DIR}/tests/test_plugins"
     SIM_DRIVER_DIR "${VARNEX_PROGRAM_DIR}/sim"
-    NORDANE_USB_TABLE "${CMAKE_SOURCE_DIR}/data/usb_devices.txt")
+    USB_DEVICE_TABLE "${CMAKE_SOURCE_DIR}/data/usb_devices.txt")
   foreach(program IN ITEMS VARNEX_USBSIM_PATH:varnex_usbsim CALVARO_VXL_PATH:Calvaro_64 NORDANE_VXL_PATH:Nordane
       VARNEX64_PATH:varnex64 QUILLET_PATH:quillet)
     string(REPLACE ":" ";" program "${program}")

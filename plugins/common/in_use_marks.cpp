@@ -2,6 +2,8 @@
 
 #include "platform/sys/device_claim.h"
 
+#include <algorithm>
+
 namespace {
 
 bool claim_held(const DEVICE_LIST_ENTRY& entry) { return device_claimed(device_claim_name(entry.name)); }
@@ -36,5 +38,27 @@ bool refresh_in_use_marks(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE])
         scan = scan || entry.held_unseen || (entry.in_use && !in_use);
         entry.in_use = in_use;
     }
+    return scan;
+}
+
+std::function<void()> in_use_marks_before_merge;
+
+bool refresh_listed_marks(const SHARED_DEVICE_LIST& shared)
+{
+    DEVICE_LIST_ENTRY marks[DEVICE_LIST_SIZE];
+    {
+        std::lock_guard hold(shared.lock);
+        if (shared.scanning())
+            return false;
+        std::copy(shared.list, shared.list + DEVICE_LIST_SIZE, marks);
+    }
+    const bool scan = refresh_in_use_marks(marks);
+    if (in_use_marks_before_merge)
+        in_use_marks_before_merge();
+    std::lock_guard hold(shared.lock);
+    if (shared.scanning())
+        return false;
+    if (merge_device_scan(shared.list, marks, shared.any_case, shared.report))
+        shared.changed = true;
     return scan;
 }

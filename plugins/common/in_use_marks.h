@@ -8,6 +8,8 @@
 #include "common/device_list.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 inline constexpr int64_t IN_USE_REFRESH_MS = 1000;
@@ -31,3 +33,24 @@ void note_unseen_holders(DEVICE_LIST_ENTRY (&scan)[DEVICE_LIST_SIZE]);
 // in use). True when the bus should be scanned: a unit marked in use is free now, or a
 // held_unseen unit is listed.
 bool refresh_in_use_marks(DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE]);
+
+// A request's list of units as its scans and its dialog share it: the lock the scans merge under,
+// the list, whether its texts compare in any case, the report of its changes, the flag that tells
+// the dialog to refill, and whether a scan of the bus runs (asked under the lock).
+struct SHARED_DEVICE_LIST {
+    std::mutex& lock;
+    DEVICE_LIST_ENTRY (&list)[DEVICE_LIST_SIZE];
+    bool any_case;
+    DEVICE_LIST_REPORT report;
+    bool& changed;
+    std::function<bool()> scanning;
+};
+
+// The list's in-use marks taken from the claims (refresh_in_use_marks) on a copy made outside the
+// lock and merged back, while no scan of the bus runs: a scan's merge landing between the copy
+// and the merge back would be undone, and a running scan brings marks as fresh. True when the bus
+// should be scanned.
+bool refresh_listed_marks(const SHARED_DEVICE_LIST& shared);
+
+// Tests: called between the copy of the list and the merge of its refreshed marks.
+extern std::function<void()> in_use_marks_before_merge;

@@ -100,4 +100,34 @@ TEST(InUseMarks, AUnitTheScanFoundInUseWithoutAClaimIsHeldUnseen)
     EXPECT_FALSE(scan[3].held_unseen);
 }
 
+// A shared list's marks are taken from the claims only while no scan of the bus runs, asked before
+// the copy and again at the merge back: a scan under way when the copy is due, or landing before
+// the merge, keeps its list.
+TEST(InUseMarks, ASharedListTakesTheClaimsOnlyWhileNoScanRuns)
+{
+    enum { NONE, AT_THE_COPY, FROM_THE_MERGE } const cases[] = {NONE, AT_THE_COPY, FROM_THE_MERGE};
+    const auto held = claim(1);
+    for (const auto scanning_from : cases) {
+        SCOPED_TRACE(scanning_from);
+        std::mutex lock;
+        DEVICE_LIST_ENTRY list[DEVICE_LIST_SIZE];
+        list_unit(list[0], 1, false);
+        bool changed = false, scanning = scanning_from == AT_THE_COPY;
+        in_use_marks_before_merge = [&] {
+            if (scanning_from != FROM_THE_MERGE)
+                return;
+            // A scan starts and lists a second unit before the marks are merged back.
+            std::lock_guard hold(lock);
+            list_unit(list[1], 2, false);
+            scanning = true;
+        };
+        const SHARED_DEVICE_LIST shared{lock, list, false, [](const char*) {}, changed, [&] { return scanning; }};
+        EXPECT_FALSE(refresh_listed_marks(shared));
+        in_use_marks_before_merge = nullptr;
+        EXPECT_EQ(list[0].in_use, scanning_from == NONE);
+        EXPECT_EQ(changed, scanning_from == NONE);
+        EXPECT_EQ(list[1].name[0] != '\0', scanning_from == FROM_THE_MERGE);
+    }
+}
+
 }  // namespace

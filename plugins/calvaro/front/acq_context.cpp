@@ -92,16 +92,8 @@ std::vector<DEVICE_LIST_ENTRY> ACQ_CONTEXT::device_list_copy(bool* changed)
 
 bool ACQ_CONTEXT::refresh_in_use_marks()
 {
-    DEVICE_LIST_ENTRY marks[DEVICE_LIST_SIZE];
-    {
-        std::lock_guard<std::mutex> hold(device_lock);
-        std::copy(device_list, device_list + DEVICE_LIST_SIZE, marks);
-    }
-    const bool scan = ::refresh_in_use_marks(marks);
-    std::lock_guard<std::mutex> hold(device_lock);
-    if (merge_device_scan(device_list, marks, false, report_list_change))
-        device_list_changed = true;
-    return scan;
+    return refresh_listed_marks({device_lock, device_list, false, report_list_change, device_list_changed,
+                                 [this] { return live_thread_active.load() > 0; }});
 }
 
 void ACQ_CONTEXT::select_device(const char* entry_text)

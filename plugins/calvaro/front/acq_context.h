@@ -54,8 +54,8 @@ public:
     void select_device(const char* entry_text);
     // A copy of the device list and its changed flag, taken under the list's lock.
     std::vector<DEVICE_LIST_ENTRY> device_list_copy(bool* changed = nullptr);
-    // The listed units' in-use marks taken from their claims (refresh_in_use_marks), while no
-    // enumeration runs; true when the bus should be scanned.
+    // The listed units' in-use marks taken from their claims, only while no enumeration runs
+    // (refresh_listed_marks); true when the bus should be scanned.
     bool refresh_in_use_marks();
 
     // The refusal of a set-up: a failure line "Error: %s" for a request without dialog, else a

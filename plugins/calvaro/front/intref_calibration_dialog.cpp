@@ -7,6 +7,7 @@
 #include "calvaro/host/host_binding.h"
 #include "calvaro/intref/intref_calibration.h"
 #include "calvaro/front/intref_dialog_help.h"
+#include "common/option_snapshot.h"
 #include "core/dialog_help.h"
 #include "core/hover_help.h"
 #include "core/message_boxes.h"
@@ -192,10 +193,10 @@ void auto_calibration(INTREF_DIALOG_STATE& s)
                                  "Channel 1 lock source must be external 10 MHz or 1PPS");
         return;
     }
-    s.saved_options.assign(s.context.option_store);
+    const OPTION_SNAPSHOT saved(s.context.option_store);
     AUTOCAL a(s, reference == 2);
     const intptr_t result = dialog_run(intref_autocal_layout(), dialog_window(s.calibration), autocal_proc, &a);
-    s.context.option_store.assign(s.saved_options);
+    saved.restore(s.context.option_store);
     intref_send_loop_settings(s);
     if (result == 1)
         owned_message_box_printf(dialog_window(s.calibration), "Done", "Calibration succeeded");

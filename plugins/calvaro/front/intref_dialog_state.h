@@ -4,7 +4,6 @@
 
 #include "calvaro/front/intref_dialogs.h"
 #include "core/dialog_help.h"
-#include "core/dialog_store.h"
 
 #include <array>
 #include <optional>
@@ -31,7 +30,6 @@ struct INTREF_DIALOG_STATE {
     std::vector<std::string> shown_ch1, shown_ch2;
     unsigned shown_terminal = ~0u;
     std::array<std::string, 3> shown_dac;
-    KVBASE saved_options;
 };
 
 

@@ -57,8 +57,8 @@ public:
     // The list's texts as shown (see device_list_text), slot by slot, and its changed flag
     // (cleared by taking it).
     std::vector<std::string> device_list_copy(bool* changed = nullptr);
-    // The listed units' in-use marks taken from their claims (refresh_in_use_marks), while no
-    // enumeration runs; true when the bus should be scanned.
+    // The listed units' in-use marks taken from their claims, only while no enumeration runs
+    // (refresh_listed_marks); true when the bus should be scanned.
     bool refresh_in_use_marks();
     bool enumeration_running();
 

@@ -89,6 +89,18 @@ void bind_script(VXL_ACQ* request, SOURCE& plot, SOURCE& first, int64_t bind_tim
   VX_debug_printf("   Set %p bound plot to %p\n", static_cast<void*>(slot), static_cast<void*>(&first));
 }
 
+// Whether the run's owner (locked by the caller) or one of its channels holds a point to save.
+bool run_holds_points(SOURCE& owner) {
+  if (owner.has_data_to_save()) return true;
+  for (int i = 0; i < owner.n_children && i < MAX_SOURCES; i++) {
+    SOURCE* child = owner.children[i];
+    if (child == nullptr) continue;
+    SOURCE_LOCK hold(*child);
+    if (child->has_data_to_save()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int VX_available_slots() {
@@ -360,6 +372,13 @@ bool VX_finish_acquisition(VXL_ACQ* request, int code) {
     SOURCE_LOCK child(c);
     c.record_actual_duration();
   });
+  // A run stopped after its set-up but before it held a point acquired nothing: it ends as a stop
+  // during the set-up ends, aborted.
+  if (code == STATE_COMPLETE && o.command == CMD_STOP && !run_holds_points(*s)) {
+    VX_failure_printf("Aborted");
+    end_with(STATE_FAILED);
+    return false;
+  }
   if (s->P[0] != nullptr) {
     const int count = s->P[0]->count;
     if (count == 0 && o.script == nullptr) {

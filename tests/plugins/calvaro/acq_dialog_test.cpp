@@ -33,6 +33,7 @@
 #include "platform/ui/ui_test.h"
 #include "platform/ui/virtual_keys.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,6 +58,14 @@ std::vector<FOUND_DEVICE> fake_scan()
     for (FOUND_DEVICE& unit : found)
         unit.in_use = unit.in_use || device_claimed(device_claim_name(unit.entry));
     return found;
+}
+// A scan of the bus that the test holds until it lets the scan land.
+std::atomic<bool> scan_held{false};
+std::vector<FOUND_DEVICE> held_scan()
+{
+    while (scan_held.load())
+        std::this_thread::yield();
+    return fake_scan();
 }
 int64_t fake_now = 0;
 int64_t fake_ms() { return fake_now; }
@@ -271,6 +280,58 @@ TEST_F(AcqDialog, AUnitTakenWhileTheDialogIsOpenIsMarkedAndItsStartRefused)
         EXPECT_FALSE(enabled(d, id_ok));
         m.press(id_cancel);
     });
+}
+
+// A Start on a unit taken while a scan of the bus runs is refused, and leaves the list to the scan:
+// the marks are taken from the claims only while no scan runs, as every tick takes them, so a scan
+// that lands meanwhile is not undone by marks merged back after it.
+TEST_F(AcqDialog, AUnitTakenDuringAScanIsRefusedWithoutUndoingTheScan)
+{
+    attached = {{own_unit(1), false}};
+    ACQ_DIALOG acquisition(*context);
+    struct SCAN_LET_GO {
+        ~SCAN_LET_GO()
+        {
+            scan_held = false;
+            in_use_marks_before_merge = nullptr;
+        }
+    } let_go;
+    ui_test_expect_modal([&](ModalUnderTest& m) {
+        UiDialog* d = m.dialog();
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), own_unit(1));
+        // A second unit arrives; the scan for it runs until the test lets it land.
+        attached = {{own_unit(1), false}, {own_unit(2), false}};
+        scan_held = true;
+        calvaro_device_scan = held_scan;
+        std::thread([&] { acq_dialog_device_notice(&acquisition, 0x8000); }).join();
+        ui_run_pending_calls();
+        ASSERT_GT(context->live_thread_active.load(), 0);
+        auto claim = held_by_another_run(own_serial(1));
+        // Marks copied from the list before the scan lands are merged back only after it.
+        in_use_marks_before_merge = [&] {
+            scan_held = false;
+            EXPECT_TRUE(wait_until([&] { return context->live_thread_active.load() == 0; }));
+        };
+        std::string refusal;
+        ui_test_expect_modal([&](ModalUnderTest& box) {
+            refusal = box.text();
+            box.press(id_ok);
+        });
+        EXPECT_TRUE(m.press(id_ok));
+        EXPECT_EQ(refusal, "77300A " + own_serial(1) + " is already in use");
+        scan_held = false;
+        ASSERT_TRUE(wait_until([&] { return context->live_thread_active.load() == 0; }));
+        ticks_for(IN_USE_REFRESH_MS + ACQ_DIALOG_TICK_MS);
+        std::vector<std::string> listed;
+        for (const DEVICE_LIST_ENTRY& entry : context->device_list_copy())
+            if (entry.name[0] != '\0')
+                listed.push_back(device_list_text(entry));
+        EXPECT_EQ(listed, (std::vector<std::string>{in_use(own_unit(1)), own_unit(2)}));
+        EXPECT_EQ(dialog_text(d, IDC_DEVICE), in_use(own_unit(1)));   // the pick stays, marked
+        EXPECT_FALSE(enabled(d, id_ok));
+        m.press(id_cancel);
+    });
+    EXPECT_EQ(acquisition.run(nullptr), ACQ_DIALOG_CANCELLED);
 }
 
 // The unit the user picked stays picked while another program takes it or lets it go, and Start

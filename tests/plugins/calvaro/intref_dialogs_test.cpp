@@ -2,8 +2,8 @@
 // through the bound connection: connecting, the title, Apply and its refusal, the status fields
 // refreshed from reported lines, the terminal, restore defaults with and without Shift, warm and
 // cold start, the calibration's DAC voltages read-only by lock mode, storing clamped calibration
-// voltages, the automatic calibration's precondition and restored options, a lost link, and the
-// help titles.
+// voltages, the automatic calibration's precondition and restored options (still bound to the
+// settings a run reads), a lost link, and the help titles.
 #include "instrument_sim.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -120,8 +122,12 @@ protected:
         ui_test_manual_timers(monotonic_ms);
         prepare_acq_option_texts(false);
         calvaro_device_scan = module_unit;
+        new_context();
+    }
+    // A fresh request whose loop fields are as the module's first report fills them.
+    void new_context()
+    {
         context = std::make_unique<ACQ_CONTEXT>(0x40000000);
-        // The loop fields as the module's first report fills them.
         for (const char* name : {"CSAC loop time", "Ext 10M loop time", "INT REF 1 loop time"})
             context->option_store.put(name, "100");
         for (const char* name : {"CSAC damping", "Ext 10M damping", "INT REF 1 damping"})
@@ -575,6 +581,57 @@ TEST_F(IntrefDialogs, AutomaticCalibrationNeedsAnExternalLockAndRestoresTheOptio
         m.press(IDC_CALIBRATION);
         m.press(id_cancel);
     });
+}
+
+// The automatic calibration puts the options back with the record still bound to them: a field the
+// acquisition dialog stores afterwards reaches the settings a run reads, and its Cancel still puts
+// back the unit chosen before the calibration.
+TEST_F(IntrefDialogs, AfterAnAutomaticCalibrationTheSettingsFollowTheAcquisitionDialog)
+{
+    static std::vector<FOUND_DEVICE> units;
+    const std::string first = std::to_string(getpid()) + ".1", second = std::to_string(getpid()) + ".2";
+    units = {{"Brisvale 77300A (" + first + " IR)", false}, {"Brisvale 77300A (" + second + " IR)", false}};
+    calvaro_device_scan = [] { return units; };
+    intref_dialog_connect = connect_fake;
+    std::vector<std::string> fields(25, "0");
+    fields[1] = "2";   // external 10 MHz
+    fields[3] = "19";
+    for (const bool start : {true, false}) {
+        SCOPED_TRACE(start ? "Start" : "Cancel");
+        new_context();
+        context->option_store.put("Device ID", first.c_str());
+        context->option_store.put("Trace", "as stored");
+        auto* fake = new FAKE_LINK;
+        next_link = fake;
+        bool calibrated = false;
+        ui_test_expect_modal([&](ModalUnderTest& acquisition) {
+            UiDialog* d = acquisition.dialog();
+            ASSERT_TRUE(ui_test_choose(d, IDC_DEVICE, 1));
+            tick(ACQ_DIALOG_TICK_MS);
+            EXPECT_STREQ(context->settings->device_id.value, second.c_str());
+            ui_test_expect_modal([&](ModalUnderTest& config) {
+                ui_test_expect_modal([&](ModalUnderTest& cal) {
+                    fake->shared.take_line(ch1_info(fields));
+                    ui_test_expect_modal([&](ModalUnderTest& autocal) {
+                        calibrated = true;
+                        autocal.press(id_cancel);
+                    });
+                    cal.press(IDC_AUTO_CAL);
+                    cal.press(id_ok);
+                });
+                config.press(IDC_CALIBRATION);
+                config.press(id_cancel);
+            });
+            acquisition.press(IDC_INTREF);
+            dialog_set_text(d, IDC_TRACE, "edited after the calibration");
+            EXPECT_TRUE(acquisition.press(start ? id_ok : id_cancel));
+        });
+        EXPECT_EQ(show_acquisition_dialog(*context, nullptr), start ? ACQ_DIALOG_START : ACQ_DIALOG_CANCELLED);
+        EXPECT_TRUE(calibrated);
+        const ACQ_SETTINGS& s = *context->settings;
+        EXPECT_STREQ(s.device_id.value, start ? second.c_str() : first.c_str());
+        EXPECT_STREQ(s.trace.value, start ? "edited after the calibration" : "as stored");
+    }
 }
 
 TEST_F(IntrefDialogs, HelpTitles)
