@@ -8,9 +8,12 @@
 #include "core/wait_until.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/hostile_files.h"
+#include "platform/ui/close_requests.h"
+#include "platform/ui/ui_test.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -235,6 +238,45 @@ TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
     EXPECT_EQ(console.take().find("without returning"), std::string::npos);
     EXPECT_STREQ(status_text, "woke");
     EXPECT_TRUE(script_slots[0].is_live());
+}
+
+// A script that asks again after Cancel while a close request waits: every box it opens is
+// cancelled at once, and its call keeps the main loop from the request. Once the request has
+// waited a second on the program's clock (which moves 50 ms at each look here), the script is
+// stopped as the watchdog stops one, and the request waits for the main loop.
+TEST_F(ScriptRuntime, AScriptThatAsksAgainAfterCancelIsStoppedOnceACloseRequestWaitedASecond)
+{
+    const struct {
+        const char* what;
+        const char* ask;   // true while the script asks again
+    } cases[] = {
+        {"a text box until the text is not empty", "(ScriptGetString('Name', 'Your name?', field, 'OK'), field.value == '')"},
+        {"Retry until Give up", "ScriptMessageBox('Link', 'The link is down.', 'Retry', 'Give up') != 2"},
+    };
+    static std::atomic<int64_t> clock_us{0};
+    const CLOCK_SOURCES previous = set_clock_sources({nullptr, [] { return clock_us += 50'000; }, nullptr});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui_test_reset();
+        ui_test_arm();
+        ui_test_expect_modal([](ModalUnderTest&) { ui::request_close(); });
+        const std::string path = write_script(std::string("function EventRunScript() {\n"
+                                                          "  var field = {value: ''};\n"
+                                                          "  var asked = 1;\n"
+                                                          "  while (asked < 500 && ") +
+                                              c.ask + ")\n    ++asked;\n  Print('asked ' + asked);\n}\n");
+        ConsoleCapture console;
+        EXPECT_TRUE(run_script(path.c_str()));
+        EXPECT_STREQ(alert_text, (path + ": Script stopped, the program is asked to close").c_str());
+        EXPECT_EQ(std::string(status_text).rfind("asked ", 0), std::string::npos) << status_text;
+        EXPECT_LE(ui_test_unexpected_modals().size(), 40u);
+        EXPECT_TRUE(script_slots[0].terminated);
+        EXPECT_TRUE(ui::take_close_request()) << "the request waits for the main loop";
+        main_loop_pass();
+        EXPECT_FALSE(script_slots[0].in_use);
+    }
+    set_clock_sources(previous);
+    ui_test_reset();
 }
 
 // Answers the next file chooser with the path and keeps its title.
