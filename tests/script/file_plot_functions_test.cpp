@@ -263,31 +263,42 @@ bool take_close_note()
     return close_noted.exchange(false);
 }
 
-// A close signal while a script waits for a program of some seconds ends the wait at once and
-// leaves the program running; while the request waits for the main loop, nothing more is started.
+// A close signal while a script waits for a program ends the wait at once and leaves the program
+// running; while the request waits for the main loop, nothing more is started. The program runs
+// until the test lets it go: after the wait, or some seconds after the signal when the wait goes on.
 TEST_F(FilePlotFunctions, ExecuteWaitStopsWaitingWhenTheProgramIsAskedToCloseAndLeavesTheProgramRunning)
 {
     ASSERT_EQ(::pipe2(close_wake, O_NONBLOCK | O_CLOEXEC), 0);
     ASSERT_TRUE(ui::watch_close_signals(close_wake[0], take_close_note));
     SCRIPT_SLOT& slot = live_script();
     const std::string started = folder.path("started");
+    const std::string release = folder.path("release");
     const std::string ended = folder.path("ended");
     const std::string stub = folder.path("tool.sh");
     write_bytes(stub, "#!/bin/sh\necho $$ > '" + started + ".part' && mv '" + started + ".part' '" + started +
-                          "'\nsleep 5\ntouch '" + ended + "'\n");
+                          "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.02; done\ntouch '" + ended + "'\n");
     ::chmod(stub.c_str(), 0700);
+    std::atomic<bool> returned{false};
     // Once the program runs, the signal, as the handler notes it.
     std::thread signal([&] {
         if (!wait_until([&] { return fs::exists(started); }))
             return;
         close_noted = true;
         EXPECT_EQ(::write(close_wake[1], "x", 1), 1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!returned && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!returned)
+            write_bytes(release, "");
     });
     EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "')"), "true");
+    returned = true;
     signal.join();
     EXPECT_FALSE(fs::exists(ended)) << "the wait went on to the program's end";
     const pid_t program = std::stoi(contents(started));
-    EXPECT_EQ(::kill(program, SIGTERM), 0) << "the program was not left running";
+    EXPECT_EQ(::kill(program, 0), 0) << "the program was not left running";
+    write_bytes(release, "");
+    EXPECT_TRUE(wait_until([&] { return fs::exists(ended); }));
     EXPECT_TRUE(ui::close_request_pending());
     EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "')"), "false");
     EXPECT_TRUE(ui::take_close_request());

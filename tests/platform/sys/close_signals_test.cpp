@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include <unistd.h>
@@ -18,6 +19,8 @@ struct Signal {
 };
 
 constexpr Signal SIGNALS[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+void PrintTo(const Signal& s, std::ostream* out) { *out << s.name; }
 
 class CloseSignals : public testing::TestWithParam<Signal> {};
 
