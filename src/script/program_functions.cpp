@@ -64,7 +64,8 @@ bool wait_unless_closing(const std::string& command_line, const std::vector<std:
     int exit_status = 0;
     if (watch_error != 0 || ui::wait_readable_unless_closing(program.descriptor())) {
         if (const int error = program.wait(&exit_status))
-            VX_debug_printf("Cannot collect %s: %s\n", command_line.c_str(), format_system_error(text, sizeof text, error));
+            VX_debug_printf("Cannot collect %s: %s\n", command_line.c_str(),
+                            format_system_error(text, sizeof text, error));
     } else {
         VX_debug_printf("Left %s running: the program is asked to close\n", command_line.c_str());
     }

@@ -23,9 +23,9 @@ unsigned pending_close_request();
 bool close_request_pending();
 // Waits until the descriptor turns readable or a close request waits, handling meanwhile only the
 // window system's events: no timer runs, the user's input is dropped as while a modal window is
-// open, but the window manager's close and the watched close signals are seen. True when the descriptor
-// turned readable. Without an application (no windows, no watched signals) it waits for the
-// descriptor alone. GUI thread.
+// open, but the window manager's close and the watched close signals are seen. True when the
+// descriptor turned readable. Without an application (no windows, no watched signals) it waits
+// for the descriptor alone. GUI thread.
 bool wait_readable_unless_closing(int descriptor);
 
 }  // namespace ui
