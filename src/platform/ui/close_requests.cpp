@@ -159,8 +159,9 @@ bool watch_close_signals(int descriptor, bool (*take_signal)())
 void request_close()
 {
     watch_modal_loops();
-    if (!pending)
-        ++noted;
+    // Numbered from 1: 0 stands for none.
+    if (!pending && ++noted == 0)
+        noted = 1;
     pending = true;
 }
 
