@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -178,17 +179,22 @@ void terminate_script_execution()
     isolate->TerminateExecution();
 }
 
-void stop_scripts_holding_a_close()
+int64_t close_hold_left_us()
 {
     const unsigned request = ui::pending_close_request();
     if (request == 0 || entries.empty())
-        return;
+        return std::numeric_limits<int64_t>::max();
     const int64_t now = monotonic_us();
     if (request != held_request) {
         held_request = request;
         held_since_us = now;
     }
-    if (now - held_since_us < CLOSE_HOLD_LIMIT_US)
+    return held_since_us + CLOSE_HOLD_LIMIT_US - now;
+}
+
+void stop_scripts_holding_a_close()
+{
+    if (close_hold_left_us() > 0)
         return;
     for (SCRIPT_SLOT* slot : entries) {
         SLOT_CALLS& state = slot_calls(*slot);

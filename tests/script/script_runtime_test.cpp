@@ -1,5 +1,5 @@
 // Starting scripts in the ten slots, reporting what they throw, releasing them, the recent list,
-// and the watchdog.
+// the watchdog, and scripts stopped when they hold a close request.
 #include "script_test_support.h"
 
 #include "core/fake_clocks.h"
@@ -231,6 +231,7 @@ TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
     set_script_watchdog_limit(0.2);
     script_timing.sleep_ms = [](int64_t ms) {
         FakeClocks::advance_ms(ms);
+        now_us += ms * 1000;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));   // two looks of the watchdog
     };
     ConsoleCapture console;
@@ -277,6 +278,47 @@ TEST_F(ScriptRuntime, AScriptThatAsksAgainAfterCancelIsStoppedOnceACloseRequestW
     }
     set_clock_sources(previous);
     ui_test_reset();
+}
+
+// A script asleep when a close request comes (the window manager's close or a close signal, which
+// wakes the sleep): an hour's sleep, or a loop of sleeps shorter than a second. It sleeps on only
+// until the request has waited a second on the program's clock, is then stopped as the watchdog
+// stops one (what follows the sleep does not run), and the request waits for the main loop.
+TEST_F(ScriptRuntime, AScriptAsleepIsStoppedOnceACloseRequestWaitedASecond)
+{
+    const struct {
+        const char* what;
+        const char* sleep;
+    } cases[] = {
+        {"an hour's sleep", "TimeSleep(3600000);"},
+        {"a loop of sleeps shorter than a second", "for (var i = 0; i < 1000; ++i) TimeSleep(700);"},
+    };
+    FakeClocks clocks;
+    static int64_t requested_us = -1;
+    script_timing.sleep_ms = [](int64_t ms) {
+        if (requested_us < 0) {
+            // The request comes 5 s into the first sleep, or at its end when it is shorter, and wakes it.
+            ms = std::min<int64_t>(ms, 5000);
+            requested_us = FakeClocks::us + ms * 1000;
+            ui::request_close();
+        }
+        slept_ms += ms;
+        now_us += ms * 1000;
+        FakeClocks::advance_ms(ms);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        requested_us = -1;
+        const std::string path = write_script(std::string("function EventRunScript() {\n  ") + c.sleep +
+                                              "\n  Print('woke');\n}\n");
+        ConsoleCapture console;
+        EXPECT_TRUE(run_script(path.c_str()));
+        EXPECT_STRNE(status_text, "woke");
+        EXPECT_LE(FakeClocks::us - requested_us, CLOSE_HOLD_LIMIT_US + 10'000) << "slept on after the request";
+        EXPECT_TRUE(ui::take_close_request()) << "the request waits for the main loop";
+        main_loop_pass();
+        EXPECT_FALSE(script_slots[0].in_use);
+    }
 }
 
 // Answers the next file chooser with the path and keeps its title.

@@ -25,6 +25,8 @@
 #include <QSocketNotifier>
 
 #include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace ui {
@@ -181,7 +183,7 @@ unsigned pending_close_request()
 
 bool close_request_pending() { return pending_close_request() != 0; }
 
-bool wait_readable_unless_closing(int descriptor)
+bool wait_readable_unless_closing(int descriptor, unsigned known)
 {
     if (QCoreApplication::instance() == nullptr) {
         pollfd watched = {descriptor, POLLIN, 0};
@@ -199,9 +201,32 @@ bool wait_readable_unless_closing(int descriptor)
     // manager's close and a close signal's descriptor are seen. Qt counts the window manager's
     // close as input, so the input is dropped here rather than left out of the loop.
     const InputDrop drop;
-    while (!readable && !close_request_pending())
+    const auto closing = [known] {
+        const unsigned request = pending_close_request();
+        return request != 0 && request != known;
+    };
+    while (!readable && !closing())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::X11ExcludeTimers);
     return readable;
+}
+
+int sleep_unless_closing(int64_t ms)
+{
+    if (ms <= 0)
+        return 0;
+    const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer < 0)
+        return errno;
+    itimerspec due = {};
+    due.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    due.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+    int error = 0;
+    if (::timerfd_settime(timer, 0, &due, nullptr) == 0)
+        wait_readable_unless_closing(timer, pending_close_request());
+    else
+        error = errno;
+    ::close(timer);
+    return error;
 }
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 // that refuses Cancel drops the request, and the next request asks it again.
 #pragma once
 
+#include <cstdint>
+
 namespace ui {
 
 // From now on, whenever the descriptor turns readable, in whichever loop runs, a signal that
@@ -21,11 +23,16 @@ bool take_close_request();
 unsigned pending_close_request();
 // Whether a noted request still waits for the main loop to take it (pending_close_request).
 bool close_request_pending();
-// Waits until the descriptor turns readable or a close request waits, handling meanwhile only the
-// window system's events: no timer runs, the user's input is dropped as while a modal window is
-// open, but the window manager's close and the watched close signals are seen. True when the
-// descriptor turned readable. Without an application (no windows, no watched signals) it waits
-// for the descriptor alone. GUI thread.
-bool wait_readable_unless_closing(int descriptor);
+// Waits until the descriptor turns readable or a close request waits other than the one numbered
+// `known` (pending_close_request; 0 ends the wait on any), handling meanwhile only the window
+// system's events: no timer runs, the user's input is dropped as while a modal window is open, but
+// the window manager's close and the watched close signals are seen. True when the descriptor
+// turned readable. Without an application (no windows, no watched signals) it waits for the
+// descriptor alone. GUI thread.
+bool wait_readable_unless_closing(int descriptor, unsigned known = 0);
+// Sleeps ms milliseconds on the monotonic clock as wait_readable_unless_closing waits, waking
+// early when a close request comes; a request already waiting at the call does not wake it.
+// Returns 0, or the errno value when no timer could be made (it then has not slept). GUI thread.
+int sleep_unless_closing(int64_t ms);
 
 }  // namespace ui

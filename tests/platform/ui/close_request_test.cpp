@@ -1,7 +1,8 @@
 // Close requests while modal windows are open: every one is ended as Cancel would, the innermost
 // first and each only once its own loop waits again, also one that opens while the request waits;
 // one that refuses drops the request, and the next request asks it again. A close signal's
-// descriptor wakes a modal window's loop, and a wait for a descriptor ends on a close request.
+// descriptor wakes a modal window's loop, and a wait for a descriptor or a sleep ends on a close
+// request.
 #include <gtest/gtest.h>
 
 #include "platform/ui/close_requests.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +183,33 @@ TEST_F(CloseRequest, AWaitForADescriptorEndsWhenItTurnsReadableOrOnACloseSignal)
     EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
     for (const int fd : {wake[0], wake[1], ended[0], ended[1], never[0], never[1]})
         ::close(fd);
+}
+
+// A sleep ends on a close signal long before its time, but a request that already waited when it
+// began does not wake it: a loop of sleeps while a request waits for the main loop sleeps, not spins.
+TEST_F(CloseRequest, ASleepWakesOnACloseSignalButNotOnARequestThatAlreadyWaited)
+{
+    ASSERT_EQ(::pipe2(wake, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_TRUE(ui::watch_close_signals(wake[0], take_signal));
+    using std::chrono::steady_clock;
+    ui::request_close();
+    steady_clock::time_point start = steady_clock::now();
+    EXPECT_EQ(ui::sleep_unless_closing(30), 0);
+    EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(30)) << "the waiting request woke it";
+    EXPECT_TRUE(ui::take_close_request());
+
+    std::thread signal([] {
+        signalled = true;
+        EXPECT_EQ(::write(wake[1], "x", 1), 1);
+    });
+    start = steady_clock::now();
+    EXPECT_EQ(ui::sleep_unless_closing(10'000), 0);
+    signal.join();
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5)) << "the signal did not wake it";
+    EXPECT_TRUE(ui::take_close_request());
+    EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
+    ::close(wake[0]);
+    ::close(wake[1]);
 }
 
 }  // namespace
