@@ -1,11 +1,13 @@
 // FileExecute and FileExecuteWait: opening a file with the desktop's opener and running a
 // program. The path is always one argument; the parameters are split at blanks, double quotes
-// grouping. No shell ever sees the text.
+// grouping. No shell ever sees the text. FileExecuteWait stops waiting when the program is asked
+// to close, leaving the program it started to run.
 #include "core/command_line.h"
 #include "core/processes.h"
 #include "core/reporting.h"
 #include "platform/sys/processes.h"
 #include "platform/sys/system_error.h"
+#include "platform/ui/close_requests.h"
 #include "script/script_calls.h"
 #include "script/script_function_handlers.h"
 #include "script/script_host.h"
@@ -43,6 +45,31 @@ void report_start_failure(const std::string& command_line, int error)
 {
     char text[256];
     VX_debug_printf("Cannot start %s: %s\n", command_line.c_str(), format_system_error(text, sizeof text, error));
+}
+
+// Starts the program and waits for its end, or until the program is asked to close: the started
+// program is then left to run. False when it could not be started.
+bool wait_unless_closing(const std::string& command_line, const std::vector<std::string>& arguments)
+{
+    STARTED_PROGRAM program;
+    int watch_error = 0;
+    if (const int error = program.start(arguments, &watch_error)) {
+        report_start_failure(command_line, error);
+        return false;
+    }
+    char text[256];
+    if (watch_error != 0)
+        VX_debug_printf("Cannot watch %s for its end, a close waits for it: %s\n", command_line.c_str(),
+                        format_system_error(text, sizeof text, watch_error));
+    int exit_status = 0;
+    if (watch_error != 0 || ui::wait_readable_unless_closing(program.descriptor())) {
+        if (const int error = program.wait(&exit_status))
+            VX_debug_printf("Cannot collect %s: %s\n", command_line.c_str(),
+                            format_system_error(text, sizeof text, error));
+    } else {
+        VX_debug_printf("Left %s running: the program is asked to close\n", command_line.c_str());
+    }
+    return true;
 }
 
 void redraw()
@@ -86,15 +113,12 @@ void file_execute_wait(SCRIPT_CALL& call)
     const std::string params = parameters(call);
     const std::string command_line = call.count() > 1 ? path + " " + params : path;
     bool started = false;
-    if (command_line.size() <= COMMAND_LINE_MAX) {
+    // While the program is asked to close, nothing more is started.
+    if (command_line.size() <= COMMAND_LINE_MAX && !ui::close_request_pending()) {
         VX_status_printf("Executing %s . . .", command_line.c_str());
         redraw();
         VX_debug_printf("Win32Exec(%s)\n", command_line.c_str());
-        int exit_status = 0;
-        const int error = spawn_process(argument_list(path, params), true, &exit_status);
-        if (error != 0)
-            report_start_failure(command_line, error);
-        started = error == 0;
+        started = wait_unless_closing(command_line, argument_list(path, params));
     }
     VX_status_printf("Executed %s, result = %s", command_line.c_str(), started ? "true" : "false");
     redraw();

@@ -4,11 +4,13 @@
 #include "core/reporting.h"
 #include "model/script_slot.h"
 #include "platform/sys/clocks.h"
+#include "platform/ui/close_requests.h"
 #include "script/script_context.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -95,6 +97,11 @@ void on_interrupt(v8::Isolate* iso, void*)
     terminate_script_execution();
 }
 
+// The close request that a script function last returned under, and since when on the program's
+// clock it has waited for the scripts on the stack.
+unsigned held_request = 0;
+int64_t held_since_us = 0;
+
 void request_interrupt()
 {
     if (!interrupt_pending.exchange(true))
@@ -170,6 +177,32 @@ void terminate_script_execution()
 {
     termination_requested = true;
     isolate->TerminateExecution();
+}
+
+int64_t close_hold_left_us()
+{
+    const unsigned request = ui::pending_close_request();
+    if (request == 0 || entries.empty())
+        return std::numeric_limits<int64_t>::max();
+    const int64_t now = monotonic_us();
+    if (request != held_request) {
+        held_request = request;
+        held_since_us = now;
+    }
+    return held_since_us + CLOSE_HOLD_LIMIT_US - now;
+}
+
+void stop_scripts_holding_a_close()
+{
+    if (close_hold_left_us() > 0)
+        return;
+    for (SCRIPT_SLOT* slot : entries) {
+        SLOT_CALLS& state = slot_calls(*slot);
+        if (state.stop_report.empty() && !slot->terminated)
+            state.stop_report = std::string(slot->path) + ": Script stopped, the program is asked to close";
+        state.stopped = true;
+    }
+    terminate_script_execution();
 }
 
 SCRIPT_ENTRY::SCRIPT_ENTRY(SCRIPT_SLOT& entered) : slot(entered)

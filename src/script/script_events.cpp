@@ -1,19 +1,44 @@
 #include "script/script_events.h"
 
 #include "core/microsecond_timer.h"
+#include "core/reporting.h"
 #include "model/plot_table.h"
 #include "model/script_slot.h"
+#include "platform/sys/system_error.h"
+#include "platform/ui/close_requests.h"
 #include "script/script_calls.h"
 #include "script/script_function_handlers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
 
 SCRIPT_TIMING script_timing = {
     [] { return host_timer.elapsed_us(); },
-    [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+    [](int64_t ms) {
+        if (const int error = ui::sleep_unless_closing(ms)) {
+            char text[256];
+            VX_debug_printf("Cannot wake a sleep on a close request, sleeping %lld ms: %s\n", static_cast<long long>(ms),
+                            format_system_error(text, sizeof text, error));
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    },
 };
+
+bool sleep_unless_close_held(int64_t ms)
+{
+    const int64_t end_us = script_timing.now_us() + ms * 1000;
+    for (;;) {
+        const int64_t hold_left_us = close_hold_left_us();
+        if (hold_left_us <= 0)
+            return false;
+        const int64_t left_us = end_us - script_timing.now_us();
+        if (left_us <= 0)
+            return true;
+        script_timing.sleep_ms((std::min(left_us, hold_left_us) + 999) / 1000);
+    }
+}
 
 namespace {
 
@@ -150,7 +175,7 @@ void time_sleep(SCRIPT_CALL& call)
     // A negative sleep, or one that would carry the script clock past what its microseconds count.
     if (ms < 0 || ms > (std::numeric_limits<int64_t>::max() - script_timing.now_us()) / 1000)
         call.usage();
-    script_timing.sleep_ms(ms);
+    sleep_unless_close_held(ms);
 }
 
 void time_set_timer(SCRIPT_CALL& call)

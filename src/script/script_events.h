@@ -7,9 +7,15 @@
 // The clock and sleep of the script functions and timers; tests install their own.
 struct SCRIPT_TIMING {
     int64_t (*now_us)();          // the host timer's elapsed microseconds
-    void (*sleep_ms)(int64_t ms);
+    void (*sleep_ms)(int64_t ms);   // may wake early when the program is asked to close
 };
 extern SCRIPT_TIMING script_timing;
+
+// Sleeps ms on the script clock, a close request waking it; while a close request waits for the
+// scripts on the stack it sleeps no further than the moment their time to let it go ends
+// (close_hold_left_us). False when that moment came first: the caller returns at once, and the
+// scripts are stopped as its function returns.
+bool sleep_unless_close_held(int64_t ms);
 
 // Turns the plots' pending event words into EventAcqSetup, EventAcqTriggered and EventAcqDone
 // calls of the scripts that started the runs.

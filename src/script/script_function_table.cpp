@@ -162,6 +162,7 @@ void dispatch(const SCRIPT_FUNCTION& function, const v8::FunctionCallbackInfo<v8
     } catch (const SCRIPT_ERROR& error) {
         isolate->ThrowException(v8_text(isolate, error.text));
     }
+    stop_scripts_holding_a_close();
     if (slot_calls(slot).stopped)
         terminate_script_execution();
 }

@@ -46,8 +46,9 @@ void withdraw_request(SOURCE& owner)
 }
 
 // Posts one request into the bound run's mailbox and polls for the answer in 10 ms sleeps on the
-// host timer. The name and reply live in the owner plot, so an answer after the time-out lands
-// there and nowhere else.
+// host timer, which end early when a close request has waited long enough for the scripts (the
+// request is then withdrawn as at a time-out). The name and reply live in the owner plot, so an
+// answer after the time-out lands there and nowhere else.
 SETUP_ANSWER exchange(SCRIPT_CALL& call, int command, int argument, double value, const char* name, int64_t wait_ms)
 {
     if (host_hooks.pump_messages != nullptr)
@@ -62,7 +63,8 @@ SETUP_ANSWER exchange(SCRIPT_CALL& call, int command, int argument, double value
     const int64_t start_us = script_timing.now_us();
     SETUP_ANSWER answer;
     for (;;) {
-        script_timing.sleep_ms(POLL_MS);
+        if (!sleep_unless_close_held(POLL_MS))
+            break;
         if (take_setup_reply(owner, &answer.mailbox)) {
             if (command == SETUP_QUERY) {
                 std::lock_guard mail(owner.mailbox_lock);

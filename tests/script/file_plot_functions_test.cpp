@@ -10,6 +10,7 @@
 #include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/scoped_env.h"
+#include "platform/ui/close_requests.h"
 #include "platform/ui/ui_app.h"
 #include "render/layout/main_layout.h"
 #include "render/plot/frame_renderer.h"
@@ -17,7 +18,9 @@
 #include "settings/settings.h"
 #include "tree_paths.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +30,9 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -243,6 +249,62 @@ TEST_F(FilePlotFunctions, ExecuteWaitPassesThePathAndTheSplitParameters)
     EXPECT_EQ(eval(slot, "FileExecuteWait('" + folder.path("missing") + "')"), "false");
     EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "', '" + std::string(4100, 'p') + "')"), "false")
         << "a command line that does not fit is refused, not cut";
+}
+
+int close_wake[2] = {-1, -1};
+std::atomic<bool> close_noted{false};
+
+// As take_close_signal does: the descriptor drained, then the note taken.
+bool take_close_note()
+{
+    char bytes[8];
+    while (::read(close_wake[0], bytes, sizeof bytes) > 0) {
+    }
+    return close_noted.exchange(false);
+}
+
+// A close signal while a script waits for a program ends the wait at once and leaves the program
+// running; while the request waits for the main loop, nothing more is started. The program runs
+// until the test lets it go: after the wait, or some seconds after the signal when the wait goes on.
+TEST_F(FilePlotFunctions, ExecuteWaitStopsWaitingWhenTheProgramIsAskedToCloseAndLeavesTheProgramRunning)
+{
+    ASSERT_EQ(::pipe2(close_wake, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_TRUE(ui::watch_close_signals(close_wake[0], take_close_note));
+    SCRIPT_SLOT& slot = live_script();
+    const std::string started = folder.path("started");
+    const std::string release = folder.path("release");
+    const std::string ended = folder.path("ended");
+    const std::string stub = folder.path("tool.sh");
+    write_bytes(stub, "#!/bin/sh\necho $$ > '" + started + ".part' && mv '" + started + ".part' '" + started +
+                          "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.02; done\ntouch '" + ended + "'\n");
+    ::chmod(stub.c_str(), 0700);
+    std::atomic<bool> returned{false};
+    // Once the program runs, the signal, as the handler notes it.
+    std::thread signal([&] {
+        if (!wait_until([&] { return fs::exists(started); }))
+            return;
+        close_noted = true;
+        EXPECT_EQ(::write(close_wake[1], "x", 1), 1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!returned && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!returned)
+            write_bytes(release, "");
+    });
+    EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "')"), "true");
+    returned = true;
+    signal.join();
+    EXPECT_FALSE(fs::exists(ended)) << "the wait went on to the program's end";
+    const pid_t program = std::stoi(contents(started));
+    EXPECT_EQ(::kill(program, 0), 0) << "the program was not left running";
+    write_bytes(release, "");
+    EXPECT_TRUE(wait_until([&] { return fs::exists(ended); }));
+    EXPECT_TRUE(ui::close_request_pending());
+    EXPECT_EQ(eval(slot, "FileExecuteWait('" + stub + "')"), "false");
+    EXPECT_TRUE(ui::take_close_request());
+    EXPECT_FALSE(ui::watch_close_signals(-1, take_close_note));
+    ::close(close_wake[0]);
+    ::close(close_wake[1]);
 }
 
 // The file is there; the desktop's opener is not.

@@ -1,5 +1,5 @@
 // Starting scripts in the ten slots, reporting what they throw, releasing them, the recent list,
-// and the watchdog.
+// the watchdog, and scripts stopped when they hold a close request.
 #include "script_test_support.h"
 
 #include "core/fake_clocks.h"
@@ -8,9 +8,12 @@
 #include "core/wait_until.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/hostile_files.h"
+#include "platform/ui/close_requests.h"
+#include "platform/ui/ui_test.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -228,6 +231,7 @@ TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
     set_script_watchdog_limit(0.2);
     script_timing.sleep_ms = [](int64_t ms) {
         FakeClocks::advance_ms(ms);
+        now_us += ms * 1000;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));   // two looks of the watchdog
     };
     ConsoleCapture console;
@@ -235,6 +239,86 @@ TEST_F(ScriptRuntime, WaitingInsideAScriptFunctionIsNotRunningAway)
     EXPECT_EQ(console.take().find("without returning"), std::string::npos);
     EXPECT_STREQ(status_text, "woke");
     EXPECT_TRUE(script_slots[0].is_live());
+}
+
+// A script that asks again after Cancel while a close request waits: every box it opens is
+// cancelled at once, and its call keeps the main loop from the request. Once the request has
+// waited a second on the program's clock (which moves 50 ms at each look here), the script is
+// stopped as the watchdog stops one, and the request waits for the main loop.
+TEST_F(ScriptRuntime, AScriptThatAsksAgainAfterCancelIsStoppedOnceACloseRequestWaitedASecond)
+{
+    const struct {
+        const char* what;
+        const char* ask;   // true while the script asks again
+    } cases[] = {
+        {"a text box until the text is not empty", "(ScriptGetString('Name', 'Your name?', field, 'OK'), field.value == '')"},
+        {"Retry until Give up", "ScriptMessageBox('Link', 'The link is down.', 'Retry', 'Give up') != 2"},
+    };
+    static std::atomic<int64_t> clock_us{0};
+    const CLOCK_SOURCES previous = set_clock_sources({nullptr, [] { return clock_us += 50'000; }, nullptr});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui_test_reset();
+        ui_test_arm();
+        ui_test_expect_modal([](ModalUnderTest&) { ui::request_close(); });
+        const std::string path = write_script(std::string("function EventRunScript() {\n"
+                                                          "  var field = {value: ''};\n"
+                                                          "  var asked = 1;\n"
+                                                          "  while (asked < 500 && ") +
+                                              c.ask + ")\n    ++asked;\n  Print('asked ' + asked);\n}\n");
+        ConsoleCapture console;
+        EXPECT_TRUE(run_script(path.c_str()));
+        EXPECT_STREQ(alert_text, (path + ": Script stopped, the program is asked to close").c_str());
+        EXPECT_EQ(std::string(status_text).rfind("asked ", 0), std::string::npos) << status_text;
+        EXPECT_LE(ui_test_unexpected_modals().size(), 40u);
+        EXPECT_TRUE(script_slots[0].terminated);
+        EXPECT_TRUE(ui::take_close_request()) << "the request waits for the main loop";
+        main_loop_pass();
+        EXPECT_FALSE(script_slots[0].in_use);
+    }
+    set_clock_sources(previous);
+    ui_test_reset();
+}
+
+// A script asleep when a close request comes (the window manager's close or a close signal, which
+// wakes the sleep): an hour's sleep, or a loop of sleeps shorter than a second. It sleeps on only
+// until the request has waited a second on the program's clock, is then stopped as the watchdog
+// stops one (what follows the sleep does not run), and the request waits for the main loop.
+TEST_F(ScriptRuntime, AScriptAsleepIsStoppedOnceACloseRequestWaitedASecond)
+{
+    const struct {
+        const char* what;
+        const char* sleep;
+    } cases[] = {
+        {"an hour's sleep", "TimeSleep(3600000);"},
+        {"a loop of sleeps shorter than a second", "for (var i = 0; i < 1000; ++i) TimeSleep(700);"},
+    };
+    FakeClocks clocks;
+    static int64_t requested_us = -1;
+    script_timing.sleep_ms = [](int64_t ms) {
+        if (requested_us < 0) {
+            // The request comes 5 s into the first sleep, or at its end when it is shorter, and wakes it.
+            ms = std::min<int64_t>(ms, 5000);
+            requested_us = FakeClocks::us + ms * 1000;
+            ui::request_close();
+        }
+        slept_ms += ms;
+        now_us += ms * 1000;
+        FakeClocks::advance_ms(ms);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        requested_us = -1;
+        const std::string path = write_script(std::string("function EventRunScript() {\n  ") + c.sleep +
+                                              "\n  Print('woke');\n}\n");
+        ConsoleCapture console;
+        EXPECT_TRUE(run_script(path.c_str()));
+        EXPECT_STRNE(status_text, "woke");
+        EXPECT_LE(FakeClocks::us - requested_us, CLOSE_HOLD_LIMIT_US + 10'000) << "slept on after the request";
+        EXPECT_TRUE(ui::take_close_request()) << "the request waits for the main loop";
+        main_loop_pass();
+        EXPECT_FALSE(script_slots[0].in_use);
+    }
 }
 
 // Answers the next file chooser with the path and keeps its title.

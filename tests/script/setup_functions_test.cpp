@@ -1,9 +1,12 @@
 // The Setup* functions against a driver played in the script's sleeps: answers, failures,
-// time-outs on the host timer, withdrawn requests, and the unbound and closed cases.
+// time-outs on the host timer, withdrawn requests, the unbound and closed cases, and the end of a
+// poll on a close request.
 #include "script_test_support.h"
 
+#include "core/fake_clocks.h"
 #include "core/wait_until.h"
 #include "model/host/setup_requests.h"
+#include "platform/ui/close_requests.h"
 
 #include <atomic>
 #include <mutex>
@@ -177,6 +180,32 @@ TEST_F(SetupFunctions, ALateReplyFromTheDriversThreadLandsInThePlotOnly)
     EXPECT_EQ(eval(slot, "SetupStrQuery('Next')"), "its own answer");
     done = true;
     driver.join();
+}
+
+// A driver that never answers SetupDetectSignals (a wait of 10 s) while a close request comes: the
+// poll goes on only until the request has waited a second for the script, withdraws its request
+// and the script is stopped.
+TEST_F(SetupFunctions, ACloseRequestEndsThePollWithinASecond)
+{
+    SCRIPT_SLOT& slot = bound_script();
+    FakeClocks clocks;
+    static int64_t requested_us = -1;
+    requested_us = -1;
+    script_timing.sleep_ms = [](int64_t ms) {
+        if (requested_us < 0) {
+            requested_us = now_us;
+            ui::request_close();
+        }
+        now_us += ms * 1000;
+        FakeClocks::advance_ms(ms);
+    };
+    {
+        SCRIPT_ENTRY entry(slot);
+        EXPECT_EQ(eval(slot, "SetupDetectSignals(); 'went on'").rfind("throw: ", 0), 0u);
+    }
+    EXPECT_LE(now_us - requested_us, CLOSE_HOLD_LIMIT_US + 10'000);
+    EXPECT_EQ(owner->mailbox.request_pending, 0) << "the request was not withdrawn";
+    EXPECT_TRUE(ui::take_close_request());
 }
 
 TEST_F(SetupFunctions, UnboundAndClosedPhases)

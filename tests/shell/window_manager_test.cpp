@@ -7,7 +7,8 @@
 // on layouts of screens of other sizes, touching at a corner or lying left of and above the
 // origin, each placement comes onto the screens and back unchanged at the next start. Every close
 // request that a taskbar sends reaches the program's close handling: idle, during a run, and while
-// the unsaved-data question is up.
+// the unsaved-data question is up; SIGTERM, SIGHUP and the window manager's close end the program
+// while a script asks again after each Cancel, waits in FileExecuteWait or sleeps in TimeSleep.
 #include "file_text.h"
 #include "program_run.h"
 #include "x_display.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -445,6 +447,84 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryCloseRequestOfATaskbarReachesTheClo
     EXPECT_EQ(run.wait_for_exit(), 0) << read_all(log);
     EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
 }
+
+// How an end is asked for.
+enum class END { sigterm, sighup, window_manager };
+
+// How a script holds the main loop: it asks again after each Cancel, waits in FileExecuteWait for
+// a program of a minute, or sleeps ten minutes after a program it started has ended.
+enum class HOLD { ask_again, execute_wait, sleep };
+
+struct HeldEnd {
+    const char* name;
+    HOLD hold;
+    END end;
+};
+
+void PrintTo(const HeldEnd& c, std::ostream* out) { *out << c.name; }
+
+class EndWhileAScriptHoldsTheLoop : public WholeProgram, public testing::WithParamInterface<HeldEnd> {};
+
+// A script keeps the main loop from the end: it asks again whenever its text box is cancelled, it
+// waits in FileExecuteWait for a program of a minute, or it sleeps in TimeSleep. SIGTERM, SIGHUP
+// and the window manager's close each end the program with its settings saved, a started program
+// left running.
+TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithItsSettingsSaved)
+{
+    const HeldEnd& c = GetParam();
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const fs::path log = dir / "log.txt";
+    const fs::path started = dir / "program.pid";
+    const fs::path tool = dir / "tool.sh";
+    std::ofstream(tool) << "#!/bin/sh\necho $$ > " << started.string() << ".part && mv " << started.string() << ".part "
+                        << started.string() << "\n" << (c.hold == HOLD::execute_wait ? "exec sleep 60\n" : "");
+    fs::permissions(tool, fs::perms(0755));
+    const fs::path script = dir / "held.js";
+    std::ofstream(script) << "function EventRunScript() {\n"
+                          << (c.hold == HOLD::ask_again
+                                  ? "  var field = {value: ''};\n"
+                                    "  while ((ScriptGetString('Name', 'Your name?', field, 'OK'), field.value == '')) {}\n"
+                                  : "  FileExecuteWait('" + tool.string() + "');\n")
+                          << (c.hold == HOLD::sleep ? "  TimeSleep(600000);\n" : "")
+                          << "}\n";
+    ProgramRun run({script.string()}, environment("xcb", display.name()));
+    ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string(), std::chrono::seconds(60)));
+    const std::optional<ManagedWindow> main =
+        watch([&] { return display.window_of(run.pid); }, [](const ManagedWindow&) { return true; });
+    ASSERT_TRUE(main && main->framed) << "no window";
+    const auto box_up = [&] {
+        for (const xcb_window_t w : display.windows_of(run.pid))
+            if (display.title(w) == "Name")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(within_seconds([&] { return c.hold == HOLD::ask_again ? box_up() : fs::exists(started); })) << read_all(log);
+    switch (c.end) {
+    case END::sigterm: ::kill(run.pid, SIGTERM); break;
+    case END::sighup: ::kill(run.pid, SIGHUP); break;
+    case END::window_manager: display.close(main->id); break;
+    }
+    EXPECT_EQ(run.wait_for_exit(std::chrono::seconds(20)), 0) << read_all(log);
+    EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
+    EXPECT_FALSE(saved_placement().empty()) << "the settings were not saved";
+    if (c.hold == HOLD::execute_wait) {
+        const pid_t program = std::stoi(read_all(started));
+        EXPECT_EQ(::kill(program, SIGKILL), 0) << "the started program did not run on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeProgram, EndWhileAScriptHoldsTheLoop,
+                         testing::Values(HeldEnd{"AskingAgainSigterm", HOLD::ask_again, END::sigterm},
+                                         HeldEnd{"AskingAgainSighup", HOLD::ask_again, END::sighup},
+                                         HeldEnd{"AskingAgainWindowManagerClose", HOLD::ask_again, END::window_manager},
+                                         HeldEnd{"ExecuteWaitSigterm", HOLD::execute_wait, END::sigterm},
+                                         HeldEnd{"ExecuteWaitSighup", HOLD::execute_wait, END::sighup},
+                                         HeldEnd{"ExecuteWaitWindowManagerClose", HOLD::execute_wait, END::window_manager},
+                                         HeldEnd{"SleepSigterm", HOLD::sleep, END::sigterm},
+                                         HeldEnd{"SleepSighup", HOLD::sleep, END::sighup},
+                                         HeldEnd{"SleepWindowManagerClose", HOLD::sleep, END::window_manager}),
+                         [](const testing::TestParamInfo<HeldEnd>& info) { return std::string(info.param.name); });
 
 // Qt's offscreen platform with two screens of 1600 x 1200 side by side: a window the user spread
 // over both comes back as it was, without a word.

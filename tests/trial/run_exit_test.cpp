@@ -6,7 +6,9 @@
 // that the stop gives up on ("Forced thread termination") as a script ends the program: the
 // process ends without the clean-up that thread would run into. SIGTERM or SIGHUP while either
 // instrument's acquisition dialog is open ends the dialog as Cancel would, then the program, which
-// saves its settings.
+// saves its settings. A close signal that was ignored when the program started (SIGHUP under
+// nohup, SIGINT in a background job) leaves a run of the simulated driver to its end, and SIGTERM
+// still ends the program.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed.
@@ -267,5 +269,71 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalInDialog{"Sigterm6640A", nordane, "Acquire data from Corvane Design Nordane", SIGTERM},
                     SignalInDialog{"Sighup6640A", nordane, "Acquire data from Corvane Design Nordane", SIGHUP}),
     [](const testing::TestParamInfo<SignalInDialog>& info) { return std::string(info.param.name); });
+
+// Waits on the wall clock, at most `seconds`, for the text in the program's log.
+bool log_shows(const std::string& text, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (read_all(std::getenv("VARNEX_LOG")).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A close signal that the program's starter ignored: nohup's hang-up, SIGINT in a job that a
+// non-interactive shell starts in the background.
+struct IgnoredSignal {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const IgnoredSignal& c, std::ostream* out) { *out << c.name; }
+
+class SignalIgnoredAtStart : public RunExit, public testing::WithParamInterface<IgnoredSignal> {};
+
+TEST_P(SignalIgnoredAtStart, LeavesARunToItsEndAndSigtermStillEndsTheProgramWithItsSettingsSaved)
+{
+    const IgnoredSignal& c = GetParam();
+    EXPECT_EXIT(
+        {
+            std::signal(c.signal, SIG_IGN);
+            ::setenv("VARNEX_SIM_DRIVER", "1", 1);
+            // The signal, three times, while the simulated driver's run of 2 s goes on; once the run
+            // is complete, SIGTERM. A run or a program that ends otherwise ends the process with 2 to 4.
+            std::thread user([&] {
+                if (!log_shows("Acquisition in progress", 120))
+                    std::_Exit(2);
+                for (int i = 0; i < 3; ++i)
+                    ::kill(::getpid(), c.signal);
+                if (!log_shows("Acquisition complete", 120))
+                    std::_Exit(3);
+                ::kill(::getpid(), SIGTERM);
+                std::this_thread::sleep_for(std::chrono::seconds(15));
+                std::_Exit(4);
+            });
+            user.detach();
+            std::ofstream(folder / "work/run.js") << "function EventRunScript() {\n"
+                                                     "  AcqClearParams();\n"
+                                                     "  AcqSetParam(\"Duration Type\", \"1\");\n"
+                                                     "  AcqSetParam(\"Duration\", \"2\");\n"
+                                                     "  ScriptShowTTY(false);\n"
+                                                     "  AcqStartAcquisition(\"Simulated phase source ...\", true);\n"
+                                                     "}\n";
+            run_program({(folder / "work/run.js").string()});
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string text = log();
+    const size_t complete = text.find("Acquisition complete");
+    ASSERT_NE(complete, std::string::npos) << text;
+    EXPECT_NE(text.find("WinExit called", complete), std::string::npos) << text;
+    EXPECT_NE(read_all(folder / "config/varnex/varnex.ini").find("INI_window_placement"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunExit, SignalIgnoredAtStart,
+                         testing::Values(IgnoredSignal{"UnderNohupSighup", SIGHUP},
+                                         IgnoredSignal{"InABackgroundJobSigint", SIGINT}),
+                         [](const testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,8 +41,14 @@ bool install_close_signal_handlers()
     action.sa_handler = note_close_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal ignored from the start stays ignored, as the shell's conventions ask: nohup
+        // ignores the hang-up, a non-interactive shell SIGINT in the jobs it starts in the background.
+        struct sigaction started = {};
+        if (sigaction(number, nullptr, &started) == 0 && started.sa_handler == SIG_IGN)
+            continue;
         sigaction(number, &action, nullptr);
+    }
     return wake[0] >= 0;
 }
 

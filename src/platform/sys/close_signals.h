@@ -3,7 +3,8 @@
 // does. A terminal that hangs up asks the program to close, not to end at once.
 #pragma once
 
-// Installs the handlers; the first call also makes the descriptor, later ones keep it. False when
+// Installs the handler of each signal that is not ignored (a signal ignored when the program
+// started stays ignored); the first call also makes the descriptor, later ones keep it. False when
 // no descriptor could be made: the signals are still noted, for the main loop alone.
 bool install_close_signal_handlers();
 // True once for each noted signal.

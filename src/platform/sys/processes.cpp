@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -63,6 +65,32 @@ int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_sta
         return wait_for(pid, exit_status);
     collect_in_background(pid, {});
     return 0;
+}
+
+STARTED_PROGRAM::~STARTED_PROGRAM()
+{
+    if (ended_ >= 0)
+        ::close(ended_);
+    if (pid_ != 0)
+        collect_in_background(pid_, {});
+}
+
+int STARTED_PROGRAM::start(const std::vector<std::string>& argv, int* watch_error)
+{
+    pid_t pid = 0;
+    if (const int error = ::start(argv, pid))
+        return error;
+    pid_ = pid;
+    // Through syscall(): this C library's header declares pidfd_open without C linkage.
+    ended_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    *watch_error = ended_ < 0 ? errno : 0;
+    return 0;
+}
+
+int STARTED_PROGRAM::wait(int* exit_status)
+{
+    const pid_t pid = std::exchange(pid_, 0);
+    return wait_for(pid, exit_status);
 }
 
 int open_document(const char* path, std::function<void(int exit_status)> ended)

@@ -11,6 +11,30 @@
 // the program when it ends. Returns 0 or the errno value (also when the program is missing).
 int spawn_process(const std::vector<std::string>& argv, bool wait, int* exit_status);
 
+// A program started for a caller that waits for it in a loop of its own: its descriptor turns
+// readable when the program ends. A program not collected when the object goes is left to run
+// and collected on a thread of its own when it ends.
+class STARTED_PROGRAM {
+public:
+    STARTED_PROGRAM() = default;
+    ~STARTED_PROGRAM();
+    STARTED_PROGRAM(const STARTED_PROGRAM&) = delete;
+    STARTED_PROGRAM& operator=(const STARTED_PROGRAM&) = delete;
+
+    // Starts the program as spawn_process does. Returns 0 or the errno value; *watch_error gets 0
+    // or the errno value of the descriptor, which is then -1 (the program runs all the same).
+    int start(const std::vector<std::string>& argv, int* watch_error);
+    // Readable once the program has ended; -1 when none could be made.
+    int descriptor() const { return ended_; }
+    // Waits for the program's end and collects it, storing its exit status as spawn_process does.
+    // Returns 0 or the errno value.
+    int wait(int* exit_status);
+
+private:
+    int pid_ = 0;   // 0: none to collect
+    int ended_ = -1;
+};
+
 // The desktop's opener, found in PATH.
 inline constexpr const char* DOCUMENT_OPENER = "xdg-open";
 

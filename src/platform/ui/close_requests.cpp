@@ -7,6 +7,7 @@
 #include "platform/ui/top_window_qt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,10 +18,15 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace ui {
@@ -28,8 +34,13 @@ namespace ui {
 namespace {
 
 bool pending = false;
-// The modal windows already asked to cancel for the pending request: one that refuses stays.
+// Counts the requests noted while none was pending: the pending request's number.
+unsigned noted = 0;
+// The modal windows being asked to cancel for the pending request (one whose Cancel opens a loop
+// of its own is not asked again from it), and those that were.
 std::vector<QPointer<QWidget>> asked;
+// Takes a close signal noted since its descriptor was last drained; null while none is watched.
+bool (*signal_taker)() = nullptr;
 
 bool already_asked(const QWidget* window)
 {
@@ -45,8 +56,15 @@ void end_innermost_modal()
     if (modal == nullptr || already_asked(modal))
         return;
     asked.emplace_back(modal);
+    const QPointer<QDialog> window(modal);
     // Every modal window of the program cancels through reject(): Escape, the close button, Cancel.
     modal->reject();
+    if (window && window->isVisible()) {
+        // Refused: the request goes with it, so that the window ending later by OK closes nothing,
+        // and a later request asks the window again.
+        pending = false;
+        asked.clear();
+    }
 }
 
 void watch_modal_loops()
@@ -99,6 +117,15 @@ private:
     xcb_atom_t delete_window_;
 };
 
+// Drops the user's input while it lives, as a modal window's blocking of the other windows does.
+class InputDrop final : public QObject {
+public:
+    InputDrop() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
+};
+
 }  // namespace
 
 void take_window_manager_closes()
@@ -119,8 +146,10 @@ bool watch_close_signals(int descriptor, bool (*take_signal)())
 {
     static std::unique_ptr<QSocketNotifier> notifier;
     notifier.reset();
+    signal_taker = nullptr;
     if (descriptor < 0 || QCoreApplication::instance() == nullptr)
         return false;
+    signal_taker = take_signal;
     notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [take_signal] {
         if (take_signal())
@@ -132,6 +161,9 @@ bool watch_close_signals(int descriptor, bool (*take_signal)())
 void request_close()
 {
     watch_modal_loops();
+    // Numbered from 1: 0 stands for none.
+    if (!pending && ++noted == 0)
+        noted = 1;
     pending = true;
 }
 
@@ -141,6 +173,60 @@ bool take_close_request()
     return std::exchange(pending, false);
 }
 
-bool close_request_pending() { return pending; }
+unsigned pending_close_request()
+{
+    // A signal noted while no loop has woken to its descriptor yet is a request too.
+    if (signal_taker != nullptr && signal_taker())
+        request_close();
+    return pending ? noted : 0;
+}
+
+bool close_request_pending() { return pending_close_request() != 0; }
+
+bool wait_readable_unless_closing(int descriptor, unsigned known)
+{
+    if (QCoreApplication::instance() == nullptr) {
+        pollfd watched = {descriptor, POLLIN, 0};
+        while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+        }
+        return true;
+    }
+    bool readable = false;
+    QSocketNotifier notifier(descriptor, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        readable = true;
+        notifier.setEnabled(false);
+    });
+    // Neither timers nor the user's input: nothing of the program runs meanwhile, but the window
+    // manager's close and a close signal's descriptor are seen. Qt counts the window manager's
+    // close as input, so the input is dropped here rather than left out of the loop.
+    const InputDrop drop;
+    const auto closing = [known] {
+        const unsigned request = pending_close_request();
+        return request != 0 && request != known;
+    };
+    while (!readable && !closing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::X11ExcludeTimers);
+    return readable;
+}
+
+int sleep_unless_closing(int64_t ms)
+{
+    if (ms <= 0)
+        return 0;
+    const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer < 0)
+        return errno;
+    itimerspec due = {};
+    due.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    due.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+    int error = 0;
+    if (::timerfd_settime(timer, 0, &due, nullptr) == 0)
+        wait_readable_unless_closing(timer, pending_close_request());
+    else
+        error = errno;
+    ::close(timer);
+    return error;
+}
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <poll.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,6 +23,20 @@ TEST(SysProcesses, SpawnWaitsAndReportsTheExitStatus)
     EXPECT_EQ(status, 128 + 15);
     EXPECT_EQ(spawn_process({"varnex-no-such-program"}, true, &status), ENOENT);
     EXPECT_EQ(spawn_process({}, true, &status), EINVAL);
+}
+
+TEST(SysProcesses, AStartedProgramsDescriptorTurnsReadableAtItsEnd)
+{
+    STARTED_PROGRAM program;
+    int watch_error = -1;
+    ASSERT_EQ(program.start({"sh", "-c", "exit 3"}, &watch_error), 0);
+    ASSERT_EQ(watch_error, 0);
+    pollfd ended = {program.descriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 20'000), 1);
+    int status = -1;
+    EXPECT_EQ(program.wait(&status), 0);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(STARTED_PROGRAM().start({"varnex-no-such-program"}, &watch_error), ENOENT);
 }
 
 TEST(SysProcesses, OpenDocumentHandsThePathToXdgOpen)

@@ -1,6 +1,8 @@
 // Close requests while modal windows are open: every one is ended as Cancel would, the innermost
 // first and each only once its own loop waits again, also one that opens while the request waits;
-// one that refuses is asked once. A close signal's descriptor wakes a modal window's loop.
+// one that refuses drops the request, and the next request asks it again. A close signal's
+// descriptor wakes a modal window's loop, and a wait for a descriptor or a sleep ends on a close
+// request.
 #include <gtest/gtest.h>
 
 #include "platform/ui/close_requests.h"
@@ -13,7 +15,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,7 +33,8 @@ const DialogSpec spec = {"Acquire", 130, 60, controls, std::size(controls)};
 
 struct Record {
     std::vector<std::string> events;
-    bool refuse_cancel = false;
+    int refusals = 0;                         // the cancels the dialog refuses
+    void (*after_refusal)(UiDialog*) = nullptr;   // what happens next, once the dialog waits again
 };
 
 bool proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
@@ -38,10 +43,13 @@ bool proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     if (event != DialogEvent::command || id != id_cancel || code != notify_clicked)
         return false;
     record->events.push_back("dialog cancelled");
-    if (!record->refuse_cancel)
+    if (record->refusals == 0)
         return false;
-    // Refused; the user then chooses OK.
-    QTimer::singleShot(0, [d] { dialog_end(d, id_ok); });
+    --record->refusals;
+    QTimer::singleShot(0, [d, record] {
+        record->events.push_back(ui::close_request_pending() ? "request kept" : "request dropped");
+        record->after_refusal(d);
+    });
     return true;
 }
 
@@ -100,13 +108,24 @@ TEST_F(CloseRequest, EndsEveryModalWindowInnermostFirstOnceItsLoopWaitsAndEachTh
     EXPECT_EQ(ui_message_box(nullptr, "Exit?", "Question", mb_yes_no), id_yes);
 }
 
-TEST_F(CloseRequest, AWindowThatRefusesCancelIsAskedOnce)
+// A refused cancel drops the request it refused: the window ending later by OK closes nothing,
+// and a later request asks the window again.
+TEST_F(CloseRequest, AWindowThatRefusesCancelDropsTheRequestAndALaterOneAsksAgain)
 {
     Record record;
-    record.refuse_cancel = true;
+    record.refusals = 1;
+    record.after_refusal = [](UiDialog* d) { dialog_end(d, id_ok); };   // the user chooses OK
     ui_test_expect_modal([](ModalUnderTest&) { ui::request_close(); });
     EXPECT_EQ(dialog_run(spec, nullptr, proc, &record), id_ok);
-    EXPECT_EQ(record.events, std::vector<std::string>{"dialog cancelled"});
+    EXPECT_EQ(record.events, (std::vector<std::string>{"dialog cancelled", "request dropped"}));
+    EXPECT_FALSE(ui::take_close_request()) << "the refused request closed the program after OK";
+
+    record = Record{};
+    record.refusals = 1;
+    record.after_refusal = [](UiDialog*) { ui::request_close(); };
+    ui_test_expect_modal([](ModalUnderTest&) { ui::request_close(); });
+    EXPECT_EQ(dialog_run(spec, nullptr, proc, &record), id_cancel);
+    EXPECT_EQ(record.events, (std::vector<std::string>{"dialog cancelled", "request dropped", "dialog cancelled"}));
     EXPECT_TRUE(ui::take_close_request());
 }
 
@@ -134,6 +153,59 @@ TEST_F(CloseRequest, ACloseSignalsDescriptorWakesAModalWindowsLoop)
     });
     EXPECT_EQ(dialog_run(spec, nullptr, proc, &record), id_cancel);
     EXPECT_EQ(record.events, std::vector<std::string>{"dialog cancelled"});
+    EXPECT_TRUE(ui::take_close_request());
+    EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
+TEST_F(CloseRequest, AWaitForADescriptorEndsWhenItTurnsReadableOrOnACloseSignal)
+{
+    ASSERT_EQ(::pipe2(wake, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_TRUE(ui::watch_close_signals(wake[0], take_signal));
+    int ended[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ended, O_NONBLOCK | O_CLOEXEC), 0);
+
+    std::thread program([&] { EXPECT_EQ(::write(ended[1], "x", 1), 1); });
+    EXPECT_TRUE(ui::wait_readable_unless_closing(ended[0]));
+    program.join();
+    EXPECT_FALSE(ui::close_request_pending());
+
+    int never[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(never, O_NONBLOCK | O_CLOEXEC), 0);
+    std::thread signal([] {
+        signalled = true;
+        EXPECT_EQ(::write(wake[1], "x", 1), 1);
+    });
+    EXPECT_FALSE(ui::wait_readable_unless_closing(never[0]));
+    signal.join();
+    EXPECT_TRUE(ui::take_close_request());
+    EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
+    for (const int fd : {wake[0], wake[1], ended[0], ended[1], never[0], never[1]})
+        ::close(fd);
+}
+
+// A sleep ends on a close signal long before its time, but a request that already waited when it
+// began does not wake it: a loop of sleeps while a request waits for the main loop sleeps, not spins.
+TEST_F(CloseRequest, ASleepWakesOnACloseSignalButNotOnARequestThatAlreadyWaited)
+{
+    ASSERT_EQ(::pipe2(wake, O_NONBLOCK | O_CLOEXEC), 0);
+    ASSERT_TRUE(ui::watch_close_signals(wake[0], take_signal));
+    using std::chrono::steady_clock;
+    ui::request_close();
+    steady_clock::time_point start = steady_clock::now();
+    EXPECT_EQ(ui::sleep_unless_closing(30), 0);
+    EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(30)) << "the waiting request woke it";
+    EXPECT_TRUE(ui::take_close_request());
+
+    std::thread signal([] {
+        signalled = true;
+        EXPECT_EQ(::write(wake[1], "x", 1), 1);
+    });
+    start = steady_clock::now();
+    EXPECT_EQ(ui::sleep_unless_closing(10'000), 0);
+    signal.join();
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5)) << "the signal did not wake it";
     EXPECT_TRUE(ui::take_close_request());
     EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
     ::close(wake[0]);

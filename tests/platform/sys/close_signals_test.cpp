@@ -1,0 +1,59 @@
+// The close signals in a process of their own: a signal that was ignored before the handlers were
+// installed (nohup's hang-up, SIGINT in a background job of a non-interactive shell) stays ignored
+// and is never noted, while the other two become close requests.
+#include "platform/sys/close_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+struct Signal {
+    const char* name;
+    int number;
+};
+
+constexpr Signal SIGNALS[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+void PrintTo(const Signal& s, std::ostream* out) { *out << s.name; }
+
+class CloseSignals : public testing::TestWithParam<Signal> {};
+
+// Exits with 0 when the ignored signal stayed ignored and the others were noted, else with a code
+// that says what went wrong.
+[[noreturn]] void install_with_one_ignored(int ignored)
+{
+    std::signal(ignored, SIG_IGN);
+    if (!install_close_signal_handlers())
+        std::_Exit(1);
+    for (const Signal& s : SIGNALS) {
+        std::raise(s.number);
+        const bool noted = take_close_signal();
+        if (s.number == ignored) {
+            struct sigaction now = {};
+            if (noted)
+                std::_Exit(2);   // the ignored signal became a close request
+            if (sigaction(s.number, nullptr, &now) != 0 || now.sa_handler != SIG_IGN)
+                std::_Exit(3);   // no longer ignored
+        } else if (!noted) {
+            std::_Exit(4);   // a signal not ignored was not noted
+        }
+    }
+    std::_Exit(0);
+}
+
+TEST_P(CloseSignals, ASignalIgnoredBeforeTheInstallStaysIgnoredAndTheOthersAreNoted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(install_with_one_ignored(GetParam().number), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ignored, CloseSignals, testing::ValuesIn(SIGNALS),
+                         [](const testing::TestParamInfo<Signal>& info) { return std::string(info.param.name); });
+
+}  // namespace
