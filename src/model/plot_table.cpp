@@ -97,8 +97,21 @@ bool close_plot_in_order(SOURCE* plot)
   return true;
 }
 
+int tell_threads_to_stop()
+{
+  int told = 0;
+  for (SOURCE& s : sources) {
+    if (s.owner == &s && s.hSourceThread != nullptr && s.hSourceThread->started() && !s.hSourceThread->ended()) {
+      s.command = CMD_STOP;
+      told++;
+    }
+  }
+  return told;
+}
+
 void stop_all_runs()
 {
+  tell_threads_to_stop();
   for (SOURCE& s : sources) {
     if (s.owner == &s && s.hSourceThread != nullptr) {
       s.stop_thread();

@@ -37,8 +37,12 @@ void place_new_plot(const SOURCE& plot);
 // Closes the plot (stopping a thread that runs in it), takes it out of the display order and
 // keeps the selection in range. False when the plot is not in the order.
 bool close_plot_in_order(SOURCE* plot);
-// Stops every run that still has a thread and waits for each as a stop does; a thread that does
-// not end in time is left lingering in its slot.
+// Tells every thread that serves a slot (a run, a load, a recompute) to stop, without waiting for
+// any: they then end together, and each stop that follows waits only for what is left of its own.
+// The number of threads told.
+int tell_threads_to_stop();
+// Stops every run that still has a thread, all told at once, and waits for each as a stop does;
+// a thread that does not end in time is left lingering in its slot.
 void stop_all_runs();
 
 inline int slot_index(const SOURCE& plot) { return static_cast<int>(&plot - sources); }

@@ -6,9 +6,12 @@
 #include "model/script_slot.h"
 #include "model/source.h"
 #include "model/vxm_loader.h"
+#include "platform/sys/close_signals.h"
+#include "platform/ui/close_requests.h"
 #include "render/plot/plot_state.h"
 #include "render/plot/xdev_export.h"
 #include "script/script_calls.h"
+#include "script/script_context.h"
 #include "script/script_events.h"
 #include "script/script_function_handlers.h"
 #include "script/script_host.h"
@@ -22,7 +25,6 @@
 
 namespace {
 
-constexpr int64_t LOAD_WAIT_MS = 10000;
 constexpr int64_t LOAD_POLL_MS = 10;
 constexpr size_t IMAGE_URI_MAX_BYTES = 4'000'000;
 
@@ -35,13 +37,24 @@ bool loader_finished(const SOURCE& plot)
     return ended && (state == STATE_COMPLETE || state == STATE_DRIVER_ERRORS || state == STATE_FAILED);
 }
 
-// Waits on the script clock for the plot's loader; true when it read the file (state 5 or 6).
-bool wait_for_loader(const SOURCE& plot)
+// Whether the program was asked to close (its window or a signal) or the script to stop: a wait
+// of a script function ends then.
+bool wait_cut_short(const SCRIPT_SLOT& slot)
 {
-    const int64_t start_us = script_timing.now_us();
+    return ui::close_request_pending() || close_signal_noted() || slot_calls(slot).stopped;
+}
+
+// Waits on the script clock for the plot's loader, however long the file takes to read, so that a
+// load is never reported failed that goes on to succeed; true when it read the file (state 5 or
+// 6). A close request or the script's stop ends the wait: the load is stopped and its plot closed.
+bool wait_for_loader(SOURCE& plot, const SCRIPT_SLOT& slot)
+{
     while (!loader_finished(plot)) {
-        if (script_timing.now_us() - start_us >= LOAD_WAIT_MS * 1000)
+        if (wait_cut_short(slot)) {
+            plot.stop_thread();
+            close_plot(&plot);
             return false;
+        }
         script_timing.sleep_ms(LOAD_POLL_MS);
     }
     const int state = plot.state.load();
@@ -114,7 +127,7 @@ void file_load(SCRIPT_CALL& call)
     // The loader says "Loaded" itself, or what a cut file lacks.
     if (!start_vxm_loader(path.c_str(), true, &plot) || plot == nullptr)
         call.fail("FileLoad() failed");
-    if (!wait_for_loader(*plot))
+    if (!wait_for_loader(*plot, call.slot))
         call.fail("FileLoad() failed");
     call.slot.bound_plot = plot;
     plot->script = &call.slot;

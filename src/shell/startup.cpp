@@ -83,8 +83,8 @@ void draw_frame(int flags)
         pane_blit(*main_pane);
 }
 
-// While a stop waits on for a worker that did not answer: the status line shown at once, and the
-// wait cursor.
+// While a stop waits on for a worker that did not answer, or the exit for the threads it told to
+// stop: the status line shown at once, and the wait cursor.
 void show_stop_wait(bool busy)
 {
     if (busy)
@@ -267,6 +267,13 @@ int exit_application()
 {
     if (!quit_requested && !confirm_discard_unsaved("exit"))
         return 0;
+    // Every run and load is told at once, so that they end together while the settings are saved
+    // and the plots close one after another; meanwhile the window says that the program is ending.
+    const bool threads_end = tell_threads_to_stop() > 0;
+    if (threads_end) {
+        VX_status_printf("Terminating, please wait . . .");
+        show_stop_wait(true);
+    }
     ui_focus_window(kwl_main_window());
     if (!kwl_key_held(vk::shift)) {
         kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
@@ -280,7 +287,10 @@ int exit_application()
             load_matching_files(app_folders.LOCDATA, "*.ini", 1);
         delete_temp_files();
     }
-    if (!close_all_plots(nullptr))
+    const bool closed = close_all_plots(nullptr);
+    if (threads_end)
+        show_stop_wait(false);
+    if (!closed)
         return 0;
     kwl_destroy_main_window();
     return 1;

@@ -95,11 +95,10 @@ protected:
     std::string js_folder() const { return "'" + folder.folder.string() + "'"; }
 };
 
-TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
+TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoaded)
 {
     SCRIPT_SLOT& slot = live_script();
     write_small_measurement(folder.path("good.vxm"));
-    write_small_measurement(folder.path("slow.vxm"));
     write_bytes(folder.path("damaged.vxm"), "not a measurement file\n");
     FifoGuard fifo("pipe.vxm");
     const struct {
@@ -111,28 +110,15 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
         {js_folder(), "a.txt", "throw: FileLoad() failed -- unsupported file suffix"},
         {js_folder(), "damaged.vxm", "throw: FileLoad() failed"},
         {"'" + fifo.folder.path.string() + "'", "pipe.vxm", "throw: FileLoad() failed"},
-        {js_folder(), "slow.vxm", "throw: FileLoad() failed"},
     };
+    loads_end_in_time = true;
     for (const auto& c : cases) {
-        slept_ms = 0;
-        const bool slow = std::strcmp(c.name, "slow.vxm") == 0;
-        loads_end_in_time = !slow;
-        // The slow load's loader waits for its slot's lock, which the script's own thread may take again.
-        std::vector<std::unique_ptr<SOURCE_LOCK>> held;
-        for (SOURCE& s : sources) {
-            if (slow)
-                held.push_back(std::make_unique<SOURCE_LOCK>(s));
-        }
         std::string result;
         EXPECT_TRUE(fifo.returns_in_time([&] { result = eval(slot, "FileLoad(" + c.folder + ", '" + c.name + "')"); }))
             << c.name << ": the load waited on its file";
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(slot.bound_plot, nullptr) << c.name << ": nothing is bound";
     }
-    EXPECT_GE(slept_ms, 10000) << "the slow load was waited for 10 s of host time";
-    for (SOURCE& s : sources)
-        EXPECT_TRUE(wait_for_worker(s));
-    loads_end_in_time = true;
 
     EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), folder.path("good.vxm"));
     ASSERT_NE(slot.bound_plot, nullptr);
@@ -141,6 +127,74 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoadedInTime)
     EXPECT_EQ(eval(slot, "AcqNumAcquiredPoints()"), "200");
     EXPECT_EQ(std::string(status_text), "Loaded " + folder.path("good.vxm"));
     EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), "throw: Script is already bound to a plot");
+}
+
+// A load made slow on the script clock: its loader waits for its slot's lock, which the script's
+// own thread holds until the clock has moved on by the time given, or until a stop waits for the
+// loader (the loader then sees the stop at once).
+class SlowLoad : public FilePlotFunctions {
+protected:
+    static inline int64_t release_at_ms = 0;
+    static inline std::vector<std::unique_ptr<SOURCE_LOCK>> held;
+    static void hold()
+    {
+        for (SOURCE& s : sources)
+            held.push_back(std::make_unique<SOURCE_LOCK>(s));
+    }
+    static void release() { held.clear(); }
+    static void sleep(int64_t ms)
+    {
+        slept_ms += ms;
+        now_us += ms * 1000;
+        if (slept_ms >= release_at_ms)
+            release();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    static bool wait_released(WORKER_THREAD& worker, uint32_t timeout_ms)
+    {
+        release();
+        return worker.wait(timeout_ms);
+    }
+};
+
+// A load that takes longer than any fixed wait binds its plot once it has read the file; a close
+// request during the wait ends it, stops the load and closes its plot.
+TEST_F(SlowLoad, IsWaitedForUntilItEndsOrTheProgramIsAskedToClose)
+{
+    SCRIPT_SLOT& slot = live_script();
+    write_small_measurement(folder.path("slow.vxm"));
+    script_timing.sleep_ms = SlowLoad::sleep;
+    release_at_ms = 60'000;
+    hold();
+    EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'slow.vxm')"), folder.path("slow.vxm"));
+    release();
+    EXPECT_GE(slept_ms, 60'000) << "the load was waited for as long as it took";
+    ASSERT_NE(slot.bound_plot, nullptr);
+    EXPECT_EQ(eval(slot, "AcqNumAcquiredPoints()"), "200");
+    EXPECT_EQ(std::string(status_text), "Loaded " + folder.path("slow.vxm"));
+    eval(slot, "ScriptUnbind()");
+    for (SOURCE& s : sources) {
+        s.close();
+        s.reset();
+    }
+
+    slept_ms = 0;
+    release_at_ms = INT64_MAX;
+    worker_wait = wait_released;
+    hold();
+    script_timing.sleep_ms = [](int64_t ms) {
+        SlowLoad::sleep(ms);
+        if (slept_ms >= 20'000)
+            ui::request_close();
+    };
+    EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'slow.vxm')"), "throw: FileLoad() failed");
+    worker_wait = worker_wait_real;
+    EXPECT_TRUE(ui::take_close_request()) << "the request is left for the main loop";
+    EXPECT_EQ(slept_ms, 20'000) << "the wait ended at the request";
+    EXPECT_EQ(slot.bound_plot, nullptr);
+    EXPECT_EQ(count_loaded_sources(), 0);
+    for (SOURCE& s : sources)
+        EXPECT_EQ(s.hSourceThread, nullptr);
 }
 
 // A file cut in its phase record loads what it holds, and the status line keeps what it lacks.

@@ -1,5 +1,6 @@
 // The exit request in the running process: the settings are saved, unless Shift is held,
-// which leaves the settings file as it was, byte for byte.
+// which leaves the settings file as it was, byte for byte; runs still going are all told to stop
+// before the exit waits for any of them, and the window says meanwhile that the program ends.
 #include "shell/startup.h"
 
 #include "model/host/temp_files.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -106,4 +109,98 @@ TEST_F(ExitRequestTest, TheHostsTemporaryFilesAreDeletedUnlessShiftIsHeld)
     EXPECT_FALSE(fs::exists(kept_name));
     EXPECT_FALSE(fs::exists(second_name));
     EXPECT_EQ(temp_file_count(), 0);
+}
+
+namespace {
+
+constexpr int RUNS = 3;
+
+// Whether every run of the test has been told to stop.
+bool all_runs_told()
+{
+    return std::all_of(sources, sources + RUNS, [](const SOURCE& s) { return s.command == CMD_STOP; });
+}
+
+// A stop that the runs take together: a run's thread ends only once every run has been told to
+// stop, so an exit that waited for one run before telling the next would wait each time out.
+std::unique_ptr<WORKER_THREAD> run_ending_with_the_others(SOURCE& owner)
+{
+    auto worker = std::make_unique<WORKER_THREAD>();
+    std::string error;
+    EXPECT_TRUE(worker->create(
+        [o = &owner] {
+            while (!all_runs_told())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            o->state = STATE_COMPLETE;
+        },
+        error));
+    worker->start();
+    owner.command = CMD_ACQUIRE;
+    return worker;
+}
+
+// The stop's waits: one that cannot be met before the other runs are told gives up at once, as
+// its time-out would; the frames drawn before the first wait keep the status line they showed.
+int waits = 0;
+std::vector<std::string> frames_before_waiting;
+bool wait_with_the_others(WORKER_THREAD& worker, uint32_t timeout_ms)
+{
+    ++waits;
+    return all_runs_told() ? worker.wait(timeout_ms) : worker.ended();
+}
+void record_frame(int)
+{
+    if (waits == 0)
+        frames_before_waiting.push_back(status_text);
+}
+
+class ExitWithRunsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", folder.folder.c_str());
+        ui::set_key_state_source([](int) { return false; });
+        quit_requested = true;   // no unsaved-data question
+        waits = 0;
+        frames_before_waiting.clear();
+        worker_wait = wait_with_the_others;
+        frame_drawer = record_frame;
+    }
+    void TearDown() override
+    {
+        frame_drawer = nullptr;
+        worker_wait = worker_wait_real;
+        // A run the exit gave up on ends once the others are told; its slot is let go then.
+        for (SOURCE& s : sources)
+            s.command = CMD_STOP;
+        for (SOURCE& s : sources) {
+            while (s.worker_lingering())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ui::set_key_state_source(nullptr);
+        quit_requested = false;
+        ShellTest::TearDown();
+    }
+    ScratchFolder folder;
+};
+
+}  // namespace
+
+TEST_F(ExitWithRunsTest, RunsAreAllToldToStopBeforeTheExitWaitsForOneAndTheWindowSaysItEnds)
+{
+    for (int i = 0; i < RUNS; i++)
+        add_plot(i, "", true).hSourceThread = run_ending_with_the_others(sources[i]);
+    EXPECT_EQ(exit_application(), 1);
+    EXPECT_EQ(count_loaded_sources(), 0);
+    for (SOURCE& s : sources)
+        EXPECT_FALSE(s.worker_lingering()) << "a run was given up: the exit waited for it before telling the others";
+    EXPECT_EQ(frames_before_waiting, std::vector<std::string>{"Terminating, please wait . . ."});
+}
+
+TEST_F(ExitWithRunsTest, WithoutARunningThreadTheExitDrawsNothingMore)
+{
+    add_plot(0, "loaded.vxm");
+    EXPECT_EQ(exit_application(), 1);
+    EXPECT_TRUE(frames_before_waiting.empty());
 }

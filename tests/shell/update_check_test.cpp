@@ -192,7 +192,7 @@ std::vector<PageCase> page_cases()
         {"slow", ok, revision_page("V1.731"), true, false, unreachable, "Couldn't open %s (code 0x1C)", false, ""},
         {"missing", "HTTP/1.1 404 Not Found", "<html>gone</html>", false, false, unreachable,
          "Couldn't open %s (code 0x194)", false, ""},
-        {"refused", ok, "", false, true, unreachable, "No active Internet connection available (code 0x7)", false, ""},
+        {"refused", ok, "", false, true, unreachable, "Couldn't open %s (code 0x7)", false, ""},
     };
 }
 

@@ -2,6 +2,11 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -75,10 +80,30 @@ size_t take_piece(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-bool is_connection_error(CURLcode code)
+// Whether the system has a network to reach another host over: an interface other than loopback
+// that is up and running with an address.
+bool network_up()
 {
-    return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-           code == CURLE_COULDNT_CONNECT;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return true;   // unknown: the failure is the address's
+    bool up = false;
+    for (const ifaddrs* i = list; i != nullptr && !up; i = i->ifa_next) {
+        const unsigned flags = i->ifa_flags;
+        up = i->ifa_addr != nullptr && (i->ifa_addr->sa_family == AF_INET || i->ifa_addr->sa_family == AF_INET6) &&
+             (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0 && (flags & IFF_LOOPBACK) == 0;
+    }
+    freeifaddrs(list);
+    return up;
+}
+
+// Whether the failure says that no network reaches the host, not that the host (or its name)
+// answered with a refusal: a connection refused by a host that answered is the address's failure.
+bool is_connection_error(CURLcode code, long os_error)
+{
+    if (code == CURLE_COULDNT_CONNECT)
+        return os_error == ENETUNREACH || os_error == ENETDOWN || (os_error != ECONNREFUSED && !network_up());
+    return (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) && !network_up();
 }
 
 }  // namespace
@@ -123,11 +148,13 @@ HTTP_FETCH_RESULT http_fetch(const char* url, const HTTP_FETCH_OPTIONS& options)
     }
     long status = 0;
     api->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    long os_error = 0;
+    api->easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_error);
     result.code = static_cast<unsigned>(code);
     if (code == CURLE_HTTP_RETURNED_ERROR && status >= 400) {
         result.code = static_cast<unsigned>(status);
         result.outcome = HTTP_FETCH_OUTCOME::open_failed;
-    } else if (is_connection_error(code)) {
+    } else if (is_connection_error(code, os_error)) {
         result.outcome = HTTP_FETCH_OUTCOME::no_connection;
     } else {
         result.outcome = result.body.empty() ? HTTP_FETCH_OUTCOME::open_failed : HTTP_FETCH_OUTCOME::read_failed;

@@ -16,8 +16,9 @@ struct HTTP_FETCH_OPTIONS {
 
 enum class HTTP_FETCH_OUTCOME {
     ok,
-    no_connection,   // the host could not be resolved or reached
-    open_failed,     // the request failed before the page's body arrived (an HTTP status of 400 or more too)
+    no_connection,   // no network reaches the host: none is up, or the host's network is unreachable
+    open_failed,     // the request failed before the page's body arrived: the host or its name refused it,
+                     // or answered with an HTTP status of 400 or more
     read_failed,     // the transfer broke off while the body was read
     init_failed,     // the transfer could not be set up
 };

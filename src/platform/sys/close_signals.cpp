@@ -61,3 +61,5 @@ bool take_close_signal()
 }
 
 int close_signal_descriptor() { return wake[0]; }
+
+bool close_signal_noted() { return close_signal.load(); }

@@ -9,6 +9,9 @@
 bool install_close_signal_handlers();
 // True once for each noted signal.
 bool take_close_signal();
+// Whether a noted signal waits to be taken, leaving it noted: for a wait that must end when the
+// program is asked to close.
+bool close_signal_noted();
 // Readable while a noted signal waits to be taken: for an event loop other than the main loop's
 // (a modal window's) to wake on. -1 before the handlers are installed.
 int close_signal_descriptor();
