@@ -665,8 +665,9 @@ TEST_F(HostileTableTrial, RowsReachingBeyondTheirBinsDrawAndSaveOnlyTheBinsTheyH
         ASSERT_EQ(seen.saved.size(), static_cast<size_t>(seen.last_visible - seen.first_visible + 1));
         EXPECT_GE(*std::min_element(seen.saved.begin(), seen.saved.end()), 0);
         EXPECT_LE(*std::max_element(seen.saved.begin(), seen.saved.end()), highest);
-        if (rows[k].saves_highest_bin)
+        if (rows[k].saves_highest_bin) {
             EXPECT_NEAR(seen.saved.back(), 511 * width, 0.01);
+        }
     }
 }
 
