@@ -29,7 +29,7 @@ constexpr double LEVEL_TABLE[65] = {
 
 }  // namespace
 
-NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings)
+NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::function<bool()>& stop)
 {
     priority = std::make_unique<RUN_PRIORITY>();
     char* device_id = settings.device_id.value;
@@ -39,7 +39,7 @@ NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings)
         nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device_id).c_str());
         return;
     }
-    if (!in_use || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(device_id)) {
+    if (!in_use || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(device_id, stop)) {
         if (!device.busy_unit.empty())
             nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
         else

@@ -41,8 +41,9 @@ public:
 class NORDANE_IO_CONTEXT : public IO_CONTEXT {
 public:
     // Connects with the run's options: claims "Device ID", opens the unit, writes its serial back
-    // to "Device ID". `connected` tells whether it worked (the failure was reported).
-    explicit NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings);
+    // to "Device ID". `connected` tells whether it worked (the failure was reported). `stop` (when
+    // set) ends the wait for a unit whose claim is busy.
+    explicit NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::function<bool()>& stop = {});
     ~NORDANE_IO_CONTEXT() override;
     NORDANE_IO_CONTEXT(const NORDANE_IO_CONTEXT&) = delete;
     NORDANE_IO_CONTEXT& operator=(const NORDANE_IO_CONTEXT&) = delete;

@@ -62,7 +62,7 @@ bool USBDEVICE::open_driver(const char* guid, void* window)
 
 bool USBDEVICE::is_open() const { return device && device->is_open() && device->endpoint(2) && device->endpoint(3); }
 
-bool USBDEVICE::open_serial(const char* serial)
+bool USBDEVICE::open_serial(const char* serial, const std::function<bool()>& stop)
 {
     busy_unit.clear();
     if (!device)
@@ -78,7 +78,7 @@ bool USBDEVICE::open_serial(const char* serial)
         if (!any && strcasecmp(found.c_str(), serial) != 0)
             continue;
         // Any unit will do: one that a program holds by name is passed over unasked.
-        const int claim = any && device_claimed(found) ? USB_CLAIM_BUSY : device->claim_for_use();
+        const int claim = any && device_claimed(found) ? USB_CLAIM_BUSY : device->claim_for_use(stop);
         if (claim == USB_CLAIMED && device->set_alt_interface(1) && is_open()) {
             busy_unit.clear();
             return true;

@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,8 +54,8 @@ public:
     // Opens the unit whose serial equals the text (any case; an empty text takes the first unit
     // that opens), claims its interface for use (CCyDevice::claim_for_use) and selects alternate
     // setting 1. False when none opened; `busy_unit` then names the unit found held (its claim
-    // refused as busy), which was asked nothing more.
-    bool open_serial(const char* serial);
+    // refused as busy), which was asked nothing more. `stop` (when set) ends the claim's retries.
+    bool open_serial(const char* serial, const std::function<bool()>& stop = {});
     bool is_open() const;
     // The open unit's serial-number text (serial, a blank, the option codes).
     void serial_text(char* buffer, size_t size) const;

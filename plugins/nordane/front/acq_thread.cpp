@@ -154,7 +154,8 @@ unsigned acquisition_thread_proc(void* context_pointer)
     }
     if (aborted(request))
         return 1;
-    NORDANE_IO_CONTEXT io(*context.settings);
+    NORDANE_IO_CONTEXT io(*context.settings,
+                          [request] { return nordane_run_host.thread_command(request) == STOP_COMMAND; });
     if (!io.connected) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;

@@ -190,9 +190,9 @@ TEST(NordaneConnection, AUnitInUseIsRefused)
 }
 
 // A run started on a unit whose interface another program holds (one of another account, whose
-// claim by name this program cannot see) asks the unit for the claim, again for a while, and for
-// nothing else: no vendor request, reset or transfer. It says the unit is in use, and connects
-// once the other program lets go.
+// claim by name this program cannot see) asks the unit for the claim, again for a while unless
+// the run is asked to stop, and for nothing else: no vendor request, reset or transfer. It says
+// the unit is in use, and connects once the other program lets go.
 TEST(NordaneConnection, AUnitWhoseInterfaceIsHeldGetsOnlyTheRefusedClaims)
 {
     HOST_RECORDER host;
@@ -212,6 +212,13 @@ TEST(NordaneConnection, AUnitWhoseInterfaceIsHeldGetsOnlyTheRefusedClaims)
     EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
     EXPECT_TRUE(host.has('F', "Nordane 60101.000508 is already in use")) << host.dump();
     EXPECT_FALSE(host.has('D', "Connected to Nordane")) << host.dump();
+
+    // A run asked to stop asks for the claim no more.
+    {
+        NORDANE_IO_CONTEXT stopped(settings, [] { return true; });
+        EXPECT_FALSE(stopped.connected);
+    }
+    EXPECT_EQ(traffic_of("60101.000508").claims, 1u);
 
     held.reset();
     NORDANE_IO_CONTEXT later(settings);
