@@ -221,8 +221,11 @@ int sleep_unless_closing(int64_t ms)
     due.it_value.tv_sec = static_cast<time_t>(ms / 1000);
     due.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
     int error = 0;
+    // Only the request the caller could have seen is let be: a close signal noted since, not yet
+    // a request, is a new one and wakes the sleep at once.
+    const unsigned known = pending ? noted : 0;
     if (::timerfd_settime(timer, 0, &due, nullptr) == 0)
-        wait_readable_unless_closing(timer, pending_close_request());
+        wait_readable_unless_closing(timer, known);
     else
         error = errno;
     ::close(timer);

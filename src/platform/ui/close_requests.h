@@ -31,7 +31,8 @@ bool close_request_pending();
 // descriptor alone. GUI thread.
 bool wait_readable_unless_closing(int descriptor, unsigned known = 0);
 // Sleeps ms milliseconds on the monotonic clock as wait_readable_unless_closing waits, waking
-// early when a close request comes; a request already waiting at the call does not wake it.
+// early when a close request comes; a request already waiting at the call does not wake it, but a
+// close signal noted before the call and not yet taken does.
 // Returns 0, or the errno value when no timer could be made (it then has not slept). GUI thread.
 int sleep_unless_closing(int64_t ms);
 

@@ -185,8 +185,9 @@ TEST_F(CloseRequest, AWaitForADescriptorEndsWhenItTurnsReadableOrOnACloseSignal)
         ::close(fd);
 }
 
-// A sleep ends on a close signal long before its time, but a request that already waited when it
-// began does not wake it: a loop of sleeps while a request waits for the main loop sleeps, not spins.
+// A sleep ends on a close signal long before its time, also one noted just before it began, but a
+// request that already waited when it began does not wake it: a loop of sleeps while a request
+// waits for the main loop sleeps, not spins.
 TEST_F(CloseRequest, ASleepWakesOnACloseSignalButNotOnARequestThatAlreadyWaited)
 {
     ASSERT_EQ(::pipe2(wake, O_NONBLOCK | O_CLOEXEC), 0);
@@ -206,6 +207,15 @@ TEST_F(CloseRequest, ASleepWakesOnACloseSignalButNotOnARequestThatAlreadyWaited)
     EXPECT_EQ(ui::sleep_unless_closing(10'000), 0);
     signal.join();
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5)) << "the signal did not wake it";
+    EXPECT_TRUE(ui::take_close_request());
+
+    // Noted just before the sleep began, after its caller last looked: not yet a request the
+    // caller knew of, so it wakes the sleep too.
+    signalled = true;
+    ASSERT_EQ(::write(wake[1], "x", 1), 1);
+    start = steady_clock::now();
+    EXPECT_EQ(ui::sleep_unless_closing(10'000), 0);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5)) << "the signal noted before it did not wake it";
     EXPECT_TRUE(ui::take_close_request());
     EXPECT_FALSE(ui::watch_close_signals(-1, take_signal));
     ::close(wake[0]);
