@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,10 +116,14 @@ namespace {
 
 constexpr int RUNS = 3;
 
-// Whether every run of the test has been told to stop.
+// Whether every run of the test has been told to stop, kept once seen: the exit lets a stopped
+// run's slot go, and a run whose thread had not yet looked must still see that all were told.
+std::atomic<bool> runs_told{false};
 bool all_runs_told()
 {
-    return std::all_of(sources, sources + RUNS, [](const SOURCE& s) { return s.command == CMD_STOP; });
+    if (!runs_told && std::all_of(sources, sources + RUNS, [](const SOURCE& s) { return s.command == CMD_STOP; }))
+        runs_told = true;
+    return runs_told;
 }
 
 // A stop that the runs take together: a run's thread ends only once every run has been told to
@@ -162,6 +167,7 @@ protected:
         std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", folder.folder.c_str());
         ui::set_key_state_source([](int) { return false; });
         quit_requested = true;   // no unsaved-data question
+        runs_told = false;
         waits = 0;
         frames_before_waiting.clear();
         worker_wait = wait_with_the_others;
