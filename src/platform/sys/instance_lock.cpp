@@ -5,12 +5,20 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
-constexpr int PROBE_RETRIES = 10;
-constexpr useconds_t PROBE_RETRY_US = 1000;
+
+// A write lock of the whole file, as an open-file-description lock: held while its descriptor is
+// open, apart from every other open of the file, also in this process.
+struct flock whole_file()
+{
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    return range;
+}
+
 }  // namespace
 
 INSTANCE_LOCK::~INSTANCE_LOCK() { close(descriptor); }
@@ -43,15 +51,9 @@ std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name, O
         result = FAILED;
         return nullptr;
     }
-    // is_held probes with a shared lock it drops at once, so a refusal is tried again a few times
-    // over some milliseconds before the name counts as held: a real holder keeps it far longer.
-    int locked = flock(descriptor, LOCK_EX | LOCK_NB);
-    for (int retry = 0; locked != 0 && errno == EWOULDBLOCK && retry < PROBE_RETRIES; ++retry) {
-        usleep(PROBE_RETRY_US);
-        locked = flock(descriptor, LOCK_EX | LOCK_NB);
-    }
-    if (locked != 0) {
-        result = errno == EWOULDBLOCK ? HELD_ELSEWHERE : FAILED;
+    struct flock range = whole_file();
+    if (fcntl(descriptor, F_OFD_SETLK, &range) != 0) {
+        result = errno == EAGAIN || errno == EACCES ? HELD_ELSEWHERE : FAILED;
         close(descriptor);
         return nullptr;
     }
@@ -64,7 +66,9 @@ bool INSTANCE_LOCK::is_held(const std::string& name)
     const int descriptor = open(path_of(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;   // never locked: the file is made by the first lock
-    const bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // Asked, not taken: a probe never makes a claim made at the same moment fail.
+    struct flock range = whole_file();
+    const bool held = fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
     close(descriptor);
     return held;
 }

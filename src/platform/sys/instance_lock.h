@@ -1,6 +1,6 @@
-// A lock that only one process at a time holds per name: an exclusive flock on a file in the
-// program's runtime folder (runtime_folder.h). The system drops the lock when the holding
-// process ends, crashed or not.
+// A lock that only one process at a time holds per name: an exclusive open-file-description lock
+// on a file in the program's runtime folder (runtime_folder.h). The system drops the lock when the
+// holding process ends, crashed or not.
 #pragma once
 
 #include <memory>

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
-#include <thread>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,21 +114,35 @@ TEST_F(DeviceClaim, AMissingRuntimeFolderFallsBackToTheTemporaryFolder)
     EXPECT_EQ(INSTANCE_LOCK::path_of("x").rfind("/tmp/varnex-" + std::to_string(getuid()) + "/", 0), 0u);
 }
 
-// Device lists probe claims while a run takes one: a probe never makes the claim fail.
+// Device lists probe claims while a run takes one: a probe never makes the claim fail, also one
+// that its process is held in the middle of, as a busy machine holds it for any time. Another
+// process probes without end, and is stopped now and then while claims are made.
 TEST_F(DeviceClaim, ProbesNeverRefuseAClaim)
 {
-    std::atomic<bool> stop{false};
-    std::thread lists([&] {
-        while (!stop)
+    const pid_t lists = fork();
+    if (lists == 0) {
+        for (;;)
             device_claimed("60101.000900");
-    });
+    }
+    ASSERT_GT(lists, 0);
+    struct ENDED_AT_RETURN {
+        pid_t pid;
+        ~ENDED_AT_RETURN()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } lists_end{lists};
     int refused = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 200; ++i) {
+        usleep(200);
+        ASSERT_EQ(kill(lists, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(lists, &status, WUNTRACED), lists);
         CLAIM_RESULT result = CLAIM_RESULT::FAILED;
         refused += claim_device("60101.000900", result) == nullptr;
+        ASSERT_EQ(kill(lists, SIGCONT), 0);
     }
-    stop = true;
-    lists.join();
     EXPECT_EQ(refused, 0);
 }
 
