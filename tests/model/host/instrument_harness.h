@@ -5,7 +5,9 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,14 +28,34 @@ struct SIMULATED_INSTRUMENT {
   const char* table_file;    // the current segment table in the data folder
 };
 
+// What a test asks of every thread that reads the host's timer, before it reads the bus clock: it
+// is told the thread's name (as the kernel keeps it) and may hold the thread there, as a busy
+// machine may.
+struct TIMER_GATE {
+  virtual void pass(const char* thread) = 0;
+
+ protected:
+  ~TIMER_GATE() = default;
+};
+
 class InstrumentHost : public ::testing::Test {
  protected:
   explicit InstrumentHost(const SIMULATED_INSTRUMENT& instrument) : instrument(instrument) {}
 
   static inline const USB_SIM_CONTROL* bus = nullptr;
 
+  // None unless a test sets one for its run; TearDown takes it away.
+  static inline std::atomic<TIMER_GATE*> timer_gate{nullptr};
+
   // The host's timer on the bus clock.
-  static int64_t bus_us(VXL_USTIMER*) { return bus != nullptr ? bus->now_us() : 0; }
+  static int64_t bus_us(VXL_USTIMER*) {
+    if (TIMER_GATE* gate = timer_gate.load()) {
+      char name[16] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      gate->pass(name);
+    }
+    return bus != nullptr ? bus->now_us() : 0;
+  }
   static int64_t bus_ms(VXL_USTIMER* t) { return bus_us(t) / 1000; }
   static double bus_s(VXL_USTIMER* t) { return static_cast<double>(bus_us(t)) * 1e-6; }
   static void nothing(VXL_USTIMER*) {}
@@ -70,6 +92,7 @@ class InstrumentHost : public ::testing::Test {
 
   void TearDown() override {
     close_plots();
+    timer_gate = nullptr;
     if (bus != nullptr && !unit.empty()) bus->unplug(unit.c_str());
     unload_plugin_modules();
     host_clock = saved_clock;

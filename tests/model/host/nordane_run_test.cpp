@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <vector>
@@ -285,11 +287,71 @@ std::string file_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The offsets and levels of a spur list, for a failure's message.
-std::string listed(const SPUR_TABLE& spurs) {
+// Holds a run's FFT worker behind the bus clock, as a busy machine may, to the worst the pacing of
+// the spur search allows (a search after a transfer, at most once in 1.5 s of the timer): after
+// its first transfer the worker waits until the bus is 1.3 s on; the acquisition then waits, the
+// bus standing still, until the worker has `averaged` the segments; and the worker waits again
+// from 1.45 s to 3.5 s on while the bus runs ahead. Until then the spur lists stay those found
+// after the first transfer.
+class LATE_WORKER : public TIMER_GATE {
+ public:
+  LATE_WORKER(std::function<int64_t()> bus_us, std::function<bool(SOURCE&)> averaged)
+      : bus_us(std::move(bus_us)), averaged(std::move(averaged)) {}
+
+  // The run's plot, once started.
+  void watch(SOURCE& s) { run = &s; }
+  // Lets the threads go for good (before the run is stopped).
+  void release() { released = true; }
+
+  void pass(const char* thread) override {
+    if (std::strcmp(thread, "FFT thread") == 0) {
+      if (first_us < 0) first_us = bus_us();
+      if (++worker_reads <= 2) return;   // the floors and the spur lists after the first transfer
+      hold([&](int64_t on) { return on < 1300000 || (on >= 1450000 && on < 3500000); });
+    } else if (std::strncmp(thread, "VXL acq", 7) == 0 && first_us >= 0) {
+      hold([&](int64_t on) {
+        SOURCE* s = run;
+        if (on < 1300000) return false;
+        if (s == nullptr) return true;
+        SOURCE_LOCK lock(*s);
+        return !averaged(*s);
+      });
+    }
+  }
+
+ private:
+  template <class P>
+  void hold(P held) {
+    while (!released && held(bus_us() - first_us)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+
+  const std::function<int64_t()> bus_us;
+  const std::function<bool(SOURCE&)> averaged;
+  std::atomic<SOURCE*> run{nullptr};
+  std::atomic<bool> released{false};
+  std::atomic<int64_t> first_us{-1};
+  std::atomic<int> worker_reads{0};
+};
+
+// The offsets and levels of a spur list.
+struct LISTED {
+  std::vector<double> offset, level;
+};
+
+LISTED listed(const SPUR_TABLE& spurs) {
+  LISTED list;
+  for (int k = 0; k < spurs.entries(); k++) {
+    list.offset.push_back(spurs.offset_Hz[k]);
+    list.level.push_back(spurs.level_dBc[k]);
+  }
+  return list;
+}
+
+// For a failure's message.
+std::string text(const LISTED& list) {
   std::string text;
-  for (int k = 0; k < spurs.count; k++)
-    text += " " + std::to_string(spurs.offset_Hz[k]) + " Hz " + std::to_string(spurs.level_dBc[k]) + " dBc;";
+  for (size_t k = 0; k < list.offset.size(); k++)
+    text += " " + std::to_string(list.offset[k]) + " Hz " + std::to_string(list.level[k]) + " dBc;";
   return text;
 }
 
@@ -299,37 +361,54 @@ std::string listed(const SPUR_TABLE& spurs) {
 // added at 16 kHz and the instrument-spur attenuation off, so every line of the cross spectrum
 // stands: the first decimated segment's output runs at 23,651.5 Hz, where the tone would fold to
 // 7,651.5 Hz. Each spur list holds the scenario's tone alone: the PM tone at 1 kHz, the AM tone at
-// 16 kHz, no image of it.
+// 16 kHz, no image of it. The FFT worker, which finds the lists, is held behind the bus clock.
 TEST_F(NordaneHost, TheDemoWithAToneAboveTheFoldListsItsTonesAlone) {
   plug(file_text(VARNEX_SOURCE_DIR "/data/samples/nordane_scenario.txt") + "am_tone 0 16000 0.002\nseed 7\n");
   write_table(file_text(VARNEX_SOURCE_DIR "/data/Segment tables/DEFAULT_NORDANE_PN.TXT"));
+  // The two segments that hold the tones and the images well averaged.
+  const auto averaged = [](SOURCE& s) {
+    return s.FPN.n_stages > 1 && s.FPN.averages[0] >= 20 && s.FPN.averages[1] >= 20;
+  };
+  LATE_WORKER late([] { return bus->now_us(); }, averaged);
+  timer_gate = &late;
   ConsoleCapture console;
   ASSERT_TRUE(start({{"Measure Stability", "False"}, {"Attenuate Instrument Spurs", "False"}}));
   SOURCE& s = *first_plot();
-  // The two segments that hold the tones and the images well averaged, then the spur lists found
-  // again (every 1.5 s of the run) from them.
+  late.watch(s);
+  // Then the spur lists found again from them: the worker searches after a transfer once 1.5 s of
+  // the bus has passed since its last search, but it may be far behind the bus. It has searched
+  // since it averaged when, after the bus passed 1.5 s beyond that, it took a whole transfer;
+  // a transfer (1024 packets) carries at most one frame of the second segment, so the worker has
+  // when that segment gained three frames since.
+  // The lists are those the run shows then.
   double averaged_at = -1;
+  int frames_then = -1;
+  LISTED pm, am;
   const bool reached = wait_run(s, [&] {
-    if (averaged_at < 0 && s.FPN.n_stages > 1 && s.FPN.averages[0] >= 20 && s.FPN.averages[1] >= 20)
-      averaged_at = bus_seconds();
-    return averaged_at >= 0 && bus_seconds() > averaged_at + 1.6;
+    if (averaged_at < 0 && averaged(s)) averaged_at = bus_seconds();
+    if (averaged_at >= 0 && frames_then < 0 && bus_seconds() > averaged_at + 1.6) frames_then = s.FPN.averages[1];
+    if (frames_then < 0 || s.FPN.averages[1] < frames_then + 3) return false;
+    pm = listed(s.PN_spurs);
+    am = listed(s.AM_spurs);
+    return true;
   });
+  late.release();
   EXPECT_EQ(s.stop_thread(), STATE_COMPLETE);
   ASSERT_TRUE(reached) << console.take();
   SOURCE_LOCK hold(s);
   const struct {
-    const SPUR_TABLE& spurs;
+    const LISTED& spurs;
     double offset, level;
-  } expected[] = {{s.PN_spurs, 1000, 20 * std::log10(0.001 / 2)}, {s.AM_spurs, 16000, 20 * std::log10(0.002 / 2)}};
+  } expected[] = {{pm, 1000, 20 * std::log10(0.001 / 2)}, {am, 16000, 20 * std::log10(0.002 / 2)}};
   // The lower segments have but a few averages, where the noise itself may stand out.
   const double lowest = s.FPN.offsets[1][s.FPN.first_visible[1]];
   for (const auto& [spurs, offset, level] : expected) {
     SCOPED_TRACE(offset);
-    std::vector<int> found;
-    for (int k = 0; k < spurs.count; k++)
-      if (spurs.offset_Hz[k] >= lowest) found.push_back(k);
-    ASSERT_EQ(found.size(), 1u) << listed(spurs);
-    EXPECT_NEAR(spurs.offset_Hz[found[0]], offset, 0.5 * 78.05e6 / 330 / 1024);
-    EXPECT_NEAR(spurs.level_dBc[found[0]], level, 1.5);
+    std::vector<size_t> found;
+    for (size_t k = 0; k < spurs.offset.size(); k++)
+      if (spurs.offset[k] >= lowest) found.push_back(k);
+    ASSERT_EQ(found.size(), 1u) << text(spurs);
+    EXPECT_NEAR(spurs.offset[found[0]], offset, 0.5 * 78.05e6 / 330 / 1024);
+    EXPECT_NEAR(spurs.level[found[0]], level, 1.5);
   }
 }
