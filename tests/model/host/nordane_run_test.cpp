@@ -400,13 +400,16 @@ TEST_F(NordaneHost, TheDemoWithAToneAboveTheFoldListsItsTonesAlone) {
     const LISTED& spurs;
     double offset, level;
   } expected[] = {{pm, 1000, 20 * std::log10(0.001 / 2)}, {am, 16000, 20 * std::log10(0.002 / 2)}};
-  // The lower segments have but a few averages, where the noise itself may stand out.
+  // The lower segments have but a few averages, where the noise itself may stand out. Above them
+  // it may still stand out at a place or two, some 10 dB over its mean at the averages the worker
+  // happened to have when it searched (the machine's speed decides which): more than 40 dB below
+  // the tones. Any other line within 40 dB of a tone (an image let through) fails.
   const double lowest = s.FPN.offsets[1][s.FPN.first_visible[1]];
   for (const auto& [spurs, offset, level] : expected) {
     SCOPED_TRACE(offset);
     std::vector<size_t> found;
     for (size_t k = 0; k < spurs.offset.size(); k++)
-      if (spurs.offset[k] >= lowest) found.push_back(k);
+      if (spurs.offset[k] >= lowest && spurs.level[k] > level - 40) found.push_back(k);
     ASSERT_EQ(found.size(), 1u) << text(spurs);
     EXPECT_NEAR(spurs.offset[found[0]], offset, 0.5 * 78.05e6 / 330 / 1024);
     EXPECT_NEAR(spurs.level[found[0]], level, 1.5);
