@@ -147,10 +147,13 @@ protected:
                             const std::function<void(XDisplay&)>& held,
                             const std::function<void(XDisplay&)>& resumed = {})
     {
-        display.hold_window_manager(true);
+        if (!display.hold_window_manager()) {
+            ADD_FAILURE() << "the window manager could not be held";
+            return {};
+        }
         return start_and_quit(env, &display, settled, {}, [&](XDisplay& x) {
             ::kill(program, SIGSTOP);
-            x.hold_window_manager(false);
+            x.release_window_manager();
             held(x);
             ::kill(program, SIGCONT);
             if (resumed)

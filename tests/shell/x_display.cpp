@@ -1,5 +1,7 @@
 #include "x_display.h"
 
+#include <xcb/xcbext.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -66,6 +68,20 @@ void HelperProcess::signal(int number)
 {
     if (pid_ > 0)
         ::kill(pid_, number);
+}
+
+bool HelperProcess::stop()
+{
+    if (pid_ <= 0)
+        return false;
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_)
+        return false;
+    if (WIFSTOPPED(status))
+        return true;
+    pid_ = -1;   // it ended, and is reaped
+    return false;
 }
 
 std::string text_of(const Outer& rect)
@@ -169,6 +185,28 @@ bool XDisplay::wait_until(const std::function<bool()>& condition, std::chrono::s
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+bool XDisplay::answers_within(std::chrono::milliseconds limit)
+{
+    const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(connection_);
+    xcb_flush(connection_);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!xcb_connection_has_error(connection_)) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, asked.sequence, &reply, &error) == 1) {
+            std::free(reply);
+            std::free(error);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            xcb_discard_reply(connection_, asked.sequence);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 std::optional<ManagedWindow> XDisplay::window_of(pid_t pid)
@@ -293,10 +331,28 @@ void XDisplay::announce_frame(xcb_window_t window, const std::array<uint32_t, 4>
     xcb_flush(connection_);
 }
 
-void XDisplay::hold_window_manager(bool held)
+bool XDisplay::hold_window_manager()
 {
-    window_manager_->signal(held ? SIGSTOP : SIGCONT);
+    // The window manager grabs the server while it takes a window on: stopped there, it would keep
+    // the server from every other client, the program's connection included. Once it has stopped,
+    // the server answering twice shows that it holds no grab (one it asked for just before may be
+    // read after the first request). Else it goes on until its grab is over and a while longer (it
+    // may be taking on window after window) and is stopped again, each time given longer, and the
+    // server too: it may be busy.
+    for (std::chrono::milliseconds patience(50); patience < std::chrono::seconds(10); patience *= 2) {
+        if (!window_manager_->stop())
+            return false;
+        if (answers_within(patience) && answers_within(patience))
+            return true;
+        release_window_manager();
+        if (!answers_within(std::chrono::seconds(20)))
+            return false;
+        std::this_thread::sleep_for(patience);
+    }
+    return false;
 }
+
+void XDisplay::release_window_manager() { window_manager_->signal(SIGCONT); }
 
 void XDisplay::move_resize(xcb_window_t window, int x, int y, int width, int height)
 {
@@ -346,7 +402,10 @@ std::vector<uint32_t> XDisplay::add_panels(int top, int bottom, const std::vecto
                         32, 12, struts);
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
                         struts);
-    map_managed(panel);
+    // Mapped once: the window manager already manages the screen, and a panel mapped again while
+    // it is still taking it on would take the work area away and back after the one expected.
+    xcb_map_window(connection_, panel);
+    xcb_flush(connection_);
     const xcb_atom_t work_area_atom = atom("_NET_WORKAREA");
     std::vector<uint32_t> now;
     wait_until(

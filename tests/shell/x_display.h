@@ -29,6 +29,8 @@ public:
     HelperProcess& operator=(const HelperProcess&) = delete;
     bool running();
     void signal(int number);
+    // Stops the process and waits until it has stopped; false when it ended instead.
+    bool stop();
 
 private:
     pid_t pid_ = -1;
@@ -85,8 +87,10 @@ public:
     // Asks the window manager, as the user dragging it would, to put the window's frame at x, y and
     // give its client area that size.
     void move_resize(xcb_window_t window, int x, int y, int width, int height);
-    // Holds the window manager still (it handles nothing meanwhile), or lets it go on.
-    void hold_window_manager(bool held);
+    // Holds the window manager still (it handles nothing meanwhile), never inside a grab of the
+    // server that would hold every other client still too; false when it could not be held so.
+    bool hold_window_manager();
+    void release_window_manager();
     // Maps a panel along the top and the bottom edge (a dock with struts) and waits a few seconds
     // at most for the window manager to announce the work area (x, y, width, height) expected;
     // returns the one it announced.
@@ -96,10 +100,12 @@ private:
     xcb_atom_t atom(const char* name);
     std::vector<uint32_t> property(xcb_window_t window, xcb_atom_t name);
     bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit);
+    // Whether the server answers a request within the limit; one it answers later is dropped.
+    bool answers_within(std::chrono::milliseconds limit);
     // Sends the window manager a request about the window.
     void ask(xcb_window_t window, const char* request, const std::array<uint32_t, 5>& data);
     xcb_window_t new_window(uint16_t width, uint16_t height);
-    // Maps the window until the window manager manages it; false when it never does.
+    // Maps the window until the starting window manager manages it; false when it never does.
     bool map_managed(xcb_window_t window);
 
     bool ok_ = false;
