@@ -296,7 +296,8 @@ int BUS::claim(USB_HANDLE* handle)
         }
         name = claim_lock_name(d->serial);
     }
-    // Taken outside the bus's lock: a refused lock is tried again for some milliseconds.
+    // Taken outside the bus's lock, and refused at once while another open holds it, as the kernel
+    // refuses a claimed interface.
     INSTANCE_LOCK::OUTCOME outcome = INSTANCE_LOCK::FAILED;
     std::unique_ptr<INSTANCE_LOCK> held = INSTANCE_LOCK::acquire(name, &outcome);
     std::lock_guard lock(mutex_);

@@ -5,7 +5,7 @@
 #include "calvaro/device/instrument_identity.h"
 #include "calvaro/device/io_context.h"
 #include "common/device_list.h"
-#include "platform/sys/device_claim.h"
+#include "common/unit_look.h"
 
 #include <algorithm>
 
@@ -48,13 +48,9 @@ std::vector<FOUND_DEVICE> scan_usb_devices()
             continue;
         const std::string serial = ascii(device.serial_number);
         const std::string entry = device_entry_text(ascii(device.product).c_str(), serial.c_str());
-        // A unit that a run of this or another program holds is named from its descriptors and asked
-        // nothing more: its claim would be refused, and a request to an interface not claimed is
-        // refused too (and logged by the system).
-        const int claim = device_claimed(claim_name(serial.c_str())) ? USB_CLAIM_BUSY : device.claim_interface();
-        if (claim != USB_CLAIM_FAILED)
-            found.push_back({entry, claim == USB_CLAIM_BUSY});
-        device.close();
+        const UNIT_LOOK look(device, claim_name(serial.c_str()));
+        if (look.state() != UNIT_LOOK::FAILED)
+            found.push_back({entry, look.state() == UNIT_LOOK::IN_USE});
     }
     return found;
 }

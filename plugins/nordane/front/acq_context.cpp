@@ -1,11 +1,11 @@
 #include "nordane/front/acq_context.h"
 
 #include "common/in_use_marks.h"
+#include "common/unit_look.h"
 #include "common/setup_refusal.h"
 #include "core/text_helpers.h"
 #include "nordane/host/host_binding.h"
 #include "nordane/device/usb_device.h"
-#include "platform/sys/device_claim.h"
 #include "platform/sys/thread_info.h"
 
 #include <algorithm>
@@ -26,21 +26,19 @@ std::vector<DEVICE_LIST_ENTRY> scan_nordane_units(const char* guid, const char* 
         const std::string all = text;
         const size_t blank = all.find(' ');
         const std::string serial = all.substr(0, blank);
-        // A unit that a run of this or another program holds is named from its descriptors and asked
-        // nothing more: its claim would be refused, and a request to an interface not claimed is
-        // refused too (and logged by the system).
-        const int claim = serial.empty() ? USB_CLAIM_FAILED
-                          : device_claimed(serial) ? USB_CLAIM_BUSY
-                                                   : unit.device->claim_interface();
-        const bool usable = claim == USB_CLAIM_BUSY ||
-                            (claim == USB_CLAIMED && unit.device->set_alt_interface(1) && unit.is_open());
-        unit.device->close();
-        if (!usable)
-            continue;
+        bool in_use = false;
+        {
+            const UNIT_LOOK look(*unit.device, serial);
+            in_use = look.state() == UNIT_LOOK::IN_USE;
+            const bool answers =
+                look.state() == UNIT_LOOK::CLAIMED && unit.device->set_alt_interface(1) && unit.is_open();
+            if (serial.empty() || !(in_use || answers || look.state() == UNIT_LOOK::FREE_UNASKED))
+                continue;
+        }
         DEVICE_LIST_ENTRY& entry = found.emplace_back();
         const std::string name = device_entry(model, serial, blank == std::string::npos ? "" : all.substr(blank + 1));
         safe_sprintf(entry.name, sizeof entry.name, "%s", name.c_str());
-        entry.in_use = claim == USB_CLAIM_BUSY;
+        entry.in_use = in_use;
     }
     return found;
 }

@@ -20,3 +20,8 @@ std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESUL
 
 // Whether anyone holds a claim on the name (device lists show such a device as in use).
 bool device_claimed(const std::string& name);
+
+// A device scan's turn to claim a free device's interface for a short look, a lock on
+// "varnex-look-<name>": the scans of this and other programs take turns per device, so that none
+// takes another's look for a holder. HELD_ELSEWHERE: another scan looks at the device now.
+std::unique_ptr<INSTANCE_LOCK> take_look_turn(const std::string& name, CLAIM_RESULT& result);

@@ -4,6 +4,8 @@
 
 #include "calvaro/front/acq_context.h"
 #include "calvaro/device/device_scan.h"
+#include "calvaro/device/instrument_identity.h"
+#include "platform/sys/device_claim.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,25 @@ TEST(InstrumentScan, AHeldUnitIsListedInUseFromItsDescriptorsAlone)
         EXPECT_EQ(free.interface_requests, 1u);   // its alternate setting
         EXPECT_EQ(free.refused, 0u);
     }
+}
+
+// Another scan, of this or another program, holds a free unit's interface for a look: a scan
+// meanwhile lists the unit free and asks it nothing, where its claim would be refused.
+TEST(InstrumentScan, AUnitThatAnotherScanLooksAtIsListedFreeUnasked)
+{
+    UNIT unit("58950.000021");
+    CLAIM_RESULT result;
+    const auto turn = take_look_turn(claim_name("58950.000021"), result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    CCyDevice other_scan(nullptr, CALVARO_GUID, false);
+    ASSERT_TRUE(hold_interface(other_scan, "58950.000021"));
+    traffic_of("58950.000021");
+    const std::vector<FOUND_DEVICE> found = scan_usb_devices();
+    const auto entry = std::find_if(found.begin(), found.end(),
+                                    [](const FOUND_DEVICE& d) { return d.entry == "Brisvale 77300A (58950.000021)"; });
+    ASSERT_NE(entry, found.end());
+    EXPECT_FALSE(entry->in_use);
+    EXPECT_EQ(traffic_of("58950.000021").claims, 0u);
 }
 
 }  // namespace

@@ -270,6 +270,23 @@ TEST_F(NordaneSetup, TheDeviceListShowsClaimedUnitsInUseAndFollowsArrivals)
     EXPECT_TRUE(host.has('D', "   Removed Nordane 6640A (60101.000712) from device list\n"));
 }
 
+// Another scan, of this or another program, holds a free unit's interface for a look: a scan
+// meanwhile lists the unit free and asks it nothing, where its claim would be refused.
+TEST_F(NordaneSetup, AUnitThatAnotherScanLooksAtIsListedFreeAndTaken)
+{
+    PLUGGED_UNIT unit("60101.000714");
+    CLAIM_RESULT result;
+    const auto turn = take_look_turn("60101.000714", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    const auto look = held_by_another_run("60101.000714", false);
+    traffic_of("60101.000714");
+    auto c = context(NO_DIALOG, {});
+    ASSERT_TRUE(c->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*c, "Device ID"), "60101.000714");
+    EXPECT_EQ(c->device_list_copy()[0], "Nordane 6640A (60101.000714)");
+    EXPECT_EQ(traffic_of("60101.000714").claims, 0u);
+}
+
 // Start racing an enumeration: validate_setup waits for the running pass instead of failing.
 TEST_F(NordaneSetup, ValidationWaitsForARunningEnumeration)
 {

@@ -21,14 +21,22 @@ bool listed(ACQ_CONTEXT& c, const std::string& text)
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+// The real pause between a run's claims while the test lives: a run's start meets the scans' looks
+// at its unit and waits them out, as the program does.
+struct REAL_CLAIM_PAUSE {
+    REAL_CLAIM_PAUSE() : replaced(set_usb_claim_pause(nullptr)) {}
+    ~REAL_CLAIM_PAUSE() { set_usb_claim_pause(replaced); }
+    USB_CLAIM_PAUSE replaced;
+};
+
 TEST(NordaneRace, EnumerationsRacingAStartNeverListAHeldUnit)
 {
     HOST_RECORDER host;
+    const REAL_CLAIM_PAUSE pause;
     PLUGGED_UNIT unit("60101.000900");
     ACQ_CONTEXT c(0x1);
-    std::atomic<bool> stop{false};
-    std::thread enumerations([&] {
-        while (!stop) {
+    std::jthread enumerations([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
             c.start_device_enum();
             c.wait_for_enumeration();
         }
@@ -42,7 +50,7 @@ TEST(NordaneRace, EnumerationsRacingAStartNeverListAHeldUnit)
         fresh.enumerate_or_wait();
         EXPECT_FALSE(listed(fresh, "Nordane 6640A (60101.000900)"));
     }
-    stop = true;
+    enumerations.request_stop();
     enumerations.join();
     c.enumerate_or_wait();
     EXPECT_TRUE(listed(c, "Nordane 6640A (60101.000900)"));
