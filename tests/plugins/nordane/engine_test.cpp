@@ -340,13 +340,14 @@ TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         STOPPABLE_HOST host;
-        std::atomic<bool> let_go_late{false};
+        std::atomic<bool> held{false}, let_go_late{false};
         ENGINE_SETTINGS settings;
         settings.chain.flags = MEASURE_PM;
         settings.chain.sample_rate = 102400.0;
         settings.adc_clock = 102400.0 * 330;
         settings.segment_table_path = write_table("varnex_drain_table.txt", "tag test\nseg 200 40000 1024 1 None None\n");
         settings.before_buffer = [&](const std::function<bool()>& ending) {
+            held = true;
             const auto end = steady_clock::now() + std::chrono::seconds(3);
             while (!ending() && steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -366,6 +367,9 @@ TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
             }
             ASSERT_TRUE(engine->end_transfer());
         }
+        for (int tries = 0; tries < 2000 && !held; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(held);
         host.stop = c.stops;
         if (c.completes)
             engine->complete();
