@@ -2,8 +2,8 @@
 // the inputs, plans the ADC clock and builds the filters, segments and FFT workers; the
 // acquisition thread then feeds it every data packet, calls its monitor after each transfer and
 // finally asks it to finish the run: a completed run's workers first take what their rings still
-// hold, and the floors and spurs are published from all they made. Everything it produces reaches the host through
-// ENGINE_HOST.
+// hold, and the floors and spurs are published from all they made. Everything it produces reaches
+// the host through ENGINE_HOST.
 #pragma once
 
 #include "calvaro/engine/engine_host.h"
