@@ -325,8 +325,8 @@ TEST(Engine, AFullRingWaitsForItsWorkerUntilAStopOrTheEndOfTheStream)
 // the ring. A run that completes has it take all six before the run's results are final, and
 // publishes the floors and spurs from them once more (the host's clock stands still, so the paced
 // publications saw the first frame alone). A run stopped, as its stream completes or before,
-// ends at once and takes none of them. A wait that misses the stop has the worker let go three
-// seconds later, so it fails the test in seconds.
+// ends at once and takes none of them. A worker never asked to end is let go three seconds later,
+// so it fails the test in seconds.
 TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
 {
     using std::chrono::steady_clock;
