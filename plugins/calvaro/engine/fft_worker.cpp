@@ -63,20 +63,28 @@ void FFT_WORKER::run()
     state_.store(WORKER_RUNNING);
     // The scratch's pages come in here, while the run still sets up, not at the first blocks.
     make_resident(scratch_, scratch_size_);
-    const std::function<bool()> asked_to_stop = [this] { return stopping(); };
+    const std::function<bool()> asked_to_end = [this] { return command_.load() != 0; };
     while (command_.load() != WORKER_STOP) {
-        if (setup_.before_block)
-            setup_.before_block(asked_to_stop);
+        if (setup_.before_block) {
+            setup_.before_block(asked_to_end);
+            if (stopping())
+                break;
+        }
+        // Asked before the rings: every entry put before the finish command is seen.
+        const bool finishing = command_.load() == WORKER_FINISH;
+        const int least = finishing ? 1 : WORKER_BLOCK;
         const int pm_count = setup_.pm_ring != nullptr ? setup_.pm_ring->available() : 0;
         const int am_count = setup_.am_ring != nullptr ? setup_.am_ring->available() : 0;
-        if (pm_count < WORKER_BLOCK && am_count < WORKER_BLOCK) {
+        if (pm_count < least && am_count < least) {
+            if (finishing)
+                break;
             std::this_thread::sleep_for(IDLE_SLEEP);
             continue;
         }
-        if (pm_count >= WORKER_BLOCK) {
+        if (pm_count >= least) {
             drain(*setup_.pm_ring, false);
         }
-        if (am_count >= WORKER_BLOCK) {
+        if (am_count >= least) {
             drain(*setup_.am_ring, true);
         }
         // Caught up: the frames made since the last publications reach the host before the floors

@@ -2,7 +2,9 @@
 // segment chains, publishes the segments' results to the host (a segment's first frame at once,
 // later ones at most every PUBLISH_INTERVAL while it works through blocks, and the latest once it
 // has caught up with the rings), and calls the floor and spur publication after each block. The
-// acquisition thread starts it once the chains exist and stops it before they are freed.
+// acquisition thread starts it once the chains exist and stops it before they are freed; at the
+// end of a completed run it asks it to finish first: to take what the rings still hold, however
+// little, and end once they are empty.
 #pragma once
 
 #include "calvaro/engine/engine_host.h"
@@ -17,7 +19,7 @@
 #include <vector>
 
 // Command and state words of a worker.
-enum { WORKER_STOP = 4 };
+enum { WORKER_FINISH = 1, WORKER_STOP = 4 };
 enum { WORKER_NOT_STARTED = 0, WORKER_RUNNING = 4, WORKER_EXITED = 5 };
 
 // The least a ring holds before the worker takes a block from it.
@@ -35,7 +37,8 @@ struct WORKER_SETUP {
     std::vector<SEGMENT*> pm_chain;
     std::vector<SEGMENT*> am_chain;
     std::function<void()> publish;           // floors and spurs, pacing themselves
-    // Tests: called before each block is taken, with whether the worker is asked to stop.
+    // Tests: called before each block is taken, with whether the worker is asked to end (to stop,
+    // or to finish).
     std::function<void(const std::function<bool()>& stopping)> before_block;
     std::chrono::milliseconds stop_wait{5000};
 };
@@ -52,7 +55,15 @@ public:
     // Asks the worker to stop and waits for it; after the stop wait it reports the worker and
     // goes on waiting, so nothing it uses is freed under it.
     void stop();
+    // Asks the worker to take every entry put before the call, then end; a stop still ends it at
+    // once.
+    void finish()
+    {
+        int running = 0;
+        command_.compare_exchange_strong(running, WORKER_FINISH);
+    }
     int state() const { return state_.load(); }
+    bool ended() const { return state() != WORKER_RUNNING; }
 
     // Feeds n entries through the PM or AM chain as the thread does with each block it takes
     // (restart markers included; a PM marker is fed as a zero entry). False when a stop cut the

@@ -145,8 +145,10 @@ bool RF_PROCESS::monitor()
     return true;
 }
 
-bool RF_PROCESS::finish()
+bool RF_PROCESS::finish(bool completed)
 {
+    if (completed)
+        drain_workers();
     shutdown();
     bool complete = false;
     if (failures > 0) {

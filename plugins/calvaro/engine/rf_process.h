@@ -1,8 +1,9 @@
 // The measurement engine of one Calvaro run. Construction checks the channel set-up, searches
 // the inputs, plans the ADC clock and builds the filters, segments and FFT workers; the
 // acquisition thread then feeds it every data packet, calls its monitor after each transfer and
-// finally asks it to finish the run. Everything it produces reaches the host through
-// ENGINE_HOST.
+// finally asks it to finish the run: a completed run's workers first take what their rings still
+// hold, and the floors and spurs are published from all they made. Everything it produces reaches
+// the host through ENGINE_HOST.
 #pragma once
 
 #include "calvaro/engine/engine_host.h"
@@ -43,7 +44,7 @@ struct ENGINE_CLOCKS {
 // its reader (a simulated one) lets the intake wait for the workers to make room, so that how fast
 // the machine is decides nothing. Unset, the device layer's back-end decides. Tests may hold a
 // worker before it takes a block (`wideband`: the wideband worker; `stopping`: whether it is
-// asked to stop).
+// asked to end, to stop or to finish).
 struct ENGINE_PACING {
     std::optional<bool> intake_waits;
     std::function<void(bool wideband, const std::function<bool()>& stopping)> before_block;
@@ -78,7 +79,8 @@ public:
     bool process_wb_samples(const uint8_t* payload, int n);
     void invalidate_phases();
     bool monitor();
-    bool finish();
+    // Ends the run; `completed`: the run's duration was reached.
+    bool finish(bool completed);
     void shutdown();
     bool channel_dithered(int adc) const;
     bool channel_dither_gated(int adc) const;
@@ -137,6 +139,9 @@ private:
     void set_dither();
     void apply_dds_tuning();
     bool start_workers();
+    // Has the workers take what their rings still hold and end, unless the run is asked to stop
+    // meanwhile; then publishes the floors and spurs from all they made.
+    void drain_workers();
     void publish_floors();
     void publish_spurs();
     void publish_spur_kind(bool am, SPUR_RECORD& record, int capacity, int n);

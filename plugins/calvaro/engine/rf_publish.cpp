@@ -1,7 +1,10 @@
 // Floors and spurs for the host, published by both FFT workers after each block and paced to
-// every 0.5 s (floors) and 1.5 s (spurs). The pacing check comes before the host's lock, which
+// every 0.5 s (floors) and 1.5 s (spurs), and once more, unpaced, after a completed run's workers
+// took what their rings still held. The pacing check comes before the host's lock, which
 // serialises the two workers; everything else happens under it.
 #include "calvaro/engine/rf_process.h"
+
+#include "common/worker_finish.h"
 
 #include "platform/dsp/frequency_text.h"
 
@@ -26,6 +29,23 @@ bool claim(std::atomic<int64_t>& last, int64_t now, int64_t interval)
 }
 
 }  // namespace
+
+void RF_PROCESS::drain_workers()
+{
+    if (!nb_worker_ || !wb_worker_)
+        return;
+    const auto finish = [this] {
+        nb_worker_->finish();
+        wb_worker_->finish();
+    };
+    if (!finish_workers(finish, [this] { return nb_worker_->ended() && wb_worker_->ended(); },
+                        [this] { return host_.thread_command() == VXL_CMD_STOP; }, std::chrono::milliseconds(10)))
+        return;
+    last_floors_us_ = -1;
+    last_spurs_us_ = -1;
+    publish_floors();
+    publish_spurs();
+}
 
 void RF_PROCESS::publish_floors()
 {

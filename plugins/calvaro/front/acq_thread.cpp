@@ -257,7 +257,8 @@ unsigned calvaro_acquisition_thread(void* user)
     uint16_t expected = 0;
     const bool periodic = module || s.status_diags.value || s.aux_log_pocxo.value || s.aux_log_fpga.value;
     const int per_transfer = io.packets_per_transfer;
-    if (!calvaro_host.acquisition_done(request)) {
+    bool completed = calvaro_host.acquisition_done(request);
+    if (!completed) {
         for (;;) {
             if (io.stop_asked())
                 break;
@@ -390,7 +391,7 @@ unsigned calvaro_acquisition_thread(void* user)
             // A manual pause for looking at the instrument's state.
             while (s.status_diags.value && calvaro_pause_keys->load(std::memory_order_relaxed))
                 host_sleep(10);
-            if (calvaro_host.acquisition_done(request))
+            if ((completed = calvaro_host.acquisition_done(request)))
                 break;
         }
     }
@@ -406,6 +407,6 @@ unsigned calvaro_acquisition_thread(void* user)
                                   static_cast<long long>(packets * 1000000 / elapsed));
     io.set_run(false);
     io.flush_data_path(true, 250);
-    engine->finish();
+    engine->finish(completed);
     return ending();
 }

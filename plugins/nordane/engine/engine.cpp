@@ -1,5 +1,6 @@
 #include "nordane/engine/engine.h"
 
+#include "common/worker_finish.h"
 #include "platform/dsp/cic_compensator.h"
 #include "platform/dsp/fir.h"
 
@@ -197,6 +198,18 @@ bool NORDANE_ENGINE::end_transfer()
         pm_write = am_write = spectrum_write = nullptr;
     }
     return errors == 0;
+}
+
+void NORDANE_ENGINE::complete()
+{
+    if (!worker)
+        return;
+    const bool finished = finish_workers([this] { worker->request_finish(); }, [this] { return worker->ended(); },
+                                         [this] { return host.stop_requested(); },
+                                         std::chrono::milliseconds(FFT_IDLE_SLEEP_MS));
+    worker->stop();
+    if (finished && chain)
+        chain->publish_final();
 }
 
 void NORDANE_ENGINE::restart_phases()

@@ -6,6 +6,7 @@
 //   per 64 KB transfer: if (!engine.begin_transfer()) end the run;
 //                       engine.process_packet(counters, iq) for each good packet;
 //                       if (!engine.end_transfer()) end the run;
+//   engine.complete();                       // once the run's duration is reached
 //   ~NORDANE_ENGINE                          // stops and joins the FFT worker first
 //
 // The packet path turns each packet's four complex baseband samples into compensated I/Q,
@@ -69,7 +70,7 @@ struct ENGINE_SETTINGS {
     // worker, until the run is asked to stop or the unit's stream ends. A real unit's FIFO fills
     // on meanwhile, so there a full ring ends the run.
     bool ring_waits = false;
-    // Tests: called before the FFT worker takes each buffer, with whether it is asked to stop.
+    // Tests: called before the FFT worker takes each buffer, with whether it is asked to end.
     FFT_WORKER::HOLD before_buffer;
 };
 
@@ -100,6 +101,10 @@ public:
     void process_packet(const uint32_t* counters, const int32_t* iq);
     // Runs the measurement state machine, then hands a filled ring buffer to the worker.
     bool end_transfer();
+    // The run completed: the worker takes every buffer still in the ring and ends, and the floors
+    // and spurs are published from all it made. A stop of the run meanwhile ends the worker at
+    // once, dropping what is left.
+    void complete();
 
     PATH_STATE& path() { return state; }
     const CHANNEL_PLAN& channels() const { return plan; }

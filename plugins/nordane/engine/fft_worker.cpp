@@ -33,14 +33,22 @@ void FFT_WORKER::run()
 {
     set_thread_name("FFT thread", CALLING_THREAD);
     worker_state.store(RUNNING, std::memory_order_release);
-    while (!stop_requested.load(std::memory_order_acquire)) {
+    const auto stopping = [this] { return stop_requested.load(std::memory_order_acquire); };
+    while (!stopping()) {
+        // Asked before the ring: every buffer committed before the finish command is seen.
+        const bool finishing = finish_requested.load(std::memory_order_acquire);
         const double* buffer = ring.front();
         if (!buffer) {
+            if (finishing)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(idle_sleep_ms));
             continue;
         }
-        if (before_buffer)
-            before_buffer([this] { return stop_requested.load(std::memory_order_acquire); });
+        if (before_buffer) {
+            before_buffer([this, &stopping] { return stopping() || finish_requested.load(std::memory_order_acquire); });
+            if (stopping())
+                break;
+        }
         consumer(buffer);
         ring.release();
     }

@@ -147,6 +147,15 @@ void NOISE_CHAIN::process(const double* pm_block, const double* am_block, const 
     }
 }
 
+void NOISE_CHAIN::publish_final()
+{
+    if (pm.empty() && am.empty())
+        return;
+    floor_published = spurs_published = false;
+    publish_floor();
+    publish_spurs();
+}
+
 void NOISE_CHAIN::publish_floor()
 {
     int64_t now = host.elapsed_us();

@@ -48,6 +48,8 @@ public:
     // Each limits itself in rate by the host's clock.
     void publish_floor();
     void publish_spurs();
+    // Both at once, from every frame made: after the last transfer of a run.
+    void publish_final();
 
     int segments() const { return segment_count; }
     int total_bins() const { return static_cast<int>(composite_offsets.size()); }

@@ -21,6 +21,9 @@ public:
     virtual bool process_packet(const uint8_t* counters, const uint8_t* iq) = 0;
     // Once per block; false ends the run.
     virtual bool run_state_machine() = 0;
+    // Once the stream has run for the run's duration: what the engine still holds goes into the
+    // run's results, unless the run is asked to stop meanwhile.
+    virtual void complete() {}
 
     int errors = 0;
     int timeouts = 0;

@@ -78,7 +78,8 @@ bool aborted(void* request)
     return true;
 }
 
-void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engine)
+// Streams until the run's duration is reached (true) or the run ends otherwise (false).
+bool stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engine)
 {
     void* request = context.request;
     PACKET_SCANNER scanner;
@@ -87,7 +88,7 @@ void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
     io.stop_requested = [request] { return nordane_run_host.thread_command(request) == STOP_COMMAND; };
     while (!nordane_run_host.acquisition_done(request)) {
         if (engine.errors > 0)
-            return;
+            return false;
         const bool stop = io.stop_requested();
         if (stop || !io.wait_transfer(WAIT_MS, first_wait)) {
             if (!(stop || io.stopped)) {
@@ -96,27 +97,28 @@ void stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
             } else if (!scanner.synchronised()) {
                 end_unsynchronised(engine, "Aborted");
             }
-            return;
+            return false;
         }
         first_wait = false;
         if (scanner.synchronised() && !engine.begin_transfer()) {
             ++engine.errors;
             ++engine.timeouts;
-            return;
+            return false;
         }
         // A bad packet ends the run at once: the engine takes no step on the block the scan left.
         if (!scanner.scan(io.current_buffer(), io.received_bytes(), engine, link))
-            return;
+            return false;
         if (!scanner.synchronised() && link.token_sent_ms >= 0 && engine.errors == 0 &&
             nordane_host.now_ms() - link.token_sent_ms > TOKEN_ECHO_MS) {
             end_unsynchronised(engine, "Error: The instrument did not echo session token 0x%.02X within %d seconds",
                                scanner.token(), static_cast<int>(TOKEN_ECHO_MS / 1000));
-            return;
+            return false;
         }
         if (scanner.synchronised() && !engine.run_state_machine())
-            return;
+            return false;
         io.queue_transfer();
     }
+    return true;
 }
 
 }  // namespace
@@ -191,8 +193,10 @@ unsigned acquisition_thread_proc(void* context_pointer)
         nordane_run_host.finish_acquisition(request, 8);
         return 1;
     }
-    stream(context, io, *engine);
+    const bool completed = stream(context, io, *engine);
     io.stop_device();
+    if (completed)
+        engine->complete();
     finish_run(*engine, request);
     return 1;
 }

@@ -96,6 +96,7 @@ public:
         return true;
     }
     bool run_state_machine() override { return counted(engine.end_transfer()); }
+    void complete() override { engine.complete(); }
 
 private:
     bool counted(bool result)

@@ -304,3 +304,48 @@ TEST(FftWorker, AWorkerHeldInTheHostLockIsWaitedFor)
 }
 
 }  // namespace
+
+namespace {
+
+// The worker is held before its first block until it is asked to end, while both rings fill. Asked
+// to finish, it takes what they hold however little (a block is otherwise at least WORKER_BLOCK
+// entries) and ends once they are empty; asked to stop, it ends at once and takes none. A worker
+// that never ends is stopped after three seconds, so the test fails in seconds.
+TEST(FftWorker, AFinishTakesWhatTheRingsHoldAndAStopNone)
+{
+    struct CASE {
+        int entries;
+        bool finish;
+        int averages;   // of the frames of 1024 entries, the first two discarded
+    };
+    for (const CASE c : {CASE{5000, true, 2}, CASE{WORKER_BLOCK + 5000, true, 34}, CASE{WORKER_BLOCK + 5000, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.entries << (c.finish ? " finished" : " stopped"));
+        WORKER_RIG rig;
+        WORKER_SETUP setup = rig.setup(false, true);
+        std::atomic<bool> held{false};
+        setup.before_block = [&held](const std::function<bool()>& ending) {
+            held = true;
+            while (!ending())
+                std::this_thread::sleep_for(1ms);
+        };
+        FFT_WORKER worker(rig.host, std::move(setup));
+        ASSERT_TRUE(worker.start());
+        while (!held)
+            std::this_thread::sleep_for(1ms);
+        rig.put_tone(rig.pm, c.entries);
+        rig.put_tone(rig.am, c.entries);
+        if (c.finish) {
+            worker.finish();
+            const auto give_up = std::chrono::steady_clock::now() + 3s;
+            while (!worker.ended() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(worker.ended());
+        }
+        worker.stop();
+        EXPECT_EQ(rig.pm_segment->averages(), c.averages);
+        EXPECT_EQ(rig.am_segment->averages(), c.averages);
+        EXPECT_EQ(rig.pm.available(), c.finish ? 0 : c.entries);
+    }
+}
+
+}  // namespace

@@ -86,3 +86,57 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
 }
 
 }  // namespace
+
+namespace {
+
+// Both workers are held from their first block until the run asks them to end (for at most ten
+// seconds), while the host lets the stream run for 0.3 s of the bus's clock. A run that completes
+// then asks them to finish: they take all the stream brought before the run ends, and its records
+// hold the averages of the segments it filled. A run stopped at that point instead asks them to
+// stop: it ends at once, and its records hold no average.
+TEST(AcqThread, ACompletedRunTakesAllItsRingsHoldAndAStoppedOneNone)
+{
+    struct CASE {
+        const char* serial;
+        bool stop;
+    };
+    for (const CASE& c : {CASE{"58970.000332", false}, CASE{"58970.000333", true}}) {
+        SCOPED_TRACE(c.serial);
+        UNIT unit(std::string(c.serial) + "|adc_noise=off,in0=10e6:-6:0:0:-150,src2=0,in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170");
+        WORKER_HOLD hold(std::nullopt, sim().now_us(), std::chrono::seconds(10));
+        RUN_HOST host;
+        auto options = split_dut_options(10);
+        options["Measure Stability"] = "False";
+        auto context = host.context(c.serial, options);
+        ASSERT_TRUE(context);
+        // Asked first just before the packet loop.
+        int64_t streaming_us = -1;
+        const auto at_end = [&streaming_us] { return streaming_us >= 0 && sim().now_us() - streaming_us >= 300000; };
+        host.record.done_when = [&](const RUN_RECORD&) {
+            if (streaming_us < 0)
+                streaming_us = sim().now_us();
+            return !c.stop && at_end();
+        };
+        host.record.stop_when = [&](const RUN_RECORD&) { return c.stop && at_end(); };
+        host_output();
+        host.run(*context);
+        const std::string output = host_output();
+        EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << output.substr(0, 3000);
+        for (const bool wideband : {false, true}) {
+            EXPECT_TRUE(hold.held(wideband)) << wideband;
+            EXPECT_TRUE(hold.stopped_while_held[wideband ? 1 : 0]) << wideband << ": let go only after ten seconds";
+        }
+        std::string averages;
+        int averaged = 0;
+        for (const auto& [stage, record] : host.record.noise.stages) {
+            averages += " " + std::to_string(record.averages);
+            averaged += record.averages > 0 ? 1 : 0;
+        }
+        if (c.stop)
+            EXPECT_EQ(averaged, 0) << averages;
+        else
+            EXPECT_GE(averaged, 2) << averages;
+    }
+}
+
+}  // namespace

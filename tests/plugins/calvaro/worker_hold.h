@@ -13,8 +13,8 @@
 #include <thread>
 
 // Each worker is held at its first block once the bus's clock has passed `from_us`, for `hold` of
-// the wall clock, until it is asked to stop, or until `release` is set. The engines' pacing comes
-// back with the object.
+// the wall clock, until it is asked to end (to stop, or to finish), or until `release` is set. The
+// engines' pacing comes back with the object.
 class WORKER_HOLD {
 public:
     WORKER_HOLD(std::optional<bool> intake_waits, int64_t from_us, std::chrono::milliseconds hold)
@@ -46,7 +46,7 @@ public:
     std::atomic<int64_t> bus_moved_us[2] = {-1, -1};
     // Lets the held workers go at once.
     std::atomic<bool> release{false};
-    // Whether the run asked each worker to stop while it was held, before any release.
+    // Whether the run asked each worker to end while it was held, before any release.
     std::atomic<bool> stopped_while_held[2] = {false, false};
 
 private:

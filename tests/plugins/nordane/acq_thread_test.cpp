@@ -58,11 +58,16 @@ struct RECORDED {
     int64_t packets = 0;
     int64_t elapsed_us = 0;
     int steps_after_error = 0;
+    // Calls of complete() before the host heard the run's end.
+    int completions = 0;
 };
 RECORDED recorded;
 
 struct RECORDING_ENGINE : NORDANE_PROCESS {
-    ~RECORDING_ENGINE() override { recorded = {true, blocks, packet_count, elapsed_us, steps_after_error}; }
+    ~RECORDING_ENGINE() override
+    {
+        recorded = {true, blocks, packet_count, elapsed_us, steps_after_error, completions};
+    }
     bool ready() const override { return true; }
     bool start() override { return true; }
     bool begin_transfer() override
@@ -83,8 +88,14 @@ struct RECORDING_ENGINE : NORDANE_PROCESS {
             ++steps_after_error;
         return true;
     }
+    void complete() override
+    {
+        if (run->finish_code == 0)
+            ++completions;
+    }
     int blocks = 0;
     int steps_after_error = 0;
+    int completions = 0;
 };
 
 std::unique_ptr<NORDANE_PROCESS> make_recording(ACQ_CONTEXT&, NORDANE_IO_CONTEXT&)
@@ -154,8 +165,10 @@ TEST(NordaneThread, TokenHandshakeAndACompleteRun)
     EXPECT_STREQ(t.context.settings->fpga_version.value, "2.03");
     EXPECT_STREQ(t.context.settings->usb_version.value, "1.04");
     EXPECT_TRUE(t.host.has('S', "Preparing acquisition . . ."));
-    // The packets before the echo were dropped; the rest reached the engine.
+    // The packets before the echo were dropped; the rest reached the engine, which took what it
+    // still held into the results before the end.
     ASSERT_TRUE(recorded.made);
+    EXPECT_EQ(recorded.completions, 1);
     EXPECT_GT(recorded.packets, 0);
     EXPECT_LT(recorded.packets, 80 * 1024);
     const long long bytes = recorded.packets * 64;
@@ -198,6 +211,7 @@ TEST(NordaneThread, FinishCodesOfFaults)
         EXPECT_EQ(t.r.finish_code, c.code) << c.scenario << t.host.dump();
         EXPECT_TRUE(t.host.has('F', c.message)) << c.scenario << t.host.dump();
         EXPECT_FALSE(t.host.has('S', "Acquisition complete")) << c.scenario;
+        EXPECT_EQ(recorded.completions, 0) << c.scenario;
         EXPECT_EQ(recorded.steps_after_error, 0) << c.scenario;
     }
 }
@@ -227,6 +241,8 @@ TEST(NordaneThread, StopRequests)
         EXPECT_EQ(t.r.finish_code, 5);
         EXPECT_TRUE(t.host.has('S', "Acquisition complete"));
         EXPECT_GT(recorded.packets, 0);
+        // Stopped, the engine drops what it still holds.
+        EXPECT_EQ(recorded.completions, 0);
     }
     {
         THREAD_RUN t("60101.000623", "", done_after(0));
@@ -234,6 +250,7 @@ TEST(NordaneThread, StopRequests)
         EXPECT_EQ(t.r.finish_code, 5);
         ASSERT_TRUE(recorded.made);
         EXPECT_EQ(recorded.blocks, 0);
+        EXPECT_EQ(recorded.completions, 1);
     }
 }
 

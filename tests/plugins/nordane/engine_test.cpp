@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -317,5 +318,64 @@ TEST(Engine, AFullRingWaitsForItsWorkerUntilAStopOrTheEndOfTheStream)
         EXPECT_EQ(engine.error_count(), 0) << stop;
         EXPECT_FALSE(host.has_report(REPORT::FAILURE, "overrun")) << stop;
         EXPECT_TRUE(engine.end_transfer()) << stop;
+    }
+}
+
+// The worker is held at its first buffer until it is asked to end, while six transfers wait in
+// the ring. A run that completes has it take all six before the run's results are final, and
+// publishes the floors and spurs from them once more (the host's clock stands still, so the paced
+// publications saw the first frame alone). A run stopped, as its stream completes or before,
+// ends at once and takes none of them. A worker never asked to end is let go three seconds later,
+// so it fails the test in seconds.
+TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
+{
+    using std::chrono::steady_clock;
+    struct CASE {
+        const char* name;
+        bool completes, stops;
+        int averages, spur_publications;
+    };
+    const CASE cases[] = {
+        {"completed", true, false, 6, 2}, {"stopped as it completes", true, true, 0, 0}, {"stopped", false, true, 0, 0}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        STOPPABLE_HOST host;
+        std::atomic<bool> held{false}, let_go_late{false};
+        ENGINE_SETTINGS settings;
+        settings.chain.flags = MEASURE_PM;
+        settings.chain.sample_rate = 102400.0;
+        settings.adc_clock = 102400.0 * 330;
+        settings.segment_table_path = write_table("varnex_drain_table.txt", "tag test\nseg 200 40000 1024 1 None None\n");
+        settings.before_buffer = [&](const std::function<bool()>& ending) {
+            held = true;
+            const auto end = steady_clock::now() + std::chrono::seconds(3);
+            while (!ending() && steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            let_go_late = let_go_late || !ending();
+        };
+        auto engine = std::make_unique<NORDANE_ENGINE>(host, settings);
+        ASSERT_TRUE(engine->is_ready());
+        engine->path().state = STATE_ACQUIRING;
+        uint32_t counters[4] = {};
+        int32_t iq[8];
+        for (long t = 0, k = 0; t < 6; ++t) {
+            ASSERT_TRUE(engine->begin_transfer());
+            for (int p = 0; p < PACKETS_PER_TRANSFER; ++p, ++k) {
+                const double phases[4] = {1e-3 * std::sin(0.3 * k), 0.2, 0.1, 0.4};
+                packet_of(phases, 0.5, iq);
+                engine->process_packet(counters, iq);
+            }
+            ASSERT_TRUE(engine->end_transfer());
+        }
+        for (int tries = 0; tries < 2000 && !held; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(held);
+        host.stop = c.stops;
+        if (c.completes)
+            engine->complete();
+        engine.reset();
+        EXPECT_FALSE(let_go_late);
+        EXPECT_EQ(host.stages[0].averages, c.averages);
+        EXPECT_EQ(host.spur_publications, c.spur_publications);
     }
 }
