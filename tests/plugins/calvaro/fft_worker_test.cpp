@@ -303,10 +303,6 @@ TEST(FftWorker, AWorkerHeldInTheHostLockIsWaitedFor)
     EXPECT_EQ(rig.host.debugs.back(), "   NB FFT thread has not stopped; waiting for it\n");
 }
 
-}  // namespace
-
-namespace {
-
 // The worker is held before its first block until it is asked to end, while both rings fill. Asked
 // to finish, it takes what they hold however little (a block is otherwise at least WORKER_BLOCK
 // entries) and ends once they are empty; asked to stop, it ends at once and takes none. A worker

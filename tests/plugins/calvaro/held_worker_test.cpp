@@ -85,10 +85,6 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Both workers are held from their first block until the run asks them to end (for at most ten
 // seconds), while the host lets the stream run for 0.3 s of the bus's clock. A run that completes
 // then asks them to finish: they take all the stream brought before the run ends, and its records
