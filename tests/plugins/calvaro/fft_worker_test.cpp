@@ -2,6 +2,7 @@
 
 #include "platform/dsp/windows.h"
 #include "plugins/calvaro/recording_host.h"
+#include "progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -172,13 +173,13 @@ struct WORKER_RIG {
         }
     }
 
-    // Waits (in short steps, at most a few seconds) until the worker finished that many blocks:
-    // it publishes after each.
+    // Waits until the worker finished that many blocks, however long they take: it publishes
+    // after each. Fails once it published none for a minute.
     void wait_blocks(int blocks)
     {
-        for (int i = 0; i < 5000 && publications.load() < blocks; ++i) {
-            std::this_thread::sleep_for(1ms);
-        }
+        EXPECT_TRUE(wait_while_progressing([&] { return publications.load() >= blocks; },
+                                           [&] { return static_cast<long long>(publications.load()); }))
+            << publications.load() << " of " << blocks << " blocks";
     }
 };
 
@@ -305,8 +306,9 @@ TEST(FftWorker, AWorkerHeldInTheHostLockIsWaitedFor)
 
 // The worker is held before its first block until it is asked to end, while both rings fill. Asked
 // to finish, it takes what they hold however little (a block is otherwise at least WORKER_BLOCK
-// entries) and ends once they are empty; asked to stop, it ends at once and takes none. A worker
-// that never ends is stopped after three seconds, so the test fails in seconds.
+// entries) and ends once they are empty, however long that takes; asked to stop, it ends at once
+// and takes none. A worker that takes nothing more for a minute without ending is stopped, and the
+// test fails.
 TEST(FftWorker, AFinishTakesWhatTheRingsHoldAndAStopNone)
 {
     struct CASE {
@@ -332,10 +334,8 @@ TEST(FftWorker, AFinishTakesWhatTheRingsHoldAndAStopNone)
         rig.put_tone(rig.am, c.entries);
         if (c.finish) {
             worker.finish();
-            const auto give_up = std::chrono::steady_clock::now() + 3s;
-            while (!worker.ended() && std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for(1ms);
-            EXPECT_TRUE(worker.ended());
+            EXPECT_TRUE(wait_while_progressing([&] { return worker.ended(); },
+                                               [&] { return rig.pm.available() + rig.am.available(); }));
         }
         worker.stop();
         EXPECT_EQ(rig.pm_segment->averages(), c.averages);

@@ -23,8 +23,9 @@ using std::chrono::steady_clock;
 // leave its wait at once, so that the run reaches its end, where it asks the still-held worker to
 // stop. A wait that misses the stop or the unplug has the worker let go ten seconds later, so it
 // fails the test in seconds. (The run ends some 0.1 s after the stop or the unplug; only under a
-// sanitizer on a busy machine does it take seconds.) An intake that never waits is stopped after
-// two minutes and fails the test instead of streaming on.
+// sanitizer on a busy machine does it take seconds.) An intake that never waits streams far past
+// what the rings hold: it is stopped once the bus's clock is 30 s on, and fails the test instead
+// of streaming on.
 TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
 {
     struct CASE {
@@ -35,7 +36,8 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
     const CASE cases[] = {{"58970.000330", false, 5}, {"58970.000331", true, 7}};
     for (const CASE& c : cases) {
         UNIT unit(std::string(c.serial) + "|adc_noise=off,in0=10e6:-6:0:0:-150,src2=0,in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170");
-        WORKER_HOLD hold(std::nullopt, sim().now_us() + 1000000, std::chrono::hours(1));
+        const int64_t start_us = sim().now_us();
+        WORKER_HOLD hold(std::nullopt, start_us + 1000000, std::chrono::hours(1));
         RUN_HOST host;
         auto options = split_dut_options(10);
         options["Measure Stability"] = "False";
@@ -46,9 +48,8 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
         host.record.stop_when = [&stop](const RUN_RECORD&) { return stop.load(); };
         std::thread watch([&] {
             BUS_STILL still(std::chrono::milliseconds(300));
-            const steady_clock::time_point give_up = steady_clock::now() + std::chrono::minutes(2);
             bool waiting = false;
-            while (!ended && !(waiting = hold.held(true) && still()) && steady_clock::now() < give_up)
+            while (!ended && !(waiting = hold.held(true) && still()) && sim().now_us() - start_us < 30000000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (ended)
                 return;
@@ -85,11 +86,13 @@ TEST(AcqThread, AWaitForAHeldWorkerEndsAtAStopOrWhenTheUnitLeaves)
     }
 }
 
-// Both workers are held from their first block until the run asks them to end (for at most ten
-// seconds), while the host lets the stream run for 0.3 s of the bus's clock. A run that completes
-// then asks them to finish: they take all the stream brought before the run ends, and its records
-// hold the averages of the segments it filled. A run stopped at that point instead asks them to
-// stop: it ends at once, and its records hold no average.
+// Both workers are held from their first block until the run asks them to end, while the host
+// lets the stream run for 0.3 s of the bus's clock, however long the intake takes for it. A run
+// that completes then asks them to finish: they take all the stream brought before the run ends,
+// and its records hold the averages of the segments it filled. A run stopped at that point instead
+// asks them to stop: it ends at once, and its records hold no average. A run that never asks them
+// waits for them with its stream stopped: they are let go once the bus's clock has stood still for
+// a minute, and the test fails.
 TEST(AcqThread, ACompletedRunTakesAllItsRingsHoldAndAStoppedOneNone)
 {
     struct CASE {
@@ -99,7 +102,7 @@ TEST(AcqThread, ACompletedRunTakesAllItsRingsHoldAndAStoppedOneNone)
     for (const CASE& c : {CASE{"58970.000332", false}, CASE{"58970.000333", true}}) {
         SCOPED_TRACE(c.serial);
         UNIT unit(std::string(c.serial) + "|adc_noise=off,in0=10e6:-6:0:0:-150,src2=0,in1=10e6:-6:0:0:-170,in3=10e6:-6:0:0:-170");
-        WORKER_HOLD hold(std::nullopt, sim().now_us(), std::chrono::seconds(10));
+        WORKER_HOLD hold(std::nullopt, sim().now_us(), std::chrono::minutes(1));
         RUN_HOST host;
         auto options = split_dut_options(10);
         options["Measure Stability"] = "False";
@@ -120,7 +123,7 @@ TEST(AcqThread, ACompletedRunTakesAllItsRingsHoldAndAStoppedOneNone)
         EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << output.substr(0, 3000);
         for (const bool wideband : {false, true}) {
             EXPECT_TRUE(hold.held(wideband)) << wideband;
-            EXPECT_TRUE(hold.stopped_while_held[wideband ? 1 : 0]) << wideband << ": let go only after ten seconds";
+            EXPECT_TRUE(hold.stopped_while_held[wideband ? 1 : 0]) << wideband << ": never asked to end";
         }
         std::string averages;
         int averaged = 0;

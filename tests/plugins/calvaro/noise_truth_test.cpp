@@ -318,9 +318,9 @@ std::string am_tone_signals()
 
 TEST(NoiseTruth, AnAmToneReadsItsLevelThoughTheWorkersStoodStillForSecondsMidRun)
 {
-    // The unit's stream waits for the run's reader: while both workers stand still for three
-    // seconds the intake fills their rings and then waits, the bus's clock with it, and the run
-    // goes on complete once they move again.
+    // The unit's stream waits for the run's reader: while both workers stand still the intake
+    // fills their rings and then waits, the bus's clock with it; three seconds later they move
+    // again and the run goes on complete.
     WORKER_HOLD hold(std::nullopt, sim().now_us() + 2500000, std::chrono::seconds(3));
     auto options = split_dut_options(10);
     options["FFT Win #"] = "0";
@@ -328,7 +328,7 @@ TEST(NoiseTruth, AnAmToneReadsItsLevelThoughTheWorkersStoodStillForSecondsMidRun
     expect_tone(r, true, AM_TONE_HZ, 250, 20 * std::log10(AM_DEPTH / 2), "workers held");
     ASSERT_GE(hold.bus_moved_us[1], 0) << "the wideband worker was never held";
     // The wideband ring holds under a second of the unit's wideband stream: the stream stopped when
-    // it was full, well before the hold ended.
+    // it was full. (One that went on would keep the workers held until the run's end.)
     EXPECT_LT(hold.bus_moved_us[1], 2000000);
 }
 
@@ -337,7 +337,8 @@ TEST(NoiseTruth, AWorkerStandingStillOverrunsARingThatCannotWait)
     // As with a real unit, whose FIFO fills on: the wideband worker stands still from a second into
     // the run until the run stops it, and the full ring ends the run with an overrun. An intake
     // that waited for the worker all the same would stop the stream and with it the bus's clock:
-    // the run is stopped once the clock has stood still for two seconds, and ends without one.
+    // the run is stopped once the clock has stood still for two seconds, and ends without one. A
+    // run that never asks the worker to end has it let go once the clock stood still for a minute.
     WORKER_HOLD hold(false, sim().now_us() + 1000000, std::chrono::minutes(1));
     UNIT unit(std::string("58970.000651|") + NO_ADC_NOISE + am_tone_signals());
     RUN_HOST host;
@@ -350,11 +351,10 @@ TEST(NoiseTruth, AWorkerStandingStillOverrunsARingThatCannotWait)
     host.record.stop_when = [start, &hold, &still](const RUN_RECORD&) {
         return sim().now_us() - start > 60000000 || (hold.held(true) && still());
     };
-    const auto began = std::chrono::steady_clock::now();
     host.run(*context);
     EXPECT_EQ(host.record.finish_codes, std::vector<int>{6});
     EXPECT_NE(host_output().find("Wideband data overrun: try unchecking 'Overlapped acquisition'"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_TRUE(hold.stopped_while_held[1]) << "the run never asked the held worker to end";
 }
 
 }  // namespace

@@ -12,13 +12,37 @@
 #include <optional>
 #include <thread>
 
-// Each worker is held at its first block once the bus's clock has passed `from_us`, for `hold` of
-// the wall clock, until it is asked to end (to stop, or to finish), or until `release` is set. The
-// engines' pacing comes back with the object.
+// Asked again and again, says whether the bus's clock has stood still for `still` of the wall
+// clock since it last moved.
+class BUS_STILL {
+public:
+    explicit BUS_STILL(std::chrono::milliseconds still) : still_(still) {}
+    bool operator()()
+    {
+        const int64_t now_us = sim().now_us();
+        const auto now = std::chrono::steady_clock::now();
+        if (now_us != bus_us_) {
+            bus_us_ = now_us;
+            moved_ = now;
+        }
+        return now - moved_ >= still_;
+    }
+
+private:
+    const std::chrono::milliseconds still_;
+    int64_t bus_us_ = -1;
+    std::chrono::steady_clock::time_point moved_{};
+};
+
+// Each worker is held at its first block once the bus's clock has passed `from_us`, until it is
+// asked to end (to stop, or to finish), until `release` is set, or until the bus's clock has stood
+// still for `still` of the wall clock: the stream has stopped, as it does once the intake waits
+// for the held worker, and a run that never asks the worker to end would wait for it for ever.
+// The engines' pacing comes back with the object.
 class WORKER_HOLD {
 public:
-    WORKER_HOLD(std::optional<bool> intake_waits, int64_t from_us, std::chrono::milliseconds hold)
-        : from_us_(from_us), hold_(hold)
+    WORKER_HOLD(std::optional<bool> intake_waits, int64_t from_us, std::chrono::milliseconds still)
+        : from_us_(from_us), still_(still)
     {
         calvaro_engine_pacing.intake_waits = intake_waits;
         calvaro_engine_pacing.before_block = [this](bool wideband, const std::function<bool()>& stopping) {
@@ -27,8 +51,8 @@ public:
                 return;
             held = true;
             const int64_t bus_at = sim().now_us();
-            const auto end = std::chrono::steady_clock::now() + hold_;
-            while (!stopping() && !release.load() && std::chrono::steady_clock::now() < end)
+            BUS_STILL bus_still(still_);
+            while (!stopping() && !release.load() && !bus_still())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             bus_moved_us[wideband ? 1 : 0] = sim().now_us() - bus_at;
             stopped_while_held[wideband ? 1 : 0] = stopping() && !release.load();
@@ -51,28 +75,6 @@ public:
 
 private:
     const int64_t from_us_;
-    const std::chrono::milliseconds hold_;
-    std::atomic<bool> held_[2] = {false, false};
-};
-
-// Asked again and again, says whether the bus's clock has stood still for `still` of the wall
-// clock since it last moved.
-class BUS_STILL {
-public:
-    explicit BUS_STILL(std::chrono::milliseconds still) : still_(still) {}
-    bool operator()()
-    {
-        const int64_t now_us = sim().now_us();
-        const auto now = std::chrono::steady_clock::now();
-        if (now_us != bus_us_) {
-            bus_us_ = now_us;
-            moved_ = now;
-        }
-        return now - moved_ >= still_;
-    }
-
-private:
     const std::chrono::milliseconds still_;
-    int64_t bus_us_ = -1;
-    std::chrono::steady_clock::time_point moved_{};
+    std::atomic<bool> held_[2] = {false, false};
 };

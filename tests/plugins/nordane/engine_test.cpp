@@ -5,6 +5,7 @@
 
 #include "core/temp_folder.h"
 #include "nordane/engine/engine.h"
+#include "progress_wait.h"
 #include "recording_host.h"
 
 #include "platform/dsp/fir.h"
@@ -226,15 +227,14 @@ TEST(Engine, PmToneBecomesASpurOfItsIndex)
         }
         ASSERT_TRUE(engine.end_transfer());
     }
-    // Bounded wait for the worker's last publication.
-    for (int tries = 0; tries < 2000; ++tries) {
+    // The worker's last publication, however long its transfers take.
+    const auto publications = [&host] {
         host.lock();
-        bool done = host.spur_publications >= transfers;
+        const int published = host.spur_publications;
         host.unlock();
-        if (done)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return static_cast<long long>(published);
+    };
+    EXPECT_TRUE(wait_while_progressing([&] { return publications() >= transfers; }, publications));
     host.lock();
     EXPECT_EQ(host.stages[0].averages, transfers);
     ASSERT_GE(host.pm_spurs.count, 1);
@@ -325,8 +325,8 @@ TEST(Engine, AFullRingWaitsForItsWorkerUntilAStopOrTheEndOfTheStream)
 // the ring. A run that completes has it take all six before the run's results are final, and
 // publishes the floors and spurs from them once more (the host's clock stands still, so the paced
 // publications saw the first frame alone). A run stopped, as its stream completes or before,
-// ends at once and takes none of them. A worker never asked to end is let go three seconds later,
-// so it fails the test in seconds.
+// ends at once and takes none of them. A worker never asked to end is let go three seconds after
+// the run's end, however long the transfers took, so it fails the test in seconds.
 TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
 {
     using std::chrono::steady_clock;
@@ -340,7 +340,8 @@ TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         STOPPABLE_HOST host;
-        std::atomic<bool> held{false}, let_go_late{false};
+        std::atomic<bool> held{false}, let_go_late{false}, ending_asked{false};
+        steady_clock::time_point asked{};
         ENGINE_SETTINGS settings;
         settings.chain.flags = MEASURE_PM;
         settings.chain.sample_rate = 102400.0;
@@ -348,8 +349,7 @@ TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
         settings.segment_table_path = write_table("varnex_drain_table.txt", "tag test\nseg 200 40000 1024 1 None None\n");
         settings.before_buffer = [&](const std::function<bool()>& ending) {
             held = true;
-            const auto end = steady_clock::now() + std::chrono::seconds(3);
-            while (!ending() && steady_clock::now() < end)
+            while (!ending() && !(ending_asked && steady_clock::now() - asked >= std::chrono::seconds(3)))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             let_go_late = let_go_late || !ending();
         };
@@ -370,6 +370,8 @@ TEST(Engine, ACompletedRunTakesEveryBufferOfItsRingAndAStoppedOneNone)
         for (int tries = 0; tries < 2000 && !held; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(held);
+        asked = steady_clock::now();
+        ending_asked = true;
         host.stop = c.stops;
         if (c.completes)
             engine->complete();
