@@ -161,15 +161,12 @@ class InstrumentHost : public ::testing::Test {
     return reached ? &s : nullptr;
   }
 
-  // Waits (at most `seconds` of wall time, for a sanitized build on a loaded machine) until the
-  // test is satisfied.
+  // Waits until the test is satisfied, for as long as the run goes on (the bus clock moves, or its
+  // plots take points or averages), however slowly a sanitized build on a loaded machine makes
+  // it go; false once nothing moved for a minute.
   template <class P>
-  bool wait_for(P done, double seconds = 60) {
-    for (int i = 0; i < seconds * 10000; i++) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
+  bool wait_for(P done) {
+    return wait_while_progressing(done, [] { return (bus != nullptr ? bus->now_us() : 0) + plots_taken(); });
   }
 
   // Waits until the test is satisfied (true), or the run ended without it (false).

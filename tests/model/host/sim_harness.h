@@ -25,6 +25,7 @@
 #include "model/host/store_view.h"
 #include "model/phase_record.h"
 #include "model/plot_table.h"
+#include "progress_wait.h"
 #include "settings/settings.h"
 #include "tree_paths.h"
 
@@ -50,6 +51,21 @@ inline int thread_count() {
     closedir(d);
   }
   return n;
+}
+
+// What the loaded plots have taken so far: their points and their noise averages. A run moves it on
+// while it goes.
+inline long long plots_taken() {
+  long long taken = 0;
+  for (int p = 0; p < count_loaded_sources(); p++) {
+    SOURCE* s = source_at_display_position(p);
+    if (s == nullptr) continue;
+    SOURCE_LOCK hold(*s);
+    for (const auto& record : s->P)
+      if (record != nullptr) taken += record->count;
+    for (const int averages : s->FPN.averages) taken += averages;
+  }
+  return taken;
 }
 
 inline size_t occurrences(const std::string& text, const std::string& what) {
@@ -119,14 +135,11 @@ class SimHostOver : public Base {
 
   SOURCE* first_plot() { return source_at_display_position(0); }
 
-  // Waits (at most 20 s) until the run's state satisfies the test.
+  // Waits until the run's state satisfies the test, for as long as its plots take in points or
+  // averages, however slowly; false once nothing came for a minute.
   template <class P>
   bool wait_for(P done) {
-    for (int i = 0; i < 200000; i++) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
+    return wait_while_progressing(done, plots_taken);
   }
 
   bool wait_final(SOURCE& owner) {
