@@ -8,6 +8,7 @@
 #include "calvaro/intref/intref_cal_link.h"
 #include "calvaro/front/intref_link.h"
 #include "calvaro/intref/intref_module.h"
+#include "progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ TEST(InstrumentIntref, RunLendsItsLinkToADialog)
     intref_run_publish(context, io);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
     std::thread run([&] {
         for (int tick = 0; !stop; ++tick) {
             {
@@ -155,8 +157,10 @@ TEST(InstrumentIntref, RunLendsItsLinkToADialog)
                 io.read_status_packet(nullptr, 0);
             }
             intref_run_receive(context, false);
-            if (tick % 50 == 0)   // every 250 ms of a run
+            if (tick % 50 == 0) {   // every 250 ms of a run
                 intref_run_poll(context, false);
+                ++polls;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
@@ -171,9 +175,11 @@ TEST(InstrumentIntref, RunLendsItsLinkToADialog)
             break;
     }
     EXPECT_NE(identity.find("2X10"), std::string::npos) << identity;
-    // The run's periodic polls fill the status (within a few of them).
-    for (int wait = 0; wait < 1000 && context.intref->status().ch1.size() != 25u; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The run's periodic polls fill the status within a few of them, however far apart a busy
+    // machine puts them.
+    const int polled = polls;
+    wait_while_progressing([&] { return context.intref->status().ch1.size() == 25u || polls - polled >= 20; },
+                           [&] { return static_cast<long long>(polls.load()); });
     stop = true;
     run.join();
     EXPECT_FALSE(context.intref->communication_lost());
