@@ -108,9 +108,13 @@ TEST(AcqThread, ACompletedRunTakesAllItsRingsHoldAndAStoppedOneNone)
         options["Measure Stability"] = "False";
         auto context = host.context(c.serial, options);
         ASSERT_TRUE(context);
-        // Asked first just before the packet loop.
+        // Asked first just before the packet loop. The run ends once both workers are held, however
+        // late a busy machine lets their threads start (30 s of the bus's clock at most).
         int64_t streaming_us = -1;
-        const auto at_end = [&streaming_us] { return streaming_us >= 0 && sim().now_us() - streaming_us >= 300000; };
+        const auto at_end = [&streaming_us, &hold] {
+            const int64_t streamed_us = streaming_us >= 0 ? sim().now_us() - streaming_us : -1;
+            return streamed_us >= 300000 && ((hold.held(false) && hold.held(true)) || streamed_us >= 30000000);
+        };
         host.record.done_when = [&](const RUN_RECORD&) {
             if (streaming_us < 0)
                 streaming_us = sim().now_us();
