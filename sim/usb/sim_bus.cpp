@@ -12,14 +12,9 @@ namespace usbsim {
 
 namespace {
 
-// The system-wide lock that stands for the claim of a device's interface 0.
-std::string claim_lock_name(const std::string& serial)
-{
-    std::string name = "varnex-usbsim-";
-    for (const char c : serial)
-        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return name + "-if0";
-}
+// The system-wide lock that stands for the claim of a device's interface 0: one per device, as a
+// real bus claims, so serial numbers that differ in the case of a letter are different devices.
+std::string claim_lock_name(const std::string& serial) { return "varnex-usbsim-" + serial + "-if0"; }
 
 }  // namespace
 

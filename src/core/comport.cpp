@@ -84,8 +84,12 @@ int COMPORT::fail(int code)
 
 const char* COMPORT::error_text(int code, bool trim)
 {
-    thread_local char text[256];
-    format_system_error(text, sizeof text, code != 0 ? code : last_error);
+    thread_local char text[512];
+    const int error = code != 0 ? code : last_error;
+    if (error == ENOLCK && !claim_refusal.empty())
+        cut_printf(text, sizeof text, "%s", claim_refusal.c_str());
+    else
+        format_system_error(text, sizeof text, error);
     if (trim)
         trim_trailing_space(text);
     return text;
@@ -119,7 +123,7 @@ bool COMPORT::claim_port(const char* port, bool keep)
     char path[COMPORT_PORT_TEXT_SIZE];
     const char* mode;
     split_port_text(port, path, sizeof path, &mode);
-    std::unique_ptr<INSTANCE_LOCK> claim = INSTANCE_LOCK::acquire(claim_name(path));
+    std::unique_ptr<INSTANCE_LOCK> claim = INSTANCE_LOCK::acquire(claim_name(path), nullptr, &claim_refusal);
     if (!claim)
         return true;
     if (keep) {
@@ -148,6 +152,10 @@ int COMPORT::open(const char* port, int baud, bool dtr_control_wanted, bool dtr_
         if (attempt > 0)
             comport_timing.sleep_ms(RETRY_PAUSE_MS);
         if (claim_port(path, true)) {
+            if (!claim_refusal.empty()) {
+                error = ENOLCK;
+                break;
+            }
             error = EBUSY;
             continue;
         }
@@ -324,8 +332,9 @@ int COMPORT::enumerate(const char* filter)
         entry.number = trailing_number(info.device);
         entry.vendor_id = info.vendor_id;
         entry.product_id = info.product_id;
-        // A port another holder has claimed is not counted; the next entry overwrites it.
-        if (!claim_port(entry.name, false))
+        // A port another holder has claimed is not counted; the next entry overwrites it. A port
+        // whose claim cannot be made is listed: its open says why.
+        if (!claim_port(entry.name, false) || !claim_refusal.empty())
             ++port_count;
     }
     return port_count;

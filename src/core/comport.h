@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/reporting.h"
 
@@ -49,8 +50,9 @@ public:
     COMPORT& operator=(const COMPORT&) = delete;
 
     bool is_open() const;
-    // The text of an error code (0: the last one kept), "Hosed" when the system has none; with
-    // trim, trailing white space is cut. At most 255 characters.
+    // The text of an error code (0: the last one kept), "Hosed" when the system has none; for
+    // ENOLCK after a refused claim, the claim's refusal. With trim, trailing white space is cut.
+    // At most 511 characters.
     const char* error_text(int code = 0, bool trim = false);
     // Fills the port table: every port whose description equals the filter without regard to
     // case (null: every port), except ports claimed by another holder. Returns the number listed.
@@ -81,11 +83,13 @@ public:
     // Reads and drops whatever comes for ms milliseconds, then empties the read-ahead. Returns
     // the bytes dropped.
     int drain(int ms);
-    // True when another holder has the port (the device path of the port text). Otherwise,
-    // with keep, this COMPORT holds the claim until it closes; without keep it is let go.
+    // True when another holder has the port (the device path of the port text), or when no claim
+    // can be made (claim_refusal then says why). Otherwise, with keep, this COMPORT holds the claim
+    // until it closes; without keep it is let go.
     bool claim_port(const char* port, bool keep);
 
     COMPORT_PORT* ports;       // the table of the last enumerate (COMPORT_MAX_PORTS entries)
+    std::string claim_refusal;   // why the last claim_port could not claim, "" when held or free
     int port_count = 0;
 
 private:

@@ -61,9 +61,9 @@ bool call_helper_server(const char* program, const char* port, const char* socke
         std::snprintf(reply, room, "Error: Port text '%s' is longer than %d characters", port, HELPER_PORT_MAX);
         return false;
     }
-    std::string folder;
-    if (const int error = make_runtime_folder(folder)) {
-        std::snprintf(reply, room, "Error: No folder for the %s socket (%d)", short_name(socket_name), error);
+    std::string folder, refusal;
+    if (make_runtime_folder(folder, refusal) != 0) {
+        std::snprintf(reply, room, "Error: No folder for the %s socket: %s", short_name(socket_name), refusal.c_str());
         return false;
     }
     const std::string path = socket_name[0] == '/' ? std::string(socket_name) : folder + socket_name;

@@ -122,9 +122,14 @@ int kwl_startup(const char* app_name, bool allow_multiple, void (*exit_callback)
     LayerState& s = layer();
     const char* name = app_name ? app_name : "";
     if (!allow_multiple) {
-        s.instance_lock = INSTANCE_LOCK::acquire(name);
+        INSTANCE_LOCK::OUTCOME outcome = INSTANCE_LOCK::FAILED;
+        std::string refusal;
+        s.instance_lock = INSTANCE_LOCK::acquire(name, &outcome, &refusal);
         if (!s.instance_lock) {
-            std::fprintf(console_stream(), "Multiple instances not permitted, creation failed\n");
+            if (outcome == INSTANCE_LOCK::HELD_ELSEWHERE)
+                std::fprintf(console_stream(), "Multiple instances not permitted, creation failed\n");
+            else
+                std::fprintf(console_stream(), "%s\n", refusal.c_str());
             std::fflush(console_stream());
             return -1;
         }

@@ -30,13 +30,14 @@ struct UUT_LOCK {
     bool locked = false;                        // this process took the unit once
     int contention = 0;                         // attempts that found it held elsewhere
 
-    bool try_lock()
+    // Takes the unit's lock; `refusal` says why no lock could be made at all.
+    bool try_lock(std::string& refusal)
     {
         if (locked)
             return false;
         CLAIM_RESULT result = CLAIM_RESULT::FAILED;
-        std::unique_ptr<INSTANCE_LOCK> claim = claim_device(semaphore_name, result);
-        if (result == CLAIM_RESULT::FAILED) {
+        std::unique_ptr<INSTANCE_LOCK> claim = claim_device(semaphore_name, result, &refusal);
+        if (result == CLAIM_RESULT::FAILED || result == CLAIM_RESULT::UNSAFE) {
             VX_debug_printf("hDevSem lock failed\n");
             return false;
         }
@@ -119,22 +120,29 @@ std::string upper(std::string text)
 
 std::string lock_next_device()
 {
-    std::lock_guard hold(app_lock);
-    std::string locked;
-    for_each_instrument("CVLockDevice", [&](CCyDevice&, const std::string& id, int n, int count) {
-        UUT_LOCK* entry = find_lock(id);
-        if (entry == nullptr)
-            entry = alloc_uut_lock(id);
-        if (entry->locked) {
-            VX_debug_printf("   %d/%d: %s previously checked\n", n, count, id.c_str());
-        } else if (entry->try_lock()) {
-            VX_debug_printf("   %d/%d: %s locked\n", n, count, id.c_str());
-            locked = id;
-        } else {
-            VX_debug_printf("   %d/%d: %s locked externally, try again later\n", n, count, id.c_str());
-        }
-        return !locked.empty();
-    });
+    std::string locked, refusal;
+    {
+        std::lock_guard hold(app_lock);
+        for_each_instrument("CVLockDevice", [&](CCyDevice&, const std::string& id, int n, int count) {
+            UUT_LOCK* entry = find_lock(id);
+            if (entry == nullptr)
+                entry = alloc_uut_lock(id);
+            if (entry->locked) {
+                VX_debug_printf("   %d/%d: %s previously checked\n", n, count, id.c_str());
+            } else if (entry->try_lock(refusal)) {
+                VX_debug_printf("   %d/%d: %s locked\n", n, count, id.c_str());
+                locked = id;
+            } else if (!refusal.empty()) {
+                return true;   // no unit can be locked
+            } else {
+                VX_debug_printf("   %d/%d: %s locked externally, try again later\n", n, count, id.c_str());
+            }
+            return !locked.empty();
+        });
+    }
+    // Said once the application's lock is let go: a warning may wait on the user.
+    if (!refusal.empty())
+        VX_warning_printf("%s", refusal.c_str());
     return locked;
 }
 

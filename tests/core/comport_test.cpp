@@ -7,6 +7,7 @@
 #include "platform/serial/serial_mode.h"
 #include "platform/serial/serial_port_list.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/sys/scoped_env.h"
 
 #include <fcntl.h>
@@ -141,6 +142,30 @@ TEST_F(ComportTest, ASecondOpenIsRefusedAfterOneRetry)
     first.close();
     EXPECT_FALSE(second.claim_port(pty.device_path().c_str(), false));
     EXPECT_EQ(second.open(pty.device_path().c_str(), 9600, false, true, 8), 0);
+}
+
+// A port whose claim cannot be made, for what is planted in the lock folder's place or at the
+// port's lock file, is not opened, at once and without a retry, and its error text says why.
+TEST_F(ComportTest, AClaimThatCannotBeMadeRefusesTheOpen)
+{
+    std::string lock_file = "serial-";
+    for (const char ch : pty.device_path())
+        lock_file += ch == '/' ? std::string("%2F") : std::string(1, ch);
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, lock_file + ".lock");
+        COMPORT port;
+        pauses.clear();
+        int error = 0;
+        EXPECT_TRUE(planted.returns_in_time([&] { error = port.open(pty.device_path().c_str(), 9600, false, true, 8); }));
+        EXPECT_EQ(error, ENOLCK);
+        EXPECT_FALSE(port.is_open());
+        EXPECT_TRUE(pauses.empty());
+        EXPECT_EQ(std::string(port.error_text()), planted.refusal());
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
 }
 
 // The monotonic clock as the port's reads see it while the test plays bytes down the line: each

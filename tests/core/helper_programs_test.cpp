@@ -219,7 +219,10 @@ TEST_F(HelperPrograms, TheSocketFolderIsMadePrivate)
     EXPECT_EQ(fs::status(root / "run" / "varnex").permissions() & fs::perms::all, fs::perms::owner_all);
     ::chmod((root / "run" / "varnex").c_str(), 0777);
     EXPECT_FALSE(call("COM3", "X"));
-    EXPECT_STREQ(reply, "Error: No folder for the SYNH socket (13)");
+    EXPECT_EQ(std::string(reply), "Error: No folder for the SYNH socket: Can't use the lock folder " +
+                                      (root / "run" / "varnex").string() +
+                                      "/: it is open to other accounts -- setting XDG_RUNTIME_DIR to a folder of your own "
+                                      "avoids it");
 }
 
 TEST_F(HelperPrograms, FailuresLeaveTheirTextInTheReply)

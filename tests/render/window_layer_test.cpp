@@ -7,6 +7,7 @@
 #include "core/console_capture.h"
 #include "core/wait_until.h"
 #include "platform/sys/instance_lock.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window_qt.h"
 #include "platform/ui/ui_test.h"
@@ -520,4 +521,17 @@ TEST(SingleInstance, SecondStartIsRefusedAndACrashedHolderLeavesNoLock)
     unlink(INSTANCE_LOCK::path_of(name).c_str());
     rmdir(folder);
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A start that allows one instance only, with no lock that can be made for what is planted in the
+// lock folder's place, is refused and says why rather than blame another instance.
+TEST(SingleInstance, APlantedLockFolderRefusesTheStartAndSaysWhy)
+{
+    const PlantedLocks::CASE& link = PlantedLocks::CASES[0];
+    ASSERT_EQ(link.kind, PlantedLocks::FOLDER_LINK);
+    const PlantedLocks planted(link, "unused.lock");
+    ConsoleCapture console;
+    EXPECT_EQ(kwl_startup("Varnex planted", false, count_exit), -1);
+    EXPECT_EQ(console.take(), planted.refusal() + "\n");
+    EXPECT_TRUE(planted.nothing_made_through_a_link());
 }

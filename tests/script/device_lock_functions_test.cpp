@@ -7,6 +7,7 @@
 #include "core/usb/cy_device.h"
 #include "core/usb/usb_bus.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/usb/usb_backend_select.h"
 #include "script/device_locks.h"
 #include "sim/calvaro/calvaro_model.h"
@@ -161,6 +162,24 @@ TEST_F(DeviceLockFunctions, TwoProcessesShareTwoUnitsOneEach)
     EXPECT_EQ(eval(slot, "CVClearDeviceList(); CVLockDevice()"), UNIT_A);
     EXPECT_EQ(eval(slot, "CVLockDevice(1)"), "throw: Usage: CVLockDevice()");
     EXPECT_EQ(eval(slot, "CVClearDeviceList(1, 2)"), "throw: Usage: CVClearDeviceList([device_ID])");
+}
+
+// With no lock that can be made, for what is planted in the lock folder's place, no unit is locked
+// and the script's user is warned why.
+TEST_F(DeviceLockFunctions, APlantedLockFolderLocksNoUnitAndSaysWhy)
+{
+    SCRIPT_SLOT& slot = live_script();
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c) || !PlantedLocks::refuses_folder(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "unused.lock");
+        last_warning_text[0] = '\0';
+        last_warning_ms = 0;   // a second warning within the hold would be dropped
+        EXPECT_EQ(eval(slot, "CVLockDevice()"), "");
+        EXPECT_EQ(last_warning_text, planted.refusal());
+        EXPECT_EQ(eval(slot, "CVContendedLocks()"), "0");
+    }
 }
 
 TEST_F(DeviceLockFunctions, TheAlarmReachesTheNamedUnitOrEveryUnit)

@@ -83,24 +83,35 @@ bool QRUSB2_IO_CONTEXT::fail(uint32_t code)
     return false;
 }
 
-bool QRUSB2_IO_CONTEXT::claim_device_name(const char* failure_format)
+uint32_t QRUSB2_IO_CONTEXT::claim_device_name(const char* failure_format)
 {
     CLAIM_RESULT result = CLAIM_RESULT::FAILED;
-    claim = claim_device(claim_name(device_name), result);
+    std::string refusal;
+    claim = claim_device(claim_name(device_name), result, &refusal);
+    if (result == CLAIM_RESULT::HELD)
+        return 0;
     if (result == CLAIM_RESULT::HELD_ELSEWHERE) {
         printf(CV_FAILURE, failure_format, device_name);
-        return false;
+        return CV_IN_USE;
     }
-    return true;
+    printf(CV_FAILURE, "%s", refusal.c_str());
+    return CV_NO_CLAIM;
 }
 
 bool QRUSB2_IO_CONTEXT::connect()
 {
     if (status != CV_CLOSED)
         disconnect();
+    // No run goes on without its claim: one that cannot be made ends the start before the unit is
+    // asked anything.
     const bool named = device_name[0] != '\0';
-    if (named && !claim_device_name("Device '%s' is already in use"))
-        return fail(CV_IN_USE);
+    if (named) {
+        if (const uint32_t refused = claim_device_name("Device '%s' is already in use"))
+            return fail(refused);
+    } else if (const std::string refusal = claims_refusal(); !refusal.empty()) {
+        printf(CV_FAILURE, "%s", refusal.c_str());
+        return fail(CV_NO_CLAIM);
+    }
     if (!device) {
         device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
         printf(CV_DEBUG, "USBAPI: %d device(s) found", device->device_count());
@@ -124,8 +135,10 @@ bool QRUSB2_IO_CONTEXT::connect()
     production = id.production;
     early_production = id.early_production;
     reference_unit = id.reference_unit;
-    if (!named && device_name[0] && !claim_device_name("Device '%s' already in use"))
-        return fail(CV_IN_USE);
+    if (!named && device_name[0]) {
+        if (const uint32_t refused = claim_device_name("Device '%s' already in use"))
+            return fail(refused);
+    }
     const char* production_word = production ? "production" : "preproduction";
     if (options_text[0])
         printf(CV_DEBUG, "Connected to Brisvale 77300A serial #%s %s (%s, %s)", device_name, options_text,

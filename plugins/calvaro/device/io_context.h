@@ -33,6 +33,7 @@ inline constexpr std::array<double, 10> CANDIDATE_CLOCKS_MHZ = {114.489725, 123.
 // Connect statuses (the status word).
 inline constexpr uint32_t CV_CLOSED = 1;
 inline constexpr uint32_t CV_IN_USE = 18;
+inline constexpr uint32_t CV_NO_CLAIM = 5;   // no claim could be made: the lock folder or file is refused
 inline constexpr uint32_t CV_NOT_FOUND = 34;
 inline constexpr uint32_t CV_CONFIG_TIMEOUT = 130;
 inline constexpr uint32_t CV_NOT_CONFIGURED = 2;
@@ -187,7 +188,9 @@ public:
 
 private:
     bool fail(uint32_t code);
-    bool claim_device_name(const char* failure_format);
+    // Claims the unit by its name; 0 when held, else the status of the failure it reports
+    // (failure_format with the name when another holder has it, else why no claim was made).
+    uint32_t claim_device_name(const char* failure_format);
     bool begin_ring();
 
     std::unique_ptr<uint8_t[], void (*)(void*)> ring_memory{nullptr, DSP_free};

@@ -219,9 +219,12 @@ FIRMWARE_OUTCOME update_instrument_firmware(ACQ_CONTEXT& context, const std::str
 {
     const std::string name = context.settings->device_id.value;
     CLAIM_RESULT claimed = CLAIM_RESULT::FAILED;
-    std::unique_ptr<INSTANCE_LOCK> claim = claim_device(claim_name(name.c_str()), claimed);
+    std::string refusal;
+    std::unique_ptr<INSTANCE_LOCK> claim = claim_device(claim_name(name.c_str()), claimed, &refusal);
     if (claimed == CLAIM_RESULT::HELD_ELSEWHERE)
         return unreached(unit_in_use_text(PRODUCT_MODEL, name));
+    if (!refusal.empty())
+        return unreached(refusal);
     FW_USBDEVICE device;
     device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
     device.printf(CV_DEBUG, "USBAPI: %d device(s) found", device.device->device_count());

@@ -34,9 +34,15 @@ NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::fu
     priority = std::make_unique<RUN_PRIORITY>();
     char* device_id = settings.device_id.value;
     CLAIM_RESULT claim = CLAIM_RESULT::FAILED;
-    in_use = claim_device(device_id, claim);
+    std::string refusal;
+    in_use = claim_device(device_id, claim, &refusal);
     if (claim == CLAIM_RESULT::HELD_ELSEWHERE) {
         nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device_id).c_str());
+        return;
+    }
+    // A claim that cannot be made ends the start before the unit is asked anything.
+    if (!refusal.empty()) {
+        nordane_host.failure_printf("%s", refusal.c_str());
         return;
     }
     if (!in_use || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(device_id, stop)) {

@@ -48,9 +48,14 @@ bool update_firmware_from_file(ACQ_CONTEXT& context, const char* file)
     }
     // The update holds the unit as a run would, so no run can start on it meanwhile.
     CLAIM_RESULT claim = CLAIM_RESULT::FAILED;
-    const auto held = claim_device(serial, claim);
+    std::string refusal;
+    const auto held = claim_device(serial, claim, &refusal);
     if (claim == CLAIM_RESULT::HELD_ELSEWHERE) {
         nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, serial).c_str());
+        return false;
+    }
+    if (!refusal.empty()) {
+        nordane_host.failure_printf("%s", refusal.c_str());
         return false;
     }
     FW_USBDEVICE device;

@@ -1,5 +1,7 @@
 #include "platform/sys/device_claim.h"
 
+#include "platform/sys/runtime_folder.h"
+
 namespace {
 
 std::string lock_name(const char* kind, const std::string& name)
@@ -10,26 +12,30 @@ std::string lock_name(const char* kind, const std::string& name)
     return lower;
 }
 
-std::unique_ptr<INSTANCE_LOCK> take(const std::string& lock, CLAIM_RESULT& result)
+std::unique_ptr<INSTANCE_LOCK> take(const char* kind, const std::string& name, CLAIM_RESULT& result,
+                                    std::string* refusal)
 {
+    if (name.empty()) {
+        result = CLAIM_RESULT::FAILED;
+        return nullptr;
+    }
     INSTANCE_LOCK::OUTCOME outcome;
-    auto held = INSTANCE_LOCK::acquire(lock, &outcome);
+    auto held = INSTANCE_LOCK::acquire(lock_name(kind, name), &outcome, refusal);
     result = outcome == INSTANCE_LOCK::TAKEN            ? CLAIM_RESULT::HELD
              : outcome == INSTANCE_LOCK::HELD_ELSEWHERE ? CLAIM_RESULT::HELD_ELSEWHERE
+             : outcome == INSTANCE_LOCK::UNSAFE         ? CLAIM_RESULT::UNSAFE
                                                         : CLAIM_RESULT::FAILED;
     return held;
 }
 
 }  // namespace
 
-std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESULT& result)
+std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESULT& result, std::string* refusal)
 {
-    if (name.empty()) {
-        result = CLAIM_RESULT::FAILED;
-        return nullptr;
-    }
-    return take(lock_name("varnex-claim-", name), result);
+    return take("varnex-claim-", name, result, refusal);
 }
+
+std::string claims_refusal() { return RUNTIME_FOLDER(true).refusal(); }
 
 bool device_claimed(const std::string& name)
 {
@@ -38,9 +44,5 @@ bool device_claimed(const std::string& name)
 
 std::unique_ptr<INSTANCE_LOCK> take_look_turn(const std::string& name, CLAIM_RESULT& result)
 {
-    if (name.empty()) {
-        result = CLAIM_RESULT::FAILED;
-        return nullptr;
-    }
-    return take(lock_name("varnex-look-", name), result);
+    return take("varnex-look-", name, result, nullptr);
 }

@@ -12,11 +12,19 @@
 enum class CLAIM_RESULT {
     HELD,            // this claim now holds the name
     HELD_ELSEWHERE,  // another process (or another claim of this process) holds it
-    FAILED,          // an empty name, or the lock file could not be opened
+    UNSAFE,          // the runtime folder or the claim's lock file is not the user's own to use
+    FAILED,          // an empty name, or the lock file could not be made or opened
 };
 
-// Claims a name; the claim lasts as long as the returned object (null unless HELD).
-std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESULT& result);
+// Claims a name; the claim lasts as long as the returned object (null unless HELD). For UNSAFE, and
+// FAILED with a name, `refusal` says why, naming the folder or the file: no claim can be made, and
+// what needed one must not go on without it.
+std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESULT& result, std::string* refusal = nullptr);
+
+// Why no claim can be made now, the runtime folder being refused or not made: "" when claims can be
+// made. An instrument started on any free unit asks before it takes one, whose name it learns only
+// once it has one.
+std::string claims_refusal();
 
 // Whether anyone holds a claim on the name (device lists show such a device as in use).
 bool device_claimed(const std::string& name);

@@ -1,6 +1,8 @@
 // A lock that only one process at a time holds per name: an exclusive open-file-description lock
 // on a file in the program's runtime folder (runtime_folder.h). The system drops the lock when the
-// holding process ends, crashed or not.
+// holding process ends, crashed or not. A lock file is opened only in the checked folder, never
+// through a link and never waiting (a FIFO put in its place opens at once), and used only when it
+// is a regular file of the user's own.
 #pragma once
 
 #include <memory>
@@ -12,14 +14,20 @@ public:
     INSTANCE_LOCK(const INSTANCE_LOCK&) = delete;
     INSTANCE_LOCK& operator=(const INSTANCE_LOCK&) = delete;
 
-    enum OUTCOME { TAKEN, HELD_ELSEWHERE, FAILED };
+    enum OUTCOME {
+        TAKEN,
+        HELD_ELSEWHERE,   // another process, or another lock object of this process, holds it
+        UNSAFE,           // the runtime folder or the lock file is not one of the user's own to use
+        FAILED,           // the folder or the file could not be made or opened
+    };
 
-    // The lock of the name, or null when another holder has it (another process, or another
-    // lock object of this process) or the lock file cannot be opened; `outcome` tells which.
-    // Names that differ lock different files.
-    static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name, OUTCOME* outcome = nullptr);
+    // The lock of the name, or null; `outcome` tells why not, and `refusal` says it for UNSAFE and
+    // FAILED, naming the folder or the file. Names that differ lock different files.
+    static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name, OUTCOME* outcome = nullptr,
+                                                  std::string* refusal = nullptr);
 
-    // Whether someone holds the lock of the name now, without taking it.
+    // Whether someone holds the lock of the name now, without taking it. A lock file that is missing
+    // or that acquire would refuse is not held: the probe never waits, and the claim says why.
     static bool is_held(const std::string& name);
 
     // The lock file of a name: lower-case letters, digits, '.', '-' and '_' stand as they are,

@@ -13,7 +13,9 @@ namespace {
 constexpr const char* FOLDER = "it is a folder";
 constexpr const char* TOO_LARGE = "it is larger than its limit";
 
-const char* refusal_of(mode_t mode)
+}  // namespace
+
+const char* not_regular_refusal(mode_t mode)
 {
     if (S_ISREG(mode))
         return nullptr;
@@ -27,6 +29,8 @@ const char* refusal_of(mode_t mode)
         return "it is a device, not a regular file";
     return "it is not a regular file";
 }
+
+namespace {
 
 READ_OPENING too_large(uint64_t size, uint64_t limit)
 {
@@ -110,13 +114,13 @@ READ_OPENING open_regular_file(const char* path, uint64_t size_limit)
     struct stat st;
     if (stat(path, &st) != 0)
         return failed(-1);
-    if ((opening.refusal = refusal_of(st.st_mode)) != nullptr)
+    if ((opening.refusal = not_regular_refusal(st.st_mode)) != nullptr)
         return opening;
     // Without O_NONBLOCK the open of a FIFO put in the file's place meanwhile would wait for a writer.
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0 || fstat(descriptor, &st) != 0)
         return failed(descriptor);
-    if ((opening.refusal = refusal_of(st.st_mode)) != nullptr) {
+    if ((opening.refusal = not_regular_refusal(st.st_mode)) != nullptr) {
         close(descriptor);
         return opening;
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct READ_OPENING {
     int descriptor = -1;              // the regular file, open for reading (close-on-exec); -1 when not
     bool opened = false;              // the file was opened: a failed read_regular_file failed in a read
@@ -28,6 +30,10 @@ struct READ_OPENING {
     // file larger than its limit and EINVAL for any other path that is not a regular file.
     int error_number() const;
 };
+
+// Why a file of the mode (from stat) is not taken for a regular file: "it is a folder", "it is a
+// FIFO, not a regular file", ...; null for a regular file.
+const char* not_regular_refusal(mode_t mode);
 
 // Why a file is refused as larger than the limit: "it is <size> bytes, larger than the limit of
 // <limit> bytes", or without the size when it is not known (0).

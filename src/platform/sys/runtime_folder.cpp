@@ -1,10 +1,32 @@
 #include "platform/sys/runtime_folder.h"
 
+#include "platform/sys/system_error.h"
+
 #include <cerrno>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What is wrong with the folder at the path, looked at without following a link; "" when nothing
+// that a look can tell.
+std::string folder_fault(const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        return "it is a link";
+    if (!S_ISDIR(info.st_mode))
+        return "it is not a folder";
+    if (info.st_uid != ::getuid())
+        return "it is owned by another account";
+    if ((info.st_mode & 0077) != 0)
+        return "it is open to other accounts";
+    return {};
+}
+
+}  // namespace
 
 std::string runtime_folder_path()
 {
@@ -19,15 +41,66 @@ std::string runtime_folder_path()
     return "/tmp/varnex-" + std::to_string(::getuid()) + "/";
 }
 
-int make_runtime_folder(std::string& folder)
+std::string runtime_entry_refusal(const char* entry, const std::string& path, const std::string& reason, bool unsafe)
 {
-    folder = runtime_folder_path();
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno;
+    const std::string text = "Can't use the lock " + std::string(entry) + " " + path + ": " + reason;
+    return unsafe ? text + " -- setting XDG_RUNTIME_DIR to a folder of your own avoids it" : text;
+}
+
+RUNTIME_FOLDER::RUNTIME_FOLDER(bool make) : path_(runtime_folder_path())
+{
+    // Without its last '/', which would have a link of that name followed.
+    const std::string folder = path_.substr(0, path_.size() - 1);
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        fail(errno);
+        return;
+    }
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int open_error = errno;
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
-        return errno;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)
-        return EACCES;
-    return 0;
+    if (descriptor >= 0 ? ::fstat(descriptor, &info) != 0 : ::lstat(folder.c_str(), &info) != 0) {
+        const int error = descriptor >= 0 ? errno : open_error;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (make || error != ENOENT)
+            fail(error);
+        else
+            error_ = ENOENT;
+        return;
+    }
+    const std::string fault = folder_fault(info);
+    if (descriptor >= 0 && fault.empty()) {
+        descriptor_ = descriptor;
+        return;
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (fault.empty()) {
+        fail(open_error);
+        return;
+    }
+    error_ = EACCES;
+    unsafe_ = true;
+    refusal_ = runtime_entry_refusal("folder", path_, fault, true);
+}
+
+void RUNTIME_FOLDER::fail(int error)
+{
+    char text[256];
+    error_ = error;
+    refusal_ = runtime_entry_refusal("folder", path_, format_system_error(text, sizeof text, error), false);
+}
+
+RUNTIME_FOLDER::~RUNTIME_FOLDER()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+int make_runtime_folder(std::string& folder, std::string& refusal)
+{
+    const RUNTIME_FOLDER checked(true);
+    folder = checked.path();
+    refusal = checked.refusal();
+    return checked.error();
 }

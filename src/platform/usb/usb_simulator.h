@@ -2,8 +2,9 @@
 // The module (varnex_usbsim.so, beside the program) builds one bus per process from the
 // VARNEX_SIMULATE text and serves it through a USB_BACKEND table; a control table lets tests plug,
 // unplug and break devices while the bus runs. A claim of a simulated device's interface is a
-// lock of the system's (see INSTANCE_LOCK) on its serial number, so that the simulators of two
-// programs on one machine refuse each other's claims as the kernel does.
+// lock of the system's (see INSTANCE_LOCK) on its serial number as it is written, so that the
+// simulators of two programs on one machine refuse each other's claims as the kernel does, and
+// claim each device apart as a real bus does.
 #pragma once
 
 #include "platform/usb/usb_backend.h"

@@ -104,6 +104,23 @@ std::unique_ptr<CCyDevice> unclaimed_open(const std::string& serial)
     return nullptr;
 }
 
+// The bus claims per device: two devices whose serial numbers differ only in the case of a letter
+// are claimed apart, each refusing a second open of its own.
+TEST(InterfaceClaim, SerialsDifferingInCaseAreClaimedApart)
+{
+    PLUGGED lower("CLAIMc1");
+    PLUGGED upper("CLAIMC1");
+    auto first = open_loopback("CLAIMc1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->interface_claimed());
+    auto second = open_loopback("CLAIMC1");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->interface_claimed());
+    auto again = unclaimed_open("CLAIMC1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->claim_interface(), USB_CLAIM_BUSY);
+}
+
 // The retries' pauses, on no clock: counted, and what a test has happen at one of them.
 int pauses = 0;
 std::function<void(int)> at_pause;

@@ -1,11 +1,14 @@
 #include "platform/sys/device_claim.h"
 
+#include "planted_locks.h"
 #include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +100,96 @@ TEST_F(DeviceClaim, NamesDifferingInOddCharactersAreClaimedApart)
     ASSERT_EQ(result, CLAIM_RESULT::HELD);
     EXPECT_TRUE(device_claimed("NORDANE jl1"));
     EXPECT_EQ(INSTANCE_LOCK::path_of("varnex-claim-58526.447544"), folder + "/varnex/varnex-claim-58526.447544.lock");
+}
+
+std::string refusal_of(const char* entry, const std::string& path, const char* reason)
+{
+    return "Can't use the lock " + std::string(entry) + " " + path + ": " + reason +
+           " -- setting XDG_RUNTIME_DIR to a folder of your own avoids it";
+}
+
+// Whatever is planted in the lock folder's place or at a claim's lock file: no claim is made,
+// nothing is made through a link, the probe says "not held" at once, and the refusal names the
+// folder or the file and what is wrong with it. A planted folder refuses the scans' turns too.
+TEST(PlantedLocks, AreRefusedAndNeverWaitedOn)
+{
+    const std::string name = "58526.447546";
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        SCOPED_TRACE(c.what);
+        if (!PlantedLocks::can_plant(c))
+            continue;
+        const PlantedLocks planted(c, "varnex-claim-" + name + ".lock");
+        CLAIM_RESULT result = CLAIM_RESULT::HELD;
+        std::string refusal;
+        EXPECT_EQ(claim_device(name, result, &refusal), nullptr);
+        EXPECT_EQ(result, CLAIM_RESULT::UNSAFE);
+        EXPECT_EQ(refusal, planted.refusal());
+        bool held = true;
+        EXPECT_TRUE(planted.returns_in_time([&] { held = device_claimed(name); }));
+        EXPECT_FALSE(held);
+        EXPECT_EQ(claims_refusal().empty(), !planted.folder_refused());
+        EXPECT_EQ(take_look_turn(name, result) != nullptr, !planted.folder_refused());
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
+}
+
+// Without $XDG_RUNTIME_DIR the lock folder is /tmp/varnex-<uid>/, a name any account can take
+// first. Here the test runs a claim as an account of its own while root plants that folder: a link
+// to a mode-700 folder of the account's own, or a folder of root's. The claim is refused, naming
+// the folder, and nothing is made through the link.
+TEST(RuntimeFolderFallback, AFolderAnotherAccountTookFirstIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting a folder for another account needs root";
+    const uid_t account = 3000000 + static_cast<uid_t>(getpid());   // no one else's
+    const std::string runtime = "/tmp/varnex-" + std::to_string(account);
+    const std::string own = runtime + "-own";
+    struct PLANTED {
+        const char* what;
+        std::function<void()> plant;
+        const char* reason;
+    };
+    const PLANTED planted[] = {
+        {"a link to a mode-700 folder of the account's own",
+         [&] {
+             ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+             ASSERT_EQ(chown(own.c_str(), account, account), 0);
+             ASSERT_EQ(symlink(own.c_str(), runtime.c_str()), 0);
+         },
+         "it is a link"},
+        {"a folder of root's", [&] { ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0); }, "it is owned by another account"},
+    };
+    for (const PLANTED& p : planted) {
+        SCOPED_TRACE(p.what);
+        p.plant();
+        int said[2];
+        ASSERT_EQ(pipe(said), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            unsetenv("XDG_RUNTIME_DIR");
+            if (setresgid(account, account, account) != 0 || setresuid(account, account, account) != 0)
+                _exit(2);
+            CLAIM_RESULT result = CLAIM_RESULT::HELD;
+            std::string refusal;
+            const bool claimed = claim_device("58526.447547", result, &refusal) != nullptr;
+            (void)!write(said[1], refusal.data(), refusal.size());
+            _exit(!claimed && result == CLAIM_RESULT::UNSAFE ? 0 : 1);
+        }
+        close(said[1]);
+        std::string refusal;
+        char block[512];
+        for (ssize_t n; (n = read(said[0], block, sizeof block)) > 0;)
+            refusal.append(block, static_cast<size_t>(n));
+        close(said[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(refusal, refusal_of("folder", runtime + "/", p.reason));
+        std::error_code ignored;
+        EXPECT_TRUE(!std::filesystem::exists(own) || std::filesystem::is_empty(own));
+        std::filesystem::remove(runtime, ignored);
+        std::filesystem::remove_all(own, ignored);
+    }
 }
 
 // With $XDG_RUNTIME_DIR naming a folder that is not there, claims go to the fallback folder and

@@ -24,7 +24,10 @@
 
 class FifoGuard {
 public:
-    explicit FifoGuard(const std::string& name) : folder("fifo"), path((folder.path / name).string())
+    explicit FifoGuard(const std::string& name) : FifoGuard(name, {}) {}
+    // The FIFO in a folder that the caller made and removes.
+    FifoGuard(const std::string& name, const std::filesystem::path& in)
+        : folder("fifo"), path(((in.empty() ? folder.path : in) / name).string())
     {
         if (mkfifo(path.c_str(), 0600) != 0) {
             std::perror(path.c_str());

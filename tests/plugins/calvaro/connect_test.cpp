@@ -7,6 +7,7 @@
 #include "core/usb/usbd_status.h"
 #include "platform/ui/top_window.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/planted_locks.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,32 @@ TEST(InstrumentConnect, EmptyNameTakesTheFirstUnitAndClaimsIt)
     EXPECT_EQ(second.status, CV_IN_USE);
     first.disconnect();
     EXPECT_FALSE(device_claimed("58000.000001"));
+}
+
+// No run goes on without its claim: one that cannot be made, for what is planted in the lock
+// folder's place or at the unit's claim file, ends the connect, named or on any free unit, before
+// anything is sent to the unit, and says why. A FIFO at the claim file is never waited on.
+TEST(InstrumentConnect, AClaimThatCannotBeMadeEndsTheConnect)
+{
+    UNIT unit("58700.300009");
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c))
+            continue;
+        for (const char* name : {"58700.300009", ""}) {
+            SCOPED_TRACE(std::string(c.what) + ", unit '" + name + "'");
+            const std::string serial = name[0] ? name : "58000.000001";   // the first unit when none is named
+            const PlantedLocks planted(c, "varnex-claim-" + serial + ".lock");
+            host_output();
+            traffic_of(serial.c_str());
+            CV_IO_CONTEXT ctx(name, 32, RING);
+            EXPECT_TRUE(planted.returns_in_time([&] { EXPECT_FALSE(ctx.connect()); }));
+            EXPECT_EQ(ctx.status, CV_NO_CLAIM);
+            EXPECT_NE(host_output().find(planted.refusal()), std::string::npos);
+            const USB_SIM_TRAFFIC sent = traffic_of(serial.c_str());
+            EXPECT_EQ(sent.device_requests + sent.endpoint_transfers, 0u);
+            EXPECT_TRUE(planted.nothing_made_through_a_link());
+        }
+    }
 }
 
 TEST(InstrumentConnect, SecondContextAndAnotherProcessAreRefused)

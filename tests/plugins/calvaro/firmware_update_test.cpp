@@ -11,6 +11,7 @@
 #include "calvaro/intref/intref_module.h"
 #include "hex_writer.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/planted_locks.h"
 #include "sim/intref/module_pty.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,28 @@ TEST_F(FirmwareUpdate, AUnitWhoseInterfaceIsHeldIsAskedForTheClaimAlone)
     const USB_SIM_TRAFFIC t = traffic_of("58710.400003");
     EXPECT_EQ(t.refused, t.claims);
     EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+}
+
+// An update holds its unit as a run does: with no claim that can be made, for what is planted in
+// the lock folder's place or at the unit's claim file, it asks the unit nothing and says why.
+TEST_F(FirmwareUpdate, AClaimThatCannotBeMadeEndsTheUpdateUnasked)
+{
+    UNIT unit("58710.400004");
+    auto c = context_for("58710.400004", "");
+    const std::string image = write("77300A_usb.fx2", fx2_file(20'000, {100}));
+    for (const PlantedLocks::CASE& k : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(k))
+            continue;
+        SCOPED_TRACE(k.what);
+        const PlantedLocks planted(k, "varnex-claim-58710.400004.lock");
+        traffic_of("58710.400004");
+        FIRMWARE_OUTCOME o{};
+        EXPECT_TRUE(planted.returns_in_time([&] { o = update_instrument_firmware(*c, image); }));
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, planted.refusal());
+        const USB_SIM_TRAFFIC t = traffic_of("58710.400004");
+        EXPECT_EQ(t.claims + t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+    }
 }
 
 TEST_F(FirmwareUpdate, ControllerRefusalsAndReadBackFault)

@@ -5,6 +5,7 @@
 #include "nordane/front/acq_context.h"
 #include "nordane/front/firmware_action.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 
@@ -84,6 +85,30 @@ TEST_F(NordaneFirmwareAction, RefusedWithoutAUnitOrWhileARunHoldsIt)
     c.select_device("Nordane 6640A (60101.009999)");
     EXPECT_FALSE(update_firmware_from_file(c, file.c_str()));
     EXPECT_TRUE(host.has('F', "Couldn't connect to Nordane 60101.009999 -- check USB connection"));
+}
+
+// An update holds its unit as a run does: with no claim that can be made, for what is planted in
+// the lock folder's place or at the unit's claim file, it asks the unit nothing and says why.
+TEST_F(NordaneFirmwareAction, RefusedWhenNoClaimCanBeMade)
+{
+    PLUGGED_UNIT unit("60101.001002");
+    const std::string file = write_temp_file("y.bit", test_bitstream("d", 100));
+    ACQ_CONTEXT c(0);
+    c.select_device("Nordane 6640A (60101.001002)");
+    for (const PlantedLocks::CASE& k : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(k))
+            continue;
+        SCOPED_TRACE(k.what);
+        const PlantedLocks planted(k, "varnex-claim-60101.001002.lock");
+        traffic_of("60101.001002");
+        host.lines.clear();
+        bool done = true;
+        EXPECT_TRUE(planted.returns_in_time([&] { done = update_firmware_from_file(c, file.c_str()); }));
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(host.has('F', planted.refusal())) << host.dump();
+        const USB_SIM_TRAFFIC t = traffic_of("60101.001002");
+        EXPECT_EQ(t.claims + t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+    }
 }
 
 }  // namespace

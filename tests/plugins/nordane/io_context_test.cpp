@@ -6,6 +6,7 @@
 #include "nordane/device/io_context.h"
 #include "nordane/host/nordane_settings.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/planted_locks.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,33 @@ TEST(NordaneConnection, AUnitInUseIsRefused)
     NORDANE_IO_CONTEXT absent(settings);
     EXPECT_FALSE(absent.connected);
     EXPECT_TRUE(host.has('F', "Couldn't connect to Nordane 60101.999999 -- check USB connection"));
+}
+
+// No run goes on without its claim: one that cannot be made, for what is planted in the lock
+// folder's place or at the unit's claim file, ends the start before the unit is asked anything,
+// and says why. A FIFO at the claim file is never waited on.
+TEST(NordaneConnection, AClaimThatCannotBeMadeEndsTheStart)
+{
+    HOST_RECORDER host;
+    PLUGGED_UNIT unit("60101.000520");
+    KVDLGSTORE store;
+    NORDANE_SETTINGS settings(store);
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "varnex-claim-60101.000520.lock");
+        std::strcpy(settings.device_id.value, "60101.000520");
+        traffic_of("60101.000520");
+        host.lines.clear();
+        std::unique_ptr<NORDANE_IO_CONTEXT> run;
+        EXPECT_TRUE(planted.returns_in_time([&] { run = std::make_unique<NORDANE_IO_CONTEXT>(settings); }));
+        EXPECT_FALSE(run->connected);
+        EXPECT_TRUE(host.has('F', planted.refusal())) << host.dump();
+        const USB_SIM_TRAFFIC t = traffic_of("60101.000520");
+        EXPECT_EQ(t.claims + t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
 }
 
 // A run started on a unit whose interface another program holds (one of another account, whose
