@@ -85,6 +85,8 @@ bool QRUSB2_IO_CONTEXT::fail(uint32_t code)
 
 bool QRUSB2_IO_CONTEXT::claim_device_name(const char* failure_format)
 {
+    if (claim)
+        return true;
     CLAIM_RESULT result = CLAIM_RESULT::FAILED;
     claim = claim_device(claim_name(device_name), result);
     if (result == CLAIM_RESULT::HELD_ELSEWHERE) {
