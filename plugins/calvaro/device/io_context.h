@@ -157,6 +157,8 @@ public:
     bool connection_lost_said = false;
     uint32_t status = CV_CLOSED;
     uint8_t status_packet[512] = {};
+    // The claim by name of device_name while connected. One given before the first connect (the
+    // set-up took it with its choice of a free unit) serves in place of a new one.
     std::unique_ptr<INSTANCE_LOCK> claim;
     char device_name[512] = {};
     char options_text[512] = {};

@@ -6,6 +6,7 @@
 #include "calvaro/device/device_scan.h"
 #include "calvaro/host/acq_settings.h"
 #include "common/device_list.h"
+#include "platform/sys/instance_lock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -69,7 +70,9 @@ public:
     bool cross_adev_enabled() const;
     bool check_three_cornered_hat();
     // Checks the set-up and writes the values the run is measured with; false after a refusal
-    // was reported.
+    // was reported. Without a "Device ID" it takes the first listed unit that it can claim by name
+    // (take_free_unit); when every unit present is held it says "77300A <serial> is already in
+    // use" for each, and "No available instrument detected" only when none is present.
     bool validate_setup(bool interactive);
 
     KVBASE option_store;
@@ -84,10 +87,12 @@ public:
     std::atomic<int> live_thread_active{0};
     // The internal reference module as this request reaches it.
     std::unique_ptr<INTREF_MODULE> intref;
+    // The claim by name of the unit that validate_setup took for a start that named none; the
+    // run's connection takes it over, so no other program takes the unit in between.
+    std::unique_ptr<INSTANCE_LOCK> unit_claim;
 
 private:
     void select_matching_devices();
-    bool select_free_device();
     bool record_size_accepted();
 
     std::mutex device_lock;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -169,6 +170,7 @@ unsigned calvaro_acquisition_thread(void* user)
         return finish_failed();
 
     CV_IO_CONTEXT io(s.device_id.value, s.io_blocks.value, s.io_block_size.value);
+    io.claim = std::move(context.unit_claim);
     // The device layer's waits and searches of the set-up end early on a stop too.
     io.stop_requested = [request] { return calvaro_host.thread_command(request) == VXL_CMD_STOP; };
     if (!io.connect_with_reload("Resetting FPGA . . .") || io.status != 0)

@@ -4,6 +4,7 @@
 #include "calvaro/front/acq_context.h"
 
 #include "calvaro/host/host_binding.h"
+#include "common/free_unit.h"
 #include "core/message_boxes.h"
 #include "core/text_helpers.h"
 #include "core/time_text.h"
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,17 +103,6 @@ void ACQ_CONTEXT::select_matching_devices()
     }
 }
 
-bool ACQ_CONTEXT::select_free_device()
-{
-    for (const DEVICE_LIST_ENTRY& entry : device_list_copy()) {
-        if (entry.name[0] != '\0' && !entry.in_use) {
-            select_device(entry.name);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ACQ_CONTEXT::record_size_accepted()
 {
     ACQ_SETTINGS& s = *settings;
@@ -166,12 +159,22 @@ bool ACQ_CONTEXT::validate_setup(bool interactive)
         if (!interactive && s.device_id.value[0] != '\0')
             select_matching_devices();
     }
-    if (s.device_id.value[0] == '\0' && !select_free_device()) {
-        enumerate_or_wait();
-        if (!select_free_device()) {
-            report_error(flags, "No available instrument detected");
+    // Kept for the run only when the set-up passes; a refusal lets the unit go.
+    std::unique_ptr<INSTANCE_LOCK> claim;
+    if (s.device_id.value[0] == '\0') {
+        const auto shown = [this] {
+            std::vector<std::string> texts;
+            for (const DEVICE_LIST_ENTRY& entry : device_list_copy())
+                texts.push_back(device_list_text(entry));
+            return texts;
+        };
+        FREE_UNIT unit = take_free_unit(shown, [this] { enumerate_or_wait(); });
+        if (unit.entry.empty()) {
+            report_error(flags, "%s", no_free_unit_text(PRODUCT_MODEL, unit.held).c_str());
             return false;
         }
+        select_device(unit.entry.c_str());
+        claim = std::move(unit.claim);
     }
 
     const OPTION_BOOL* enabled[4] = {&s.ch_1_enabled, &s.ch_2_enabled, &s.ch_3_enabled, &s.ch_4_enabled};
@@ -282,5 +285,7 @@ bool ACQ_CONTEXT::validate_setup(bool interactive)
     } else {
         write_option(s.cross_id, "");
     }
+    if (claim)
+        unit_claim = std::move(claim);
     return true;
 }

@@ -29,13 +29,16 @@ constexpr double LEVEL_TABLE[65] = {
 
 }  // namespace
 
-NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::function<bool()>& stop)
+NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::function<bool()>& stop,
+                                       std::unique_ptr<INSTANCE_LOCK> claimed)
+    : in_use(std::move(claimed))
 {
     priority = std::make_unique<RUN_PRIORITY>();
     char* device_id = settings.device_id.value;
-    CLAIM_RESULT claim = CLAIM_RESULT::FAILED;
+    CLAIM_RESULT claim = CLAIM_RESULT::HELD;
     std::string refusal;
-    in_use = claim_device(device_id, claim, &refusal);
+    if (!in_use)
+        in_use = claim_device(device_id, claim, &refusal);
     if (claim == CLAIM_RESULT::HELD_ELSEWHERE) {
         nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device_id).c_str());
         return;

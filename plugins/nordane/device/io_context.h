@@ -40,10 +40,12 @@ public:
 
 class NORDANE_IO_CONTEXT : public IO_CONTEXT {
 public:
-    // Connects with the run's options: claims "Device ID", opens the unit, writes its serial back
-    // to "Device ID". `connected` tells whether it worked (the failure was reported). `stop` (when
-    // set) ends the wait for a unit whose claim is busy.
-    explicit NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::function<bool()>& stop = {});
+    // Connects with the run's options: claims "Device ID" (or keeps `claimed`, that name's claim
+    // taken for the run already), opens the unit, writes its serial back to "Device ID".
+    // `connected` tells whether it worked (the failure was reported). `stop` (when set) ends the
+    // wait for a unit whose claim is busy.
+    explicit NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::function<bool()>& stop = {},
+                                std::unique_ptr<INSTANCE_LOCK> claimed = nullptr);
     ~NORDANE_IO_CONTEXT() override;
     NORDANE_IO_CONTEXT(const NORDANE_IO_CONTEXT&) = delete;
     NORDANE_IO_CONTEXT& operator=(const NORDANE_IO_CONTEXT&) = delete;

@@ -6,6 +6,7 @@
 #include "common/device_list.h"
 #include "nordane/host/input_limits.h"
 #include "nordane/host/nordane_settings.h"
+#include "platform/sys/instance_lock.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -69,6 +70,9 @@ public:
 #endif
         ;
     // Checks the set-up and writes the values the run is measured with; false after a refusal.
+    // Without a "Device ID" it takes the first listed unit that it can claim by name
+    // (take_free_unit); when every unit present is held it says "Nordane <serial> is already in
+    // use" for each, and "No available instrument detected" only when none is present.
     bool validate_setup();
     // After the option file is saved: the input limits by the debug flag (0x80000000), the
     // frequency spectrum only in debug mode, cross statistics only in development mode
@@ -86,6 +90,9 @@ public:
     INPUT_LIMITS limits;
     uint32_t flags;
     bool yes_default;
+    // The claim by name of the unit that validate_setup took for a start that named none; the
+    // run's connection takes it over, so no other program takes the unit in between.
+    std::unique_ptr<INSTANCE_LOCK> unit_claim;
 
 private:
     // One refusal in its two wordings: the line of a request without dialog, the box's text.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -156,8 +157,9 @@ unsigned acquisition_thread_proc(void* context_pointer)
     }
     if (aborted(request))
         return 1;
-    NORDANE_IO_CONTEXT io(*context.settings,
-                          [request] { return nordane_run_host.thread_command(request) == STOP_COMMAND; });
+    NORDANE_IO_CONTEXT io(
+        *context.settings, [request] { return nordane_run_host.thread_command(request) == STOP_COMMAND; },
+        std::move(context.unit_claim));
     if (!io.connected) {
         nordane_run_host.finish_acquisition(request, 8);
         return 1;

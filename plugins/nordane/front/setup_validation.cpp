@@ -3,15 +3,18 @@
 // and the binding id of cross-statistics plots.
 #include "nordane/front/acq_context.h"
 
+#include "common/free_unit.h"
 #include "core/message_boxes.h"
 #include "core/time_text.h"
-#include "nordane/host/host_binding.h"
+#include "nordane/device/usb_device.h"
 #include "nordane/front/stability_expressions.h"
+#include "nordane/host/host_binding.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -104,23 +107,16 @@ bool ACQ_CONTEXT::record_size_accepted(int expressions)
 bool ACQ_CONTEXT::validate_setup()
 {
     NORDANE_SETTINGS& s = *settings;
+    // Kept for the run only when the set-up passes; a refusal lets the unit go.
+    std::unique_ptr<INSTANCE_LOCK> claim;
     if (s.device_id.value[0] == '\0') {
-        auto first_entry = [this] {
-            for (const std::string& e : device_list_copy())
-                if (!e.empty() && !device_text_in_use(e))
-                    return e;
-            return std::string();
-        };
-        std::string entry = first_entry();
-        if (entry.empty()) {
-            enumerate_or_wait();
-            entry = first_entry();
-        }
-        if (entry.empty()) {
-            report_error(flags, "No available instrument detected");
+        FREE_UNIT unit = take_free_unit([this] { return device_list_copy(); }, [this] { enumerate_or_wait(); });
+        if (unit.entry.empty()) {
+            report_error(flags, "%s", no_free_unit_text(NORDANE_NAME, unit.held).c_str());
             return false;
         }
-        select_device(entry.c_str());
+        select_device(unit.entry.c_str());
+        claim = std::move(unit.claim);
     }
 
     if (!check_ranges())
@@ -189,6 +185,8 @@ bool ACQ_CONTEXT::validate_setup()
     } else {
         option_store.put("Cross ID", "");
     }
+    if (claim)
+        unit_claim = std::move(claim);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "calvaro/intref/intref_module.h"
 #include "calvaro/front/options_dialog.h"
 #include "instrument_sim.h"
+#include "platform/sys/device_claim.h"
 #include "platform/ui/top_window.h"
 #include "run_host.h"
 #include "tree_paths.h"
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -91,6 +93,28 @@ TEST(AcqThread, ARunOnAUnitWhoseInterfaceIsHeldAsksItForTheClaimAlone)
     again.record.stop_when = enough_samples;
     again.run(*rerun);
     EXPECT_EQ(again.record.finish_codes, std::vector<int>{5}) << host_output();
+}
+
+// A start that named no unit claimed the unit it chose in its set-up (the unit present from the
+// start is another program's): the run connects to that unit under the same claim, which lasts
+// as long as the run.
+TEST(AcqThread, TheRunOfAStartThatNamedNoUnitConnectsUnderItsSetUpsClaim)
+{
+    CLAIM_RESULT result;
+    const auto other_program = claim_device("58000.000001", result);
+    ASSERT_EQ(result, CLAIM_RESULT::HELD);
+    UNIT unit("58970.000132");
+    RUN_HOST host;
+    const CALVARO_DEVICE_SCAN saved_scan = std::exchange(calvaro_device_scan, scan_usb_devices);
+    auto context = host.context("", stability_options());
+    calvaro_device_scan = saved_scan;
+    ASSERT_TRUE(context) << host_output();
+    EXPECT_STREQ(context->settings->device_id.value, "58970.000132");
+    EXPECT_TRUE(device_claimed("58970.000132"));
+    host.record.stop_when = enough_samples;
+    host.run(*context);
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << host_output();
+    EXPECT_FALSE(device_claimed("58970.000132"));
 }
 
 }  // namespace

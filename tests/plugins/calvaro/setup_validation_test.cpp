@@ -4,6 +4,7 @@
 
 #include "calvaro/front/acq_context.h"
 #include "calvaro/host/host_binding.h"
+#include "platform/sys/device_claim.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
@@ -207,6 +208,7 @@ TEST_F(SetupValidation, DurationAsASampleCountIsRoundedHalfAwayFromZero)
     auto c = context(NO_DIALOG, points("1000.5"));
     EXPECT_TRUE(c->validate_setup(false));
     EXPECT_EQ(value(*c, "$last_n_TIC_points"), "1001");
+    c.reset();   // lets the unit it took go
     // Five minutes at 5 ms (Rate Index 6) with Output Decimation 2 on the pairs 2-1 and 3-1.
     auto d = context(NO_DIALOG, {{"Duration", "5"}, {"Ch 2 Stability Ref", "0"}, {"Measure PM Noise", "False"},
                                  {"Measure AM Noise", "False"}});
@@ -243,6 +245,7 @@ TEST_F(SetupValidation, WindowEstimatorAndCrossId)
     EXPECT_EQ(value(*c, "Syx Estimator"), "max(I,0+)");
     EXPECT_EQ(value(*c, "Auto DUT"), "True");
     EXPECT_EQ(value(*c, "Cross ID"), "");  // role 1
+    c.reset();   // lets the unit it took go
 
     auto d = context(NO_DIALOG, {{"Role", "7"}, {"FFT Win #", "0"}, {"Syx Estimator #", "5"}});
     ASSERT_TRUE(d->validate_setup(false));
@@ -300,13 +303,50 @@ TEST_F(SetupValidation, InstrumentsAreChosenFromTheList)
     EXPECT_EQ(value(*d, "Device ID"), "AB123");
     EXPECT_EQ(value(*d, "Options"), "Y");
 
-    // None free after a second look.
+    // None free after a second look: the units present are named as in use.
     attached = {{"Brisvale 77300A (11111)", true}};
     scans = 0;
     auto e = context(NO_DIALOG, {});
     EXPECT_FALSE(e->validate_setup(false));
     EXPECT_EQ(scans, 2);
+    EXPECT_EQ(failures.back(), "Error: 77300A 11111 is already in use");
+
+    // None present.
+    attached = {};
+    EXPECT_FALSE(context(NO_DIALOG, {})->validate_setup(false));
     EXPECT_EQ(failures.back(), "Error: No available instrument detected");
+}
+
+// Starts that name no unit, on a list scanned before any of them claimed its unit: each takes the
+// first unit it can claim by name, with the choice, so the second passes over the first's unit
+// for the next one instead of choosing a unit its run would be refused; a third, with every unit
+// held, names them. The unit of a start refused later in its checks is let go.
+TEST_F(SetupValidation, StartsThatNameNoUnitTakeTheFreeUnitsInTurn)
+{
+    attached = {{"Brisvale 77300A (58970.000721 W1)", false}, {"Brisvale 77300A (58970.000722)", false}};
+    auto first = context(NO_DIALOG, {});
+    ASSERT_TRUE(first->validate_setup(false));
+    EXPECT_EQ(value(*first, "Device ID"), "58970.000721");
+    EXPECT_EQ(value(*first, "Options"), "W1");
+    auto second = context(NO_DIALOG, {});
+    ASSERT_TRUE(second->validate_setup(false));
+    EXPECT_EQ(value(*second, "Device ID"), "58970.000722");
+    for (const char* unit : {"58970.000721", "58970.000722"}) {
+        CLAIM_RESULT result;
+        EXPECT_FALSE(claim_device(unit, result)) << unit;
+        EXPECT_EQ(result, CLAIM_RESULT::HELD_ELSEWHERE) << unit;
+    }
+
+    EXPECT_FALSE(context(NO_DIALOG, {})->validate_setup(false));
+    EXPECT_EQ(failures.back(), "Error: 77300A 58970.000721 is already in use\n77300A 58970.000722 is already in use");
+
+    first.reset();
+    auto refused = context(NO_DIALOG, {{"Ch 1 Enabled", "False"}, {"Ch 2 Enabled", "False"}, {"Ch 3 Enabled", "False"},
+                                       {"Ch 4 Enabled", "False"}});
+    EXPECT_FALSE(refused->validate_setup(false));
+    EXPECT_EQ(failures.back(), "Error: No measurement channels have been enabled");
+    EXPECT_EQ(value(*refused, "Device ID"), "58970.000721");
+    EXPECT_FALSE(device_claimed("58970.000721"));
 }
 
 TEST(DeviceList, EntriesAndSelection)

@@ -7,6 +7,7 @@
 #include "nordane/front/acq_thread.h"
 #include "nordane/host/host_binding.h"
 #include "nordane/device/io_context.h"
+#include "platform/sys/device_claim.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,21 @@ TEST(NordaneThread, ASegmentTableThatCannotWorkRefusesTheRunBeforeTheUnitHearsOf
     EXPECT_FALSE(recorded.made);
     std::ifstream transcript(t.transcript);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(transcript), {}), "");
+}
+
+// A start that named no unit claimed the unit it chose in its set-up: the run connects to that
+// unit under the same claim, which lasts as long as the run.
+TEST(NordaneThread, TheRunOfAStartThatNamedNoUnitConnectsUnderItsSetUpsClaim)
+{
+    THREAD_RUN t("60101.000602", "", done_after(20));
+    t.context.option_store.put("Device ID", "");
+    ASSERT_TRUE(t.context.validate_setup()) << t.host.dump();
+    EXPECT_STREQ(t.context.settings->device_id.value, "60101.000602");
+    EXPECT_TRUE(device_claimed("60101.000602"));
+    t.go();
+    EXPECT_EQ(t.r.finish_code, 5) << t.host.dump();
+    EXPECT_TRUE(t.host.has('D', "   Connected to Nordane, serial #60101.000602\n")) << t.host.dump();
+    EXPECT_FALSE(device_claimed("60101.000602"));
 }
 
 TEST(NordaneThread, AnAbsentUnitFailsTheRun)

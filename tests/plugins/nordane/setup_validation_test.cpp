@@ -287,6 +287,41 @@ TEST_F(NordaneSetup, AUnitThatAnotherScanLooksAtIsListedFreeAndTaken)
     EXPECT_EQ(traffic_of("60101.000714").claims, 0u);
 }
 
+// Two starts that name no unit, the second listing the units before the first took one: the first
+// takes the first unit, claimed by name with the choice, and the second, finding that claim on
+// it, takes the next unit instead of choosing one it would be refused. With every unit held a
+// start says so for each unit; the unit of a start refused later in its checks is let go.
+TEST_F(NordaneSetup, StartsThatNameNoUnitTakeTheFreeUnitsInTurn)
+{
+    PLUGGED_UNIT a("60101.000720");
+    PLUGGED_UNIT b("60101.000721");
+    auto second = context(NO_DIALOG, {});
+    second->enumerate_or_wait();
+    EXPECT_EQ(second->device_list_copy()[0], "Nordane 6640A (60101.000720)");
+    auto first = context(NO_DIALOG, {});
+    ASSERT_TRUE(first->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*first, "Device ID"), "60101.000720");
+    ASSERT_TRUE(second->validate_setup()) << host.dump();
+    EXPECT_EQ(value(*second, "Device ID"), "60101.000721");
+    for (const char* unit : {"60101.000720", "60101.000721"}) {
+        CLAIM_RESULT result;
+        EXPECT_FALSE(claim_device(unit, result)) << unit;
+        EXPECT_EQ(result, CLAIM_RESULT::HELD_ELSEWHERE) << unit;
+    }
+
+    auto third = context(NO_DIALOG, {});
+    EXPECT_FALSE(third->validate_setup());
+    EXPECT_TRUE(host.has('F', "Error: Nordane 60101.000720 is already in use\nNordane 60101.000721 is already in use"))
+        << host.dump();
+    EXPECT_FALSE(host.has('F', "No available instrument detected"));
+
+    first.reset();
+    auto refused = context(NO_DIALOG, {{"Auto Input", "False"}, {"Auto Ref", "True"}});
+    EXPECT_FALSE(refused->validate_setup());
+    EXPECT_EQ(value(*refused, "Device ID"), "60101.000720");
+    EXPECT_FALSE(device_claimed("60101.000720"));
+}
+
 // Start racing an enumeration: validate_setup waits for the running pass instead of failing.
 TEST_F(NordaneSetup, ValidationWaitsForARunningEnumeration)
 {

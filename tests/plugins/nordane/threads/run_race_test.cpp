@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(NordaneRace, EnumerationsRacingAStartNeverListAHeldUnit)
     for (int run = 0; run < 20; ++run) {
         ACQ_CONTEXT start(0x1);
         ASSERT_TRUE(start.validate_setup());
-        NORDANE_IO_CONTEXT io(*start.settings);
+        NORDANE_IO_CONTEXT io(*start.settings, {}, std::move(start.unit_claim));
         ASSERT_TRUE(io.connected) << host.dump();
         ACQ_CONTEXT fresh(0x1);
         fresh.enumerate_or_wait();
