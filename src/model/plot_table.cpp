@@ -1,6 +1,8 @@
 #include "model/plot_table.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 #include "settings/settings.h"
 
@@ -109,14 +111,35 @@ int tell_threads_to_stop()
   return told;
 }
 
-void stop_all_runs()
+namespace {
+
+// Tells every run to stop, then stops each run that still has a thread.
+template <typename Stop>
+void stop_told_runs(Stop stop)
 {
   tell_threads_to_stop();
   for (SOURCE& s : sources) {
     if (s.owner == &s && s.hSourceThread != nullptr) {
-      s.stop_thread();
+      stop(s);
     }
   }
+}
+
+}  // namespace
+
+void stop_all_runs()
+{
+  stop_told_runs([](SOURCE& s) { s.stop_thread(); });
+}
+
+void stop_all_runs_within(uint32_t wait_ms)
+{
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + milliseconds(wait_ms);
+  stop_told_runs([end](SOURCE& s) {
+    const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+    s.stop_thread_within(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
+  });
 }
 
 void place_new_plot(const SOURCE& plot)

@@ -44,5 +44,8 @@ int tell_threads_to_stop();
 // Stops every run that still has a thread, all told at once, and waits for each as a stop does;
 // a thread that does not end in time is left lingering in its slot.
 void stop_all_runs();
+// The same with a bound: all told at once, the runs have wait_ms on the steady clock in all to
+// end, and each that has not ended by then is given up at once, keeping the points it holds.
+void stop_all_runs_within(uint32_t wait_ms);
 
 inline int slot_index(const SOURCE& plot) { return static_cast<int>(&plot - sources); }

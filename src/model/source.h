@@ -280,8 +280,11 @@ class SOURCE {
   void clear_console();
   void console_printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-  // Worker thread.
+  // Worker thread. stop_thread stops the slot's run and returns its final state: it waits for
+  // the worker 2 s, then 10 s more with the wait notice, then gives the worker up ("Forced thread
+  // termination"); stop_thread_within waits at most wait_ms in all before giving it up.
   int stop_thread();
+  int stop_thread_within(uint32_t wait_ms);
   bool start_refresh();
   // A worker detached after a stop time-out still runs in this slot or in the run it belonged
   // to. When it has ended, its run's context and request are let go here. Main thread.

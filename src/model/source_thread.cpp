@@ -1,5 +1,6 @@
 // The worker thread of a slot: starting the refresh thread, the yielding recompute loop, and
 // stopping and reaping whatever worker serves the slot's run.
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -101,7 +102,9 @@ void SOURCE::recompute_statistics() {
   start_refresh();
 }
 
-int SOURCE::stop_thread() {
+int SOURCE::stop_thread() { return stop_thread_within(STOP_WAIT_MS + STOP_EXTRA_WAIT_MS); }
+
+int SOURCE::stop_thread_within(uint32_t wait_ms) {
   int result = 0;
   bool context_in_use = false;
   if (owner->hSourceThread != nullptr && !owner->hSourceThread->started()) {
@@ -111,12 +114,13 @@ int SOURCE::stop_thread() {
   } else if (owner->hSourceThread != nullptr) {
     WORKER_THREAD& worker = *owner->hSourceThread;
     owner->command = CMD_STOP;
-    bool ended = worker_wait(worker, STOP_WAIT_MS);
+    const uint32_t first_wait_ms = std::min(wait_ms, STOP_WAIT_MS);
+    bool ended = worker_wait(worker, first_wait_ms);
     bool waited_more = false;
-    if (!ended) {
+    if (!ended && wait_ms > first_wait_ms) {
       VX_status_printf("Terminating, please wait . . .");
       if (stop_wait_notice) stop_wait_notice(true);
-      ended = worker_wait(worker, STOP_EXTRA_WAIT_MS);
+      ended = worker_wait(worker, wait_ms - first_wait_ms);
       if (stop_wait_notice) stop_wait_notice(false);
       waited_more = true;
     }

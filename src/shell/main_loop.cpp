@@ -117,9 +117,12 @@ void MAIN_LOOP::pass()
     timing.pump();
     pump_script_engine_tasks();
     // Both taken: a signal whose descriptor woke no loop yet, and the close requests noted since the
-    // last pass (the window manager's, and signals that a modal window's loop woke to).
+    // last pass (the window manager's, and signals that a modal window's loop woke to). A request
+    // that nobody may be asked about stays so until the program ends.
     const bool signalled = take_close_signal();
     if (ui::take_close_request() || signalled) {
+        if (take_unasked_end())
+            end_unasked = true;
         KWL_MESSAGE close;
         close.kind = KWL_MESSAGE_KIND::close;
         kwl_window_proc(close);

@@ -9,6 +9,7 @@ int menu_rebuild_request;
 bool menus_built;
 int quit_requested;
 int exit_code;
+bool end_unasked;
 int redraw_on_next_tick;
 int64_t next_frame_us;
 int lclick_seen;

@@ -19,6 +19,9 @@ extern int menu_rebuild_request;
 extern bool menus_built;
 extern int quit_requested;
 extern int exit_code;
+// The end was asked for without a question (SIGTERM, or a close signal while the exit question
+// was open): the exit asks nothing and keeps every unsaved plot in the recovery folder.
+extern bool end_unasked;
 
 // Frame pacing: the main loop turns redraw_request into redraw_on_next_tick; no unrequested
 // frame is drawn before next_frame_us (host-timer microseconds).

@@ -36,6 +36,7 @@
 #include "shell/plugin_host_services.h"
 #include "shell/plot_loading.h"
 #include "shell/plot_management.h"
+#include "shell/recovery_files.h"
 #include "shell/script_services.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
@@ -59,13 +60,26 @@ namespace {
 std::unique_ptr<UCON> debug_console;
 bool run_shutdown_once = false;
 
+// The time the runs have in all to stop when the program ends without a question; whatever a run
+// holds by then is what is kept.
+constexpr uint32_t UNASKED_RUN_STOP_MS = 3000;
+
+// The exit question; a close signal while it is open ends the program without it.
+bool exit_confirmed()
+{
+    set_close_question_open(true);
+    const bool yes = confirm_discard_unsaved("exit");
+    set_close_question_open(false);
+    return yes;
+}
+
 void WinExit()
 {
     log_printf("WinExit called\n");
     if (!run_shutdown_once)
-        final_cleanup(0);
+        final_cleanup(exit_code);
     debug_console.reset();
-    std::exit(0);
+    std::exit(exit_code);
 }
 
 void AppExit()
@@ -155,6 +169,7 @@ int varnex_main(const std::vector<std::string>& arguments)
     // What ended an earlier run in this process (its quit, exit code and shutdown) ended only that one.
     quit_requested = 0;
     exit_code = 0;
+    end_unasked = false;
     run_shutdown_once = false;
     debug_console = open_debug_console(PRODUCT_NAME);
     STARTUP_ENVIRONMENT environment = read_startup_environment();
@@ -242,6 +257,7 @@ int varnex_main(const std::vector<std::string>& arguments)
         environment.autorun_script.clear();
     }
     load_command_line(tokens, environment.autorun_script);
+    announce_recovered_plots();
 
     const int count = count_loaded_sources();
     INI_selected_source = std::max(0, selected >= count ? count - 1 : selected);
@@ -265,7 +281,7 @@ int varnex_main(const std::vector<std::string>& arguments)
 
 int exit_application()
 {
-    if (!quit_requested && !confirm_discard_unsaved("exit"))
+    if (!quit_requested && !end_unasked && !exit_confirmed())
         return 0;
     // Every run and load is told at once, so that they end together while the settings are saved
     // and the plots close one after another; meanwhile the window says that the program is ending.
@@ -274,13 +290,22 @@ int exit_application()
         VX_status_printf("Terminating, please wait . . .");
         show_stop_wait(true);
     }
+    // Nobody answers an end asked for without a question: the runs stop as the user's stop stops
+    // them, and every plot with unsaved points is kept in the recovery folder before the settings
+    // list the plots open, so that the next start opens those files. A plot that could not be kept
+    // makes the program end with 1.
+    if (end_unasked) {
+        stop_all_runs_within(UNASKED_RUN_STOP_MS);
+        if (!save_plots_for_recovery())
+            exit_code = 1;
+    }
     ui_focus_window(kwl_main_window());
-    if (!kwl_key_held(vk::shift)) {
+    if (end_unasked || !kwl_key_held(vk::shift)) {
         kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
         if (!save_settings(app_folders.LOCDATA))
             report_settings_error(app_settings.last_error[0] ? app_settings.last_error
                                                             : acquisition_options()->last_error);
-        if (INI_delete_attrs &&
+        if (INI_delete_attrs && !end_unasked &&
             confirm_yes_no(nullptr, "Exiting from Varnex",
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "
                            "as well as all acquisition dialog fields?  Any changes made will be lost."))

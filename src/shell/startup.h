@@ -15,7 +15,10 @@ int varnex_main(const std::vector<std::string>& arguments);
 // The exit request: asks about unsaved data (unless a script asked to quit), saves the
 // settings and deletes the host's temporary files unless Shift is held, closes every plot and
 // destroys the main window. 1 when the window was destroyed, 0 when the user cancelled or a
-// plot could not be closed.
+// plot could not be closed. An end asked for without a question (end_unasked) asks nothing:
+// it stops the runs within seconds, keeps every plot with unsaved points in the recovery
+// folder, saves the settings whatever the keys, and sets exit_code to 1 when a plot could not be
+// kept; the process then ends with exit_code.
 int exit_application();
 
 // Start-up's reading of varnex.ini and acqopts.ini from LOCDATA: true when there was a settings

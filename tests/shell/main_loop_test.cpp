@@ -361,36 +361,43 @@ TEST_F(MainLoopTest, ChangedMaskFilesAreReloadedAtTheTwoSecondHousekeeping)
 }
 
 // A close signal (a terminal's hang-up too) and a close request noted while a modal window's loop
-// ran each become one close request of the window; noted together, they are one.
+// ran each become one close request of the window; noted together, they are one. The close of
+// a SIGTERM is one that nobody is asked about.
 TEST_F(MainLoopTest, ASignalOrARequestNotedInAModalLoopBecomesOneCloseRequestOfTheWindow)
 {
     ASSERT_TRUE(install_close_signal_handlers());
     int closes = 0;
+    bool unasked_at_close = false;
     KWL_HOOK previous = kwl_set_app_window_proc([&](const KWL_MESSAGE& message) {
         closes += message.kind == KWL_MESSAGE_KIND::close;
+        unasked_at_close = end_unasked;
         return 0;
     });
     MAIN_LOOP loop(50, "", "", fake_timing());
     const struct {
         const char* what;
         void (*ask)();
+        bool unasked;
     } cases[] = {
-        {"SIGTERM", [] { std::raise(SIGTERM); }},
-        {"SIGHUP", [] { std::raise(SIGHUP); }},
-        {"a request", [] { ui::request_close(); }},
+        {"SIGTERM", [] { std::raise(SIGTERM); }, true},
+        {"SIGHUP", [] { std::raise(SIGHUP); }, false},
+        {"a request", [] { ui::request_close(); }, false},
         {"both", [] {
              std::raise(SIGTERM);
              ui::request_close();
-         }},
+         }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         closes = 0;
+        end_unasked = false;
         c.ask();
         loop.pass();
         loop.pass();
         EXPECT_EQ(closes, 1);
+        EXPECT_EQ(unasked_at_close, c.unasked);
     }
+    end_unasked = false;
     kwl_set_app_window_proc(previous);
 }
 

@@ -8,15 +8,24 @@
 // instrument's acquisition dialog is open ends the dialog as Cancel would, then the program, which
 // saves its settings. A close signal that was ignored when the program started (SIGHUP under
 // nohup, SIGINT in a background job) leaves a run of the simulated driver to its end, and SIGTERM
-// still ends the program.
+// still ends the program. SIGTERM while a script's run of either instrument acquires, with the
+// exit question on, ends the program without the question, with 0, and the run's points load back
+// from its recovery file; with nothing unsaved it writes none; a second Ctrl+C at the exit
+// question ends the program the same way; a plot that cannot be kept ends it with 1; the next
+// start names the recovery folder.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed.
+#include "core/app_lock.h"
+#include "core/reporting.h"
 #include "model/host/host_hooks.h"
+#include "model/plot_table.h"
+#include "model/vxm_test_support.h"
 #include "model/worker_thread.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_test.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 #include "shell/file_text.h"
@@ -26,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +43,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -48,17 +59,22 @@ namespace {
 // The folder of the process that runs the test; the process that runs the program inherits it.
 constexpr const char* FOLDER_VARIABLE = "VARNEX_RUN_EXIT_FOLDER";
 
-// A run of 20 signal seconds started from the start-up script without a dialog; the setup
-// handler, when the script has one, keeps the run in its setup phase.
-std::string run_script(bool with_setup_handler)
+// A run of the driver's (by default a 77300A's) for 20 signal seconds or more, started from the
+// start-up script without a dialog; the setup handler, when the script has one, keeps the run in
+// its setup phase.
+std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 77300A ...", int seconds = 20)
 {
     return std::string("function EventRunScript() {\n"
                        "  AcqClearParams();\n"
                        "  AcqSetParam(\"Duration Type\", \"1\");\n"
-                       "  AcqSetParam(\"Duration\", \"20\");\n"
-                       "  ScriptShowTTY(false);\n"
-                       "  AcqStartAcquisition(\"Brisvale 77300A ...\", true);\n"
-                       "}\n") +
+                       "  AcqSetParam(\"Duration\", \"") +
+           std::to_string(seconds) +
+           "\");\n"
+           "  ScriptShowTTY(false);\n"
+           "  AcqStartAcquisition(\"" +
+           driver +
+           "\", true);\n"
+           "}\n" +
            (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
 }
 
@@ -148,6 +164,12 @@ protected:
     [[noreturn]] void run_program(bool with_setup_handler) const
     {
         std::ofstream(folder / "work/run.js") << run_script(with_setup_handler);
+        run_program({(folder / "work/run.js").string()});
+    }
+    // The same on an hour's run of the driver.
+    [[noreturn]] void run_program(const char* driver) const
+    {
+        std::ofstream(folder / "work/run.js") << run_script(false, driver, 3600);
         run_program({(folder / "work/run.js").string()});
     }
 
@@ -335,5 +357,210 @@ INSTANTIATE_TEST_SUITE_P(RunExit, SignalIgnoredAtStart,
                          testing::Values(IgnoredSignal{"UnderNohupSighup", SIGHUP},
                                          IgnoredSignal{"InABackgroundJobSigint", SIGINT}),
                          [](const testing::TestParamInfo<IgnoredSignal>& info) { return std::string(info.param.name); });
+
+// The most points a plot in use holds, read on the GUI thread.
+int plot_points()
+{
+    int points = 0;
+    for (SOURCE& plot : sources) {
+        if (!plot.in_use)
+            continue;
+        SOURCE_LOCK hold(plot);
+        if (plot.P[0] != nullptr)
+            points = std::max(points, plot.P[0]->count);
+    }
+    return points;
+}
+
+// On the GUI thread: any question the program asks ends the process with 5, its text kept.
+void fail_on_question(const fs::path& kept)
+{
+    ui_test_expect_modal([kept](ModalUnderTest& m) {
+        std::ofstream(kept) << m.text();
+        std::_Exit(5);
+    });
+}
+
+// Once the test holds on the GUI thread, the user thread does what the test asks; a program that
+// never gets there ends the process with 2.
+void once_ready(const std::function<bool()>& ready, const std::function<void()>& then)
+{
+    std::thread user([ready, then] {
+        if (!wait_on_gui(ready, 300))
+            std::_Exit(2);
+        then();
+        // A program that the signals do not end ends the process with 3.
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        std::_Exit(3);
+    });
+    user.detach();
+}
+
+void once_the_run_holds_points(const std::function<void()>& then)
+{
+    once_ready([] { return plot_points() >= 20; }, then);
+}
+
+// The recovery files of the folder's settings.
+std::vector<fs::path> recovery_files(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder / "config/varnex/Recovered", ec)) {
+        if (entry.path().extension() == ".vxm")
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
+// The points that the log says the stopped run had; -1 when it does not say.
+int points_at_the_stop(const std::string& log)
+{
+    const std::string said = "Acquisition terminated at ";
+    const size_t at = log.find(said);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + said.size());
+}
+
+struct InstrumentRun {
+    const char* name;
+    const char* driver;
+};
+
+void PrintTo(const InstrumentRun& c, std::ostream* out) { *out << c.name; }
+
+class SigtermDuringARun : public RunExit, public testing::WithParamInterface<InstrumentRun> {
+protected:
+    // The run's plot as its recovery file loads back; the run's points must be there.
+    void expect_the_run_recovered()
+    {
+        const std::vector<fs::path> files = recovery_files(folder);
+        ASSERT_EQ(files.size(), 1u);
+        const int points = points_at_the_stop(log());
+        EXPECT_GT(points, 0) << log();
+        SOURCE& plot = sources[0];
+        EXPECT_EQ(load_now(plot, files[0].string(), false), STATE_COMPLETE);
+        ASSERT_NE(plot.P[0], nullptr);
+        EXPECT_EQ(plot.P[0]->count, points);
+        plot.close();
+        plot.reset();
+        EXPECT_NE(log().find("Unsaved plot saved as " + files[0].string()), std::string::npos) << log();
+    }
+};
+
+TEST_P(SigtermDuringARun, EndsAtOnceWithoutTheQuestionAndItsRecoveryFileLoadsBackWithTheRunsPoints)
+{
+    std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 1\n";
+    EXPECT_EXIT(
+        {
+            once_the_run_holds_points([this] {
+                run_on_gui_thread([this] { fail_on_question(folder / "question.txt"); });
+                ::kill(::getpid(), SIGTERM);
+            });
+            run_program(GetParam().driver);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(folder / "question.txt")) << read_all(folder / "question.txt");
+    expect_the_run_recovered();
+    EXPECT_NE(read_all(folder / "config/varnex/varnex.ini").find("INI_window_placement"), std::string::npos);
+}
+
+// A second Ctrl+C while the first one's exit question is open: the program ends as on SIGTERM.
+TEST_P(SigtermDuringARun, ASecondCtrlCAtTheExitQuestionEndsTheProgramTheSameWay)
+{
+    std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 1\n";
+    EXPECT_EXIT(
+        {
+            once_the_run_holds_points([this] {
+                run_on_gui_thread([this] {
+                    ui_test_expect_modal([this](ModalUnderTest& m) {
+                        std::ofstream(folder / "first question.txt") << m.text();
+                        fail_on_question(folder / "question.txt");
+                        ::kill(::getpid(), SIGINT);
+                    });
+                });
+                ::kill(::getpid(), SIGINT);
+            });
+            run_program(GetParam().driver);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "first question.txt"),
+              "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?");
+    EXPECT_FALSE(fs::exists(folder / "question.txt")) << read_all(folder / "question.txt");
+    expect_the_run_recovered();
+}
+
+INSTANTIATE_TEST_SUITE_P(RunExit, SigtermDuringARun,
+                         testing::Values(InstrumentRun{"Of77300A", "Brisvale 77300A ..."},
+                                         InstrumentRun{"Of6640A", "Corvane Design Nordane ..."}),
+                         [](const testing::TestParamInfo<InstrumentRun>& info) { return std::string(info.param.name); });
+
+// A recovery folder that cannot be made (a file stands in its place): the program says why and
+// still ends, with 1.
+TEST_F(RunExit, SigtermWithAPlotThatCannotBeKeptSaysWhyAndEndsWithOne)
+{
+    ::setenv("VARNEX_SIM_DRIVER", "1", 1);
+    std::ofstream(folder / "config/varnex/Recovered") << "in the way\n";
+    EXPECT_EXIT(
+        {
+            once_the_run_holds_points([] { ::kill(::getpid(), SIGTERM); });
+            run_program("Simulated phase source ...");
+        },
+        testing::ExitedWithCode(1), "");
+    const std::string text = log();
+    EXPECT_NE(text.find("Couldn't make the folder " + (folder / "config/varnex/Recovered/").string() +
+                        " for the unsaved plots: Not a directory"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Final exit OK"), std::string::npos) << text;
+}
+
+TEST_F(RunExit, SigtermWithNothingUnsavedWritesNoFile)
+{
+    std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 1\n";
+    EXPECT_EXIT(
+        {
+            once_ready([] { return menu_action(brisvale) != nullptr; },
+                       [this] {
+                           run_on_gui_thread([this] { fail_on_question(folder / "question.txt"); });
+                           ::kill(::getpid(), SIGTERM);
+                       });
+            run_program(std::vector<std::string>{});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(folder / "question.txt"));
+    EXPECT_FALSE(fs::exists(folder / "config/varnex/Recovered"));
+    EXPECT_NE(read_all(folder / "config/varnex/varnex.ini").find("INI_window_placement"), std::string::npos);
+}
+
+TEST_F(RunExit, TheStartAfterASigtermThatKeptAPlotNamesItsFolderOnTheStatusLine)
+{
+    ::setenv("VARNEX_SIM_DRIVER", "1", 1);
+    EXPECT_EXIT(
+        {
+            once_the_run_holds_points([] { ::kill(::getpid(), SIGTERM); });
+            run_program("Simulated phase source ...");
+        },
+        testing::ExitedWithCode(0), "");
+    ASSERT_EQ(recovery_files(folder).size(), 1u);
+    // The next start opens the kept plot again, as it opens the files open at the end; the status
+    // line is read once the plot is back, which is after the start's own reports.
+    EXPECT_EXIT(
+        {
+            once_ready(
+                [this] {
+                    if (plot_points() == 0)
+                        return false;
+                    std::lock_guard hold(app_lock);
+                    std::ofstream(folder / "status.txt") << status_text;
+                    return true;
+                },
+                [] { ::kill(::getpid(), SIGTERM); });
+            run_program(std::vector<std::string>{});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "status.txt"),
+              "Plots left unsaved when Varnex last ended were saved in " + (folder / "config/varnex/Recovered/").string());
+    EXPECT_EQ(recovery_files(folder).size(), 1u);
+}
 
 }  // namespace

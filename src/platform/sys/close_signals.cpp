@@ -10,14 +10,19 @@
 namespace {
 
 std::atomic<bool> close_signal{false};
+std::atomic<bool> unasked_end{false};
+std::atomic<bool> question_open{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 // The pipe that wakes a waiting event loop: read end, write end.
 int wake[2] = {-1, -1};
 
-void note_close_signal(int)
+void note_close_signal(int number)
 {
     const int saved = errno;
+    // Noted before the close signal itself, so that whoever takes the signal finds this too.
+    if (number == SIGTERM || question_open.load())
+        unasked_end.store(true);
     close_signal.store(true);
     // A full pipe already wakes the reader.
     [[maybe_unused]] const ssize_t written = ::write(wake[1], "x", 1);
@@ -63,3 +68,7 @@ bool take_close_signal()
 int close_signal_descriptor() { return wake[0]; }
 
 bool close_signal_noted() { return close_signal.load(); }
+
+void set_close_question_open(bool open) { question_open.store(open); }
+
+bool take_unasked_end() { return unasked_end.exchange(false); }

@@ -53,6 +53,31 @@ int make_folders(const std::string& path)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+int make_private_folder(const std::string& path)
+{
+    // A name that ends in '/' would be looked at through a link.
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return info.st_uid == ::getuid() ? 0 : EACCES;
+}
+
+int create_new_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
 int create_unique_file(const std::string& folder, const char* prefix, const char* suffix, std::string& name)
 {
     const std::string suffix_text = suffix != nullptr ? suffix : "";

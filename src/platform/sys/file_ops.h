@@ -10,6 +10,15 @@ std::string system_temp_folder();
 // Creates every missing folder of the path, parents first (an existing folder is success).
 int make_folders(const std::string& path);
 
+// Makes the folder with mode 0700 when it is missing (its parent must exist). An existing path is
+// taken only when it is a folder of the user's own, looked at without following a link: a link,
+// a file or another user's folder is refused (ENOTDIR, EACCES).
+int make_private_folder(const std::string& path);
+
+// Creates the file new and empty (mode 0600), never replacing or following anything at the path:
+// EEXIST when something is there.
+int create_new_file(const std::string& path);
+
 // Creates a new empty file "<folder><prefix>XXXXXX<suffix>" with a unique name, exclusively
 // and without following links (mode 0600), and stores its name.
 int create_unique_file(const std::string& folder, const char* prefix, const char* suffix, std::string& name);
