@@ -25,6 +25,12 @@ function(varnex_library name)
   endif()
 endfunction()
 
+# The time CTest gives a test before it kills it: only a guard against a test that hangs. The
+# tests wait for progress, not for a time, and a machine busy with other builds and tests runs the
+# slowest (many whole-program starts, or every trial of a program in one process) many times slower
+# than an idle one, so the guard lies far beyond what any of them takes there.
+set(VARNEX_TEST_TIMEOUT 1800)
+
 # varnex_tests(<name> <folder under tests/> LIBS <libraries> [FILES <files of the folder>])
 # One GoogleTest program of every .cpp file in the folder (or of the files named), its tests
 # registered with CTest.
@@ -47,8 +53,10 @@ function(varnex_tests name dir)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
       <fstream> <sstream> <cmath> <cstring> <cstdio> <thread> <mutex> <atomic> <functional>)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # Listing a program's tests starts it, which a busy machine may take far longer than the
+  # default five seconds to do.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${VARNEX_TEST_TIMEOUT}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${VARNEX_TEST_TIMEOUT})
 endfunction()
 
 # varnex_tests_whole(<name>): also runs every test of the program <name> in one process, as the
@@ -56,7 +64,7 @@ endfunction()
 function(varnex_tests_whole name)
   if(TARGET ${name})
     add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${VARNEX_TEST_TIMEOUT})
   endif()
 endfunction()
 

@@ -1,5 +1,5 @@
 // Helpers of the measurement-file tests: scratch folders, whole-file reads and writes, and loads
-// on the calling thread or through the loader thread with a bounded wait.
+// on the calling thread or through the loader thread, waited for while it works.
 #pragma once
 
 #include <chrono>
@@ -14,6 +14,7 @@
 
 #include "model/source.h"
 #include "model/vxm_loader.h"
+#include "progress_wait.h"
 
 class ScratchFolder {
  public:
@@ -57,16 +58,43 @@ inline int load_now(SOURCE& s, const std::string& path, bool announce = true)
   return s.state;
 }
 
-// Waits for the slot's worker to end, polling for at most ten seconds.
+// The processor time, in clock ticks, that the threads of this process other than the caller have
+// had: what moves while a worker reads or computes, however slowly a busy machine runs it.
+inline long long other_threads_ticks()
+{
+  const std::string self = std::to_string(::gettid());
+  long long ticks = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    if (task.path().filename() == self) {
+      continue;
+    }
+    std::ifstream in(task.path() / "stat");
+    std::stringstream text;
+    text << in.rdbuf();
+    // After the name in parentheses: the state, ten counts and ids, then user and system time.
+    const std::string line = text.str();
+    const size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) {
+      fields >> skipped;
+    }
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    ticks += user + system;
+  }
+  return ticks;
+}
+
+// Waits for the slot's worker to end, for as long as the process's other threads work.
 inline bool wait_for_worker(SOURCE& s)
 {
-  for (int i = 0; i < 10000; ++i) {
-    if (s.hSourceThread == nullptr || s.hSourceThread->ended()) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  return wait_while_progressing([&] { return s.hSourceThread == nullptr || s.hSourceThread->ended(); },
+                                other_threads_ticks);
 }
 
 // Loads through the loader thread; the final state.

@@ -219,6 +219,8 @@ TEST_F(ScriptRuntime, JavaScriptThatNeverReturnsIsStoppedOnce)
     EXPECT_EQ(occurrences(printed, path + " 3: Script ran 0.2 s without returning"), 1) << printed;
     main_loop_pass();
     EXPECT_FALSE(script_slots[0].in_use);
+    // The next script runs under the usual limit: a busy machine may hold up even its one line.
+    set_script_watchdog_limit(10);
     EXPECT_FALSE(run("Print('next')", "next.js"));
     EXPECT_STREQ(status_text, "next");
 }

@@ -1,4 +1,4 @@
-// The whole content of a file as bytes, for the shell's tests.
+// The whole content of a file as bytes, and its size, for the shell's tests.
 #pragma once
 
 #include <filesystem>
@@ -12,4 +12,12 @@ inline std::string read_all(const std::filesystem::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The size of the file, or -1 while there is none: what a wait on a program's log sees move.
+inline long long file_size_now(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<long long>(size);
 }

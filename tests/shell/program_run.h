@@ -1,16 +1,18 @@
-// One run of varnex64 under the test's environment, and waiting for a file to hold a text.
+// One run of varnex64 under the test's environment, and waiting for a file to hold a text. The
+// waits last while the program's log grows: a program that goes on starting, running or ending
+// writes its steps there, however slowly a busy machine runs it; one whose log has stood still for
+// a minute counts as hung.
 #pragma once
 
 #include "file_text.h"
+#include "progress_wait.h"
 #include "tree_paths.h"
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -23,6 +25,8 @@ public:
     ProgramRun(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
                const std::function<void()>& in_child = {})
     {
+        if (const auto named = environment.find("VARNEX_LOG"); named != environment.end())
+            log = named->second;
         pid = ::fork();
         if (pid == 0) {
             for (const auto& [name, value] : environment)
@@ -44,37 +48,31 @@ public:
             ::waitpid(pid, nullptr, 0);
         }
     }
-    // The exit code after SIGTERM, or -1 when the program did not end within the time limit.
+    // The exit code after SIGTERM, or -1 when the program did not end while its log grew.
     int terminate()
     {
         ::kill(pid, SIGTERM);
         return wait_for_exit();
     }
-    // The exit code once the program ends by itself, or -1 when it did not within the time limit.
-    int wait_for_exit(std::chrono::seconds limit = std::chrono::seconds(10))
+    // The exit code once the program ends by itself, or -1 when it did not while its log grew.
+    int wait_for_exit()
     {
-        for (int64_t i = 0; i < limit.count() * 40; ++i) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                reaped = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return -1;
+        int status = 0;
+        const bool ended = wait_while_progressing(
+            [&] { return reaped = ::waitpid(pid, &status, WNOHANG) == pid; },
+            [&] { return file_size_now(log); });
+        if (!ended)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
     pid_t pid = -1;
     bool reaped = false;
+    std::filesystem::path log;   // the program's VARNEX_LOG, when the test names one
 };
 
-// Polls the file until it contains the text; at most the limit (the machine may be busy).
-inline bool wait_for_text(const std::filesystem::path& file, const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20))
+// Polls the file (the program's log) until it contains the text, for as long as it grows.
+inline bool wait_for_text(const std::filesystem::path& file, const std::string& text)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (read_all(file).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return wait_while_progressing([&] { return read_all(file).find(text) != std::string::npos; },
+                                  [&] { return file_size_now(file); });
 }

@@ -53,7 +53,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the script from the working folder; its exit code.
-    int run_script(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(120))
+    int run_script(const std::string& text)
     {
         const fs::path script = dir / "work" / "run.js";
         std::ofstream(script) << text;
@@ -61,7 +61,7 @@ protected:
         fs::current_path(dir / "work");
         ProgramRun run({script.string()}, environment);
         fs::current_path(cwd);
-        return run.wait_for_exit(limit);
+        return run.wait_for_exit();
     }
 
     fs::path dir;

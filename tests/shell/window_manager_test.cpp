@@ -120,8 +120,7 @@ protected:
         ProgramRun run({}, env);
         program = run.pid;
         // The main loop is about to run once the masks are read.
-        const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string(),
-                                      std::chrono::seconds(60));
+        const bool up = wait_for_text(dir / "log.txt", "Reading " + (dir / "config/varnex/masks.txt").string());
         if (up && display) {
             if (late)
                 late(*display);
@@ -392,7 +391,7 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryCloseRequestOfATaskbarReachesTheClo
     };
     {
         ProgramRun idle({}, env);
-        ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string(), std::chrono::seconds(60)));
+        ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string()));
         const std::optional<ManagedWindow> main = window_of(idle.pid);
         ASSERT_TRUE(main && main->framed) << "no window";
         display.close(main->id);
@@ -412,7 +411,7 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryCloseRequestOfATaskbarReachesTheClo
                              "}\n";
     fs::remove(log);
     ProgramRun run({script.string()}, env);
-    ASSERT_TRUE(wait_for_text(log, "Acquisition in progress", std::chrono::seconds(60))) << read_all(log);
+    ASSERT_TRUE(wait_for_text(log, "Acquisition in progress")) << read_all(log);
     const std::optional<ManagedWindow> main = window_of(run.pid);
     ASSERT_TRUE(main && main->framed) << "no window";
     // The window of a message box with that caption while one is up, else 0.
@@ -431,7 +430,7 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryCloseRequestOfATaskbarReachesTheClo
             xcb_window_t confirm = 0;
             ASSERT_TRUE(within_seconds([&] { return (confirm = box("Confirm")) != 0; })) << "not asked to stop";
             display.type(confirm, 'y');
-            ASSERT_TRUE(wait_for_text(log, "Acquisition terminated", std::chrono::seconds(30))) << read_all(log);
+            ASSERT_TRUE(wait_for_text(log, "Acquisition terminated")) << read_all(log);
         }
         display.close(main->id);
         xcb_window_t asked = 0;
@@ -492,7 +491,7 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
                           << (c.hold == HOLD::sleep ? "  TimeSleep(600000);\n" : "")
                           << "}\n";
     ProgramRun run({script.string()}, environment("xcb", display.name()));
-    ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string(), std::chrono::seconds(60)));
+    ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string()));
     const std::optional<ManagedWindow> main =
         watch([&] { return display.window_of(run.pid); }, [](const ManagedWindow&) { return true; });
     ASSERT_TRUE(main && main->framed) << "no window";
@@ -508,7 +507,7 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
     case END::sighup: ::kill(run.pid, SIGHUP); break;
     case END::window_manager: display.close(main->id); break;
     }
-    EXPECT_EQ(run.wait_for_exit(std::chrono::seconds(20)), 0) << read_all(log);
+    EXPECT_EQ(run.wait_for_exit(), 0) << read_all(log);
     EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
     EXPECT_FALSE(saved_placement().empty()) << "the settings were not saved";
     if (c.hold == HOLD::execute_wait) {

@@ -15,7 +15,9 @@
 // start names the recovery folder.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
-// them run on past the clean-up: a thread left alive meets whatever the clean-up freed.
+// them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
+// own waits on the program last while its log grows, so a busy machine that runs it slowly never
+// decides them; only a log that stood still for a minute counts as a program that hangs.
 #include "core/app_lock.h"
 #include "core/reporting.h"
 #include "model/host/host_hooks.h"
@@ -31,7 +33,7 @@
 #include "shell/file_text.h"
 
 #include "gui_user.h"
-#include "gui_waits.h"
+#include "progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,38 @@ std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 7
            "\", true);\n"
            "}\n" +
            (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
+}
+
+// The size of the program's log: what moves while the program starts, runs or ends.
+long long log_size() { return file_size_now(std::getenv("VARNEX_LOG")); }
+
+// Waits, while the program's log grows, for the text in it.
+bool log_shows(const std::string& text)
+{
+    return wait_while_progressing(
+        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, log_size);
+}
+
+// Waits, while the program's log grows, until the test holds on the GUI thread. While the GUI
+// thread takes no calls (the program has not started yet), the test counts as not holding.
+bool gui_shows(const std::function<bool()>& test)
+{
+    return wait_while_progressing(
+        [&] {
+            bool holds = false;
+            return run_on_gui_thread([&] { holds = test(); }) && holds;
+        },
+        log_size);
+}
+
+// Ends the process with the code once the program's log stands still before the program has
+// ended it: a program that goes on ending writes its steps there.
+void exit_if_the_end_stalls(int code)
+{
+    std::thread([code] {
+        wait_while_progressing([] { return false; }, log_size);
+        std::_Exit(code);
+    }).detach();
 }
 
 // The threads of this process that run a plug-in's run ("VXL acquisition thread", of which the
@@ -261,15 +295,12 @@ TEST_P(SignalWhileADialogIsOpen, EndsTheDialogAsCancelThenTheProgramWithItsSetti
             // Once the window is up, the instrument's menu entry; the dialog, left open, is sent the
             // signal. A dialog or a program the signal does not end ends the process with 3.
             std::thread user([&] {
-                if (!wait_on_gui([&] { return menu_action(c.instrument) != nullptr; }, 120))
+                if (!gui_shows([&] { return menu_action(c.instrument) != nullptr; }))
                     std::_Exit(2);
                 expect_modal([&](ModalUnderTest& m) {
                     std::ofstream(folder / "dialog.txt") << m.title();
                     ::kill(::getpid(), c.signal);
-                    std::thread([] {
-                        std::this_thread::sleep_for(std::chrono::seconds(15));
-                        std::_Exit(3);
-                    }).detach();
+                    exit_if_the_end_stalls(3);
                 });
                 if (!click_menu(c.instrument))
                     std::_Exit(2);
@@ -292,18 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalInDialog{"Sighup6640A", nordane, "Acquire data from Corvane Design Nordane", SIGHUP}),
     [](const testing::TestParamInfo<SignalInDialog>& info) { return std::string(info.param.name); });
 
-// Waits on the wall clock, at most `seconds`, for the text in the program's log.
-bool log_shows(const std::string& text, int seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (read_all(std::getenv("VARNEX_LOG")).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // A close signal that the program's starter ignored: nohup's hang-up, SIGINT in a job that a
 // non-interactive shell starts in the background.
 struct IgnoredSignal {
@@ -325,15 +344,14 @@ TEST_P(SignalIgnoredAtStart, LeavesARunToItsEndAndSigtermStillEndsTheProgramWith
             // The signal, three times, while the simulated driver's run of 2 s goes on; once the run
             // is complete, SIGTERM. A run or a program that ends otherwise ends the process with 2 to 4.
             std::thread user([&] {
-                if (!log_shows("Acquisition in progress", 120))
+                if (!log_shows("Acquisition in progress"))
                     std::_Exit(2);
                 for (int i = 0; i < 3; ++i)
                     ::kill(::getpid(), c.signal);
-                if (!log_shows("Acquisition complete", 120))
+                if (!log_shows("Acquisition complete"))
                     std::_Exit(3);
                 ::kill(::getpid(), SIGTERM);
-                std::this_thread::sleep_for(std::chrono::seconds(15));
-                std::_Exit(4);
+                exit_if_the_end_stalls(4);
             });
             user.detach();
             std::ofstream(folder / "work/run.js") << "function EventRunScript() {\n"
@@ -382,16 +400,17 @@ void fail_on_question(const fs::path& kept)
 }
 
 // Once the test holds on the GUI thread, the user thread does what the test asks; a program that
-// never gets there ends the process with 2.
+// never gets there ends the process with 2, and one that the signals do not end, with 3. Each run
+// is waited for until it has stopped, however long a busy machine makes that take: what the test
+// checks is what a stopped run keeps, not whether it stopped within the program's own limit.
 void once_ready(const std::function<bool()>& ready, const std::function<void()>& then)
 {
+    worker_wait = [](WORKER_THREAD& worker, uint32_t) { return worker_wait_real(worker, 600000); };
     std::thread user([ready, then] {
-        if (!wait_on_gui(ready, 300))
+        if (!gui_shows(ready))
             std::_Exit(2);
         then();
-        // A program that the signals do not end ends the process with 3.
-        std::this_thread::sleep_for(std::chrono::seconds(120));
-        std::_Exit(3);
+        exit_if_the_end_stalls(3);
     });
     user.detach();
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -53,8 +54,10 @@ bool proc(UiDialog* d, DialogEvent event, int id, int code, void* user)
     return true;
 }
 
-// A modal window that nothing else ends is cancelled after some seconds, and the test fails: a
-// request that ends nothing fails the test in seconds instead of hanging it.
+// A modal window that nothing else ends is cancelled once the guard has found it open at two of
+// its looks in a row, and the test fails: a request that ends nothing fails the test in seconds
+// instead of hanging it. A window that a busy machine keeps open for a moment, and that a look
+// happens to find, is not taken for one left open.
 class CloseRequest : public UiTest {
 protected:
     void SetUp() override
@@ -62,10 +65,12 @@ protected:
         UiTest::SetUp();
         ui::take_close_request();
         QObject::connect(&guard, &QTimer::timeout, [this] {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (modal != nullptr && modal == open_at_last_look) {
                 timed_out = true;
                 modal->reject();
             }
+            open_at_last_look = modal;
         });
         guard.start(3000);
     }
@@ -77,6 +82,7 @@ protected:
     }
 
     QTimer guard;
+    QPointer<QDialog> open_at_last_look;
     bool timed_out = false;
 };
 
