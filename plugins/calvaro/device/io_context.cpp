@@ -86,7 +86,7 @@ bool QRUSB2_IO_CONTEXT::fail(uint32_t code)
 uint32_t QRUSB2_IO_CONTEXT::claim_device_name(const char* failure_format)
 {
     if (claim)
-        return true;
+        return 0;
     CLAIM_RESULT result = CLAIM_RESULT::FAILED;
     std::string refusal;
     claim = claim_device(claim_name(device_name), result, &refusal);

@@ -190,8 +190,9 @@ public:
 
 private:
     bool fail(uint32_t code);
-    // Claims the unit by its name; 0 when held, else the status of the failure it reports
-    // (failure_format with the name when another holder has it, else why no claim was made).
+    // Claims the unit by its name, unless the context already holds its claim (one its set-up made);
+    // 0 when held, else the status of the failure it reports (failure_format with the name when another
+    // holder has it, else why no claim was made).
     uint32_t claim_device_name(const char* failure_format);
     bool begin_ring();
 
