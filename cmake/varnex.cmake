@@ -44,7 +44,7 @@ function(varnex_tests name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/tests/private_runtime_folder.cpp")
+  add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/tests/test_program_start.cpp")
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests"
     "${CMAKE_BINARY_DIR}/generated")
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

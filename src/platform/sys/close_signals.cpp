@@ -46,6 +46,8 @@ bool install_close_signal_handlers()
     action.sa_handler = note_close_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    sigset_t handled;
+    sigemptyset(&handled);
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         // A signal ignored from the start stays ignored, as the shell's conventions ask: nohup
         // ignores the hang-up, a non-interactive shell SIGINT in the jobs it starts in the background.
@@ -53,7 +55,11 @@ bool install_close_signal_handlers()
         if (sigaction(number, nullptr, &started) == 0 && started.sa_handler == SIG_IGN)
             continue;
         sigaction(number, &action, nullptr);
+        sigaddset(&handled, number);
     }
+    // One blocked by whatever started the program (blocked signals pass through exec) would never
+    // reach its handler: the program could then be ended by nothing but SIGKILL.
+    pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
     return wake[0] >= 0;
 }
 

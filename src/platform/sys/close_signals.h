@@ -6,8 +6,9 @@
 #pragma once
 
 // Installs the handler of each signal that is not ignored (a signal ignored when the program
-// started stays ignored); the first call also makes the descriptor, later ones keep it. False when
-// no descriptor could be made: the signals are still noted, for the main loop alone.
+// started stays ignored) and unblocks it in the calling thread; the first call also makes the
+// descriptor, later ones keep it. False when no descriptor could be made: the signals are still
+// noted, for the main loop alone.
 bool install_close_signal_handlers();
 // True once for each noted signal.
 bool take_close_signal();

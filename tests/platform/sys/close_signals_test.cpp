@@ -1,6 +1,7 @@
 // The close signals in a process of their own: a signal that was ignored before the handlers were
 // installed (nohup's hang-up, SIGINT in a background job of a non-interactive shell) stays ignored
-// and is never noted, while the other two become close requests. SIGTERM, and any of them while
+// and is never noted, while the other two become close requests, even where the process started
+// with them blocked. SIGTERM, and any of them while
 // the exit question is open, asks for the end without the question.
 #include "platform/sys/close_signals.h"
 
@@ -26,10 +27,15 @@ void PrintTo(const Signal& s, std::ostream* out) { *out << s.name; }
 class CloseSignals : public testing::TestWithParam<Signal> {};
 
 // Exits with 0 when the ignored signal stayed ignored and the others were noted, else with a code
-// that says what went wrong.
+// that says what went wrong. All three start blocked, as a starter that forgot them leaves them.
 [[noreturn]] void install_with_one_ignored(int ignored)
 {
     std::signal(ignored, SIG_IGN);
+    sigset_t all;
+    sigemptyset(&all);
+    for (const Signal& s : SIGNALS)
+        sigaddset(&all, s.number);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
     if (!install_close_signal_handlers())
         std::_Exit(1);
     for (const Signal& s : SIGNALS) {
