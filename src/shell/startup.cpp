@@ -302,9 +302,18 @@ int exit_application()
     ui_focus_window(kwl_main_window());
     if (end_unasked || !kwl_key_held(vk::shift)) {
         kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
-        if (!save_settings(app_folders.LOCDATA))
-            report_settings_error(app_settings.last_error[0] ? app_settings.last_error
-                                                            : acquisition_options()->last_error);
+        if (!save_settings(app_folders.LOCDATA)) {
+            const std::string error =
+                app_settings.last_error[0] ? app_settings.last_error : acquisition_options()->last_error;
+            // A box would wait for someone to answer it: an end nobody answers says why on the
+            // terminal and in the log, and ends with 1.
+            if (end_unasked) {
+                VX_failure_printf("Couldn't save the settings in %s: %s", app_folders.LOCDATA, error.c_str());
+                exit_code = 1;
+            } else {
+                report_settings_error(error);
+            }
+        }
         if (INI_delete_attrs && !end_unasked &&
             confirm_yes_no(nullptr, "Exiting from Varnex",
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "

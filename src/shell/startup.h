@@ -18,7 +18,8 @@ int varnex_main(const std::vector<std::string>& arguments);
 // plot could not be closed. An end asked for without a question (end_unasked) asks nothing:
 // it stops the runs within seconds, keeps every plot with unsaved points in the recovery
 // folder, saves the settings whatever the keys, and sets exit_code to 1 when a plot could not be
-// kept; the process then ends with exit_code.
+// kept or the settings could not be saved, saying why without a box; the process then ends with
+// exit_code.
 int exit_application();
 
 // Start-up's reading of varnex.ini and acqopts.ini from LOCDATA: true when there was a settings

@@ -98,6 +98,26 @@ TEST_F(SettingsErrorTest, ASettingsSaveThatFailsAtExitIsShown)
     EXPECT_NE(shown[0].text.find("could not be created"), std::string::npos) << shown[0].text;
 }
 
+// The same save at an end that nobody answers (SIGTERM): no box waits for an answer; the failure is
+// printed with its reason, and the program ends with 1.
+TEST_F(SettingsErrorTest, ASettingsSaveThatFailsAtAnUnaskedEndIsReportedWithoutABoxAndEndsWithOne)
+{
+    std::ofstream(dir / "blocker") << "x";
+    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/blocker/settings/", dir.c_str());
+    end_unasked = true;
+    exit_code = 0;
+    ConsoleCapture console;
+    EXPECT_EQ(exit_application(), 1);
+    end_unasked = false;
+    EXPECT_EQ(exit_code, 1);
+    exit_code = 0;
+    EXPECT_TRUE(ui_test_messages().empty()) << ui_test_messages()[0].text;
+    const std::string said = console.take();
+    const size_t at = said.find("Couldn't save the settings in " + dir.string() + "/blocker/settings/: ");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_NE(said.find("could not be created", at), std::string::npos) << said;
+}
+
 // A frame-rate cap of 0 asks for the shortest frame period: start-up reads it without a word,
 // and the settings saved at exit keep it as it stands.
 TEST_F(SettingsErrorTest, AFrameRateCapOfZeroGivesTheShortestFramePeriodAndIsKept)
