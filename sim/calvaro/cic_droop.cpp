@@ -1,6 +1,9 @@
 #include "cic_droop.h"
 
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -22,19 +25,11 @@ std::vector<double> impulse_response(int ratio)
     return h;
 }
 
-}  // namespace
+std::atomic<int> factorisations{0};
 
-double cic_gain(double hz, double clock_hz, int ratio)
+std::array<double, CIC_STAGES> factorised_noise_shape(int ratio)
 {
-    const double x = std::numbers::pi * hz / clock_hz;
-    const double s = std::sin(x);
-    if (std::fabs(s) < 1e-300)
-        return 1;
-    return std::pow(std::sin(x * ratio) / (ratio * s), CIC_STAGES);
-}
-
-std::array<double, CIC_STAGES> cic_noise_shape(int ratio)
-{
+    ++factorisations;
     // The output's autocovariance at lags 0..4 (unit density, unit output rate): R x sum h[n]
     // h[n + kR]; it is zero from lag 5 on.
     const std::vector<double> h = impulse_response(ratio);
@@ -69,5 +64,29 @@ std::array<double, CIC_STAGES> cic_noise_shape(int ratio)
         g[static_cast<size_t>(i)] = scale * theta[ROUNDS][static_cast<size_t>(i)];
     return g;
 }
+
+}  // namespace
+
+double cic_gain(double hz, double clock_hz, int ratio)
+{
+    const double x = std::numbers::pi * hz / clock_hz;
+    const double s = std::sin(x);
+    if (std::fabs(s) < 1e-300)
+        return 1;
+    return std::pow(std::sin(x * ratio) / (ratio * s), CIC_STAGES);
+}
+
+const std::array<double, CIC_STAGES>& cic_noise_shape(int ratio)
+{
+    static std::mutex mutex;
+    static std::map<int, std::array<double, CIC_STAGES>> shapes;
+    std::lock_guard lock(mutex);
+    auto shape = shapes.find(ratio);
+    if (shape == shapes.end())
+        shape = shapes.emplace(ratio, factorised_noise_shape(ratio)).first;
+    return shape->second;
+}
+
+int cic_noise_factorisations() { return factorisations.load(); }
 
 }  // namespace usbsim

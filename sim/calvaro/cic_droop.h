@@ -18,6 +18,11 @@ double cic_gain(double hz, double clock_hz, int ratio);
 // of that average for unit white noise at the output rate: a noise of density D (1/Hz) at the
 // ADC comes out as sqrt(D f_s) x sum g_i w[m - i], w unit normal, f_s the output rate, so its
 // spectrum at the output is D x sum over k of |H(f + k f_s)|^2 (aliased from the whole band).
-std::array<double, CIC_STAGES> cic_noise_shape(int ratio);
+// Factorised once per ratio in a process, the costliest step of plugging a unit, and shared by
+// the decimators of every unit.
+const std::array<double, CIC_STAGES>& cic_noise_shape(int ratio);
+
+// How many factorisations of a noise shape the process made: one per ratio asked.
+int cic_noise_factorisations();
 
 }  // namespace usbsim

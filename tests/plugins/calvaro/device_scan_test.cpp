@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -107,6 +108,39 @@ TEST(InstrumentScan, AUnitThatAnotherScanLooksAtIsListedFreeUnasked)
     ASSERT_NE(entry, found.end());
     EXPECT_FALSE(entry->in_use);
     EXPECT_EQ(traffic_of("58950.000021").claims, 0u);
+}
+
+// A scan asks each unit the same, however many share the bus: its work grows with the units, one
+// look each, and never with the units times each other.
+TEST(InstrumentScan, EachUnitIsAskedTheSameHoweverManyShareTheBus)
+{
+    const auto serial = [](int i) { return "58950.0001" + std::to_string(10 + i); };
+    std::vector<std::unique_ptr<UNIT>> units;
+    const auto each_unit_asked = [&] {
+        for (const auto& unit : units)
+            traffic_of(unit->text.c_str());
+        const std::vector<FOUND_DEVICE> found = scan_usb_devices();
+        EXPECT_GE(found.size(), units.size());
+        std::vector<USB_SIM_TRAFFIC> asked;
+        for (const auto& unit : units)
+            asked.push_back(traffic_of(unit->text.c_str()));
+        return asked;
+    };
+    const auto same = [](const USB_SIM_TRAFFIC& a, const USB_SIM_TRAFFIC& b) {
+        return a.descriptor_reads == b.descriptor_reads && a.device_requests == b.device_requests &&
+               a.claims == b.claims && a.interface_requests == b.interface_requests &&
+               a.endpoint_transfers == b.endpoint_transfers && a.refused == b.refused;
+    };
+    for (int i = 0; i < 4; ++i)
+        units.push_back(std::make_unique<UNIT>(serial(i)));
+    const std::vector<USB_SIM_TRAFFIC> of_four = each_unit_asked();
+    ASSERT_GT(of_four[0].descriptor_reads, 0u);
+    EXPECT_EQ(of_four[0].claims, 1u);
+    for (int i = 4; i < 16; ++i)
+        units.push_back(std::make_unique<UNIT>(serial(i)));
+    const std::vector<USB_SIM_TRAFFIC> of_sixteen = each_unit_asked();
+    for (size_t i = 0; i < of_sixteen.size(); ++i)
+        EXPECT_TRUE(same(of_sixteen[i], of_four[0])) << units[i]->text;
 }
 
 }  // namespace

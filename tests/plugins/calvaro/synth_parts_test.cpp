@@ -1,12 +1,14 @@
 // The parts the simulated instrument's signal model makes its samples with, against closed
 // forms: the points of the unit circle against std::polar, the source noise against the normal
-// distribution out to its tails, and samples made in blocks of any size against one at a time.
+// distribution out to its tails, and samples made in blocks of any size against one at a time; and
+// what making a unit costs.
 #include "sim/calvaro/iq_synth.h"
 #include "sim/calvaro/normal_noise.h"
 #include "sim/calvaro/unit_phasor.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -97,6 +99,22 @@ TEST(SynthParts, SamplesDoNotDependOnTheBlocksTheyAreMadeIn)
         for (int per_call : {15, 40, 600})
             EXPECT_EQ(made(per_call, wideband), one_by_one) << per_call << (wideband ? " wideband" : " narrowband");
     }
+}
+
+// Each simulated unit has two decimators whose noise shape takes a factorisation far costlier than
+// the rest of the unit: the units of a process share one per decimation ratio, where two for each
+// unit made the first scan of a bus of sixteen units wait for them.
+TEST(SynthParts, UnitsShareTheirDecimatorsNoiseShape)
+{
+    usbsim::SIGNAL_SETTINGS settings;
+    std::vector<std::unique_ptr<usbsim::IQ_SYNTH>> units;
+    const int before = usbsim::cic_noise_factorisations();
+    units.push_back(std::make_unique<usbsim::IQ_SYNTH>(settings));
+    const int after_one = usbsim::cic_noise_factorisations();
+    EXPECT_LE(after_one - before, 2);   // none when another unit of the process came first
+    for (int i = 1; i < 16; ++i)
+        units.push_back(std::make_unique<usbsim::IQ_SYNTH>(settings));
+    EXPECT_EQ(usbsim::cic_noise_factorisations(), after_one);
 }
 
 }  // namespace
