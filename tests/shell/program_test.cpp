@@ -186,8 +186,11 @@ TEST_F(ProgramTest, AScriptedStartWhoseSettingsFileCannotBeReadRunsAndSaysWhy)
         fs::remove(dir / "log.txt");
         c.plant();
         ProgramRun run({script.string()}, environment, without_rights_to_every_file);
-        EXPECT_EQ(run.wait_for_exit(), c.save_failure.empty() ? 0 : 1);
+        const int code = run.wait_for_exit();
         const std::string log = read_all(dir / "log.txt");
+        // A start held by a box is held alike whatever was planted: one wait for it is enough.
+        ASSERT_NE(code, -1) << "the start or the end was held:\n" << log;
+        EXPECT_EQ(code, c.save_failure.empty() ? 0 : 1);
         EXPECT_NE(log.find("File '" + settings.string() + "' could not be opened for reading: " + c.read_reason),
                   std::string::npos)
             << log;
