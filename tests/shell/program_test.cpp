@@ -62,6 +62,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // A start-up script whose EventRunScript runs the statements.
+    fs::path script_running(const std::string& statements) const
+    {
+        const fs::path script = dir / "My Runs" / "t.js";
+        std::ofstream(script) << "function EventRunScript() {\n" << statements << "}\n";
+        return script;
+    }
+
     fs::path dir;
     fs::path sample;
     std::map<std::string, std::string> environment;
@@ -89,11 +97,8 @@ TEST_F(ProgramTest, ClosesCleanlyOnSigtermSavesTheOpenFileAndReopensItOnTheNextS
 
 TEST_F(ProgramTest, ACommandLineScriptReadsItsParametersAndEndsTheProgramWithItsCode)
 {
-    const fs::path script = dir / "My Runs" / "t.js";
-    std::ofstream(script) << "function EventRunScript() {\n"
-                             "  Print('parameters: ' + ScriptParamCount());\n"
-                             "  FileExitApplication(3);\n"
-                             "}\n";
+    const fs::path script = script_running("  Print('parameters: ' + ScriptParamCount());\n"
+                                           "  FileExitApplication(3);\n");
     ProgramRun run({script.string(), "a", "b"}, environment);
     EXPECT_EQ(run.wait_for_exit(), 3);
     const std::string log = read_all(dir / "log.txt");
@@ -153,11 +158,8 @@ TEST_F(ProgramTest, AStartWithoutSettingsCopiesTheDefaultMasksOverAnUnreadableMa
 // save at the script's end when it fails, which turns the script's code 0 into 1.
 TEST_F(ProgramTest, AScriptedStartWhoseSettingsFileCannotBeReadRunsAndSaysWhy)
 {
-    const fs::path script = dir / "My Runs" / "t.js";
-    std::ofstream(script) << "function EventRunScript() {\n"
-                             "  Print('script ran');\n"
-                             "  FileExitApplication(0);\n"
-                             "}\n";
+    const fs::path script = script_running("  Print('script ran');\n"
+                                           "  FileExitApplication(0);\n");
     const fs::path settings = dir / "config/varnex/varnex.ini";
     const std::string saved_in = "Couldn't save the settings in " + (dir / "config/varnex/").string() + ": ";
     struct CASE {
