@@ -101,15 +101,27 @@ public:
 
   // Splits a keydef in place: the name and the value point into it. False when malformed.
   bool parse_keydef(char* keydef, uint32_t* id, char** name, char** value);
-  // Reads quoted-name and value lines; closes the stream. A line that cannot be stored is
-  // reported and skipped, and reading goes on; false when any line was skipped so.
-  bool load(FILE* stream, int mode);
+  // Reads quoted-name and value lines of the stream, which path names in reports; closes the
+  // stream. A line that cannot be stored is reported and skipped, and reading goes on; false when
+  // any line was skipped so, or when a read failed ("Read failure in '<path>' after line <n>:
+  // <reason>").
+  bool load(FILE* stream, int mode, const char* path);
+  // Reads the file "<folder><name>" when it is a regular file, opened without waiting. A missing
+  // file is reported only with KV_REPORT_MISSING; anything else that keeps it from being read (a
+  // folder or a FIFO in its place, a link to nothing, no permission) is always reported, naming the
+  // file and the reason. False when the file was not read whole.
   bool load_file(const char* folder, const char* name, int mode);
+  // The regular file at the path opened for reading, for load; null when it cannot be. Its
+  // absence sets missing (when given) and is reported only with KV_REPORT_MISSING; any other
+  // reason is reported.
+  FILE* open_for_reading(const char* path, int mode, bool* missing = nullptr);
   // One line "name" value; false for an entry not saved, a value that cannot be one line, or a
-  // write error.
-  bool write_entry(FILE* stream, KVAL* entry);
+  // write error, which is reported naming the path.
+  bool write_entry(FILE* stream, KVAL* entry, const char* path);
   // Writes through a temporary file renamed over the old one. With merge, lines of the old
-  // file whose names this store lacks are kept, before the store's own lines.
+  // file whose names this store lacks are kept, before the store's own lines; an old file that
+  // cannot be read whole is left as it is. A failure names the file and its reason, and only a
+  // full disk is called one.
   bool save_file(const char* folder, const char* name, bool merge);
 
   int count_named(const char* name) const;
@@ -134,6 +146,8 @@ private:
   KVAL* append_copy(const KVAL* source, bool copy_binding);
   bool has_fixed_entry(const char* name) const;
   bool make_path(char* path, const char* folder, const char* name);
+  // "Write failure on '<path>'" with the reason for the errno value.
+  void report_write_failure(const char* path, int error);
 };
 
 template <class T>

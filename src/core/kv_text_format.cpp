@@ -3,11 +3,16 @@
 #include "core/c_locale.h"
 #include "core/kv_store.h"
 #include "core/safe_file.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/system_error.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,26 @@ LINE read_line(FILE* stream, char* buffer, size_t max)
   buffer[n] = '\0';
   return length > max ? LINE::TOO_LONG : LINE::TEXT;
 }
+
+// What a link at the path is when the file it leads to is missing: "it is a link to <target>,
+// which does not exist"; empty when the path is no link.
+std::string dangling_link_refusal(const char* path)
+{
+  char target[KV_PATH_SIZE];
+  const ssize_t n = ::readlink(path, target, sizeof target - 1);
+  if (n < 0) {
+    return {};
+  }
+  target[n] = '\0';
+  return "it is a link to " + std::string(target) + ", which does not exist";
+}
+
+// A store whose reports are another store's.
+struct RELAYING_STORE : KVSTORE<KVAL> {
+  explicit RELAYING_STORE(KVSTORE_CORE& owner) : owner(owner) {}
+  void sink(int level, const char* text) override { owner.report(level, "%s", text); }
+  KVSTORE_CORE& owner;
+};
 
 }  // namespace
 
@@ -126,7 +151,7 @@ bool KVSTORE_CORE::parse_keydef(char* keydef, uint32_t* id, char** name, char** 
   return true;
 }
 
-bool KVSTORE_CORE::load(FILE* stream, int mode)
+bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
 {
   if (stream == nullptr) {
     return false;
@@ -139,7 +164,9 @@ bool KVSTORE_CORE::load(FILE* stream, int mode)
     const LINE kind = read_line(stream, buffer.get(), KV_LINE_MAX);
     if (kind == LINE::END) {
       if (std::ferror(stream)) {
-        report(KV_ERROR, "Read failure after line %d", line_number);
+        char reason[256];
+        report(KV_ERROR, "Read failure in '%s' after line %d: %s", path, line_number,
+               format_system_error(reason, sizeof reason, errno != 0 ? errno : EIO));
         return false;
       }
       return all_taken;
@@ -196,23 +223,35 @@ bool KVSTORE_CORE::make_path(char* path, const char* folder, const char* name)
   return true;
 }
 
+FILE* KVSTORE_CORE::open_for_reading(const char* path, int mode, bool* missing)
+{
+  READ_OPENING opening;
+  if (FILE* stream = open_regular_stream(path, opening)) {
+    return stream;
+  }
+  const std::string refusal = opening.error == ENOENT ? dangling_link_refusal(path) : opening.reason();
+  if (missing != nullptr) {
+    *missing = refusal.empty();
+  }
+  if (!refusal.empty()) {
+    report(KV_ERROR, "File '%s' could not be opened for reading: %s", path, refusal.c_str());
+  } else if ((mode & KV_REPORT_MISSING) != 0) {
+    report(KV_ERROR, "File '%s' not found", path);
+  }
+  return nullptr;
+}
+
 bool KVSTORE_CORE::load_file(const char* folder, const char* name, int mode)
 {
   char path[KV_PATH_SIZE];
   if (!make_path(path, folder, name)) {
     return false;
   }
-  FILE* stream = std::fopen(path, "r");
-  if (stream == nullptr) {
-    if ((mode & KV_REPORT_MISSING) != 0) {
-      report(KV_ERROR, "File '%s' not found", path);
-    }
-    return false;
-  }
-  return load(stream, mode);
+  FILE* stream = open_for_reading(path, mode);
+  return stream != nullptr && load(stream, mode, path);
 }
 
-bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry)
+bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry, const char* path)
 {
   if ((entry->flags & KVF_NOT_SAVED) != 0) {
     return false;
@@ -230,10 +269,23 @@ bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry)
   const char q = name_quote(entry->name);
   std::fprintf(stream, "%c%s%c %s\n", q, entry->name, q, value);
   if (std::ferror(stream)) {
-    report(KV_ERROR, "Write failure -- disk full?");
+    report_write_failure(path, errno);
     return false;
   }
   return true;
+}
+
+void KVSTORE_CORE::report_write_failure(const char* path, int error)
+{
+  char reason[256];
+  format_system_error(reason, sizeof reason, error != 0 ? error : EIO);
+  // Only a full disk is called one: a folder in the file's place, a file too large or a quota
+  // reached each say what they are.
+  if (error == ENOSPC) {
+    report(KV_ERROR, "Write failure on '%s' -- disk full? (%s)", path, reason);
+  } else {
+    report(KV_ERROR, "Write failure on '%s': %s", path, reason);
+  }
 }
 
 bool KVSTORE_CORE::save_file(const char* folder, const char* name, bool merge)
@@ -242,29 +294,35 @@ bool KVSTORE_CORE::save_file(const char* folder, const char* name, bool merge)
   if (!make_path(path, folder, name)) {
     return false;
   }
-  KVSTORE<KVAL> old;
+  // The old file's reports are this store's: a file that cannot be read whole is not replaced,
+  // or the lines it holds beyond this store's would be lost.
+  RELAYING_STORE old(*this);
   if (merge) {
-    if (FILE* stream = std::fopen(path, "r")) {
-      old.load(stream, 0);
+    bool missing = false;
+    FILE* stream = old.open_for_reading(path, 0, &missing);
+    if (stream == nullptr ? !missing : !old.load(stream, 0, path)) {
+      return false;
     }
   }
   SAFE_FILE out;
   if (!out.open(path)) {
-    report(KV_ERROR, "File '%s' could not be opened for writing", path);
+    char reason[256];
+    report(KV_ERROR, "File '%s' could not be opened for writing: %s", path,
+           format_system_error(reason, sizeof reason, errno));
     return false;
   }
   for (KVAL* e = old.first(); e != nullptr; e = old.next(e)) {
-    if (find_entry(e->name) == nullptr && !write_entry(out.stream(), e)) {
+    if (find_entry(e->name) == nullptr && !write_entry(out.stream(), e, path)) {
       return false;
     }
   }
   for (KVAL* e = first_entry(); e != nullptr; e = next_entry(e)) {
-    if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e)) {
+    if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e, path)) {
       return false;
     }
   }
   if (!out.commit()) {
-    report(KV_ERROR, "Write failure -- disk full?");
+    report_write_failure(path, errno);
     return false;
   }
   return true;

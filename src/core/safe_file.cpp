@@ -21,9 +21,14 @@ bool SAFE_FILE::open(const char* path)
   target = path;
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  // A file that nobody may write is kept, whoever runs the program.
+  // A file that nobody may write is kept, whoever runs the program; a folder in the file's place
+  // could never be replaced, so nothing is written for it.
   if (exists && S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0) {
     errno = EACCES;
+    return false;
+  }
+  if (exists && S_ISDIR(old.st_mode)) {
+    errno = EISDIR;
     return false;
   }
   int fd = -1;
@@ -58,19 +63,26 @@ bool SAFE_FILE::commit()
   if (file == nullptr) {
     return false;
   }
-  bool ok = std::ferror(file) == 0;
-  ok = std::fflush(file) == 0 && ok;
-  ok = ::fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  // The first step that fails says why: a write that failed before left its errno value.
+  int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  const auto step = [&error](bool done) {
+    if (!done && error == 0) {
+      error = errno;
+    }
+  };
+  step(std::fflush(file) == 0);
+  step(::fsync(fileno(file)) == 0);
+  step(std::fclose(file) == 0);
   file = nullptr;
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    const int saved = errno;
+  if (error == 0) {
+    step(std::rename(temp.c_str(), target.c_str()) == 0);
+  }
+  if (error != 0) {
     ::unlink(temp.c_str());
-    errno = saved;
+    errno = error;
   }
   temp.clear();
-  return ok;
+  return error == 0;
 }
 
 void SAFE_FILE::discard()

@@ -13,12 +13,13 @@ public:
   SAFE_FILE& operator=(const SAFE_FILE&) = delete;
   ~SAFE_FILE() { discard(); }
 
-  // Creates the temporary file for the target path; false (errno set) when it cannot, or when
-  // the target is a file without any write permission (EACCES).
+  // Creates the temporary file for the target path; false (errno set) when it cannot, when the
+  // target is a file without any write permission (EACCES) or when it is a folder (EISDIR).
   bool open(const char* path);
   FILE* stream() const { return file; }
   // Checks the stream's error state, flushes, syncs and closes, then renames over the target.
-  // False when any step fails; the temporary file is then removed and the target untouched.
+  // False when any step fails, errno then holding the first failure's value; the temporary file
+  // is then removed and the target untouched.
   bool commit();
   // Drops the temporary file without touching the target.
   void discard();

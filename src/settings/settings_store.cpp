@@ -194,7 +194,11 @@ void replace_settings_list(const char* key, const std::vector<std::string>& valu
 bool load_settings(const char* folder)
 {
     app_settings.last_error[0] = '\0';
-    const bool loaded = app_settings.load_file(folder, SETTINGS_FILE_NAME, 0);
+    const std::string path = std::string(folder) + SETTINGS_FILE_NAME;
+    FILE* stream = app_settings.open_for_reading(path.c_str(), 0);
+    const bool read = stream != nullptr;
+    if (read)
+        app_settings.load(stream, 0, path.c_str());
     std::string changes;
     for (int i = 0; i < VALUE_SETTING_COUNT; ++i)
         check_value_read(value_settings[i], value_defaults[static_cast<size_t>(i)], changes);
@@ -212,9 +216,11 @@ bool load_settings(const char* folder)
     INI_show_slopes = false;
     INI_delete_attrs = 0;
     INI_monkey_lives = false;
-    if (acq_options_store != nullptr)
+    if (acq_options_store != nullptr) {
+        acq_options_store->last_error[0] = '\0';
         acq_options_store->load_file(folder, ACQ_OPTIONS_FILE_NAME, 0);
-    return loaded;
+    }
+    return read;
 }
 
 bool save_settings(const char* folder)

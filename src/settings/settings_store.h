@@ -24,8 +24,9 @@ inline constexpr char ACQ_OPTIONS_FILE_NAME[] = "acqopts.ini";
 // the numbers name choices), and one warning names each such key with its text and the value
 // used. Then switches off the settings that never outlive a run of the program and reads
 // acqopts.ini into the acquisition-options store when there is one. True when varnex.ini was
-// read whole; a line the store could not take leaves its text in app_settings.last_error. A
-// missing file is no error.
+// read, also past lines the store could not take; false when it is missing, which is no error,
+// or could not be read. A store's last_error holds the last line it refused, or why its file could
+// not be read (naming the file).
 bool load_settings(const char* folder);
 
 // Replaces every entry of the list's name (settings_lists.h) by one repeatable text entry per

@@ -144,16 +144,21 @@ void read_program_lists(bool settings_read)
 
 bool read_settings(std::string& error)
 {
-    reset_acquisition_options();
-    const bool whole = load_settings(app_folders.LOCDATA);
+    const ACQUISITION_OPTIONS* options = reset_acquisition_options();
+    const bool read = load_settings(app_folders.LOCDATA);
     error = app_settings.last_error;
-    // A file with lines the store refused was still read through.
-    return whole || !error.empty();
+    if (options->last_error[0] != '\0')
+        error += (error.empty() ? "" : "\n") + std::string(options->last_error);
+    return read;
 }
 
-void report_settings_error(const std::string& error)
+void report_settings_error(const std::string& error, bool unattended)
 {
-    if (!error.empty())
+    if (error.empty())
+        return;
+    if (unattended)
+        VX_failure_printf("%s", error.c_str());
+    else
         message_box_printf("Error", "%s", error.c_str());
 }
 
@@ -208,7 +213,6 @@ int varnex_main(const std::vector<std::string>& arguments)
     // A close signal also ends whatever modal window is open, so that the main loop takes it.
     if (!install_close_signal_handlers() || !ui::watch_close_signals(close_signal_descriptor(), take_close_signal))
         log_printf("Close signals reach the program only from its main loop\n");
-    report_settings_error(settings_error);
     kwl_set_option(KWL_OPT_RESIZABLE, 1);
     if (!kwl_create_main_window()) {
         show_last_error(nullptr);
@@ -257,6 +261,9 @@ int varnex_main(const std::vector<std::string>& arguments)
         environment.autorun_script.clear();
     }
     load_command_line(tokens, environment.autorun_script);
+    // Known only now: a start that runs a script may have nobody to answer a box, so the script
+    // is not held behind one.
+    report_settings_error(settings_error, !startup_script.empty());
     announce_recovered_plots();
 
     const int count = count_loaded_sources();
@@ -305,13 +312,15 @@ int exit_application()
         if (!save_settings(app_folders.LOCDATA)) {
             const std::string error =
                 app_settings.last_error[0] ? app_settings.last_error : acquisition_options()->last_error;
-            // A box would wait for someone to answer it: an end nobody answers says why on the
-            // terminal and in the log, and ends with 1.
-            if (end_unasked) {
+            // A box would wait for someone to answer it: an end nobody answers (a signal's, or a
+            // script's) says why on the terminal and in the log, and ends with 1 unless the script
+            // gave another code.
+            if (end_unasked || quit_requested) {
                 VX_failure_printf("Couldn't save the settings in %s: %s", app_folders.LOCDATA, error.c_str());
-                exit_code = 1;
+                if (exit_code == 0)
+                    exit_code = 1;
             } else {
-                report_settings_error(error);
+                report_settings_error(error, false);
             }
         }
         if (INI_delete_attrs && !end_unasked &&

@@ -19,16 +19,20 @@ int varnex_main(const std::vector<std::string>& arguments);
 // it stops the runs within seconds, keeps every plot with unsaved points in the recovery
 // folder, saves the settings whatever the keys, and sets exit_code to 1 when a plot could not be
 // kept or the settings could not be saved, saying why without a box; the process then ends with
-// exit_code.
+// exit_code. A script's end (quit_requested) says why a save failed without a box as well, and
+// turns its exit code 0 into 1.
 int exit_application();
 
 // Start-up's reading of varnex.ini and acqopts.ini from LOCDATA: true when there was a settings
 // file to read. A line that the settings store refused is skipped, reading goes on, and the
-// store's error text is returned in error (empty when none).
+// stores' error texts (a file that could not be read names itself and why) are returned in error,
+// one line each (empty when none).
 bool read_settings(std::string& error);
 // Shows the settings error to the user in a box captioned "Error"; nothing for an empty text.
-// Needs the window layer started.
-void report_settings_error(const std::string& error);
+// Unattended (a start that runs a script), nobody may be there to answer a box: the error is a
+// failure report instead, on the console, in the log and on the status line. Needs the window
+// layer started.
+void report_settings_error(const std::string& error, bool unattended);
 
 // Releases the process-wide resources; runs at most once. Every run still going is stopped
 // first; when a run's thread still lives after the stop's waits, nothing is released and the

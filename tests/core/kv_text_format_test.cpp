@@ -1,7 +1,11 @@
 #include "recording_store.h"
 
+#include "platform/sys/fifo_guard.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -296,6 +300,119 @@ TEST_F(KvTextFormatTest, MissingFileIsReportedOnlyWhenAsked)
   EXPECT_EQ(store.messages[0], "File '" + folder + "absent.ini' not found");
 }
 
+// Whatever keeps a settings file from being read is named with the file, never taken for a
+// missing file, and never waited on; the store's values stay as they were.
+TEST_F(KvTextFormatTest, AFileThatCannotBeReadIsNamedWithItsReason)
+{
+  const FifoGuard fifo("fifo.ini");
+  fs::create_directory(dir / "folder.ini");
+  fs::create_symlink(dir / "gone.ini", dir / "link.ini");
+  fs::create_symlink("loop.ini", dir / "loop.ini");
+  struct CASE {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<CASE> cases = {
+      {folder + "folder.ini", "it is a folder"},
+      {fifo.path, "it is a FIFO, not a regular file"},
+      {folder + "link.ini", "it is a link to " + (dir / "gone.ini").string() + ", which does not exist"},
+      {folder + "loop.ini", "Too many levels of symbolic links"},
+  };
+  // Root reads any file whatever its mode.
+  if (geteuid() != 0) {
+    write_text(dir / "locked.ini", "\"a\" 1\n");
+    fs::permissions(dir / "locked.ini", fs::perms::none);
+    cases.push_back({folder + "locked.ini", "Permission denied"});
+  }
+  for (const CASE& c : cases) {
+    for (const int mode : {0, KV_REPORT_MISSING}) {
+      RECORDING_STORE<> store;
+      int32_t a = 7;
+      store.addnum("a", &a);
+      const size_t slash = c.path.rfind('/') + 1;
+      bool loaded = true;
+      EXPECT_TRUE(fifo.returns_in_time([&] {
+        loaded = store.load_file(c.path.substr(0, slash).c_str(), c.path.substr(slash).c_str(), mode);
+      })) << c.path;
+      EXPECT_FALSE(loaded) << c.path;
+      EXPECT_EQ(store.messages, std::vector<std::string>{"File '" + c.path + "' could not be opened for reading: " + c.reason});
+      EXPECT_EQ(std::string(store.last_error), store.messages.empty() ? "" : store.messages[0]);
+      EXPECT_EQ(a, 7) << c.path;
+    }
+  }
+}
+
+// A read that fails part-way keeps what was read before it and names the file, the line and the
+// reason.
+TEST_F(KvTextFormatTest, AReadThatFailsPartWayNamesTheFileTheLineAndTheReason)
+{
+  struct FAILING_READ {
+    std::string text = "\"a\" 1\n\"b\" 2\n";
+    bool given = false;
+  } source;
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+    auto* s = static_cast<FAILING_READ*>(cookie);
+    if (s->given) {
+      errno = EIO;
+      return -1;
+    }
+    s->given = true;
+    const size_t n = std::min(size, s->text.size());
+    std::memcpy(buffer, s->text.data(), n);
+    return static_cast<ssize_t>(n);
+  };
+  FILE* stream = fopencookie(&source, "r", io);
+  ASSERT_NE(stream, nullptr);
+  RECORDING_STORE<> store;
+  EXPECT_FALSE(store.load(stream, 0, "/settings/opts.ini"));
+  EXPECT_EQ(store.messages,
+            std::vector<std::string>{"Read failure in '/settings/opts.ini' after line 2: Input/output error"});
+  EXPECT_STREQ(store.find("b")->str(), "2");
+}
+
+// A save that cannot be made names the file and the real reason; only a full disk is called one.
+// Nothing is waited on, and the old file and its folder are left as they were.
+TEST_F(KvTextFormatTest, AFailedSaveNamesTheFileAndItsReason)
+{
+  const FifoGuard fifo("fifo.ini", dir);
+  fs::create_directory(dir / "folder.ini");
+  write_text(dir / "folder.ini" / "inside", "x");
+  struct CASE {
+    const char* name;
+    bool merge;
+    std::string message;
+  };
+  const CASE cases[] = {
+      {"folder.ini", false, "File '" + folder + "folder.ini' could not be opened for writing: Is a directory"},
+      {"folder.ini", true, "File '" + folder + "folder.ini' could not be opened for reading: it is a folder"},
+      {"fifo.ini", true, "File '" + folder + "fifo.ini' could not be opened for reading: it is a FIFO, not a regular file"},
+  };
+  for (const CASE& c : cases) {
+    RECORDING_STORE<> store;
+    store.put("a", "1");
+    bool saved = true;
+    EXPECT_TRUE(fifo.returns_in_time([&] { saved = store.save_file(folder.c_str(), c.name, c.merge); })) << c.name;
+    EXPECT_FALSE(saved) << c.name;
+    EXPECT_EQ(store.messages, std::vector<std::string>{c.message});
+  }
+  EXPECT_EQ(read_text(dir / "folder.ini" / "inside"), "x");
+  std::vector<std::string> names = files();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo.ini", "folder.ini"}));
+
+  // A device that is always full, as a disk is once it is: the line cannot be written.
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  RECORDING_STORE<> store;
+  store.put("a", "1");
+  EXPECT_FALSE(store.write_entry(full, store.find("a"), "/dev/full"));
+  std::fclose(full);
+  EXPECT_EQ(store.messages,
+            std::vector<std::string>{"Write failure on '/dev/full' -- disk full? (No space left on device)"});
+}
+
 TEST_F(KvTextFormatTest, MergingSaveKeepsForeignLinesFirstAndUsesARelativePathAsItIs)
 {
   write_text(dir / "rel.ini", "\"foreign\" 1\n\"mine\" old\n\"VXM_source\" /x.vxm\n\"VXM_source\" /y.vxm\n");
@@ -326,7 +443,7 @@ TEST_F(KvTextFormatTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
   store.messages.clear();
   EXPECT_FALSE(store.save_file((folder + "no/such/").c_str(), "x.ini", false));
   ASSERT_EQ(store.messages.size(), 1u);
-  EXPECT_EQ(store.messages[0], "File '" + folder + "no/such/x.ini' could not be opened for writing");
+  EXPECT_EQ(store.messages[0], "File '" + folder + "no/such/x.ini' could not be opened for writing: No such file or directory");
 }
 
 TEST_F(KvTextFormatTest, PathTooLongIsRefusedNeverCut)

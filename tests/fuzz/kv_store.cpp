@@ -20,7 +20,7 @@ std::string settings_snapshot()
   FILE* out = open_memstream(&text, &size);
   FUZZ_CHECK(out != nullptr);
   for (KVAL* e = app_settings.first(); e != nullptr; e = KVSTORE<KVAL>::next(e)) {
-    app_settings.write_entry(out, e);
+    app_settings.write_entry(out, e, "snapshot");
   }
   std::fclose(out);
   std::string snapshot(text, size);
@@ -32,7 +32,7 @@ void load_settings_text(const char* text, size_t size)
 {
   FILE* in = fmemopen(const_cast<char*>(text), size, "r");
   if (in != nullptr) {
-    app_settings.load(in, 0);
+    app_settings.load(in, 0, "input");
   }
 }
 

@@ -381,7 +381,7 @@ TEST_F(SettingsStoreTest, SaveThatFailsPartWayKeepsTheOldFileAndReportsIt)
 
     INI_max_FPS = 60;
     acq.put("aux1_chan", std::string(3000, 'v').c_str());
-    // Files may grow to 1000 bytes only: the write runs out of room part-way, like a full disk.
+    // Files may grow to 1000 bytes only: the write fails part-way.
     rlimit old_limit{};
     getrlimit(RLIMIT_FSIZE, &old_limit);
     rlimit small = old_limit;
@@ -392,9 +392,10 @@ TEST_F(SettingsStoreTest, SaveThatFailsPartWayKeepsTheOldFileAndReportsIt)
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
+    // The file grew past its limit: no disk is full.
     EXPECT_FALSE(saved);
-    EXPECT_STREQ(app_settings.last_error, "Write failure -- disk full?");
-    EXPECT_STREQ(acq.last_error, "Write failure -- disk full?");
+    EXPECT_EQ(std::string(app_settings.last_error), "Write failure on '" + locdata + "varnex.ini': File too large");
+    EXPECT_EQ(std::string(acq.last_error), "Write failure on '" + locdata + "acqopts.ini': File too large");
     EXPECT_EQ(read_text(locdata + "varnex.ini"), settings_before);
     EXPECT_EQ(read_text(locdata + "acqopts.ini"), options_before);
     std::vector<std::string> names = files();

@@ -1,5 +1,7 @@
 // A settings line that the store refuses at start-up: reading goes on past it, the store prints
-// its error on the console only, and start-up shows it to the user in exactly one box.
+// its error on the console only, and start-up shows it to the user in exactly one box. A settings
+// file that cannot be read, or saved, is named with its reason; where nobody may be there to
+// answer (a script's start or end, a signal's end), no box waits.
 #include "shell/startup.h"
 
 #include "core/console_capture.h"
@@ -64,7 +66,7 @@ TEST_F(SettingsErrorTest, ARefusedLineIsPrintedAndShownOnceAndReadingGoesOn)
     EXPECT_STREQ(alert_text, "") << "the store itself does not alert the user";
 
     ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
-    report_settings_error(error);
+    report_settings_error(error, false);
     const auto shown = ui_test_messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Error");
@@ -77,8 +79,45 @@ TEST_F(SettingsErrorTest, AFileReadWithoutErrorShowsNothing)
     std::string error = "stale";
     EXPECT_TRUE(read_settings(error));
     EXPECT_EQ(error, "");
-    report_settings_error(error);
+    report_settings_error(error, false);
     EXPECT_TRUE(ui_test_messages().empty());
+}
+
+// A settings file that cannot be read is named with its reason, whether the user is there to
+// answer a box or a script runs the start, which the report must not hold: it goes to the console,
+// the log and the status line instead. Nothing was read, so the start takes the defaults, as it
+// does for a missing file.
+TEST_F(SettingsErrorTest, ASettingsFileThatCannotBeReadIsNamedAndHoldsNoScriptedStart)
+{
+    fs::create_directory(dir / "varnex.ini");
+    fs::create_directory(dir / "acqopts.ini");
+    const std::string expected =
+        "File '" + dir.string() + "/varnex.ini' could not be opened for reading: it is a folder\n"
+        "File '" + dir.string() + "/acqopts.ini' could not be opened for reading: it is a folder";
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "a start that runs a script" : "a start with the window");
+        ui_test_reset();
+        ui_test_arm();
+        alert_text[0] = '\0';
+        std::string error;
+        EXPECT_FALSE(read_settings(error));
+        EXPECT_EQ(error, expected);
+        if (!unattended)
+            ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
+        ConsoleCapture console;
+        report_settings_error(error, unattended);
+        const auto shown = ui_test_messages();
+        if (unattended) {
+            EXPECT_TRUE(shown.empty()) << shown[0].text;
+            const std::string said = console.take();
+            EXPECT_EQ(said.rfind(expected + "\n", 0), 0u) << said;
+            EXPECT_EQ(alert_text, expected);
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].caption, "Error");
+            EXPECT_EQ(shown[0].text, expected);
+        }
+    }
 }
 
 // A save at exit that fails (the settings folder cannot be made: a file stands in its way) is
@@ -87,35 +126,64 @@ TEST_F(SettingsErrorTest, ASettingsSaveThatFailsAtExitIsShown)
 {
     std::ofstream(dir / "blocker") << "x";
     std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/blocker/settings/", dir.c_str());
-    quit_requested = true;
     ConsoleCapture console;
     ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
     EXPECT_EQ(exit_application(), 1);
-    quit_requested = false;
     const auto shown = ui_test_messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_NE(shown[0].text.find("could not be created"), std::string::npos) << shown[0].text;
 }
 
-// The same save at an end that nobody answers (SIGTERM): no box waits for an answer; the failure is
-// printed with its reason, and the program ends with 1.
+// The same save at an end that nobody answers (SIGTERM, or a script's end): no box waits for an
+// answer; the failure is printed with its reason, and the program ends with 1, or with the code
+// that the script gave.
 TEST_F(SettingsErrorTest, ASettingsSaveThatFailsAtAnUnaskedEndIsReportedWithoutABoxAndEndsWithOne)
 {
     std::ofstream(dir / "blocker") << "x";
     std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/blocker/settings/", dir.c_str());
-    end_unasked = true;
-    exit_code = 0;
+    struct CASE {
+        const char* end;
+        bool signal;
+        int code_given;
+        int code;
+    };
+    const CASE cases[] = {
+        {"SIGTERM", true, 0, 1},
+        {"a script's FileExitApplication(0)", false, 0, 1},
+        {"a script's FileExitApplication(3)", false, 3, 3},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.end);
+        end_unasked = c.signal;
+        quit_requested = c.signal ? 0 : 1;
+        exit_code = c.code_given;
+        ConsoleCapture console;
+        EXPECT_EQ(exit_application(), 1);
+        end_unasked = false;
+        quit_requested = 0;
+        EXPECT_EQ(exit_code, c.code);
+        exit_code = 0;
+        EXPECT_TRUE(ui_test_messages().empty()) << ui_test_messages()[0].text;
+        const std::string said = console.take();
+        const size_t at = said.find("Couldn't save the settings in " + dir.string() + "/blocker/settings/: ");
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find("could not be created", at), std::string::npos) << said;
+    }
+}
+
+// A folder in the settings file's place at the end: the save names the file and what is wrong, not
+// a full disk, and the folder is left as it was.
+TEST_F(SettingsErrorTest, ASaveOverAFolderNamesTheFileAndTheFolder)
+{
+    fs::create_directory(dir / "varnex.ini");
     ConsoleCapture console;
+    ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
     EXPECT_EQ(exit_application(), 1);
-    end_unasked = false;
-    EXPECT_EQ(exit_code, 1);
-    exit_code = 0;
-    EXPECT_TRUE(ui_test_messages().empty()) << ui_test_messages()[0].text;
-    const std::string said = console.take();
-    const size_t at = said.find("Couldn't save the settings in " + dir.string() + "/blocker/settings/: ");
-    ASSERT_NE(at, std::string::npos) << said;
-    EXPECT_NE(said.find("could not be created", at), std::string::npos) << said;
+    const auto shown = ui_test_messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "File '" + dir.string() + "/varnex.ini' could not be opened for writing: Is a directory");
+    EXPECT_TRUE(fs::is_directory(dir / "varnex.ini"));
 }
 
 // A frame-rate cap of 0 asks for the shortest frame period: start-up reads it without a word,
