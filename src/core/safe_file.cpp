@@ -1,6 +1,7 @@
 #include "core/safe_file.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,25 @@
 namespace {
 
 std::atomic<unsigned> temp_counter{0};
+
+// Moves the file to the target's name while nothing bears that name: 0, or -1 with errno (EEXIST
+// when the name is taken).
+int publish_new(const char* temp, const char* target)
+{
+  if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  // A file system that cannot rename so still links without replacing anything; the first name
+  // then goes.
+  if (errno != EINVAL && errno != ENOSYS) {
+    return -1;
+  }
+  if (::link(temp, target) != 0) {
+    return -1;
+  }
+  ::unlink(temp);
+  return 0;
+}
 
 }  // namespace
 
@@ -53,7 +73,11 @@ bool SAFE_FILE::open(const char* path)
   return true;
 }
 
-bool SAFE_FILE::commit()
+bool SAFE_FILE::commit() { return finish(std::rename); }
+
+bool SAFE_FILE::commit_new() { return finish(publish_new); }
+
+bool SAFE_FILE::finish(int (*publish)(const char* temp, const char* target))
 {
   if (file == nullptr) {
     return false;
@@ -63,7 +87,7 @@ bool SAFE_FILE::commit()
   ok = ::fsync(fileno(file)) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
   file = nullptr;
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && publish(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     const int saved = errno;
     ::unlink(temp.c_str());

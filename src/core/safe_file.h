@@ -20,10 +20,16 @@ public:
   // Checks the stream's error state, flushes, syncs and closes, then renames over the target.
   // False when any step fails; the temporary file is then removed and the target untouched.
   bool commit();
+  // The same, but the file takes the target's name only while nothing bears it, so that nothing is
+  // ever replaced: false with errno EEXIST when something is there.
+  bool commit_new();
   // Drops the temporary file without touching the target.
   void discard();
 
 private:
+  // Writes out and closes the stream, then publishes the temporary file with `publish`.
+  bool finish(int (*publish)(const char* temp, const char* target));
+
   std::string target;
   std::string temp;
   FILE* file = nullptr;
