@@ -105,8 +105,8 @@ public:
   // reported and skipped, and reading goes on; false when any line was skipped so.
   bool load(FILE* stream, int mode);
   bool load_file(const char* folder, const char* name, int mode);
-  // One line "name" value; false for an entry not saved, a value that cannot be one line, or a
-  // write error.
+  // One line "name" value; false for an entry not saved, a value that cannot be one line (left
+  // out with a warning that names it), or a write error.
   bool write_entry(FILE* stream, KVAL* entry);
   // Writes through a temporary file renamed over the old one. With merge, lines of the old
   // file whose names this store lacks are kept, before the store's own lines.
