@@ -1,26 +1,17 @@
 #include "core/safe_file.h"
 
+#include "shell/file_text.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A file published as new takes its name only once written whole, and only while nothing bears
 // that name; whatever bears it, a file or a link, stays as it was.
@@ -33,7 +24,7 @@ TEST(SafeFile, ANewFileNeverReplacesWhatBearsItsName)
     std::fputs("points\n", out.stream());
     EXPECT_FALSE(fs::exists(target));
     ASSERT_TRUE(out.commit_new());
-    EXPECT_EQ(read_text(target), "points\n");
+    EXPECT_EQ(read_all(target), "points\n");
 
     const fs::path elsewhere = folder.path / "elsewhere";
     fs::create_symlink(elsewhere, folder.path / "link.vxm");
@@ -45,7 +36,7 @@ TEST(SafeFile, ANewFileNeverReplacesWhatBearsItsName)
         EXPECT_FALSE(out.commit_new());
         EXPECT_EQ(errno, EEXIST);
     }
-    EXPECT_EQ(read_text(target), "points\n");
+    EXPECT_EQ(read_all(target), "points\n");
     EXPECT_FALSE(fs::exists(elsewhere));
     // Nothing is left of the refused files.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), {}), 2);
