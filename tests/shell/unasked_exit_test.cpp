@@ -328,6 +328,11 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         }
         std::vector<std::string> names;
         EXPECT_EQ(recovered_points(&names), one_fits ? std::multiset<int>{5} : std::multiset<int>{});
+        const std::vector<std::string> entries = folder_entries();
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const std::string& name) { return name.rfind(".recovered-", 0) == 0; }),
+                  one_fits ? 1 : 0);
+        EXPECT_EQ(entries.size(), names.size() + (one_fits ? 1 : 0));
         status_text[0] = '\0';
         take_recovered_plots(false, {});
         EXPECT_EQ(std::string(status_text),
