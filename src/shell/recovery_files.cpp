@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,7 +189,7 @@ LEFT_BEHIND take_left_behind(const std::string& folder)
 
 std::string recovery_folder() { return std::string(app_folders.LOCDATA) + "Recovered/"; }
 
-bool save_plots_for_recovery()
+bool save_plots_for_recovery(const std::function<void()>& before_writing)
 {
     // Every plot's reports have their say, however close together.
     const REPORT_GROUP reports;
@@ -204,6 +205,7 @@ bool save_plots_for_recovery()
         if (plot == nullptr || !holds_unsaved_points(*plot))
             continue;
         if (!made) {
+            before_writing();
             std::string refusal;
             if (make_private_folder(folder, refusal) != 0) {
                 VX_failure_printf("Couldn't use the folder %s for the unsaved plots: %s", folder.c_str(),

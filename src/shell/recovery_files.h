@@ -3,6 +3,7 @@
 // settings folder, and the next start opens those files again, or names the folder.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,10 @@ std::string recovery_folder();
 // the characters of paths left out) so that it never replaces an earlier file, and prints each path;
 // the plot then names that file, as after File -> Save. A file appears under its name only once
 // written whole. A note beside the files lists those kept, for the next start; none is left when no
-// file was kept. False when a plot could not be saved, which is reported with its reason and the
-// file. Main thread, after the runs have stopped.
-bool save_plots_for_recovery();
+// file was kept. `before_writing` is called once before the first plot is written (when there is
+// one). False when a plot could not be saved, which is reported with its reason and the file. Main
+// thread, after the runs have stopped.
+bool save_plots_for_recovery(const std::function<void()>& before_writing);
 
 // At start: the plots that the last ends kept and no start has taken yet. With `open`, they are
 // loaded, but for files among the `given` ones, and the status line says how many were opened from

@@ -316,13 +316,12 @@ int exit_application()
     // them, and every plot with unsaved points is kept in the recovery folder before the settings
     // list the plots open, so that the next start opens those files. A plot that could not be kept
     // makes the program end with 1.
-    // The settings are saved before the plots are written as well: an end cut short while it
-    // writes them (its sender's grace running out) keeps them still.
+    // The settings are saved before any plot is written as well: an end cut short while it writes
+    // them (its sender's grace running out) keeps them still.
     std::string settings_failure;
     if (end_unasked) {
         stop_all_runs_within(UNASKED_RUN_STOP_MS);
-        save_settings_at_exit(settings_failure);
-        if (!save_plots_for_recovery())
+        if (!save_plots_for_recovery([&settings_failure] { save_settings_at_exit(settings_failure); }))
             exit_code = 1;
     }
     ui_focus_window(kwl_main_window());
