@@ -1,9 +1,12 @@
 // The end that nobody answers (SIGTERM): no question; every run stopped as the user's stop
 // stops it, within seconds even when its thread does not answer; every plot with unsaved points
 // kept in a new file of its own in Recovered/ of the settings folder, which loads back with its
-// points and never replaces an earlier file; the settings saved whatever the keys; a plot that
-// could not be kept reported with its reason and the end going on with exit code 1; the next start
-// naming the folder once. A second close signal at the exit question asks for that end.
+// points and never replaces an earlier file, whatever the plot's name holds; the settings saved
+// whatever the keys, before the plots as well as after; a plot that could not be kept (a folder
+// that is a link or open to others, a full disk) reported with its reason and its file and the end
+// going on with exit code 1, with no note left when no file was kept; an end killed while it writes
+// leaving only whole files; the next start opening the kept plots once, or naming their folder. A
+// second close signal at the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
 #include "shell/startup.h"

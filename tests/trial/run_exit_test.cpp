@@ -12,7 +12,8 @@
 // exit question on, ends the program without the question, with 0, and the run's points load back
 // from its recovery file; with nothing unsaved it writes none; a second Ctrl+C at the exit
 // question ends the program the same way; a plot that cannot be kept ends it with 1; the next
-// start names the recovery folder.
+// start opens the kept plot and names the recovery folder. A run whose trace name holds a line
+// break is saved by the script's FileSave and kept by SIGTERM.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
