@@ -655,4 +655,33 @@ TEST_F(RunExit, TheStartAfterASigtermThatKeptAPlotNamesItsFolderOnTheStatusLine)
     EXPECT_EQ(recovery_files(folder).size(), 1u);
 }
 
+// A start that runs a script leaves the plots the last end kept closed, so that the script's plot
+// numbers do not move, and names their folder; the note is taken all the same.
+TEST_F(RunExit, TheStartThatRunsAScriptLeavesTheKeptPlotsClosedAndNamesTheirFolder)
+{
+    const fs::path recovered = folder / "config/varnex/Recovered";
+    fs::create_directories(recovered);
+    fs::permissions(recovered, fs::perms::owner_all);
+    std::ofstream(recovered / "kept.vxm") << "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n";
+    std::ofstream(recovered / ".recovered-abcdef") << "kept.vxm\n";
+    EXPECT_EXIT(
+        {
+            std::ofstream(folder / "work/count.js")
+                << "function EventRunScript() {\n"
+                   "  FileSaveText(\""
+                << (folder / "work").string()
+                << "\", \"count.txt\", \"\" + FileNumLoadedPlots());\n"
+                   "}\n";
+            once_ready([this] { return fs::exists(folder / "work/count.txt"); }, [] { ::kill(::getpid(), SIGTERM); });
+            run_program(std::vector<std::string>{(folder / "work/count.js").string()});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "work/count.txt"), "0");
+    EXPECT_NE(log().find("1 plot left unsaved when Varnex last ended was saved in " + recovered.string() + "/\n"),
+              std::string::npos)
+        << log();
+    EXPECT_FALSE(fs::exists(recovered / ".recovered-abcdef"));
+    EXPECT_TRUE(fs::exists(recovered / "kept.vxm"));
+}
+
 }  // namespace
