@@ -115,8 +115,8 @@ public:
   // absence sets missing (when given) and is reported only with KV_REPORT_MISSING; any other
   // reason is reported.
   FILE* open_for_reading(const char* path, int mode, bool* missing = nullptr);
-  // One line "name" value; false for an entry not saved, a value that cannot be one line, or a
-  // write error, which is reported naming the path.
+  // One line "name" value; false for an entry not saved, a value that cannot be one line (left
+  // out with a warning that names it), or a write error, which is reported naming the path.
   bool write_entry(FILE* stream, KVAL* entry, const char* path);
   // Writes through a temporary file renamed over the old one. With merge, lines of the old
   // file whose names this store lacks are kept, before the store's own lines; an old file that

@@ -3,6 +3,7 @@
 #include "core/c_locale.h"
 #include "core/kv_store.h"
 #include "core/safe_file.h"
+#include "core/text_helpers.h"
 #include "platform/sys/regular_file.h"
 #include "platform/sys/system_error.h"
 
@@ -261,9 +262,15 @@ bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry, const char* path)
   }
   const char* value = entry->str();
   const size_t length = std::strlen(entry->name) + std::strlen(value) + 3;
-  if (length > KV_LINE_MAX || std::strpbrk(entry->name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
-    report(KV_ERROR, "KVAL error: %s cannot be written as one line of at most %d characters", entry->name,
-           KV_LINE_MAX);
+  // A value the file cannot hold is left out, said so, and the lines after it are written.
+  if (std::strpbrk(entry->name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
+    report(KV_WARNING, "KVAL warning: %.200s %.400s not saved: it holds a line break",
+           controls_as_blanks(entry->name).c_str(), controls_as_blanks(value).c_str());
+    return false;
+  }
+  if (length > KV_LINE_MAX) {
+    report(KV_WARNING, "KVAL warning: %.200s %.400s... not saved: it is longer than the %d characters of a line",
+           entry->name, value, KV_LINE_MAX);
     return false;
   }
   const char q = name_quote(entry->name);
@@ -311,13 +318,14 @@ bool KVSTORE_CORE::save_file(const char* folder, const char* name, bool merge)
            format_system_error(reason, sizeof reason, errno));
     return false;
   }
+  // Only a write error ends the save: an entry left out has said why.
   for (KVAL* e = old.first(); e != nullptr; e = old.next(e)) {
-    if (find_entry(e->name) == nullptr && !write_entry(out.stream(), e, path)) {
+    if (find_entry(e->name) == nullptr && !write_entry(out.stream(), e, path) && std::ferror(out.stream())) {
       return false;
     }
   }
   for (KVAL* e = first_entry(); e != nullptr; e = next_entry(e)) {
-    if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e, path)) {
+    if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e, path) && std::ferror(out.stream())) {
       return false;
     }
   }

@@ -30,6 +30,27 @@ const char* sanitize_filename(const char* text, bool keep_path_chars, bool keep_
     return result;
 }
 
+std::string file_name_from(const std::string& text, size_t max_bytes)
+{
+    std::string name;
+    for (const char c : controls_as_blanks(text.c_str())) {
+        const bool blank = c == ' ' || std::strchr("/\\*?", c) != nullptr;
+        if (!blank)
+            name += c;
+        else if (!name.empty() && name.back() != ' ')
+            name += ' ';
+    }
+    if (name.size() > max_bytes) {
+        size_t cut = max_bytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.erase(cut);
+    }
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
 char* make_path(const char* name, const char* folder, char* buffer, size_t size)
 {
     if (folder == nullptr || folder[0] == '\0' || name[0] == '/')

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,25 @@
 namespace {
 
 std::atomic<unsigned> temp_counter{0};
+
+// Moves the file to the target's name while nothing bears that name: 0, or -1 with errno (EEXIST
+// when the name is taken).
+int publish_new(const char* temp, const char* target)
+{
+  if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  // A file system that cannot rename so still links without replacing anything; the first name
+  // then goes.
+  if (errno != EINVAL && errno != ENOSYS) {
+    return -1;
+  }
+  if (::link(temp, target) != 0) {
+    return -1;
+  }
+  ::unlink(temp);
+  return 0;
+}
 
 }  // namespace
 
@@ -58,7 +78,11 @@ bool SAFE_FILE::open(const char* path)
   return true;
 }
 
-bool SAFE_FILE::commit()
+bool SAFE_FILE::commit() { return finish(std::rename); }
+
+bool SAFE_FILE::commit_new() { return finish(publish_new); }
+
+bool SAFE_FILE::finish(int (*publish)(const char* temp, const char* target))
 {
   if (file == nullptr) {
     return false;
@@ -75,7 +99,7 @@ bool SAFE_FILE::commit()
   step(std::fclose(file) == 0);
   file = nullptr;
   if (error == 0) {
-    step(std::rename(temp.c_str(), target.c_str()) == 0);
+    step(publish(temp.c_str(), target.c_str()) == 0);
   }
   if (error != 0) {
     ::unlink(temp.c_str());

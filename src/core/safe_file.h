@@ -21,10 +21,16 @@ public:
   // False when any step fails, errno then holding the first failure's value; the temporary file
   // is then removed and the target untouched.
   bool commit();
+  // The same, but the file takes the target's name only while nothing bears it, so that nothing is
+  // ever replaced: false with errno EEXIST when something is there.
+  bool commit_new();
   // Drops the temporary file without touching the target.
   void discard();
 
 private:
+  // Writes out and closes the stream, then publishes the temporary file with `publish`.
+  bool finish(int (*publish)(const char* temp, const char* target));
+
   std::string target;
   std::string temp;
   FILE* file = nullptr;

@@ -21,7 +21,45 @@ bool starts_nocase(const char* text, const char* pattern)
     return true;
 }
 
+// The bytes of the control character that starts the text, or 0 when it starts with none.
+size_t control_character_bytes(const unsigned char* text)
+{
+    if (text[0] < 0x20 || text[0] == 0x7F)
+        return 1;
+    if (text[0] == 0xC2 && text[1] >= 0x80 && text[1] <= 0x9F)
+        return 2;
+    if (text[0] == 0xE2 && text[1] == 0x80 && (text[2] == 0xA8 || text[2] == 0xA9))
+        return 3;
+    return 0;
+}
+
 }  // namespace
+
+size_t blank_control_characters(char* text)
+{
+    size_t replaced = 0;
+    char* out = text;
+    for (const char* in = text; *in != '\0';) {
+        const size_t bytes = control_character_bytes(reinterpret_cast<const unsigned char*>(in));
+        if (bytes == 0) {
+            *out++ = *in++;
+            continue;
+        }
+        *out++ = ' ';
+        in += bytes;
+        ++replaced;
+    }
+    *out = '\0';
+    return replaced;
+}
+
+std::string controls_as_blanks(const char* text)
+{
+    std::string copy = text;
+    blank_control_characters(copy.data());
+    copy.resize(std::strlen(copy.c_str()));
+    return copy;
+}
 
 char* safe_sprintf(char* buffer, size_t size, const char* fmt, ...)
 {

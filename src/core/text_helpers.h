@@ -5,11 +5,18 @@
 #include "core/reporting.h"
 
 #include <cstddef>
+#include <string>
 
 // Clears the whole buffer, then formats at most size - 1 characters. Returns the buffer.
 char* safe_sprintf(char* buffer, size_t size, const char* fmt, ...) VARNEX_PRINTF(3, 4);
 
 void trim_trailing_space(char* text);
+// Writes each control character of the UTF-8 text as one blank, in place: the C0 and C1 controls
+// (line breaks and tabs among them), DEL, and the line and paragraph separators U+2028 and U+2029.
+// Every other character stays, letters of any script among them. Returns how many were replaced.
+size_t blank_control_characters(char* text);
+// A copy of the text with its control characters written as blanks, as above.
+std::string controls_as_blanks(const char* text);
 char* strip_leading_white_space(char* text);
 void remove_white_space(char* text);
 // Removes every case-insensitive occurrence of the pattern; an empty or null pattern changes nothing.

@@ -249,7 +249,10 @@ class SOURCE {
   // Measurement file (vxm_writer.cpp). Main thread; false after a refusal or an error, reported.
   // A plot without data to save (below) is refused and nothing is written: its reader would
   // refuse the file. `quiet` (the autosave) leaves out the refusals that a later try may not meet.
-  bool save_vxm(const char* path, bool quiet);
+  // An attribute's control characters (line breaks) are written as spaces, with a warning. The
+  // file appears under its name only once whole; without `replace` only while nothing bears that
+  // name: a name taken meanwhile is false with errno EEXIST and no report.
+  bool save_vxm(const char* path, bool quiet, bool replace = true);
   // The phase samples a measurement file holds: those of the first record, of both for a cross
   // plot, as many as the shorter one has. The caller holds `lock`.
   int phase_samples_to_save() const;

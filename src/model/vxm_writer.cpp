@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/c_locale.h"
 #include "core/reporting.h"
 #include "core/safe_file.h"
+#include "core/text_helpers.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
@@ -102,15 +104,23 @@ void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
 // The phase records a measurement file holds: both of a cross plot, else the first.
 int records_to_save(const SOURCE& s) { return s.P[1] != nullptr && s.n_records == 2 ? 2 : 1; }
 
-// The attribute's typed line, or false when it cannot be one line of the file.
-bool format_attribute(const KVAL& entry, std::vector<char>& line)
+// The attribute's typed line with each control character (a line break among them) written as a
+// blank, noted in `blanked`; false when the line is longer than a line of the file may be.
+bool format_attribute(const KVAL& entry, std::vector<char>& line, bool& blanked)
 {
-  const char* value = entry.str();
-  if (std::strpbrk(entry.name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
+  entry.print(line.data(), line.size(), "");
+  if (std::strlen(line.data()) >= line.size() - 1) {
     return false;
   }
-  entry.print(line.data(), line.size(), "");
-  return std::strlen(line.data()) < line.size() - 1;
+  blanked = blank_control_characters(line.data()) > 0;
+  return true;
+}
+
+// The plot as a message names it: by its trace name when it has one.
+std::string plot_named(const KVSTORE<KVAL>& attributes)
+{
+  const KVAL* trace = attributes.find("Trace");
+  return trace != nullptr && trace->str()[0] != '\0' ? "plot \"" + controls_as_blanks(trace->str()) + "\"" : "the plot";
 }
 
 }  // namespace
@@ -194,7 +204,7 @@ int SOURCE::phase_samples_to_save() const
 
 bool SOURCE::has_data_to_save() const { return phase_samples_to_save() > 0 || FPN.saves_points(); }
 
-bool SOURCE::save_vxm(const char* target, bool quiet)
+bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
 {
   SOURCE_LOCK hold(*this);
   if (owner->command == CMD_LOAD) {
@@ -233,11 +243,17 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
                VXM_BUILD_DATE);
 
   std::vector<char> line(VXM_LINE_MAX + 2);
+  // The attributes written with blanks for their control characters.
+  std::string blanked;
   for (KVAL* e = attributes.first(); e != nullptr; e = attributes.next(e)) {
-    if (!format_attribute(*e, line)) {
-      VX_failure_printf("Attribute '%s' cannot be written as one line of at most %d characters", e->name,
-                        VXM_LINE_MAX);
+    bool had_controls = false;
+    if (!format_attribute(*e, line, had_controls)) {
+      VX_failure_printf("Attribute '%s' of %s is too long for %s: a line of the file holds at most %d characters",
+                        controls_as_blanks(e->name).c_str(), plot_named(attributes).c_str(), target, VXM_LINE_MAX);
       return false;
+    }
+    if (had_controls) {
+      blanked += (blanked.empty() ? "'" : ", '") + controls_as_blanks(e->name) + "'";
     }
     std::fprintf(f, "%s\n", line.data());
   }
@@ -286,7 +302,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
   }
   enter_lock();
   if (!noise_copied) {
-    VX_failure_printf("Could not write to file -- disk full or file locked?");
+    VX_failure_printf("Could not write to file %s -- disk full or file locked?", target);
     return false;
   }
   if (ok) {
@@ -296,11 +312,19 @@ bool SOURCE::save_vxm(const char* target, bool quiet)
     write_spurs(f, AM_spurs, "SPA", "AM");
     write_aux_traces(f, aux_traces);
   }
-  if (!ok || !out.commit()) {
-    VX_failure_printf("Could not write to file -- disk full or file locked?");
+  if (ok && (replace ? out.commit() : out.commit_new())) {
+    if (!blanked.empty()) {
+      VX_warning_printf("Line breaks and other control characters in %s of %s were saved as spaces in %s",
+                        blanked.c_str(), plot_named(attributes).c_str(), target);
+    }
+    unsaved = counted_while_acquiring ? 1 : 0;
+    std::snprintf(path, sizeof(path), "%s", target);
+    return true;
+  }
+  // A name taken meanwhile is the caller's to report: it may choose another.
+  if (ok && !replace && errno == EEXIST) {
     return false;
   }
-  unsaved = counted_while_acquiring ? 1 : 0;
-  std::snprintf(path, sizeof(path), "%s", target);
-  return true;
+  VX_failure_printf("Could not write to file %s -- disk full or file locked?", target);
+  return false;
 }

@@ -1,20 +1,28 @@
 // The measurements kept when the program ends without a question (SIGTERM, nobody to answer it):
 // every plot that holds unsaved points is saved to a new .VXM file of its own in Recovered/ of the
-// settings folder, and the next start names that folder once.
+// settings folder, and the next start opens those files again, or names the folder.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Recovered/ in the settings folder, ending in '/'.
 std::string recovery_folder();
 
 // Saves every plot that holds unsaved points as a new file in the recovery folder (made with mode
-// 0700 when missing), named from the date, the time and the plot's name so that it never replaces
-// an earlier file, and prints each path; the plot then names that file, as after File -> Save.
-// Leaves a note that makes the next start name the folder. False when a plot could not be saved,
-// which is reported with its reason. Main thread, after the runs have stopped.
-bool save_plots_for_recovery();
+// 0700 when missing; one that is a link or not the user's own and closed to others is refused),
+// named from the date, the time and the plot's name (its file's or trace's, with line breaks and
+// the characters of paths left out) so that it never replaces an earlier file, and prints each path;
+// the plot then names that file, as after File -> Save. A file appears under its name only once
+// written whole. A note beside the files lists those kept, for the next start; none is left when no
+// file was kept. `before_writing` is called once before the first plot is written (when there is
+// one). False when a plot could not be saved, which is reported with its reason and the file. Main
+// thread, after the runs have stopped.
+bool save_plots_for_recovery(const std::function<void()>& before_writing);
 
-// Names the recovery folder on the status line when the last end saved plots there that no start
-// has named yet.
-void announce_recovered_plots();
+// At start: the plots that the last ends kept and no start has taken yet. With `open`, they are
+// loaded, but for files among the `given` ones, and the status line says how many were opened from
+// the folder; otherwise it names the folder and leaves them closed. Files that an end cut short left
+// unfinished there are removed and said so. Main thread, after the command line's files.
+void take_recovered_plots(bool open, const std::vector<std::string>& given);

@@ -140,6 +140,28 @@ void read_program_lists(bool settings_read)
 }
 
 
+// Saves the settings with the window's placement. A failure other than the one `reported` holds
+// is reported, and then held there.
+void save_settings_at_exit(std::string& reported)
+{
+    kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
+    if (save_settings(app_folders.LOCDATA))
+        return;
+    const std::string error = app_settings.last_error[0] ? app_settings.last_error : acquisition_options()->last_error;
+    if (error == reported)
+        return;
+    reported = error;
+    // A box would wait for someone to answer it: an end nobody answers (a signal's, or a script's)
+    // says why on the terminal and in the log, and ends with 1 unless the script gave another code.
+    if (end_unasked || quit_requested) {
+        VX_failure_printf("Couldn't save the settings in %s: %s", app_folders.LOCDATA, error.c_str());
+        if (exit_code == 0)
+            exit_code = 1;
+    } else {
+        report_settings_error(error, false);
+    }
+}
+
 }  // namespace
 
 bool read_settings(std::string& error)
@@ -264,7 +286,8 @@ int varnex_main(const std::vector<std::string>& arguments)
     // Known only now: a start that runs a script may have nobody to answer a box, so the script
     // is not held behind one.
     report_settings_error(settings_error, !startup_script.empty());
-    announce_recovered_plots();
+    // A start that runs a script keeps its plot numbers: it only names where the plots are.
+    take_recovered_plots(startup_script.empty(), tokens);
 
     const int count = count_loaded_sources();
     INI_selected_source = std::max(0, selected >= count ? count - 1 : selected);
@@ -301,28 +324,17 @@ int exit_application()
     // them, and every plot with unsaved points is kept in the recovery folder before the settings
     // list the plots open, so that the next start opens those files. A plot that could not be kept
     // makes the program end with 1.
+    // The settings are saved before any plot is written as well: an end cut short while it writes
+    // them (its sender's grace running out) keeps them still.
+    std::string settings_failure;
     if (end_unasked) {
         stop_all_runs_within(UNASKED_RUN_STOP_MS);
-        if (!save_plots_for_recovery())
+        if (!save_plots_for_recovery([&settings_failure] { save_settings_at_exit(settings_failure); }))
             exit_code = 1;
     }
     ui_focus_window(kwl_main_window());
     if (end_unasked || !kwl_key_held(vk::shift)) {
-        kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
-        if (!save_settings(app_folders.LOCDATA)) {
-            const std::string error =
-                app_settings.last_error[0] ? app_settings.last_error : acquisition_options()->last_error;
-            // A box would wait for someone to answer it: an end nobody answers (a signal's, or a
-            // script's) says why on the terminal and in the log, and ends with 1 unless the script
-            // gave another code.
-            if (end_unasked || quit_requested) {
-                VX_failure_printf("Couldn't save the settings in %s: %s", app_folders.LOCDATA, error.c_str());
-                if (exit_code == 0)
-                    exit_code = 1;
-            } else {
-                report_settings_error(error, false);
-            }
-        }
+        save_settings_at_exit(settings_failure);
         if (INI_delete_attrs && !end_unasked &&
             confirm_yes_no(nullptr, "Exiting from Varnex",
                            "Are you sure you want to restore all of Varnex's default settings, options, and colors, "

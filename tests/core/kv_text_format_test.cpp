@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -428,15 +430,48 @@ TEST_F(KvTextFormatTest, MergingSaveKeepsForeignLinesFirstAndUsesARelativePathAs
   EXPECT_EQ(files(), std::vector<std::string>{"rel.ini"});
 }
 
+// A value that the file cannot hold (a line break, a line too long) is left out and named, and
+// every other line is saved: one plot's path never costs the whole settings file.
+TEST_F(KvTextFormatTest, AValueTheFileCannotHoldIsLeftOutNamedAndTheRestSaved)
+{
+  write_text(dir / "keep.ini", "\"a\" 1\n");
+  RECORDING_STORE<> store;
+  store.put("a", "2");
+  store.addstr("VXM_source", nullptr, "/data/one.vxm", 0, KVF_REPEATABLE);
+  store.addstr("VXM_source", nullptr, "/data/two\nlines.vxm", 0, KVF_REPEATABLE);
+  store.addstr("VXM_source", nullptr, "/data/three.vxm", 0, KVF_REPEATABLE);
+  store.put("long", std::string(KV_LINE_MAX, 'x').c_str());
+  store.put("z", "last");
+  EXPECT_TRUE(store.save_file(folder.c_str(), "keep.ini", false));
+  ASSERT_EQ(store.messages.size(), 2u);
+  EXPECT_EQ(store.messages[0], "KVAL warning: VXM_source /data/two lines.vxm not saved: it holds a line break");
+  EXPECT_EQ(store.messages[1].rfind("KVAL warning: long xxx", 0), 0u);
+  EXPECT_NE(store.messages[1].find("... not saved: it is longer than the 16383 characters of a line"), std::string::npos);
+  EXPECT_STREQ(store.last_error, "");
+  EXPECT_EQ(read_text(dir / "keep.ini"),
+            "\"a\" 2\n\"VXM_source\" /data/one.vxm\n\"VXM_source\" /data/three.vxm\n\"z\" last\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.ini"});
+}
+
 TEST_F(KvTextFormatTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
 {
   write_text(dir / "keep.ini", "\"a\" 1\n");
   RECORDING_STORE<> store;
   store.put("a", "2");
-  store.put("broken", "two\nlines");
-  EXPECT_FALSE(store.save_file(folder.c_str(), "keep.ini", false));
+  store.put("notes", std::string(8000, 'n').c_str());
+  // A file-size limit makes the write fail part-way.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 1024;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = store.save_file(folder.c_str(), "keep.ini", false);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved);
   ASSERT_EQ(store.messages.size(), 1u);
-  EXPECT_EQ(store.messages[0], "KVAL error: broken cannot be written as one line of at most 16383 characters");
+  EXPECT_EQ(store.messages[0], "Write failure on '" + folder + "keep.ini': File too large");
   EXPECT_EQ(read_text(dir / "keep.ini"), "\"a\" 1\n");
   EXPECT_EQ(files(), std::vector<std::string>{"keep.ini"});
 

@@ -44,3 +44,31 @@ TEST(PathHelpers, PathBesideProgramKeepsTheCase)
     EXPECT_EQ(path_beside_program("/Opt/Varnex/Bin/varnex64", "VARNEX64", "readme.htm"), "/Opt/Varnex/Bin/readme.htm");
     EXPECT_EQ(path_beside_program("/Opt/Tool/prog", "varnex64", "readme.htm"), "/Opt/Tool/prog");
 }
+
+// Any text (a trace name, another file's name) makes a file name: line breaks and other control
+// characters and the characters of paths and patterns become one blank, and letters of every
+// script stay.
+TEST(PathHelpers, FileNamesFromAnyTextKeepLettersOfEveryScript)
+{
+    const struct {
+        std::string text;
+        size_t max_bytes;
+        std::string name;
+    } cases[] = {
+        {"line1\nline2", 120, "line1 line2"},
+        {"\r\n Osc\t\t7 \x7F", 120, "Osc 7"},
+        {"\xD0\x93\xD0\xB5\xD0\xBD\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80", 120,
+         "\xD0\x93\xD0\xB5\xD0\xBD\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80"},
+        {"\xCE\xA4\xCE\xB1\xCE\xBB\xCE\xB1\xCE\xBD\xCF\x84\xCF\x89\xCF\x84\xCE\xAE\xCF\x82", 120,
+         "\xCE\xA4\xCE\xB1\xCE\xBB\xCE\xB1\xCE\xBD\xCF\x84\xCF\x89\xCF\x84\xCE\xAE\xCF\x82"},
+        {"\xE6\x8C\xAF\xE8\x8D\xA1\xE5\x99\xA8/A", 120, "\xE6\x8C\xAF\xE8\x8D\xA1\xE5\x99\xA8 A"},
+        {"a/b\\c*d?e", 120, "a b c d e"},
+        {"next\xC2\x85line\xE2\x80\xA8" "end", 120, "next line end"},
+        {"\n\t/", 120, ""},
+        // Cut at the start of a character, never inside one, nor after a blank.
+        {"\xD0\x96\xD0\x96\xD0\x96", 5, "\xD0\x96\xD0\x96"},
+        {"ab cd", 3, "ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_name_from(c.text, c.max_bytes), c.name) << c.text;
+}

@@ -110,3 +110,24 @@ TEST(TextHelpers, EscapeAndUnescapeStayInsideTheirBuffers)
     for (size_t i = 4; i < sizeof big; ++i)
         EXPECT_EQ(big[i], '#');
 }
+
+TEST(TextHelpers, ControlCharactersBecomeOneBlankEach)
+{
+    const struct {
+        const char* text;
+        size_t replaced;
+        const char* result;
+    } cases[] = {
+        {"plain \xD0\x96 text", 0, "plain \xD0\x96 text"},
+        {"a\r\nb\tc\x7F", 4, "a  b c "},
+        {"\xC2\x80\xC2\x9F\xC2\xA0", 2, "  \xC2\xA0"},   // C1 controls, then a no-break space
+        {"\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xA7", 2, "  \xE2\x80\xA7"},
+        {"\xC2", 0, "\xC2"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(blank_control_characters(text.data()), c.replaced) << c.text;
+        EXPECT_STREQ(text.c_str(), c.result);
+        EXPECT_EQ(controls_as_blanks(c.text), c.result);
+    }
+}

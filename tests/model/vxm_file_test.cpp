@@ -17,6 +17,7 @@
 
 #include "core/console_capture.h"
 #include "core/recording_store.h"
+#include "core/text_helpers.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
@@ -428,6 +429,7 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, previous);
   EXPECT_FALSE(saved);
+  EXPECT_NE(quiet.take().find("Could not write to file " + file + " -- disk full or file locked?"), std::string::npos);
   EXPECT_EQ(read_bytes(file), good);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.folder), {}), 1);
 
@@ -447,19 +449,65 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   EXPECT_EQ(read_bytes(file), good);
 }
 
-TEST(VxmWriter, AttributeThatCannotBeOneLineIsRefused)
+// Line breaks and other control characters of an attribute are written as spaces, said so naming
+// the plot and the file, and the points are kept; only a line too long for the file is refused.
+TEST(VxmWriter, ControlCharactersOfAttributesAreWrittenAsSpacesAndOnlyAnOverlongLineIsRefused)
 {
+  const struct {
+    const char* name;
+    std::string trace;
+    std::string notes;
+    std::string trace_read;
+    std::string notes_read;
+  } cases[] = {
+      {"line feed", "line1\nline2", "plain", "line1 line2", "plain"},
+      {"CR LF and tab", "a\r\nb", "x\ty", "a  b", "x y"},
+      {"C1 and line separators", "\xC2\x85one\xE2\x80\xA8two", "\xE2\x80\xA9\x7F", " one two", ""},
+      {"letters of any script stay", "\xD0\x96\xCE\xA9\xE4\xB8\xAD\n", "ok", "\xD0\x96\xCE\xA9\xE4\xB8\xAD", "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleCapture console;
+    ScratchFolder dir;
+    auto s = std::make_unique<SOURCE>();
+    s->attributes.addstr("Trace", nullptr, c.trace.c_str(), 0x05000001, 0);
+    s->attributes.addstr("Notes", nullptr, c.notes.c_str(), 0x0A000001, 0);
+    s->n_records = 1;
+    s->record_length = 10;
+    ASSERT_TRUE(s->create_phase_records());
+    for (int i = 0; i < 7; ++i) s->P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
+    const std::string file = dir.path("n.vxm");
+    ASSERT_TRUE(s->save_vxm(file.c_str(), false)) << console.take();
+    const std::string said = console.take();
+    EXPECT_NE(said.find("Line breaks and other control characters in 'Trace'"), std::string::npos) << said;
+    EXPECT_NE(said.find(" of plot \"" + controls_as_blanks(c.trace.c_str()) + "\" were saved as spaces in " + file),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("'Notes'") != std::string::npos, c.notes != c.notes_read) << said;
+
+    auto back = std::make_unique<SOURCE>();
+    ASSERT_EQ(load_now(*back, file, false), STATE_COMPLETE);
+    ASSERT_NE(back->P[0], nullptr);
+    EXPECT_EQ(back->P[0]->count, 7);
+    // The reader cuts blanks at a value's ends.
+    EXPECT_EQ(back->attributes.find("Trace")->str(), c.trace_read.substr(c.trace_read.find_first_not_of(' ')));
+    EXPECT_EQ(std::string(back->attributes.find("Notes")->str()), c.notes_read);
+  }
+
   ConsoleCapture console;
   ScratchFolder dir;
   auto s = std::make_unique<SOURCE>();
-  s->attributes.addstr("Notes", nullptr, "two\nlines", 0, 0);
+  s->attributes.addstr("Trace", nullptr, "Long\nnotes", 0x05000001, 0);
+  s->attributes.addstr("Notes", nullptr, std::string(VXM_LINE_MAX, 'n').c_str(), 0x0A000001, 0);
   s->n_records = 1;
   s->record_length = 10;
   ASSERT_TRUE(s->create_phase_records());
   s->P[0]->add_sample(0, FullMode::refuse, false);
   const std::string file = dir.path("n.vxm");
   EXPECT_FALSE(s->save_vxm(file.c_str(), true));
-  EXPECT_NE(console.take().find("Attribute 'Notes' cannot be written"), std::string::npos);
+  EXPECT_NE(console.take().find("Attribute 'Notes' of plot \"Long notes\" is too long for " + file +
+                                ": a line of the file holds at most 16383 characters"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

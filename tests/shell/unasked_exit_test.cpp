@@ -1,9 +1,12 @@
 // The end that nobody answers (SIGTERM): no question; every run stopped as the user's stop
 // stops it, within seconds even when its thread does not answer; every plot with unsaved points
 // kept in a new file of its own in Recovered/ of the settings folder, which loads back with its
-// points and never replaces an earlier file; the settings saved whatever the keys; a plot that
-// could not be kept reported with its reason and the end going on with exit code 1; the next start
-// naming the folder once. A second close signal at the exit question asks for that end.
+// points and never replaces an earlier file, whatever the plot's name holds; the settings saved
+// whatever the keys, before the plots as well as after; a plot that could not be kept (a folder
+// that is a link or open to others, a full disk) reported with its reason and its file and the end
+// going on with exit code 1, with no note left when no file was kept; an end killed while it writes
+// leaving only whole files; the next start opening the kept plots once, or naming their folder. A
+// second close signal at the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
 #include "shell/startup.h"
@@ -30,7 +33,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -99,6 +104,25 @@ protected:
                 names->push_back(entry.path().filename().string());
         }
         return points;
+    }
+
+    // The names in the recovery folder, sorted.
+    static std::vector<std::string> folder_entries()
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The date and time that the recovery files' names start with, read after the text in what was
+    // said.
+    static std::string when_of(const std::string& said, const std::string& before)
+    {
+        const size_t at = said.find(before);
+        return at == std::string::npos ? "" : said.substr(at + before.size(), std::string("yyyy-MM-dd HH-mm-ss").size());
     }
 
     bool asked_anything() const { return !ui_test_messages().empty() || !ui_test_unexpected_modals().empty(); }
@@ -178,16 +202,34 @@ TEST_F(UnaskedExitTest, ARunWhoseThreadDoesNotStopIsGivenUpWithinSecondsAndItsPo
     EXPECT_EQ(exit_code, 0);
 }
 
+// A recovery folder is used only as the lock folder is: one of the user's own, closed to others,
+// never through a link.
 TEST_F(UnaskedExitTest, APlotThatCannotBeKeptIsReportedWithItsReasonAndTheEndGoesOnWithExitCodeOne)
 {
     const fs::path elsewhere = folder.folder / "elsewhere";
     const struct {
         const char* what;
         void (*make)(const fs::path& recovered, const fs::path& elsewhere);
+        const char* reason;
     } cases[] = {
         {"a link to another folder",
-         [](const fs::path& recovered, const fs::path& target) { fs::create_directory_symlink(target, recovered); }},
-        {"a file", [](const fs::path& recovered, const fs::path&) { write_bytes(recovered.string(), "x"); }},
+         [](const fs::path& recovered, const fs::path& target) { fs::create_directory_symlink(target, recovered); },
+         "it is a link"},
+        {"a file", [](const fs::path& recovered, const fs::path&) { write_bytes(recovered.string(), "x"); },
+         "it is not a folder"},
+        {"a folder of the user's own open to others",
+         [](const fs::path& recovered, const fs::path&) {
+             fs::create_directory(recovered);
+             ::chmod(recovered.c_str(), 0777);
+         },
+         "it is open to other accounts"},
+        {"a folder of another account",
+         [](const fs::path& recovered, const fs::path&) {
+             fs::create_directory(recovered);
+             ::chmod(recovered.c_str(), 0700);
+             ASSERT_EQ(::chown(recovered.c_str(), 4242, 4242), 0);
+         },
+         "it is owned by another account"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,13 +241,160 @@ TEST_F(UnaskedExitTest, APlotThatCannotBeKeptIsReportedWithItsReasonAndTheEndGoe
         unsaved_plot(0, "Lost", 10);
         EXPECT_EQ(exit_application(), 1);
         EXPECT_EQ(exit_code, 1);
-        EXPECT_NE(console.take().find("Couldn't make the folder " + recovery_folder() +
-                                      " for the unsaved plots: Not a directory"),
-                  std::string::npos);
+        const std::string said = console.take();
+        EXPECT_NE(said.find("Couldn't use the folder " + recovery_folder() + " for the unsaved plots: " + c.reason),
+                  std::string::npos)
+            << said;
         EXPECT_TRUE(fs::is_empty(elsewhere));
         EXPECT_TRUE(fs::exists(folder.folder / "varnex.ini"));
-        fs::remove(recovered);
+        // Nor does a start read what such a folder holds.
+        status_text[0] = '\0';
+        take_recovered_plots(true, {});
+        EXPECT_STREQ(status_text, "");
+        fs::remove_all(recovered);
         fs::remove(folder.folder / "varnex.ini");
+    }
+}
+
+// Whatever a plot's name holds, its recovery file is named from it without line breaks or the
+// characters of paths, keeps letters of every script, loads back with its points, and the settings
+// are saved listing it.
+TEST_F(UnaskedExitTest, EveryPlotIsKeptWhateverItsNameHolds)
+{
+    ConsoleCapture console;
+    unsaved_plot(0, "line1\nline2", 11);
+    unsaved_plot(1, "\xD0\x93\xD0\xB5\xD0\xBD\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80", 12);
+    unsaved_plot(2, "\xCE\xA4\xCE\xB1\xCE\xBB\xCE\xB1\xCE\xBD\xCF\x84\xCF\x89\xCF\x84\xCE\xAE\xCF\x82", 13);
+    unsaved_plot(3, "\xE6\x8C\xAF\xE8\x8D\xA1\xE5\x99\xA8/B", 14);
+    // A plot loaded from a file whose name holds a line break, then changed.
+    std::snprintf(unsaved_plot(4, "Loaded\tplot", 15).path, sizeof sources[4].path, "%s",
+                  folder.path("two\nlines.vxm").c_str());
+
+    EXPECT_EQ(exit_application(), 1);
+    EXPECT_EQ(exit_code, 0);
+    std::vector<std::string> names;
+    EXPECT_EQ(recovered_points(&names), (std::multiset<int>{11, 12, 13, 14, 15}));
+    std::sort(names.begin(), names.end());
+    const std::string expected[] = {
+        " \xCE\xA4\xCE\xB1\xCE\xBB\xCE\xB1\xCE\xBD\xCF\x84\xCF\x89\xCF\x84\xCE\xAE\xCF\x82.vxm",
+        " \xD0\x93\xD0\xB5\xD0\xBD\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80.vxm",
+        " \xE6\x8C\xAF\xE8\x8D\xA1\xE5\x99\xA8 B.vxm",
+        " line1 line2.vxm",
+        " two lines.vxm",
+    };
+    std::vector<std::string> ends;
+    for (const std::string& name : names)
+        ends.push_back(name.substr(name.find(' ', name.find(' ') + 1)));
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::string> wanted(std::begin(expected), std::end(expected));
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(ends, wanted);
+    const std::string said = console.take();
+    for (const char* plot : {"line1 line2", "Loaded plot"}) {
+        EXPECT_NE(said.find("Line breaks and other control characters in 'Trace' of plot \"" + std::string(plot) +
+                            "\" were saved as spaces in " + recovery_folder()),
+                  std::string::npos)
+            << said;
+    }
+    const std::string settings = read_all(folder.folder / "varnex.ini");
+    for (const std::string& name : names)
+        EXPECT_NE(settings.find("\"VXM_source\" " + recovery_folder() + name + "\n"), std::string::npos) << settings;
+}
+
+// A full disk keeps no file and leaves no note for the next start; each failure names its file.
+TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
+{
+    for (const bool one_fits : {false, true}) {
+        SCOPED_TRACE(one_fits);
+        ConsoleCapture console;
+        exit_code = 0;
+        unsaved_plot(0, "Big A", 40000);
+        unsaved_plot(1, "Big B", 40000);
+        if (one_fits)
+            unsaved_plot(2, "Small", 5);
+        // A file-size limit stands in for a full disk.
+        rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_EQ(exit_application(), 1);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(exit_code, 1);
+        const std::string said = console.take();
+        for (const char* name : {"Big A", "Big B"}) {
+            const std::string failure = "Could not write to file " + recovery_folder();
+            const size_t at = said.find(failure + when_of(said, failure) + " " + name + ".vxm -- disk full");
+            EXPECT_NE(at, std::string::npos) << said;
+        }
+        std::vector<std::string> names;
+        EXPECT_EQ(recovered_points(&names), one_fits ? std::multiset<int>{5} : std::multiset<int>{});
+        const std::vector<std::string> entries = folder_entries();
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const std::string& name) { return name.rfind(".recovered-", 0) == 0; }),
+                  one_fits ? 1 : 0);
+        EXPECT_EQ(entries.size(), names.size() + (one_fits ? 1 : 0));
+        status_text[0] = '\0';
+        take_recovered_plots(false, {});
+        EXPECT_EQ(std::string(status_text),
+                  one_fits ? "1 plot left unsaved when Varnex last ended was saved in " + recovery_folder() : "");
+        EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
+        for (const std::string& name : names)
+            fs::remove(fs::path(recovery_folder()) / name);
+    }
+}
+
+// SIGKILL (a sender's grace running out) at any moment of the recovery leaves no file under a
+// measurement's name that does not load, and the settings as the end found them; the next start
+// opens what was kept and removes what was left unfinished, saying so.
+TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndItsSettings)
+{
+    for (const int killed_at : {1, 2, 3}) {
+        SCOPED_TRACE(killed_at);
+        INI_max_FPS = 40 + killed_at;
+        for (int slot = 0; slot < 3; ++slot)
+            unsaved_plot(slot, ("Run " + std::to_string(slot)).c_str(), 100 + slot);
+        EXPECT_EXIT(
+            {
+                static int writes = 0;
+                static int kill_at = 0;
+                kill_at = killed_at;
+                save_vxm_write_hook = [](SOURCE&) {
+                    if (++writes == kill_at)
+                        ::kill(::getpid(), SIGKILL);
+                };
+                exit_application();
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(SIGKILL), "");
+        empty_slots();
+        std::vector<std::string> names;
+        const std::multiset<int> kept = recovered_points(&names);
+        std::sort(names.begin(), names.end());
+        std::multiset<int> wanted;
+        for (int slot = 0; slot < killed_at - 1; ++slot)
+            wanted.insert(100 + slot);
+        EXPECT_EQ(kept, wanted);
+        EXPECT_NE(read_all(folder.folder / "varnex.ini").find("\"INI_max_FPS\" " + std::to_string(40 + killed_at)),
+                  std::string::npos);
+        status_text[0] = '\0';
+        take_recovered_plots(true, {});
+        const std::string plots = killed_at == 1 ? ""
+                                  : killed_at == 2 ? "1 plot left unsaved when Varnex last ended was saved in " +
+                                                         recovery_folder() + " and opened again; "
+                                                   : "2 plots left unsaved when Varnex last ended were saved in " +
+                                                         recovery_folder() + " and opened again; ";
+        EXPECT_EQ(std::string(status_text), plots + "Varnex was ended while it saved plots in " + recovery_folder() +
+                                                ": 1 unfinished file(s) removed");
+        EXPECT_EQ(count_loaded_sources(), killed_at - 1);
+        for (SOURCE& s : sources)
+            ASSERT_TRUE(wait_for_worker(s));
+        EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
+        empty_slots();
+        for (const std::string& name : names)
+            fs::remove(fs::path(recovery_folder()) / name);
     }
 }
 
@@ -217,16 +406,48 @@ TEST_F(UnaskedExitTest, NothingUnsavedWritesNoFile)
     EXPECT_FALSE(fs::exists(recovery_folder()));
 }
 
-TEST_F(UnaskedExitTest, TheNextStartNamesTheFolderOnce)
+// A start that shows the window opens the plots the last ends kept, but for those it was given
+// already, and says how many and where; a start that runs a script leaves them closed and names
+// the folder. Either takes them once.
+TEST_F(UnaskedExitTest, TheNextStartOpensTheKeptPlotsOnceOrNamesTheirFolder)
 {
-    unsaved_plot(0, "Oscillator", 20);
+    unsaved_plot(0, "First", 20);
+    unsaved_plot(1, "Second", 30);
     EXPECT_EQ(exit_application(), 1);
-    status_text[0] = '\0';
-    announce_recovered_plots();
-    EXPECT_EQ(std::string(status_text), "Plots left unsaved when Varnex last ended were saved in " + recovery_folder());
-    status_text[0] = '\0';
-    announce_recovered_plots();
-    EXPECT_STREQ(status_text, "");
+    std::vector<std::string> names;
+    recovered_points(&names);
+    ASSERT_EQ(names.size(), 2u);
+    std::sort(names.begin(), names.end());
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        const std::string given = recovery_folder() + names[0];
+        status_text[0] = '\0';
+        take_recovered_plots(open, {"run.js", given});
+        EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
+                                                recovery_folder() + (open ? " and opened again" : ""));
+        EXPECT_EQ(count_loaded_sources(), open ? 1 : 0);
+        for (SOURCE& s : sources)
+            ASSERT_TRUE(wait_for_worker(s));
+        if (open) {
+            EXPECT_EQ(std::string(sources[0].path), recovery_folder() + names[1]);
+            EXPECT_EQ(sources[0].state, STATE_COMPLETE);
+        }
+        empty_slots();
+        // Taken once: the next start finds nothing to say.
+        status_text[0] = '\0';
+        take_recovered_plots(open, {});
+        EXPECT_STREQ(status_text, "");
+        EXPECT_EQ(count_loaded_sources(), 0);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
+        unsaved_plot(0, "First", 20);
+        unsaved_plot(1, "Second", 30);
+        for (const std::string& name : names)
+            fs::remove(fs::path(recovery_folder()) / name);
+        EXPECT_EQ(exit_application(), 1);
+        names.clear();
+        recovered_points(&names);
+        std::sort(names.begin(), names.end());
+    }
 }
 
 // A close signal that comes while the exit question is open asks for the end without it, as

@@ -12,7 +12,8 @@
 // exit question on, ends the program without the question, with 0, and the run's points load back
 // from its recovery file; with nothing unsaved it writes none; a second Ctrl+C at the exit
 // question ends the program the same way; a plot that cannot be kept ends it with 1; the next
-// start names the recovery folder.
+// start opens the kept plot and names the recovery folder. A run whose trace name holds a line
+// break is saved by the script's FileSave and kept by SIGTERM.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
@@ -508,6 +509,78 @@ TEST_P(SigtermDuringARun, ASecondCtrlCAtTheExitQuestionEndsTheProgramTheSameWay)
     expect_the_run_recovered();
 }
 
+// A run whose trace name holds a line break: the script's FileSave of its plot succeeds with the
+// line break written as a space, SIGTERM keeps its points in a recovery file, and the next start
+// that shows the window opens that file beside the file it was given.
+TEST_P(SigtermDuringARun, ATraceNameWithALineBreakIsSavedKeptAndOpenedAgainBesideTheFileGiven)
+{
+    const fs::path saved = folder / "work/saved.vxm";
+    EXPECT_EXIT(
+        {
+            std::ofstream(folder / "work/run.js")
+                << "function EventRunScript() {\n"
+                   "  AcqClearParams();\n"
+                   "  AcqSetParam(\"Duration Type\", \"1\");\n"
+                   "  AcqSetParam(\"Duration\", \"3600\");\n"
+                   "  AcqSetParam(\"Trace\", \"line1\\nline2\");\n"
+                   "  ScriptShowTTY(false);\n"
+                   "  AcqStartAcquisition(\""
+                << GetParam().driver
+                << "\", true);\n"
+                   "  TimeSetTimer(50, true);\n"
+                   "}\n"
+                   "var done = false;\n"
+                   "function EventTimer() {\n"
+                   "  if (done || AcqNumAcquiredPoints() < 20) return;\n"
+                   "  done = true;\n"
+                   "  FileSaveText(\""
+                << (folder / "work").string() << "\", \"saved.txt\", FileSave(\"" << (folder / "work").string()
+                << "\", \"saved.vxm\"));\n"
+                   "}\n";
+            once_ready([this] { return fs::exists(folder / "work/saved.txt") && plot_points() >= 40; },
+                       [] { ::kill(::getpid(), SIGTERM); });
+            run_program(std::vector<std::string>{(folder / "work/run.js").string()});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "work/saved.txt"), saved.string());
+    SOURCE& plot = sources[0];
+    ASSERT_EQ(load_now(plot, saved.string(), false), STATE_COMPLETE);
+    EXPECT_GE(plot.P[0]->count, 20);
+    EXPECT_STREQ(plot.attributes.find("Trace")->str(), "line1 line2");
+    plot.close();
+    plot.reset();
+    expect_the_run_recovered();
+    const std::vector<fs::path> files = recovery_files(folder);
+    ASSERT_EQ(files.size(), 1u);
+    // The plot is named by the file it was saved as.
+    EXPECT_NE(files[0].filename().string().find(" saved.vxm"), std::string::npos) << files[0];
+    EXPECT_NE(log().find("Line breaks and other control characters in 'Trace' of plot \"line1 line2\" were saved "
+                         "as spaces in " + files[0].string()),
+              std::string::npos)
+        << log();
+
+    EXPECT_EXIT(
+        {
+            once_ready(
+                [this] {
+                    if (count_loaded_sources() < 2 || plot_points() == 0)
+                        return false;
+                    std::lock_guard hold(app_lock);
+                    std::ofstream(folder / "status.txt") << status_text;
+                    return true;
+                },
+                [] { ::kill(::getpid(), SIGTERM); });
+            run_program(std::vector<std::string>{saved.string()});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "status.txt"), "1 plot left unsaved when Varnex last ended was saved in " +
+                                                   (folder / "config/varnex/Recovered/").string() + " and opened again");
+    const std::string settings = read_all(folder / "config/varnex/varnex.ini");
+    EXPECT_NE(settings.find("\"VXM_source\" " + saved.string() + "\n\"VXM_source\" " + files[0].string() + "\n"),
+              std::string::npos)
+        << settings;
+}
+
 INSTANTIATE_TEST_SUITE_P(RunExit, SigtermDuringARun,
                          testing::Values(InstrumentRun{"Of77300A", "Brisvale 77300A ..."},
                                          InstrumentRun{"Of6640A", "Corvane Design Nordane ..."}),
@@ -526,8 +599,8 @@ TEST_F(RunExit, SigtermWithAPlotThatCannotBeKeptSaysWhyAndEndsWithOne)
         },
         testing::ExitedWithCode(1), "");
     const std::string text = log();
-    EXPECT_NE(text.find("Couldn't make the folder " + (folder / "config/varnex/Recovered/").string() +
-                        " for the unsaved plots: Not a directory"),
+    EXPECT_NE(text.find("Couldn't use the folder " + (folder / "config/varnex/Recovered/").string() +
+                        " for the unsaved plots: it is not a folder"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Final exit OK"), std::string::npos) << text;
@@ -577,9 +650,38 @@ TEST_F(RunExit, TheStartAfterASigtermThatKeptAPlotNamesItsFolderOnTheStatusLine)
             run_program(std::vector<std::string>{});
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EQ(read_all(folder / "status.txt"),
-              "Plots left unsaved when Varnex last ended were saved in " + (folder / "config/varnex/Recovered/").string());
+    EXPECT_EQ(read_all(folder / "status.txt"), "1 plot left unsaved when Varnex last ended was saved in " +
+                                                   (folder / "config/varnex/Recovered/").string() + " and opened again");
     EXPECT_EQ(recovery_files(folder).size(), 1u);
+}
+
+// A start that runs a script leaves the plots the last end kept closed, so that the script's plot
+// numbers do not move, and names their folder; the note is taken all the same.
+TEST_F(RunExit, TheStartThatRunsAScriptLeavesTheKeptPlotsClosedAndNamesTheirFolder)
+{
+    const fs::path recovered = folder / "config/varnex/Recovered";
+    fs::create_directories(recovered);
+    fs::permissions(recovered, fs::perms::owner_all);
+    std::ofstream(recovered / "kept.vxm") << "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n";
+    std::ofstream(recovered / ".recovered-abcdef") << "kept.vxm\n";
+    EXPECT_EXIT(
+        {
+            std::ofstream(folder / "work/count.js")
+                << "function EventRunScript() {\n"
+                   "  FileSaveText(\""
+                << (folder / "work").string()
+                << "\", \"count.txt\", \"\" + FileNumLoadedPlots());\n"
+                   "}\n";
+            once_ready([this] { return fs::exists(folder / "work/count.txt"); }, [] { ::kill(::getpid(), SIGTERM); });
+            run_program(std::vector<std::string>{(folder / "work/count.js").string()});
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_all(folder / "work/count.txt"), "0");
+    EXPECT_NE(log().find("1 plot left unsaved when Varnex last ended was saved in " + recovered.string() + "/\n"),
+              std::string::npos)
+        << log();
+    EXPECT_FALSE(fs::exists(recovered / ".recovered-abcdef"));
+    EXPECT_TRUE(fs::exists(recovered / "kept.vxm"));
 }
 
 }  // namespace

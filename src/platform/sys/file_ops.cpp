@@ -1,6 +1,7 @@
 #include "platform/sys/file_ops.h"
 
 #include "platform/sys/regular_file.h"
+#include "platform/sys/system_error.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,20 +54,34 @@ int make_folders(const std::string& path)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-int make_private_folder(const std::string& path)
+std::string private_folder_fault(const struct stat& info)
 {
+    if (S_ISLNK(info.st_mode))
+        return "it is a link";
+    if (!S_ISDIR(info.st_mode))
+        return "it is not a folder";
+    if (info.st_uid != ::getuid())
+        return "it is owned by another account";
+    if ((info.st_mode & 0077) != 0)
+        return "it is open to other accounts";
+    return {};
+}
+
+int make_private_folder(const std::string& path, std::string& refusal)
+{
+    char text[256];
     // A name that ends in '/' would be looked at through a link.
     std::string name = path;
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
-    if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST)
-        return errno;
     struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0)
-        return errno;
-    if (!S_ISDIR(info.st_mode))
-        return ENOTDIR;
-    return info.st_uid == ::getuid() ? 0 : EACCES;
+    if ((::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) || ::lstat(name.c_str(), &info) != 0) {
+        const int error = errno;
+        refusal = format_system_error(text, sizeof text, error);
+        return error;
+    }
+    refusal = private_folder_fault(info);
+    return refusal.empty() ? 0 : EACCES;
 }
 
 int create_new_file(const std::string& path)

@@ -4,16 +4,24 @@
 
 #include <string>
 
+struct stat;
+
 // The system's temporary folder ($TMPDIR, else /tmp), ending in '/'.
 std::string system_temp_folder();
 
 // Creates every missing folder of the path, parents first (an existing folder is success).
 int make_folders(const std::string& path);
 
+// What keeps a folder, as lstat saw it, from being one of the user's own that no other account may
+// enter: "it is a link", "it is not a folder", "it is owned by another account" or "it is open to
+// other accounts"; "" when nothing does.
+std::string private_folder_fault(const struct stat& info);
+
 // Makes the folder with mode 0700 when it is missing (its parent must exist). An existing path is
-// taken only when it is a folder of the user's own, looked at without following a link: a link,
-// a file or another user's folder is refused (ENOTDIR, EACCES).
-int make_private_folder(const std::string& path);
+// taken only when private_folder_fault, looking without following a link, finds nothing: else
+// EACCES with the fault in `refusal`. Any other failure is its errno value with the system's text
+// in `refusal`.
+int make_private_folder(const std::string& path, std::string& refusal);
 
 // Creates the file new and empty (mode 0600), never replacing or following anything at the path:
 // EEXIST when something is there.

@@ -1,5 +1,6 @@
 #include "platform/sys/runtime_folder.h"
 
+#include "platform/sys/file_ops.h"
 #include "platform/sys/system_error.h"
 
 #include <cerrno>
@@ -8,25 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// What is wrong with the folder at the path, looked at without following a link; "" when nothing
-// that a look can tell.
-std::string folder_fault(const struct stat& info)
-{
-    if (S_ISLNK(info.st_mode))
-        return "it is a link";
-    if (!S_ISDIR(info.st_mode))
-        return "it is not a folder";
-    if (info.st_uid != ::getuid())
-        return "it is owned by another account";
-    if ((info.st_mode & 0077) != 0)
-        return "it is open to other accounts";
-    return {};
-}
-
-}  // namespace
 
 std::string runtime_folder_path()
 {
@@ -68,7 +50,7 @@ RUNTIME_FOLDER::RUNTIME_FOLDER(bool make) : path_(runtime_folder_path())
             error_ = ENOENT;
         return;
     }
-    const std::string fault = folder_fault(info);
+    const std::string fault = private_folder_fault(info);
     if (descriptor >= 0 && fault.empty()) {
         descriptor_ = descriptor;
         return;
