@@ -327,21 +327,24 @@ TEST_F(ScriptRuntime, AScriptAsleepIsStoppedOnceACloseRequestWaitedASecond)
 
 // JavaScript busy in a loop calls no script function that could let a close signal go. SIGTERM,
 // an end that nobody is asked about, stops it at once; SIGINT and SIGHUP, which bring the question
-// whether to end, stop it once the request has waited a second on the program's clock. The
-// clock moves 100 ms at each reading, which the watchdog takes only while JavaScript runs; the
-// signal comes at the second, and the watchdog's own limit lies beyond the wait: a script left
-// running reports that it ran too long. The request then waits for the main loop.
+// whether to end, stop it once the request has waited a second on the program's clock, and so
+// does a request that already waited when the script was entered (the window manager's close in
+// the events before a timer's call). The clock moves 100 ms at each reading, which the watchdog
+// takes only while JavaScript runs; a signal comes at the second, and the watchdog's own limit
+// lies beyond the wait: a script left running reports that it ran too long. The request then
+// waits for the main loop.
 TEST_F(ScriptRuntime, JavaScriptBusyInALoopIsStoppedForTheEndAskedFor)
 {
     const struct {
         const char* what;
-        int signal;
+        int signal;   // 0: a close request waits before the script runs
         bool unasked;
         double watchdog_seconds;
     } cases[] = {
         {"SIGTERM", SIGTERM, true, 1},
         {"SIGINT", SIGINT, false, 3},
         {"SIGHUP", SIGHUP, false, 3},
+        {"a request before", 0, false, 3},
     };
     ASSERT_TRUE(install_close_signal_handlers());
     ASSERT_TRUE(ui::watch_close_signals(close_signal_descriptor(), take_close_signal));
@@ -359,9 +362,13 @@ TEST_F(ScriptRuntime, JavaScriptBusyInALoopIsStoppedForTheEndAskedFor)
     const std::string path = write_script("function EventRunScript() {\n  for (;;) {}\n}\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A script that ran with no request waiting: the case owes nothing to the one before.
+        EXPECT_FALSE(run("Print('before')", "before.js"));
         set_script_watchdog_limit(c.watchdog_seconds);
         signal_at_us = clock_us + 200'000;
         signal_number = c.signal;
+        if (c.signal == 0)
+            ui::request_close();
         ConsoleCapture console;
         EXPECT_TRUE(run_script(path.c_str()));
         EXPECT_STREQ(alert_text, (path + ": Script stopped, the program is asked to close").c_str()) << console.take();
