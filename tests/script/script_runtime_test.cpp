@@ -272,7 +272,7 @@ TEST_F(ScriptRuntime, AScriptThatAsksAgainAfterCancelIsStoppedOnceACloseRequestW
                                               c.ask + ")\n    ++asked;\n  Print('asked ' + asked);\n}\n");
         ConsoleCapture console;
         EXPECT_TRUE(run_script(path.c_str()));
-        EXPECT_STREQ(alert_text, (path + ": Script stopped, the program is asked to close").c_str());
+        EXPECT_STREQ(alert_text, (path + " 4: Script stopped, the program is asked to close").c_str());
         EXPECT_EQ(std::string(status_text).rfind("asked ", 0), std::string::npos) << status_text;
         EXPECT_LE(ui_test_unexpected_modals().size(), 40u);
         EXPECT_TRUE(script_slots[0].terminated);
@@ -371,7 +371,7 @@ TEST_F(ScriptRuntime, JavaScriptBusyInALoopIsStoppedForTheEndAskedFor)
             ui::request_close();
         ConsoleCapture console;
         EXPECT_TRUE(run_script(path.c_str()));
-        EXPECT_STREQ(alert_text, (path + ": Script stopped, the program is asked to close").c_str()) << console.take();
+        EXPECT_STREQ(alert_text, (path + " 2: Script stopped, the program is asked to close").c_str()) << console.take();
         EXPECT_TRUE(ui::take_close_request()) << "the request waits for the main loop";
         EXPECT_EQ(take_unasked_end(), c.unasked);
         main_loop_pass();

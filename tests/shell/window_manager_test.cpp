@@ -514,7 +514,7 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
     EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
     EXPECT_FALSE(saved_placement().empty()) << "the settings were not saved";
     if (c.hold == HOLD::busy)
-        EXPECT_NE(read_all(log).find(script.string() + ": Script stopped, the program is asked to close"), std::string::npos)
+        EXPECT_NE(read_all(log).find(script.string() + " 3: Script stopped, the program is asked to close"), std::string::npos)
             << read_all(log);
     if (c.hold == HOLD::execute_wait) {
         const pid_t program = std::stoi(read_all(started));

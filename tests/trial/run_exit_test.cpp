@@ -563,7 +563,7 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
             },
             testing::ExitedWithCode(0), "");
         const std::string text = log();
-        EXPECT_NE(text.find("run.js: Script stopped, the program is asked to close"), std::string::npos) << text;
+        EXPECT_NE(text.find("run.js 13: Script stopped, the program is asked to close"), std::string::npos) << text;
         EXPECT_EQ(text.find("without returning"), std::string::npos) << text;
         EXPECT_EQ(read_all(folder / "first question.txt"),
                   c.question ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?" : "");
