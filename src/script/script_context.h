@@ -35,15 +35,17 @@ v8::Local<v8::Context> slot_context(v8::Isolate* isolate, const SCRIPT_SLOT& slo
 void terminate_script_execution();
 
 // How long a close request may wait, on the program's monotonic clock, while script calls on the
-// stack keep the main loop from taking it.
+// stack keep the main loop from taking it. An end that nobody is asked about (SIGTERM) waits not
+// at all.
 inline constexpr int64_t CLOSE_HOLD_LIMIT_US = 1'000'000;
 // How long the pending close request may still wait for the scripts on the stack, its wait
 // counted from the first look at it under script calls; INT64_MAX while none waits or no script
 // runs, 0 or less once the limit has passed.
 int64_t close_hold_left_us();
-// Called as each script function returns: once the pending close request has waited the limit
-// (close_hold_left_us), every script on the stack is stopped as the watchdog stops one that runs
-// too long, so that the request reaches the main loop.
+// Called as each script function returns, and by the watchdog's interrupt of JavaScript that
+// calls none: once the pending close request has waited the limit (close_hold_left_us), every
+// script on the stack is stopped as the watchdog stops one that runs too long, so that the
+// request reaches the main loop.
 void stop_scripts_holding_a_close();
 
 // One entry from the program into a slot's JavaScript (file, event or timer call). Counts the

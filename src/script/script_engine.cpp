@@ -4,6 +4,7 @@
 #include "core/reporting.h"
 #include "model/script_slot.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/close_signals.h"
 #include "platform/ui/close_requests.h"
 #include "script/script_context.h"
 
@@ -32,7 +33,10 @@ bool termination_requested = false;
 // The watchdog. The main thread publishes whether JavaScript runs now (not a script function)
 // and since when, on the program's monotonic clock; the watchdog thread asks the isolate for an
 // interrupt once the stretch passes the limit, and the interrupt, on the main thread, checks
-// again and terminates.
+// again and terminates. JavaScript that calls no script function cannot let a close request go
+// either: the watchdog also asks for the interrupt when a close signal comes while JavaScript
+// runs, and again once the request has waited for the scripts as long as it may, and the
+// interrupt stops them as a script function's return under the request would.
 enum class RUNNING { nothing, javascript, native };
 std::vector<RUNNING> running_stack;
 RUNNING running_now = RUNNING::nothing;
@@ -41,6 +45,9 @@ std::atomic<int64_t> stretch_start_us{0};
 std::atomic<int64_t> limit_us{10'000'000};
 std::atomic<bool> interrupt_pending{false};
 std::atomic<bool> heap_exhausted{false};
+// When, on the program's clock, the pending close request has waited for the scripts on the stack
+// as long as it may; INT64_MAX while none waits.
+std::atomic<int64_t> close_stop_us{std::numeric_limits<int64_t>::max()};
 std::mutex watch_lock;
 std::condition_variable watch_wake;
 bool watch_stop = false;
@@ -65,6 +72,11 @@ void leave_running()
 
 bool stretch_exceeded() { return counting && monotonic_us() - stretch_start_us >= limit_us; }
 
+bool javascript_holds_a_close()
+{
+    return counting && (close_signal_noted() || monotonic_us() >= close_stop_us);
+}
+
 // Where the running script stands: "<path> <line>".
 std::string script_position(v8::Isolate* iso, const SCRIPT_SLOT& slot)
 {
@@ -79,8 +91,10 @@ void on_interrupt(v8::Isolate* iso, void*)
 {
     interrupt_pending = false;
     const bool heap = heap_exhausted.exchange(false);
-    if (!heap && !stretch_exceeded())
+    if (!heap && !stretch_exceeded()) {
+        stop_scripts_holding_a_close();
         return;
+    }
     v8::HandleScope scope(iso);
     if (iso->GetCurrentContext().IsEmpty())
         return;
@@ -150,7 +164,7 @@ void watch()
     while (!watch_stop) {
         const int64_t step = std::max<int64_t>(1000, std::min<int64_t>(limit_us / 8, 100'000));
         watch_wake.wait_for(hold, std::chrono::microseconds(step));
-        if (!watch_stop && stretch_exceeded())
+        if (!watch_stop && (stretch_exceeded() || javascript_holds_a_close()))
             request_interrupt();
     }
 }
@@ -182,24 +196,31 @@ void terminate_script_execution()
 int64_t close_hold_left_us()
 {
     const unsigned request = ui::pending_close_request();
-    if (request == 0 || entries.empty())
+    if (request == 0 || entries.empty()) {
+        close_stop_us = std::numeric_limits<int64_t>::max();
         return std::numeric_limits<int64_t>::max();
+    }
     const int64_t now = monotonic_us();
     if (request != held_request) {
         held_request = request;
         held_since_us = now;
     }
-    return held_since_us + CLOSE_HOLD_LIMIT_US - now;
+    // An end that nobody is asked about comes whatever the scripts do: they have nothing to wait for.
+    close_stop_us = held_since_us + (unasked_end_noted() ? 0 : CLOSE_HOLD_LIMIT_US);
+    return close_stop_us - now;
 }
 
 void stop_scripts_holding_a_close()
 {
     if (close_hold_left_us() > 0)
         return;
+    v8::HandleScope scope(isolate);
     for (SCRIPT_SLOT* slot : entries) {
         SLOT_CALLS& state = slot_calls(*slot);
+        // The running JavaScript is the innermost script's: its line is where it stopped.
         if (state.stop_report.empty() && !slot->terminated)
-            state.stop_report = std::string(slot->path) + ": Script stopped, the program is asked to close";
+            state.stop_report = (slot == entries.back() ? script_position(isolate, *slot) : std::string(slot->path)) +
+                                ": Script stopped, the program is asked to close";
         state.stopped = true;
     }
     terminate_script_execution();
@@ -215,6 +236,9 @@ SCRIPT_ENTRY::SCRIPT_ENTRY(SCRIPT_SLOT& entered) : slot(entered)
     ++slot_calls(slot).depth;
     entries.push_back(&slot);
     enter_running(RUNNING::javascript);
+    // A close request that waits already now waits for this script too; the watchdog learns when
+    // its wait ends.
+    close_hold_left_us();
 }
 
 SCRIPT_ENTRY::~SCRIPT_ENTRY()

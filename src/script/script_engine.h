@@ -1,6 +1,7 @@
 // The script engine's life: one V8 platform and one isolate for the whole process, used on the
 // main thread only, and the watchdog that stops a script whose JavaScript runs too long without
-// calling a script function or that exhausts the script heap.
+// calling a script function, that exhausts the script heap, or that keeps a close request from the
+// main loop.
 #pragma once
 
 #include <cstddef>

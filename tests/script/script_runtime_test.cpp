@@ -6,6 +6,7 @@
 #include "core/temp_folder.h"
 #include "core/time_text.h"
 #include "core/wait_until.h"
+#include "platform/sys/close_signals.h"
 #include "platform/sys/fifo_guard.h"
 #include "platform/sys/hostile_files.h"
 #include "platform/ui/close_requests.h"
@@ -14,6 +15,7 @@
 #include "settings/settings.h"
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -270,7 +272,7 @@ TEST_F(ScriptRuntime, AScriptThatAsksAgainAfterCancelIsStoppedOnceACloseRequestW
                                               c.ask + ")\n    ++asked;\n  Print('asked ' + asked);\n}\n");
         ConsoleCapture console;
         EXPECT_TRUE(run_script(path.c_str()));
-        EXPECT_STREQ(alert_text, (path + ": Script stopped, the program is asked to close").c_str());
+        EXPECT_STREQ(alert_text, (path + " 4: Script stopped, the program is asked to close").c_str());
         EXPECT_EQ(std::string(status_text).rfind("asked ", 0), std::string::npos) << status_text;
         EXPECT_LE(ui_test_unexpected_modals().size(), 40u);
         EXPECT_TRUE(script_slots[0].terminated);
@@ -321,6 +323,63 @@ TEST_F(ScriptRuntime, AScriptAsleepIsStoppedOnceACloseRequestWaitedASecond)
         main_loop_pass();
         EXPECT_FALSE(script_slots[0].in_use);
     }
+}
+
+// JavaScript busy in a loop calls no script function that could let a close signal go. SIGTERM,
+// an end that nobody is asked about, stops it at once; SIGINT and SIGHUP, which bring the question
+// whether to end, stop it once the request has waited a second on the program's clock, and so
+// does a request that already waited when the script was entered (the window manager's close in
+// the events before a timer's call). The clock moves 100 ms at each reading, which the watchdog
+// takes only while JavaScript runs; a signal comes at the second, and the watchdog's own limit
+// lies beyond the wait: a script left running reports that it ran too long. The request then
+// waits for the main loop.
+TEST_F(ScriptRuntime, JavaScriptBusyInALoopIsStoppedForTheEndAskedFor)
+{
+    const struct {
+        const char* what;
+        int signal;   // 0: a close request waits before the script runs
+        bool unasked;
+        double watchdog_seconds;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, true, 1},
+        {"SIGINT", SIGINT, false, 3},
+        {"SIGHUP", SIGHUP, false, 3},
+        {"a request before", 0, false, 3},
+    };
+    ASSERT_TRUE(install_close_signal_handlers());
+    ASSERT_TRUE(ui::watch_close_signals(close_signal_descriptor(), take_close_signal));
+    static std::atomic<int64_t> clock_us{0};
+    static std::atomic<int64_t> signal_at_us{0};
+    static std::atomic<int> signal_number{0};
+    const CLOCK_SOURCES previous = set_clock_sources({nullptr,
+                                                      [] {
+                                                          const int64_t now = clock_us += 100'000;
+                                                          if (now >= signal_at_us && signal_number != 0)
+                                                              std::raise(signal_number.exchange(0));
+                                                          return now;
+                                                      },
+                                                      nullptr});
+    const std::string path = write_script("function EventRunScript() {\n  for (;;) {}\n}\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A script that ran with no request waiting: the case owes nothing to the one before.
+        EXPECT_FALSE(run("Print('before')", "before.js"));
+        set_script_watchdog_limit(c.watchdog_seconds);
+        signal_at_us = clock_us + 200'000;
+        signal_number = c.signal;
+        if (c.signal == 0)
+            ui::request_close();
+        ConsoleCapture console;
+        EXPECT_TRUE(run_script(path.c_str()));
+        EXPECT_STREQ(alert_text, (path + " 2: Script stopped, the program is asked to close").c_str()) << console.take();
+        EXPECT_TRUE(ui::take_close_request()) << "the request waits for the main loop";
+        EXPECT_EQ(take_unasked_end(), c.unasked);
+        main_loop_pass();
+        EXPECT_FALSE(script_slots[0].in_use);
+    }
+    set_script_watchdog_limit(10);
+    set_clock_sources(previous);
+    ui::watch_close_signals(-1, nullptr);
 }
 
 // Answers the next file chooser with the path and keeps its title.

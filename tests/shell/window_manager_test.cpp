@@ -454,8 +454,9 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryCloseRequestOfATaskbarReachesTheClo
 enum class END { sigterm, sighup, window_manager };
 
 // How a script holds the main loop: it asks again after each Cancel, waits in FileExecuteWait for
-// a program of a minute, or sleeps ten minutes after a program it started has ended.
-enum class HOLD { ask_again, execute_wait, sleep };
+// a program of a minute, sleeps ten minutes after a program it started has ended, or runs
+// JavaScript that never returns and calls no script function once that program has ended.
+enum class HOLD { ask_again, execute_wait, sleep, busy };
 
 struct HeldEnd {
     const char* name;
@@ -468,9 +469,10 @@ void PrintTo(const HeldEnd& c, std::ostream* out) { *out << c.name; }
 class EndWhileAScriptHoldsTheLoop : public WholeProgram, public testing::WithParamInterface<HeldEnd> {};
 
 // A script keeps the main loop from the end: it asks again whenever its text box is cancelled, it
-// waits in FileExecuteWait for a program of a minute, or it sleeps in TimeSleep. SIGTERM, SIGHUP
-// and the window manager's close each end the program with its settings saved, a started program
-// left running.
+// waits in FileExecuteWait for a program of a minute, it sleeps in TimeSleep, or its JavaScript is
+// busy in a loop. SIGTERM, SIGHUP and the window manager's close each end the program with its
+// settings saved, a started program left running. The busy script is stopped for the end asked
+// for, not by the script limit.
 TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithItsSettingsSaved)
 {
     const HeldEnd& c = GetParam();
@@ -489,6 +491,7 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
                                     "  while ((ScriptGetString('Name', 'Your name?', field, 'OK'), field.value == '')) {}\n"
                                   : "  FileExecuteWait('" + tool.string() + "');\n")
                           << (c.hold == HOLD::sleep ? "  TimeSleep(600000);\n" : "")
+                          << (c.hold == HOLD::busy ? "  for (;;) {}\n" : "")
                           << "}\n";
     ProgramRun run({script.string()}, environment("xcb", display.name()));
     ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string()));
@@ -510,6 +513,9 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
     EXPECT_EQ(run.wait_for_exit(), 0) << read_all(log);
     EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
     EXPECT_FALSE(saved_placement().empty()) << "the settings were not saved";
+    if (c.hold == HOLD::busy)
+        EXPECT_NE(read_all(log).find(script.string() + " 3: Script stopped, the program is asked to close"), std::string::npos)
+            << read_all(log);
     if (c.hold == HOLD::execute_wait) {
         const pid_t program = std::stoi(read_all(started));
         EXPECT_EQ(::kill(program, SIGKILL), 0) << "the started program did not run on";
@@ -525,7 +531,9 @@ INSTANTIATE_TEST_SUITE_P(WholeProgram, EndWhileAScriptHoldsTheLoop,
                                          HeldEnd{"ExecuteWaitWindowManagerClose", HOLD::execute_wait, END::window_manager},
                                          HeldEnd{"SleepSigterm", HOLD::sleep, END::sigterm},
                                          HeldEnd{"SleepSighup", HOLD::sleep, END::sighup},
-                                         HeldEnd{"SleepWindowManagerClose", HOLD::sleep, END::window_manager}),
+                                         HeldEnd{"SleepWindowManagerClose", HOLD::sleep, END::window_manager},
+                                         HeldEnd{"BusySigterm", HOLD::busy, END::sigterm},
+                                         HeldEnd{"BusySighup", HOLD::busy, END::sighup}),
                          [](const testing::TestParamInfo<HeldEnd>& info) { return std::string(info.param.name); });
 
 // Qt's offscreen platform with two screens of 1600 x 1200 side by side: a window the user spread

@@ -64,8 +64,9 @@ constexpr const char* FOLDER_VARIABLE = "VARNEX_RUN_EXIT_FOLDER";
 
 // A run of the driver's (by default a 77300A's) for 20 signal seconds or more, started from the
 // start-up script without a dialog; the setup handler, when the script has one, keeps the run in
-// its setup phase.
-std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 77300A ...", int seconds = 20)
+// its setup phase. What follows the start is run after it.
+std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 77300A ...", int seconds = 20,
+                       const std::string& after_start = "")
 {
     return std::string("function EventRunScript() {\n"
                        "  AcqClearParams();\n"
@@ -76,8 +77,8 @@ std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 7
            "  ScriptShowTTY(false);\n"
            "  AcqStartAcquisition(\"" +
            driver +
-           "\", true);\n"
-           "}\n" +
+           "\", true);\n" +
+           after_start + "}\n" +
            (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
 }
 
@@ -201,10 +202,10 @@ protected:
         std::ofstream(folder / "work/run.js") << run_script(with_setup_handler);
         run_program({(folder / "work/run.js").string()});
     }
-    // The same on an hour's run of the driver.
-    [[noreturn]] void run_program(const char* driver) const
+    // The same on an hour's run of the driver, and what follows its start.
+    [[noreturn]] void run_program(const char* driver, const std::string& after_start = "") const
     {
-        std::ofstream(folder / "work/run.js") << run_script(false, driver, 3600);
+        std::ofstream(folder / "work/run.js") << run_script(false, driver, 3600, after_start);
         run_program({(folder / "work/run.js").string()});
     }
 
@@ -579,6 +580,70 @@ TEST_P(SigtermDuringARun, ATraceNameWithALineBreakIsSavedKeptAndOpenedAgainBesid
     EXPECT_NE(settings.find("\"VXM_source\" " + saved.string() + "\n\"VXM_source\" " + files[0].string() + "\n"),
               std::string::npos)
         << settings;
+}
+
+// The run's script busy in a loop of JavaScript that calls no script function when the end is
+// asked for: SIGTERM, or Ctrl+C and a second one at the exit question. The script is stopped for
+// the end, not by its limit of ten seconds, and the program ends as on SIGTERM, the run's points
+// kept. The script goes busy from its timer once the test has readied its look at the questions.
+TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsPoints)
+{
+    const struct {
+        const char* what;
+        int signal;
+        bool question;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"Ctrl+C twice", SIGINT, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "config/varnex/Recovered");
+        fs::remove(folder / "log.txt");
+        fs::remove(folder / "work/go");
+        std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 1\n";
+        const std::string work = (folder / "work").string();
+        EXPECT_EXIT(
+            {
+                once_ready(
+                    [&] {
+                        if (plot_points() < 20)
+                            return false;
+                        if (!c.question) {
+                            fail_on_question(folder / "question.txt");
+                        } else {
+                            ui_test_expect_modal([this](ModalUnderTest& m) {
+                                std::ofstream(folder / "first question.txt") << m.text();
+                                fail_on_question(folder / "question.txt");
+                                ::kill(::getpid(), SIGINT);
+                            });
+                        }
+                        std::ofstream(folder / "work/go") << "go\n";
+                        return true;
+                    },
+                    [&] {
+                        if (!log_shows("FileSaveText name = [" + work + "/busy]"))
+                            std::_Exit(4);
+                        ::kill(::getpid(), c.signal);
+                    });
+                run_program(GetParam().driver, "  TimeSetTimer(20, true);\n"
+                                               "}\n"
+                                               "function EventTimer() {\n"
+                                               "  if (!FileExists('" + work + "', 'go'))\n"
+                                               "    return;\n"
+                                               "  FileSaveText('" + work + "', 'busy', 'busy');\n"
+                                               "  for (;;) {}\n");
+            },
+            testing::ExitedWithCode(0), "");
+        const std::string text = log();
+        EXPECT_NE(text.find("run.js 13: Script stopped, the program is asked to close"), std::string::npos) << text;
+        EXPECT_EQ(text.find("without returning"), std::string::npos) << text;
+        EXPECT_EQ(read_all(folder / "first question.txt"),
+                  c.question ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?" : "");
+        EXPECT_FALSE(fs::exists(folder / "question.txt")) << read_all(folder / "question.txt");
+        fs::remove(folder / "first question.txt");
+        expect_the_run_recovered();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RunExit, SigtermDuringARun,

@@ -78,3 +78,5 @@ bool close_signal_noted() { return close_signal.load(); }
 void set_close_question_open(bool open) { question_open.store(open); }
 
 bool take_unasked_end() { return unasked_end.exchange(false); }
+
+bool unasked_end_noted() { return unasked_end.load(); }

@@ -25,3 +25,5 @@ void set_close_question_open(bool open);
 // True once for the close signals noted that ask for the end without a question: SIGTERM, and any
 // close signal while the question whether to end was open.
 bool take_unasked_end();
+// Whether such a signal waits to be taken, leaving it noted: for what would hold the end up.
+bool unasked_end_noted();
