@@ -111,6 +111,14 @@ std::string unit_in_use_text(const std::string& model, const std::string& serial
     return model + " " + serial + " is already in use";
 }
 
+std::string unit_open_failure(const std::string& model, const std::string& busy_unit, const std::string& claim_refusal,
+                              const std::string& otherwise)
+{
+    if (!busy_unit.empty())
+        return unit_in_use_text(model, busy_unit);
+    return claim_refusal.empty() ? otherwise : claim_refusal;
+}
+
 std::optional<DEVICE_ENTRY_PARTS> split_device_entry(const std::string& text)
 {
     const size_t open = text.find(" (");

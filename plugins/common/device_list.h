@@ -56,6 +56,12 @@ std::string device_entry(const std::string& model, const std::string& serial, co
 // says: "<model> <serial> is already in use".
 std::string unit_in_use_text(const std::string& model, const std::string& serial);
 
+// What an open of a unit that failed says: unit_in_use_text for the unit found held (`busy_unit`),
+// else the bus's reason for refusing a unit's claim (`claim_refusal`, naming what it could not
+// use), else `otherwise`.
+std::string unit_open_failure(const std::string& model, const std::string& busy_unit, const std::string& claim_refusal,
+                              const std::string& otherwise);
+
 // A list text's parts: the model before " (", and inside the parentheses the serial up to the
 // first blank and the options after it.
 struct DEVICE_ENTRY_PARTS {

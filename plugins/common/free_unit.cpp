@@ -3,6 +3,8 @@
 #include "common/device_list.h"
 #include "platform/sys/device_claim.h"
 
+#include <algorithm>
+
 namespace {
 
 FREE_UNIT first_claimed(const std::vector<std::string>& shown)
@@ -17,9 +19,15 @@ FREE_UNIT first_claimed(const std::vector<std::string>& shown)
             continue;
         }
         CLAIM_RESULT result = CLAIM_RESULT::FAILED;
-        std::unique_ptr<INSTANCE_LOCK> claim = claim_device(name, result);
+        std::string refusal;
+        std::unique_ptr<INSTANCE_LOCK> claim = claim_device(name, result, &refusal);
         if (result == CLAIM_RESULT::HELD_ELSEWHERE) {
             unit.held.push_back(name);
+            continue;
+        }
+        if (!claim && !refusal.empty()) {
+            if (std::find(unit.refused.begin(), unit.refused.end(), refusal) == unit.refused.end())
+                unit.refused.push_back(refusal);
             continue;
         }
         unit.entry = text;
@@ -38,15 +46,21 @@ FREE_UNIT take_free_unit(const std::function<std::vector<std::string>()>& shown,
         rescan();
         unit = first_claimed(shown());
     }
+    if (unit.entry.empty() && unit.held.empty() && unit.refused.empty()) {
+        if (std::string refusal = claims_refusal(); !refusal.empty())
+            unit.refused.push_back(std::move(refusal));
+    }
     return unit;
 }
 
-std::string no_free_unit_text(const std::string& model, const std::vector<std::string>& held)
+std::string no_free_unit_text(const std::string& model, const FREE_UNIT& unit)
 {
-    if (held.empty())
+    if (unit.held.empty() && unit.refused.empty())
         return "No available instrument detected";
     std::string text;
-    for (const std::string& serial : held)
+    for (const std::string& refusal : unit.refused)
+        text += (text.empty() ? "" : "\n") + refusal;
+    for (const std::string& serial : unit.held)
         text += (text.empty() ? "" : "\n") + unit_in_use_text(model, serial);
     return text;
 }

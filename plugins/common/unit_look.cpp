@@ -16,7 +16,10 @@ UNIT_LOOK::UNIT_LOOK(CCyDevice& device, const std::string& claim_name) : device_
     }
     // Without a name or a lock file there are no turns: the look claims the interface all the same.
     const int claim = device_.claim_interface();
-    state_ = claim == USB_CLAIMED ? CLAIMED : claim == USB_CLAIM_BUSY ? IN_USE : FAILED;
+    state_ = claim == USB_CLAIMED                  ? CLAIMED
+             : claim == USB_CLAIM_BUSY             ? IN_USE
+             : device_.claim_refusal().empty()     ? FAILED
+                                                   : REFUSED;
 }
 
 UNIT_LOOK::~UNIT_LOOK() { device_.close(); }

@@ -19,7 +19,9 @@ public:
         IN_USE,         // held by a run, or its interface refused
         CLAIMED,        // free, its interface claimed for this look
         FREE_UNASKED,   // free, another scan looks at it now
-        FAILED,         // its interface could not be claimed
+        REFUSED,        // its interface refused for a reason the bus gave (claim_refusal): listed
+                        // free, so that a start on it says why
+        FAILED,         // its interface could not be claimed, for no reason given
     };
 
     UNIT_LOOK(CCyDevice& device, const std::string& claim_name);

@@ -14,7 +14,14 @@ int sim_list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max)
 }
 
 USB_HANDLE* sim_open(const char* path) { return the_bus().open(path); }
-int sim_claim(USB_HANDLE* handle) { return the_bus().claim(handle); }
+int sim_claim(USB_HANDLE* handle, char* refusal, size_t refusal_size)
+{
+    std::string why;
+    const int claim = the_bus().claim(handle, &why);
+    if (refusal_size > 0)
+        std::snprintf(refusal, refusal_size, "%s", why.c_str());
+    return claim;
+}
 
 void sim_close(USB_HANDLE* handle) { the_bus().close(handle); }
 

@@ -1,6 +1,7 @@
 #include "sim_bus.h"
 
 #include "sim_device.h"
+#include "platform/sys/runtime_folder.h"
 #include "platform/sys/thread_info.h"
 
 #include <algorithm>
@@ -15,6 +16,17 @@ namespace {
 // The system-wide lock that stands for the claim of a device's interface 0: one per device, as a
 // real bus claims, so serial numbers that differ in the case of a letter are different devices.
 std::string claim_lock_name(const std::string& serial) { return "varnex-usbsim-" + serial + "-if0"; }
+
+// The lock of an interface claim. A real bus claims without the program's lock folder, and lists
+// and lends its devices whatever stands in that folder's place: with the folder refused, the claim
+// is held without a file. A refused lock file of the claim itself refuses it, saying why.
+std::unique_ptr<INSTANCE_LOCK> take_claim_lock(const std::string& name, INSTANCE_LOCK::OUTCOME& outcome,
+                                               std::string* refusal)
+{
+    if (RUNTIME_FOLDER(true).descriptor() < 0)
+        return INSTANCE_LOCK::acquire_unfiled(name, &outcome);
+    return INSTANCE_LOCK::acquire(name, &outcome, refusal);
+}
 
 }  // namespace
 
@@ -276,7 +288,7 @@ USB_HANDLE* BUS::open(const char* path)
     return nullptr;
 }
 
-int BUS::claim(USB_HANDLE* handle)
+int BUS::claim(USB_HANDLE* handle, std::string* refusal)
 {
     std::string name;
     {
@@ -294,7 +306,7 @@ int BUS::claim(USB_HANDLE* handle)
     // Taken outside the bus's lock, and refused at once while another open holds it, as the kernel
     // refuses a claimed interface.
     INSTANCE_LOCK::OUTCOME outcome = INSTANCE_LOCK::FAILED;
-    std::unique_ptr<INSTANCE_LOCK> held = INSTANCE_LOCK::acquire(name, &outcome);
+    std::unique_ptr<INSTANCE_LOCK> held = take_claim_lock(name, outcome, refusal);
     std::lock_guard lock(mutex_);
     SIM_DEVICE* d = handle->device;
     if (!held || !d->present) {

@@ -45,8 +45,8 @@ public:
     int list(const USB_ID* ids, int id_count, USB_DEVICE_ENTRY* out, int max);
     USB_HANDLE* open(const char* path);
     // Claims interface 0 for the handle: refused while another open, of this process or another,
-    // holds it.
-    int claim(USB_HANDLE* handle);
+    // holds it. A claim that fails for its lock file says why in `refusal`.
+    int claim(USB_HANDLE* handle, std::string* refusal = nullptr);
     // Ends the handle's transfers and lets its claim go, which puts the interface back to its
     // alternate setting 0 as Linux does.
     void close(USB_HANDLE* handle);

@@ -16,6 +16,7 @@
 #include "platform/dsp/startup.h"
 #include "platform/sys/app_folders.h"
 #include "platform/sys/close_signals.h"
+#include "platform/sys/runtime_folder.h"
 #include "platform/sys/thread_info.h"
 #include "platform/ui/close_requests.h"
 #include "platform/ui/message_box.h"
@@ -227,6 +228,9 @@ int varnex_main(const std::vector<std::string>& arguments)
     }
     print_system_report();
     read_program_lists(settings_read);
+    // Once, before the first lock is taken: $XDG_RUNTIME_DIR set but passed over for the locks.
+    if (const std::string notice = runtime_dir_notice(); !notice.empty())
+        VX_warning_printf("%s", notice.c_str());
 
     if (kwl_startup(PRODUCT_NAME, true, WinExit) != 1) {
         debug_console.reset();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -320,6 +321,7 @@ protected:
         fs::remove_all(root);
         // Claims of these made-up ports stay among this test's own locks.
         fs::create_directories(root / "run");
+        ::chmod((root / "run").c_str(), 0700);   // a runtime folder of the user's own, closed to others
         runtime_dir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", (root / "run").c_str());
         const fs::path usb = root / "devices/pci0000:00/0000:00:14.0/usb1/1-2";
         fs::create_directories(usb / "1-2:1.0/ttyUSB0");

@@ -118,6 +118,7 @@ protected:
         fs::create_directories(root / "bin");
         fs::create_directories(root / "start");
         fs::create_directories(root / "run" / "varnex");
+        ::chmod((root / "run").c_str(), 0700);   // a runtime folder of the user's own, closed to others
         ::chmod((root / "run" / "varnex").c_str(), 0700);
         if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
             saved_runtime = old;
@@ -221,8 +222,7 @@ TEST_F(HelperPrograms, TheSocketFolderIsMadePrivate)
     EXPECT_FALSE(call("COM3", "X"));
     EXPECT_EQ(std::string(reply), "Error: No folder for the SYNH socket: Can't use the lock folder " +
                                       (root / "run" / "varnex").string() +
-                                      "/: it is open to other accounts -- setting XDG_RUNTIME_DIR to a folder of your own "
-                                      "avoids it");
+                                      "/: it is open to other accounts -- giving it mode 700 (chmod 700) avoids it");
 }
 
 TEST_F(HelperPrograms, FailuresLeaveTheirTextInTheReply)

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,6 +27,7 @@ protected:
         serial_sysfs_root = root.string();
         // Claims of these made-up ports stay among this test's own locks.
         fs::create_directories(root / "run");
+        ::chmod((root / "run").c_str(), 0700);   // a runtime folder of the user's own, closed to others
         saved_runtime = std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR") : "";
         setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     }

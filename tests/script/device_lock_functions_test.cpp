@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,7 @@ protected:
         ASSERT_TRUE(simulator_ready);
         runtime = folder.path("run");
         std::filesystem::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);   // a runtime folder of the user's own, closed to others
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ASSERT_NE(usb_bus(), nullptr);
     }

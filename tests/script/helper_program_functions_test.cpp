@@ -83,6 +83,7 @@ protected:
         ScriptTest::SetUp();
         root = folder.path("helpers");
         fs::create_directories(root / "run" / "varnex");
+        ::chmod((root / "run").c_str(), 0700);   // a runtime folder of the user's own, closed to others
         ::chmod((root / "run" / "varnex").c_str(), 0700);
         if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
             saved_runtime = old;

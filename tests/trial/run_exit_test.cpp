@@ -631,12 +631,13 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
                                                "function EventTimer() {\n"
                                                "  if (!FileExists('" + work + "', 'go'))\n"
                                                "    return;\n"
-                                               "  FileSaveText('" + work + "', 'busy', 'busy');\n"
-                                               "  for (;;) {}\n");
+                                               // One line: the stop names it whether it comes
+                                               // in the save or in the loop.
+                                               "  FileSaveText('" + work + "', 'busy', 'busy'); for (;;) {}\n");
             },
             testing::ExitedWithCode(0), "");
         const std::string text = log();
-        EXPECT_NE(text.find("run.js 13: Script stopped, the program is asked to close"), std::string::npos) << text;
+        EXPECT_NE(text.find("run.js 12: Script stopped, the program is asked to close"), std::string::npos) << text;
         EXPECT_EQ(text.find("without returning"), std::string::npos) << text;
         EXPECT_EQ(read_all(folder / "first question.txt"),
                   c.question ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?" : "");

@@ -3,6 +3,7 @@
 // together they come; no window size in the file keeps the program from starting.
 #include "core/console_capture.h"
 #include "gui_waits.h"
+#include "platform/sys/scoped_env.h"
 #include "platform/ui/top_window.h"
 #include "platform/ui/ui_app.h"
 #include "render/layout/main_layout.h"
@@ -111,6 +112,35 @@ TEST(StartupWarnings, ABadNumberAndAnOffScreenPlacementAreBothReported)
     EXPECT_NE(run.printed.find(OFF_SCREEN), std::string::npos) << run.printed;
     // Logging switches on once the settings are read: the placement is reported after that.
     EXPECT_NE(run.logged.find(OFF_SCREEN), std::string::npos) << run.logged;
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// An XDG_RUNTIME_DIR that other accounts may write is passed over for the program's locks, and the
+// start says so once, on the console and in the log, naming it, why, and the folder used instead.
+TEST(StartupWarnings, AnXdgRuntimeDirOpenToOthersIsPassedOverAndSaidOnce)
+{
+    const fs::path open = fs::temp_directory_path() / ("varnex_open_runtime_" + std::to_string(::getpid()));
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::all);
+    const std::string notice = "XDG_RUNTIME_DIR " + open.string() +
+                               " is not used for the program's locks: it is open to other accounts; they are kept in "
+                               "/tmp/varnex-" + std::to_string(::getuid()) + "/ instead";
+    STARTED run;
+    {
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", open.c_str());
+        run = start_with("");
+    }
+    fs::remove_all(open);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(count_of(run.printed, notice), 1u) << run.printed;
+    EXPECT_EQ(count_of(run.logged, notice), 1u) << run.logged;
 }
 
 // Sizes far beyond the screen start on the screen's free area; a window whose title bar would

@@ -123,6 +123,10 @@ bool QRUSB2_IO_CONTEXT::connect()
             printf(CV_FAILURE, "%s", unit_in_use_text(PRODUCT_MODEL, busy_unit).c_str());
             return fail(CV_IN_USE);
         }
+        if (!claim_refusal.empty()) {
+            printf(CV_FAILURE, "%s", claim_refusal.c_str());
+            return fail(CV_NO_CLAIM);
+        }
         if (named)
             printf(CV_FAILURE, "Couldn't connect to Brisvale 77300A %s -- check USB connection", device_name);
         else

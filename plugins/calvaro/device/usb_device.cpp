@@ -83,6 +83,7 @@ bool USBDEVICE::open_serial(const char* serial, const std::function<bool()>& sto
 {
     const std::string wanted = descriptor_serial(serial ? std::string(serial).substr(0, 255) : std::string());
     busy_unit.clear();
+    claim_refusal.clear();
     if (!device)
         return false;
     const int count = device->device_count();
@@ -97,10 +98,13 @@ bool USBDEVICE::open_serial(const char* serial, const std::function<bool()>& sto
                                                                                      : device->claim_for_use(stop);
         if (claim == USB_CLAIMED && device->set_alt_interface(1) && is_usable()) {
             busy_unit.clear();
+            claim_refusal.clear();
             return true;
         }
         if (claim == USB_CLAIM_BUSY && busy_unit.empty())
             busy_unit = found;
+        if (claim == USB_CLAIM_FAILED && claim_refusal.empty())
+            claim_refusal = device->claim_refusal();
     }
     device->close();
     return false;

@@ -45,7 +45,8 @@ public:
     // Opens the unit with the serial number (any case; an empty one takes the first unit that
     // opens) and claims its interface for use (CCyDevice::claim_for_use, asking `stop` between
     // its retries), alternate setting 1. False when none opened; `busy_unit` then names the unit
-    // found held (its claim refused as busy), which was asked nothing more.
+    // found held (its claim refused as busy), which was asked nothing more, and `claim_refusal`
+    // says why the bus refused a unit's claim for another reason, when it said.
     bool open_serial(const char* serial, const std::function<bool()>& stop = {});
     bool is_usable() const;
     // Whether the open unit has left the bus: it is no longer listed, or a request or transfer on
@@ -83,6 +84,7 @@ public:
 
     std::unique_ptr<CCyDevice> device;
     std::string busy_unit;
+    std::string claim_refusal;
     char message_buffer[512] = {};
     int quiet = 0;
     int errors = 0;

@@ -234,11 +234,16 @@ bool ACQ_DIALOG::command(int id, int code)
     }
 }
 
-// The chosen unit, taken by a run since the list last showed it free: the list shows it in use
-// on the next tick, and a box says why the dialog stays open.
-bool ACQ_DIALOG::chosen_unit_held()
+// The chosen unit, when no run can have it: one whose claim cannot be made (the lock folder, or
+// its lock file, refused), or one taken by a run since the list last showed it free, which the
+// list shows in use on the next tick. A box says why the dialog stays open.
+bool ACQ_DIALOG::chosen_unit_unusable()
 {
     const char* unit = context.settings->device_id.value;
+    if (const std::string refusal = device_claim_refusal(claim_name(unit)); !refusal.empty()) {
+        context.report_error(context.flags, "%s", refusal.c_str());
+        return true;
+    }
     if (!device_claimed(claim_name(unit)))
         return false;
     context.refresh_in_use_marks();
@@ -248,7 +253,7 @@ bool ACQ_DIALOG::chosen_unit_held()
 
 bool ACQ_DIALOG::accept_setup()
 {
-    if (chosen_unit_held() || !dialog_to_settings(dialog))
+    if (chosen_unit_unusable() || !dialog_to_settings(dialog))
         return false;
     if (context.settings->role.value == ROLE_MANUAL)
         channel_controls_to_settings();

@@ -74,7 +74,7 @@ private:
     void restore_manual_rows();
     void restore_defaults();
     bool accept_setup();
-    bool chosen_unit_held();
+    bool chosen_unit_unusable();
     void connect_module();
 
     std::array<signed char, 1319> pending_enable{};

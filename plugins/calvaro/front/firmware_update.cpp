@@ -185,9 +185,9 @@ FIRMWARE_OUTCOME update_usb_firmware(USBDEVICE& device, const std::string& path,
     device.printf(CV_DEBUG, "USBAPI: %d device(s) found", device.device->device_count());
     if (!device.open_serial(serial.c_str()))
         return box(false, "Error",
-                   device.busy_unit.empty()
-                       ? printed("Couldn't reconnect to 77300A %s -- contact technical support for assistance", serial)
-                       : unit_in_use_text(PRODUCT_MODEL, device.busy_unit));
+                   unit_open_failure(PRODUCT_MODEL, device.busy_unit, device.claim_refusal,
+                                     printed("Couldn't reconnect to 77300A %s -- contact technical support for assistance",
+                                             serial)));
     char text[160];
     std::snprintf(text, sizeof text, "Reconnected to 77300A, serial #%s.  Updating USB EEPROM . . . ",
                   descriptor_name(device).c_str());
@@ -229,9 +229,8 @@ FIRMWARE_OUTCOME update_instrument_firmware(ACQ_CONTEXT& context, const std::str
     device.device = std::make_unique<CCyDevice>(nullptr, CALVARO_GUID, false);
     device.printf(CV_DEBUG, "USBAPI: %d device(s) found", device.device->device_count());
     if (!device.open_serial(name.c_str()))
-        return unreached(device.busy_unit.empty()
-                             ? printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name)
-                             : unit_in_use_text(PRODUCT_MODEL, device.busy_unit));
+        return unreached(unit_open_failure(PRODUCT_MODEL, device.busy_unit, device.claim_refusal,
+                                           printed("Couldn't connect to Brisvale 77300A %s -- check USB connection", name)));
     calvaro_host.debug_printf("   Connected to Brisvale 77300A, serial #%s\n", descriptor_name(device).c_str());
     if (calvaro_host.serve)
         calvaro_host.serve(0, nullptr);

@@ -170,7 +170,7 @@ bool ACQ_CONTEXT::validate_setup(bool interactive)
         };
         FREE_UNIT unit = take_free_unit(shown, [this] { enumerate_or_wait(); });
         if (unit.entry.empty()) {
-            report_error(flags, "%s", no_free_unit_text(PRODUCT_MODEL, unit.held).c_str());
+            report_error(flags, "%s", no_free_unit_text(PRODUCT_MODEL, unit).c_str());
             return false;
         }
         select_device(unit.entry.c_str());

@@ -162,11 +162,10 @@ bool update_usb_firmware(USBDEVICE& device, const char* file, const char* serial
     device.close_driver();
     device.open_driver(NORDANE_GUID, nullptr);
     if (!device.open_serial(serial)) {
-        if (!device.busy_unit.empty())
-            nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
-        else
-            nordane_host.failure_printf("Couldn't reconnect to Nordane %s -- contact technical support for assistance",
-                                        serial);
+        nordane_host.failure_printf("%s", unit_open_failure(NORDANE_NAME, device.busy_unit, device.claim_refusal,
+                                                            "Couldn't reconnect to Nordane " + std::string(serial) +
+                                                                " -- contact technical support for assistance")
+                                              .c_str());
         return false;
     }
     char text[128];

@@ -49,10 +49,10 @@ NORDANE_IO_CONTEXT::NORDANE_IO_CONTEXT(NORDANE_SETTINGS& settings, const std::fu
         return;
     }
     if (!in_use || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(device_id, stop)) {
-        if (!device.busy_unit.empty())
-            nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
-        else
-            nordane_host.failure_printf("Couldn't connect to Nordane %s -- check USB connection", device_id);
+        nordane_host.failure_printf("%s", unit_open_failure(NORDANE_NAME, device.busy_unit, device.claim_refusal,
+                                                            "Couldn't connect to Nordane " + std::string(device_id) +
+                                                                " -- check USB connection")
+                                              .c_str());
         return;
     }
     char text[64];

@@ -65,6 +65,7 @@ bool USBDEVICE::is_open() const { return device && device->is_open() && device->
 bool USBDEVICE::open_serial(const char* serial, const std::function<bool()>& stop)
 {
     busy_unit.clear();
+    claim_refusal.clear();
     if (!device)
         return false;
     const bool any = !serial || !*serial;
@@ -81,10 +82,13 @@ bool USBDEVICE::open_serial(const char* serial, const std::function<bool()>& sto
         const int claim = any && device_claimed(found) ? USB_CLAIM_BUSY : device->claim_for_use(stop);
         if (claim == USB_CLAIMED && device->set_alt_interface(1) && is_open()) {
             busy_unit.clear();
+            claim_refusal.clear();
             return true;
         }
         if (claim == USB_CLAIM_BUSY && busy_unit.empty())
             busy_unit = found;
+        if (claim == USB_CLAIM_FAILED && claim_refusal.empty())
+            claim_refusal = device->claim_refusal();
     }
     device->close();
     return false;

@@ -54,7 +54,8 @@ public:
     // Opens the unit whose serial equals the text (any case; an empty text takes the first unit
     // that opens), claims its interface for use (CCyDevice::claim_for_use) and selects alternate
     // setting 1. False when none opened; `busy_unit` then names the unit found held (its claim
-    // refused as busy), which was asked nothing more. `stop` (when set) ends the claim's retries.
+    // refused as busy), which was asked nothing more, and `claim_refusal` says why the bus refused a
+    // unit's claim for another reason, when it said. `stop` (when set) ends the claim's retries.
     bool open_serial(const char* serial, const std::function<bool()>& stop = {});
     bool is_open() const;
     // The open unit's serial-number text (serial, a blank, the option codes).
@@ -89,6 +90,7 @@ public:
 
     std::unique_ptr<CCyDevice> device;
     std::string busy_unit;
+    std::string claim_refusal;
     char message[512] = {};
 
 private:

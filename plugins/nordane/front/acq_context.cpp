@@ -32,7 +32,8 @@ std::vector<DEVICE_LIST_ENTRY> scan_nordane_units(const char* guid, const char* 
             in_use = look.state() == UNIT_LOOK::IN_USE;
             const bool answers =
                 look.state() == UNIT_LOOK::CLAIMED && unit.device->set_alt_interface(1) && unit.is_open();
-            if (serial.empty() || !(in_use || answers || look.state() == UNIT_LOOK::FREE_UNASKED))
+            const bool unasked = look.state() == UNIT_LOOK::FREE_UNASKED || look.state() == UNIT_LOOK::REFUSED;
+            if (serial.empty() || !(in_use || answers || unasked))
                 continue;
         }
         DEVICE_LIST_ENTRY& entry = found.emplace_back();

@@ -97,11 +97,16 @@ void restore_defaults(ACQ_DIALOG& state)
     context.forget_selected_device();
 }
 
-// The chosen unit, taken by a run since the list last showed it free: the list shows it in use
-// on the next tick, and a box says why the dialog stays open.
-bool chosen_unit_held(ACQ_CONTEXT& context)
+// The chosen unit, when no run can have it: one whose claim cannot be made (the lock folder, or
+// its lock file, refused), or one taken by a run since the list last showed it free, which the
+// list shows in use on the next tick. A box says why the dialog stays open.
+bool chosen_unit_unusable(ACQ_CONTEXT& context)
 {
     const char* unit = context.settings->device_id.value;
+    if (const std::string refusal = device_claim_refusal(unit); !refusal.empty()) {
+        context.report_error(context.flags, "%s", refusal.c_str());
+        return true;
+    }
     if (!device_claimed(unit))
         return false;
     context.refresh_in_use_marks();
@@ -111,7 +116,7 @@ bool chosen_unit_held(ACQ_CONTEXT& context)
 
 void start_measurement(ACQ_DIALOG& state)
 {
-    if (chosen_unit_held(state.context) || !state.read_controls())
+    if (chosen_unit_unusable(state.context) || !state.read_controls())
         return;
     shift_duration_type(state.context, 1);
     if (state.context.validate_setup())

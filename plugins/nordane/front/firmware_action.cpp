@@ -60,10 +60,10 @@ bool update_firmware_from_file(ACQ_CONTEXT& context, const char* file)
     }
     FW_USBDEVICE device;
     if (!held || !device.open_driver(NORDANE_GUID, nullptr) || !device.open_serial(serial)) {
-        if (!device.busy_unit.empty())
-            nordane_host.failure_printf("%s", unit_in_use_text(NORDANE_NAME, device.busy_unit).c_str());
-        else
-            nordane_host.failure_printf("Couldn't connect to Nordane %s -- check USB connection", serial);
+        nordane_host.failure_printf("%s", unit_open_failure(NORDANE_NAME, device.busy_unit, device.claim_refusal,
+                                                            "Couldn't connect to Nordane " + std::string(serial) +
+                                                                " -- check USB connection")
+                                              .c_str());
         return false;
     }
     char text[64];

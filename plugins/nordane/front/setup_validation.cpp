@@ -112,7 +112,7 @@ bool ACQ_CONTEXT::validate_setup()
     if (s.device_id.value[0] == '\0') {
         FREE_UNIT unit = take_free_unit([this] { return device_list_copy(); }, [this] { enumerate_or_wait(); });
         if (unit.entry.empty()) {
-            report_error(flags, "%s", no_free_unit_text(NORDANE_NAME, unit.held).c_str());
+            report_error(flags, "%s", no_free_unit_text(NORDANE_NAME, unit).c_str());
             return false;
         }
         select_device(unit.entry.c_str());

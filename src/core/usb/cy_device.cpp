@@ -172,9 +172,13 @@ bool CCyDevice::open_unclaimed(uint8_t index)
 
 int CCyDevice::claim_interface()
 {
+    claim_refusal_.clear();
     if (!handle || !current_interface)
         return USB_CLAIM_FAILED;
-    const int claim = backend_->claim(handle);
+    char refusal[512] = {};
+    const int claim = backend_->claim(handle, refusal, sizeof refusal);
+    if (claim == USB_CLAIM_FAILED)
+        claim_refusal_ = refusal;
     claimed_ = claim == USB_CLAIMED;
     if (!claimed_)
         return claim;

@@ -59,6 +59,10 @@ public:
     // open_unclaimed and claim_interface; a refused claim closes the device again (false).
     bool open(uint8_t index);
     bool interface_claimed() const { return handle && claimed_; }
+    // Why the last claim of the interface failed (USB_CLAIM_FAILED), when the back-end said:
+    // naming what it could not use. Empty after a claim that did not fail so, or one it gave no
+    // reason for; kept while the device is closed again, until the next claim.
+    const std::string& claim_refusal() const { return claim_refusal_; }
     // Releases the device; never throws (failures are reported at debug level).
     void close();
     bool is_open() const { return handle != nullptr; }
@@ -138,6 +142,7 @@ private:
 
     const USB_BACKEND* backend_;
     bool claimed_ = false;
+    std::string claim_refusal_;
     std::string class_name_;   // before ids_, which is built with it
     std::vector<USB_ID> ids_;
     int hotplug_id_ = 0;

@@ -37,6 +37,11 @@ std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESUL
 
 std::string claims_refusal() { return RUNTIME_FOLDER(true).refusal(); }
 
+std::string device_claim_refusal(const std::string& name)
+{
+    return name.empty() ? std::string() : INSTANCE_LOCK::refusal_of(lock_name("varnex-claim-", name));
+}
+
 bool device_claimed(const std::string& name)
 {
     return !name.empty() && INSTANCE_LOCK::is_held(lock_name("varnex-claim-", name));

@@ -26,6 +26,11 @@ std::unique_ptr<INSTANCE_LOCK> claim_device(const std::string& name, CLAIM_RESUL
 // once it has one.
 std::string claims_refusal();
 
+// Why a claim of the name cannot be made now, looked at without making it: the runtime folder's
+// refusal, or its lock file's; "" when a claim can be tried. A dialog asks before it lets a unit go
+// to a run.
+std::string device_claim_refusal(const std::string& name);
+
 // Whether anyone holds a claim on the name (device lists show such a device as in use).
 bool device_claimed(const std::string& name);
 

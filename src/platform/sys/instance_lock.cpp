@@ -5,9 +5,15 @@
 #include "platform/sys/system_error.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +59,12 @@ std::string file_fault(const struct stat& info)
     return {};
 }
 
+std::string file_refusal(const std::string& path, int error, ENTRY_FAULT fault)
+{
+    char text[256];
+    return runtime_entry_refusal("file", path, format_system_error(text, sizeof text, error), fault);
+}
+
 // A lock file opened in the checked folder with the flags (O_RDWR | O_CREAT to take, O_RDONLY to
 // probe), never through a link and never waiting; -1 with the outcome and its refusal otherwise
 // (a missing file that was not to be made is FAILED with ENOENT and no refusal).
@@ -91,11 +103,12 @@ LOCK_FILE open_lock_file(const RUNTIME_FOLDER& folder, const std::string& name, 
     }
     if (!fault.empty()) {
         file.outcome = INSTANCE_LOCK::UNSAFE;
-        file.refusal = runtime_entry_refusal("file", folder.path() + entry, fault, true);
+        file.refusal = runtime_entry_refusal("file", folder.path() + entry, fault, ENTRY_FAULT::PLANTED);
     } else if (file.error != ENOENT || (flags & O_CREAT) != 0) {
-        char text[256];
+        // A file of the user's own that its mode shuts: removed, it is made anew.
+        const bool shut = looked && (file.error == EACCES || file.error == EPERM);
         file.refusal =
-            runtime_entry_refusal("file", folder.path() + entry, format_system_error(text, sizeof text, file.error), false);
+            file_refusal(folder.path() + entry, file.error, shut ? ENTRY_FAULT::LOCKED_OUT : ENTRY_FAULT::FAILED);
     }
     return file;
 }
@@ -122,16 +135,52 @@ std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire(const std::string& name, O
     if (fcntl(file.descriptor, F_OFD_SETLK, &range) != 0) {
         const int error = errno;
         result = error == EAGAIN || error == EACCES ? HELD_ELSEWHERE : FAILED;
-        if (result == FAILED && refusal != nullptr) {
-            char text[256];
-            *refusal = runtime_entry_refusal("file", folder.path() + file_name_of(name),
-                                             format_system_error(text, sizeof text, error), false);
-        }
+        if (result == FAILED && refusal != nullptr)
+            *refusal = file_refusal(folder.path() + file_name_of(name), error, ENTRY_FAULT::FAILED);
         close(file.descriptor);
         return nullptr;
     }
     result = TAKEN;
     return std::unique_ptr<INSTANCE_LOCK>(new INSTANCE_LOCK(file.descriptor));
+}
+
+std::string INSTANCE_LOCK::refusal_of(const std::string& name)
+{
+    const RUNTIME_FOLDER folder(true);
+    const LOCK_FILE file = open_lock_file(folder, name, O_RDONLY);
+    if (file.descriptor >= 0)
+        ::close(file.descriptor);
+    return file.refusal;
+}
+
+std::unique_ptr<INSTANCE_LOCK> INSTANCE_LOCK::acquire_unfiled(const std::string& name, OUTCOME* outcome)
+{
+    OUTCOME ignored;
+    OUTCOME& result = outcome ? *outcome : ignored;
+    result = FAILED;
+    // The lock file's path names it, so that programs with different runtime folders stay apart as
+    // their files do; a path too long for an address is named by its 64-bit FNV-1a hash.
+    std::string key = path_of(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (key.size() >= sizeof address.sun_path) {
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : key)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        key = "varnex-lock-" + std::to_string(hash);
+    }
+    std::memcpy(address.sun_path + 1, key.data(), key.size());   // sun_path[0] == 0: abstract
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return nullptr;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        result = errno == EADDRINUSE ? HELD_ELSEWHERE : FAILED;
+        ::close(descriptor);
+        return nullptr;
+    }
+    result = TAKEN;
+    return std::unique_ptr<INSTANCE_LOCK>(new INSTANCE_LOCK(descriptor));
 }
 
 bool INSTANCE_LOCK::is_held(const std::string& name)

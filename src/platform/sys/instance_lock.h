@@ -26,6 +26,17 @@ public:
     static std::unique_ptr<INSTANCE_LOCK> acquire(const std::string& name, OUTCOME* outcome = nullptr,
                                                   std::string* refusal = nullptr);
 
+    // Why acquire would refuse the lock of the name now, looked at without taking it: the runtime
+    // folder's refusal (the folder is made when missing), or the lock file's when one is there;
+    // "" when the lock can be tried.
+    static std::string refusal_of(const std::string& name);
+
+    // The lock of the name held without a file, for a holder that stands for the system's own
+    // claims and must not hang on the runtime folder (the simulated bus): a local socket bound to
+    // the lock file's path in the abstract name space, which no file planted anywhere can take or
+    // block, and which the system drops with its holder. TAKEN, HELD_ELSEWHERE or FAILED.
+    static std::unique_ptr<INSTANCE_LOCK> acquire_unfiled(const std::string& name, OUTCOME* outcome = nullptr);
+
     // Whether someone holds the lock of the name now, without taking it. A lock file that is missing
     // or that acquire would refuse is not held: the probe never waits, and the claim says why.
     static bool is_held(const std::string& name);

@@ -200,8 +200,10 @@ USB_HANDLE* lb_open(const char* path)
     return new USB_HANDLE{opened, false, {}};
 }
 
-int lb_claim(USB_HANDLE* handle)
+int lb_claim(USB_HANDLE* handle, char* refusal, size_t refusal_size)
 {
+    if (refusal_size > 0)
+        refusal[0] = '\0';
     if (handle->claimed)
         return USB_CLAIMED;
     // Another program's device scan holds a free unit's interface for a moment only: a busy

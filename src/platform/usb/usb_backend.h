@@ -83,8 +83,9 @@ struct USB_BACKEND {
     // device cannot be opened at all.
     USB_HANDLE* (*open)(const char* path);
     // Claims interface 0 of an open device, which requests to an interface or its endpoints need:
-    // a USB_CLAIM.
-    int (*claim)(USB_HANDLE* handle);
+    // a USB_CLAIM. For USB_CLAIM_FAILED the back-end may say why in `refusal` (naming what it could
+    // not use, at most refusal_size - 1 characters); else it leaves the text empty.
+    int (*claim)(USB_HANDLE* handle, char* refusal, size_t refusal_size);
     // Cancels every transfer in flight, waits for them all, and releases the device.
     void (*close)(USB_HANDLE* handle);
     // A standard GET_DESCRIPTOR: bytes read, or -1.

@@ -4,7 +4,9 @@
 // unplug and break devices while the bus runs. A claim of a simulated device's interface is a
 // lock of the system's (see INSTANCE_LOCK) on its serial number as it is written, so that the
 // simulators of two programs on one machine refuse each other's claims as the kernel does, and
-// claim each device apart as a real bus does.
+// claim each device apart as a real bus does. While the program's lock folder is refused the lock
+// is held without a file, as a real bus claims without that folder; a file planted at the lock
+// refuses the claim, and the back-end's claim says why.
 #pragma once
 
 #include "platform/usb/usb_backend.h"

@@ -3,6 +3,7 @@
 // nothing that goes to the interface or its endpoints.
 #include "usb_test_support.h"
 
+#include "platform/sys/planted_locks.h"
 #include "platform/sys/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,30 @@ TEST(InterfaceClaim, SerialsDifferingInCaseAreClaimedApart)
     auto again = unclaimed_open("CLAIMC1");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->claim_interface(), USB_CLAIM_BUSY);
+}
+
+// A real bus claims without the program's lock folder: with that folder refused (a link, another
+// account's, open to others, a file), the interface is still claimed, one open at a time, and let
+// go at its close; nothing is made through a planted link.
+TEST(InterfaceClaim, ARefusedLockFolderStillKeepsTheInterfaceToOneOpen)
+{
+    PLUGGED plugged("CLAIM4");
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c) || !PlantedLocks::refuses_folder(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "unused.lock");
+        auto holder = open_loopback("CLAIM4");
+        ASSERT_NE(holder, nullptr);
+        EXPECT_TRUE(holder->interface_claimed());
+        auto other = unclaimed_open("CLAIM4");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->claim_interface(), USB_CLAIM_BUSY);
+        holder->close();
+        EXPECT_EQ(other->claim_interface(), USB_CLAIMED);
+        other->close();
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
 }
 
 // The retries' pauses, on no clock: counted, and what a test has happen at one of them.

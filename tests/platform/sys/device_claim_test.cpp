@@ -1,5 +1,6 @@
 #include "platform/sys/device_claim.h"
 
+#include "as_account.h"
 #include "planted_locks.h"
 #include "scoped_env.h"
 
@@ -162,28 +163,12 @@ TEST(RuntimeFolderFallback, AFolderAnotherAccountTookFirstIsRefused)
     for (const PLANTED& p : planted) {
         SCOPED_TRACE(p.what);
         p.plant();
-        int said[2];
-        ASSERT_EQ(pipe(said), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            unsetenv("XDG_RUNTIME_DIR");
-            if (setresgid(account, account, account) != 0 || setresuid(account, account, account) != 0)
-                _exit(2);
+        const std::string refusal = as_account(account, nullptr, [] {
             CLAIM_RESULT result = CLAIM_RESULT::HELD;
             std::string refusal;
             const bool claimed = claim_device("58526.447547", result, &refusal) != nullptr;
-            (void)!write(said[1], refusal.data(), refusal.size());
-            _exit(!claimed && result == CLAIM_RESULT::UNSAFE ? 0 : 1);
-        }
-        close(said[1]);
-        std::string refusal;
-        char block[512];
-        for (ssize_t n; (n = read(said[0], block, sizeof block)) > 0;)
-            refusal.append(block, static_cast<size_t>(n));
-        close(said[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            return !claimed && result == CLAIM_RESULT::UNSAFE ? refusal : "(claimed or not refused as unsafe)";
+        });
         EXPECT_EQ(refusal, refusal_of("folder", runtime + "/", p.reason));
         std::error_code ignored;
         EXPECT_TRUE(!std::filesystem::exists(own) || std::filesystem::is_empty(own));

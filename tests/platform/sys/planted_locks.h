@@ -34,16 +34,19 @@ public:
         KIND kind;
         const char* what;
         const char* reason;   // what the refusal says is wrong
+        const char* advice;   // what it says helps, the folder being under a $XDG_RUNTIME_DIR of the user's own
     };
+    static constexpr const char* REMADE = "removing it avoids it: it is made anew";
+    static constexpr const char* REMOVED = "removing it avoids it";
     static constexpr CASE CASES[] = {
-        {FOLDER_LINK, "a link to a mode-700 folder of the user's own", "it is a link"},
-        {FOLDER_OF_ANOTHER, "a folder owned by another account", "it is owned by another account"},
-        {FOLDER_OPEN, "a folder open to others", "it is open to other accounts"},
-        {FILE_AS_FOLDER, "a file in the folder's place", "it is not a folder"},
-        {FOLDER_AT_LOCK, "a folder at the lock file", "it is a folder"},
-        {LINK_AT_LOCK, "a link at the lock file", "it is a link"},
-        {LOCK_OF_ANOTHER, "a lock file owned by another account", "it is owned by another account"},
-        {FIFO_AT_LOCK, "a FIFO at the lock file", "it is a FIFO, not a regular file"},
+        {FOLDER_LINK, "a link to a mode-700 folder of the user's own", "it is a link", REMADE},
+        {FOLDER_OF_ANOTHER, "a folder owned by another account", "it is owned by another account", REMADE},
+        {FOLDER_OPEN, "a folder open to others", "it is open to other accounts", "giving it mode 700 (chmod 700) avoids it"},
+        {FILE_AS_FOLDER, "a file in the folder's place", "it is not a folder", REMADE},
+        {FOLDER_AT_LOCK, "a folder at the lock file", "it is a folder", REMOVED},
+        {LINK_AT_LOCK, "a link at the lock file", "it is a link", REMOVED},
+        {LOCK_OF_ANOTHER, "a lock file owned by another account", "it is owned by another account", REMOVED},
+        {FIFO_AT_LOCK, "a FIFO at the lock file", "it is a FIFO, not a regular file", REMOVED},
     };
 
     // Whether the case can be planted here: a file of another owner needs root.
@@ -90,7 +93,7 @@ public:
     {
         const std::string path = folder_refused() ? folder + "/" : lock;
         return "Can't use the lock " + std::string(folder_refused() ? "folder " : "file ") + path + ": " + c.reason +
-               " -- setting XDG_RUNTIME_DIR to a folder of your own avoids it";
+               " -- " + c.advice;
     }
 
     // Whether nothing was made through a planted link: the user's folder it points at is empty and

@@ -25,6 +25,7 @@
 #include "platform/sys/device_claim.h"
 #include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/sys/scoped_env.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/top_window.h"
@@ -280,6 +281,34 @@ TEST_F(AcqDialog, AUnitTakenWhileTheDialogIsOpenIsMarkedAndItsStartRefused)
         EXPECT_FALSE(enabled(d, id_ok));
         m.press(id_cancel);
     });
+}
+
+// A unit listed while no claim can be made for it, for what stands in the lock folder's place or at
+// its claim file: its Start keeps the dialog open, and a box says why, naming the folder or the file.
+TEST_F(AcqDialog, AStartOnAUnitThatNoClaimCanBeMadeForSaysWhy)
+{
+    attached = {{own_unit(3), false}};
+    // What the box said; a dialog that took the Start ends, and the next window is cancelled.
+    std::string said;
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "varnex-claim-" + own_serial(3) + ".lock");
+        context = std::make_unique<ACQ_CONTEXT>(0x40000000);
+        said.clear();
+        run([&](UiDialog* d, ModalUnderTest& m) {
+            EXPECT_EQ(dialog_text(d, IDC_DEVICE), own_unit(3));
+            ui_test_expect_modal([&](ModalUnderTest& box) {
+                said = box.title() == "Error" ? box.text() : "(a window: " + box.title() + ")";
+                box.cancel();
+            });
+            EXPECT_TRUE(planted.returns_in_time([&] { EXPECT_TRUE(m.press(id_ok)); }));
+            ASSERT_EQ(said, planted.refusal());
+            m.press(id_cancel);
+        });
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
 }
 
 // A Start on a unit taken while a scan of the bus runs is refused, and leaves the list to the scan:

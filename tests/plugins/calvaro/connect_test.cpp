@@ -2,6 +2,7 @@
 // the claims that keep one instrument to one user, and the FPGA reload after stale data.
 #include "instrument_sim.h"
 
+#include "calvaro/device/device_scan.h"
 #include "calvaro/device/instrument_identity.h"
 #include "calvaro/host/host_binding.h"
 #include "core/usb/usbd_status.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -141,6 +143,37 @@ TEST(InstrumentConnect, AClaimThatCannotBeMadeEndsTheConnect)
             EXPECT_EQ(sent.device_requests + sent.endpoint_transfers, 0u);
             EXPECT_TRUE(planted.nothing_made_through_a_link());
         }
+    }
+}
+
+// What stands at the simulated bus's lock of a unit's interface claim, where a file planted in the
+// program's lock folder can stand: the bus refuses the claim, and the connect names the file and
+// what is wrong with it, where it said to check the USB connection. The unit is still listed, free,
+// so that a start on it says the same; nothing is made through a link.
+TEST(InstrumentConnect, APlantedInterfaceClaimFileIsNamed)
+{
+    UNIT unit("58700.300011");
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c) || PlantedLocks::refuses_folder(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "varnex-usbsim-58700.300011-if0.lock");
+        std::vector<FOUND_DEVICE> found;
+        EXPECT_TRUE(planted.returns_in_time([&] { found = scan_usb_devices(); }));
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const FOUND_DEVICE& d) {
+            return d.entry == "Brisvale 77300A (58700.300011)" && !d.in_use;
+        }));
+        host_output();
+        traffic_of("58700.300011");
+        CV_IO_CONTEXT ctx("58700.300011", 32, RING);
+        EXPECT_TRUE(planted.returns_in_time([&] { EXPECT_FALSE(ctx.connect()); }));
+        EXPECT_EQ(ctx.status, CV_NO_CLAIM);
+        const std::string said = host_output();
+        EXPECT_NE(said.find(planted.refusal()), std::string::npos) << said;
+        EXPECT_EQ(said.find("check USB connection"), std::string::npos) << said;
+        const USB_SIM_TRAFFIC sent = traffic_of("58700.300011");
+        EXPECT_EQ(sent.device_requests + sent.endpoint_transfers + sent.interface_requests, 0u);
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "calvaro/device/device_scan.h"
 #include "calvaro/device/instrument_identity.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/planted_locks.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,39 @@ TEST(InstrumentScan, EachUnitIsAskedTheSameHoweverManyShareTheBus)
     const std::vector<USB_SIM_TRAFFIC> of_sixteen = each_unit_asked();
     for (size_t i = 0; i < of_sixteen.size(); ++i)
         EXPECT_TRUE(same(of_sixteen[i], of_four[0])) << units[i]->text;
+}
+
+// A refused lock folder leaves the bus as it is: a real bus lists and lends its units whatever
+// stands in the program's lock folder's place, so the scan's look claims a unit's interface as
+// ever and lists it free, and a start that names none says why no run can claim one, naming the
+// folder, where it said that no instrument was detected.
+TEST(InstrumentScan, ARefusedLockFolderHidesNoUnitAndAStartThatNamesNoneSaysWhy)
+{
+    UNIT unit("58950.000031");
+    calvaro_device_scan = scan_usb_devices;
+    prepare_acq_option_texts(false);
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c) || !PlantedLocks::refuses_folder(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "unused.lock");
+        traffic_of("58950.000031");
+        const std::vector<FOUND_DEVICE> found = scan_usb_devices();
+        const USB_SIM_TRAFFIC looked = traffic_of("58950.000031");
+        EXPECT_EQ(looked.claims, 1u);
+        EXPECT_EQ(looked.refused, 0u);
+        const auto entry = std::find_if(found.begin(), found.end(),
+                                        [](const FOUND_DEVICE& d) { return d.entry == "Brisvale 77300A (58950.000031)"; });
+        ASSERT_NE(entry, found.end());
+        EXPECT_FALSE(entry->in_use);
+        host_output();
+        ACQ_CONTEXT start(0x1);
+        EXPECT_FALSE(start.validate_setup(false));
+        const std::string said = host_output();
+        EXPECT_NE(said.find("Error: " + planted.refusal() + "\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("No available instrument detected"), std::string::npos) << said;
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/sys/device_claim.h"
 #include "platform/sys/fake_opener.h"
 #include "platform/sys/fifo_guard.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/sys/scoped_env.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
@@ -351,6 +352,36 @@ TEST_F(NordaneDialog, AUnitTakenWhileTheDialogIsOpenIsMarkedAndItsStartRefused)
         EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), in_use(own_unit(1)));
         EXPECT_FALSE(enabled(s, id_ok));
     });
+}
+
+// With no claim to be made for a unit, for what stands in the lock folder's place or at its claim
+// file, the dialog still lists the unit as the bus finds it, free; its Start keeps the dialog open,
+// and a box says why, naming the folder or the file, where the list said no unit was detected.
+TEST_F(NordaneDialog, AStartOnAUnitThatNoClaimCanBeMadeForSaysWhy)
+{
+    PLUGGED_UNIT unit(own_serial(3));
+    // What the box said; a dialog that took the Start ends, and the next window is cancelled.
+    std::string said;
+    for (const PlantedLocks::CASE& k : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(k))
+            continue;
+        SCOPED_TRACE(k.what);
+        const PlantedLocks planted(k, "varnex-claim-" + own_serial(3) + ".lock");
+        ACQ_CONTEXT c(0);
+        said.clear();
+        run(c, [&](ACQ_DIALOG& s) {
+            EXPECT_EQ(dialog_text(s.dialog, IDC_DEVICES), own_unit(3));
+            EXPECT_TRUE(enabled(s, id_ok));
+            ui_test_expect_modal([&](ModalUnderTest& box) {
+                said = box.title() == "Error" ? box.text() : "(a window: " + box.title() + ")";
+                box.cancel();
+            });
+            EXPECT_TRUE(planted.returns_in_time([&] { ASSERT_TRUE(ui_test_press(s.dialog, id_ok)); }));
+            EXPECT_FALSE(s.ended);
+            EXPECT_EQ(said, planted.refusal());
+        });
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
 }
 
 // The unit the user picked stays picked while another program takes it or lets it go, and Start

@@ -217,6 +217,34 @@ TEST(NordaneConnection, AClaimThatCannotBeMadeEndsTheStart)
     }
 }
 
+// What stands at the simulated bus's lock of a unit's interface claim, where a file planted in the
+// program's lock folder can stand: the bus refuses the claim, and the start names the file and
+// what is wrong with it, where it said to check the USB connection. Nothing is made through a link.
+TEST(NordaneConnection, APlantedInterfaceClaimFileIsNamed)
+{
+    HOST_RECORDER host;
+    PLUGGED_UNIT unit("60101.000521");
+    KVDLGSTORE store;
+    NORDANE_SETTINGS settings(store);
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c) || PlantedLocks::refuses_folder(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "varnex-usbsim-60101.000521-if0.lock");
+        std::strcpy(settings.device_id.value, "60101.000521");
+        traffic_of("60101.000521");
+        host.lines.clear();
+        std::unique_ptr<NORDANE_IO_CONTEXT> run;
+        EXPECT_TRUE(planted.returns_in_time([&] { run = std::make_unique<NORDANE_IO_CONTEXT>(settings); }));
+        EXPECT_FALSE(run->connected);
+        EXPECT_TRUE(host.has('F', planted.refusal())) << host.dump();
+        EXPECT_FALSE(host.has('F', "check USB connection"));
+        const USB_SIM_TRAFFIC t = traffic_of("60101.000521");
+        EXPECT_EQ(t.device_requests + t.interface_requests + t.endpoint_transfers, 0u);
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
+}
+
 // A run started on a unit whose interface another program holds (one of another account, whose
 // claim by name this program cannot see) asks the unit for the claim, again for a while unless
 // the run is asked to stop, and for nothing else: no vendor request, reset or transfer. It says

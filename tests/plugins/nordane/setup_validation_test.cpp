@@ -5,6 +5,7 @@
 #include "nordane/front/acq_context.h"
 #include "nordane/front/stability_expressions.h"
 #include "platform/sys/device_claim.h"
+#include "platform/sys/planted_locks.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_fixture.h"
 
@@ -320,6 +321,44 @@ TEST_F(NordaneSetup, StartsThatNameNoUnitTakeTheFreeUnitsInTurn)
     EXPECT_FALSE(refused->validate_setup());
     EXPECT_EQ(value(*refused, "Device ID"), "60101.000720");
     EXPECT_FALSE(device_claimed("60101.000720"));
+}
+
+// A refused lock folder leaves the bus as it is: a real bus lists and lends its units whatever
+// stands in the program's lock folder's place, so the scan's look claims a unit's interface and
+// asks it as ever and lists it free, and a start that names none says why no run can claim one,
+// naming the folder, where it said that no instrument was detected. A unit whose own claim file is
+// refused is passed over for the next free one.
+TEST_F(NordaneSetup, ARefusedLockFolderHidesNoUnitAndAStartThatNamesNoneSaysWhy)
+{
+    PLUGGED_UNIT unit("60101.000730");
+    for (const PlantedLocks::CASE& c : PlantedLocks::CASES) {
+        if (!PlantedLocks::can_plant(c) || !PlantedLocks::refuses_folder(c))
+            continue;
+        SCOPED_TRACE(c.what);
+        const PlantedLocks planted(c, "unused.lock");
+        host.lines.clear();
+        traffic_of("60101.000730");
+        auto start = context(NO_DIALOG, {});
+        EXPECT_FALSE(start->validate_setup());
+        EXPECT_EQ(start->device_list_copy()[0], "Nordane 6640A (60101.000730)");
+        const USB_SIM_TRAFFIC looked = traffic_of("60101.000730");
+        EXPECT_GE(looked.claims, 1u);
+        EXPECT_EQ(looked.refused, 0u);
+        EXPECT_GE(looked.interface_requests, 1u);
+        EXPECT_TRUE(host.has('F', "Error: " + planted.refusal())) << host.dump();
+        EXPECT_FALSE(host.has('F', "No available instrument detected"));
+        EXPECT_TRUE(planted.nothing_made_through_a_link());
+    }
+    PLUGGED_UNIT next("60101.000731");
+    const PlantedLocks fifo(PlantedLocks::CASES[7], "varnex-claim-60101.000730.lock");
+    ASSERT_EQ(PlantedLocks::CASES[7].kind, PlantedLocks::FIFO_AT_LOCK);
+    auto start = context(NO_DIALOG, {});
+    EXPECT_TRUE(fifo.returns_in_time([&] { EXPECT_TRUE(start->validate_setup()) << host.dump(); }));
+    EXPECT_EQ(value(*start, "Device ID"), "60101.000731");
+    auto none_left = context(NO_DIALOG, {});
+    host.lines.clear();
+    EXPECT_FALSE(none_left->validate_setup());
+    EXPECT_TRUE(host.has('F', "Error: " + fifo.refusal() + "\nNordane 60101.000731 is already in use")) << host.dump();
 }
 
 // Start racing an enumeration: validate_setup waits for the running pass instead of failing.
