@@ -38,6 +38,7 @@ bool SAFE_FILE::open(const char* path)
     temp.clear();
     return false;
   }
+  failed = false;
   if (exists) {
     ::fchmod(fd, old.st_mode & 07777);
   }
@@ -53,12 +54,41 @@ bool SAFE_FILE::open(const char* path)
   return true;
 }
 
+bool SAFE_FILE::write_through(const void* data, size_t size)
+{
+  if (file == nullptr || failed) {
+    return false;
+  }
+  const int fd = fileno(file);
+  failed = std::fflush(file) != 0;
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  const char* bytes = static_cast<const char*>(data);
+  size_t left = size;
+  while (!failed && left > 0) {
+    const ssize_t n = ::write(fd, bytes, left);
+    if (n > 0) {
+      bytes += n;
+      left -= static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      failed = true;
+      if (n == 0) {
+        errno = ENOSPC;
+      }
+    }
+  }
+  if (!failed && start >= 0) {
+    // Only a start: whatever keeps the disk from writing the bytes is reported by the commit's sync.
+    static_cast<void>(::sync_file_range(fd, start, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
+  }
+  return !failed;
+}
+
 bool SAFE_FILE::commit()
 {
   if (file == nullptr) {
     return false;
   }
-  bool ok = std::ferror(file) == 0;
+  bool ok = !failed && std::ferror(file) == 0;
   ok = std::fflush(file) == 0 && ok;
   ok = ::fsync(fileno(file)) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;

@@ -16,42 +16,88 @@ char export_separator(const char* path)
 
 bool EXPORT_FILE::open(const char* path)
 {
+  used = 0;
   ok = file.open(path);
   if (!ok) {
     report_open_for_writing_failed(path, errno);
+    return false;
   }
-  return ok;
+  if (block == nullptr) {
+    block = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE);
+  }
+  return true;
 }
 
 bool EXPORT_FILE::printf(const char* fmt, ...)
 {
-  char text[512];
+  if (!ok) {
+    return false;
+  }
   va_list args;
   va_start(args, fmt);
   va_list again;
   va_copy(again, args);
-  const int n = c_vsnprintf(text, sizeof text, fmt, args);
+  const size_t room = BLOCK_SIZE - used;
+  const int n = c_vsnprintf(block.get() + used, room, fmt, args);
   va_end(args);
   if (n < 0) {
     va_end(again);
     ok = false;
     return false;
   }
-  if (static_cast<size_t>(n) < sizeof text) {
+  const auto size = static_cast<size_t>(n);
+  if (size < room) {
     va_end(again);
-    return write(text, static_cast<size_t>(n));
+    used += size;
+    return true;
   }
-  std::string long_text(static_cast<size_t>(n) + 1, '\0');
+  if (!hand_on()) {
+    va_end(again);
+    return false;
+  }
+  if (size < BLOCK_SIZE) {
+    c_vsnprintf(block.get(), BLOCK_SIZE, fmt, again);
+    va_end(again);
+    used = size;
+    return true;
+  }
+  std::string long_text(size + 1, '\0');
   c_vsnprintf(long_text.data(), long_text.size(), fmt, again);
   va_end(again);
-  return write(long_text.data(), static_cast<size_t>(n));
+  return write(long_text.data(), size);
 }
 
 bool EXPORT_FILE::write(const void* data, size_t size)
 {
-  if (ok && size > 0) {
-    ok = std::fwrite(data, 1, size, file.stream()) == size;
+  if (!ok) {
+    return false;
   }
+  if (size > BLOCK_SIZE - used && !hand_on()) {
+    return false;
+  }
+  if (size >= BLOCK_SIZE) {
+    ok = file.write_through(data, size);
+    return ok;
+  }
+  std::memcpy(block.get() + used, data, size);
+  used += size;
+  return true;
+}
+
+char* EXPORT_FILE::room(size_t size)
+{
+  if (size > BLOCK_SIZE - used) {
+    hand_on();
+  }
+  return ok ? block.get() + used : nullptr;
+}
+
+bool EXPORT_FILE::hand_on()
+{
+  if (ok && used > 0) {
+    ok = file.write_through(block.get(), used);
+  }
+  used = 0;
   return ok;
 }
 
@@ -62,10 +108,17 @@ bool EXPORT_FILE::point(double a, double b, char separator)
 
 bool EXPORT_FILE::commit()
 {
-  if (!ok) {
-    file.discard();
+  if (!hand_on()) {
+    discard();
     return false;
   }
   ok = file.commit();
   return ok;
+}
+
+void EXPORT_FILE::discard()
+{
+  file.discard();
+  used = 0;
+  ok = false;
 }

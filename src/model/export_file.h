@@ -1,9 +1,13 @@
-// The file an export writes: a temporary file beside the target, renamed over the target only
-// when every write, the flush and the close succeeded, so a failed export never leaves a torn
-// file nor loses the one it was meant to replace. Numbers are written in the "C" locale.
+// The file an export or a measurement save writes: a temporary file beside the target, renamed
+// over the target only when every write, the flush and the close succeeded, so a failed export
+// never leaves a torn file nor loses the one it was meant to replace. Numbers are written in the
+// "C" locale. The text is gathered in a block and handed to the system a block at a time, which
+// starts the disk on it at once: a file of millions of lines costs a few hundred writes, and its
+// commit waits for little more than the last block.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "core/reporting.h"
 #include "core/safe_file.h"
@@ -15,17 +19,29 @@ class EXPORT_FILE {
  public:
   // Creates the temporary file; reports "Could not open %s for writing" at the failure level.
   bool open(const char* path);
-  // Formatted text in the "C" locale; false once any write has failed.
+  // Formatted text in the "C" locale; false once any write has failed (a failure of the system
+  // shows when the block that holds the text is handed on, at the latest in the commit).
   bool printf(const char* fmt, ...) VARNEX_PRINTF(2, 3);
   bool write(const void* data, size_t size);
+  // Room for up to size bytes (at most 4096) that the caller writes in place and then keeps
+  // with keep(); null once any write has failed.
+  char* room(size_t size);
+  void keep(size_t size) { used += size; }
   // One point: "%.16lE, %.16lE\n" with a comma separator, else "%.16lE %.16lE\n".
   bool point(double a, double b, char separator);
   // Flushes, closes and renames over the target; false (target untouched) when anything failed.
   bool commit();
   // Drops the temporary file; the target stays as it was.
-  void discard() { file.discard(); }
+  void discard();
 
  private:
+  static constexpr size_t BLOCK_SIZE = size_t{1} << 20;
+
+  // Hands the block to the system; false when that failed.
+  bool hand_on();
+
   SAFE_FILE file;
+  std::unique_ptr<char[]> block;
+  size_t used = 0;
   bool ok = false;
 };
