@@ -2,6 +2,7 @@
 
 #include "core/path_helpers.h"
 #include "core/reporting.h"
+#include "core/side_by_side.h"
 #include "core/time_text.h"
 #include "model/plot_table.h"
 #include "platform/sys/file_ops.h"
@@ -11,7 +12,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,20 +62,32 @@ int reserve_file(const std::string& folder, const std::string& stem, std::string
     return error;
 }
 
-bool save_plot(SOURCE& plot, const std::string& folder, const std::string& when)
-{
+// A plot and the new file reserved for it.
+struct RECOVERY_FILE {
+    SOURCE* plot;
     std::string path;
-    if (const int error = reserve_file(folder, when + " " + plot_name(plot), path); error != 0) {
-        VX_failure_printf("Couldn't create %s: %s", path.c_str(), reason_of(error).c_str());
-        return false;
+};
+
+// Writes the plots' files side by side; the saves report their own failures and reasons. Then
+// names each file kept, in the plots' order, and removes the others. False when a plot was not kept.
+bool write_recovery_files(const std::vector<RECOVERY_FILE>& files)
+{
+    const auto saved = std::make_unique<bool[]>(files.size());
+    {
+        const REPORT_GROUP reports;
+        run_side_by_side(files.size(),
+                         [&](size_t i) { saved[i] = files[i].plot->save_vxm(files[i].path.c_str(), false); });
     }
-    // The save reports its own failure and its reason.
-    if (!plot.save_vxm(path.c_str(), false)) {
-        ::unlink(path.c_str());
-        return false;
+    bool all_saved = true;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (saved[i]) {
+            VX_status_printf("Unsaved plot saved as %s", files[i].path.c_str());
+        } else {
+            ::unlink(files[i].path.c_str());
+            all_saved = false;
+        }
     }
-    VX_status_printf("Unsaved plot saved as %s", path.c_str());
-    return true;
+    return all_saved;
 }
 
 bool holds_unsaved_points(SOURCE& plot)
@@ -92,6 +107,7 @@ bool save_plots_for_recovery()
     bool all_saved = true;
     char when[64];
     format_date_time(when, sizeof when, 0, "yyyy-MM-dd", "HH-mm-ss");
+    std::vector<RECOVERY_FILE> files;
     const int loaded = count_loaded_sources();
     for (int p = 0; p < loaded; ++p) {
         SOURCE* plot = source_at_display_position(p);
@@ -105,10 +121,17 @@ bool save_plots_for_recovery()
             }
             made = true;
         }
-        all_saved = save_plot(*plot, folder, when) && all_saved;
+        std::string path;
+        if (const int error = reserve_file(folder, std::string(when) + " " + plot_name(*plot), path); error != 0) {
+            VX_failure_printf("Couldn't create %s: %s", path.c_str(), reason_of(error).c_str());
+            all_saved = false;
+            continue;
+        }
+        files.push_back({plot, path});
     }
     if (!made)
         return true;
+    all_saved = write_recovery_files(files) && all_saved;
     // Left by an earlier end that no start has named yet, the note stays as it is.
     if (const int error = create_new_file(folder + NOTE_NAME); error != 0 && error != EEXIST)
         VX_warning_printf("Couldn't note the plots saved in %s for the next start: %s", folder.c_str(),

@@ -2,8 +2,9 @@
 // stops it, within seconds even when its thread does not answer; every plot with unsaved points
 // kept in a new file of its own in Recovered/ of the settings folder, which loads back with its
 // points and never replaces an earlier file; the settings saved whatever the keys; a plot that
-// could not be kept reported with its reason and the end going on with exit code 1; the next start
-// naming the folder once. A second close signal at the exit question asks for that end.
+// could not be kept reported with its reason and the end going on with exit code 1; the plots
+// written side by side; the next start naming the folder once. A second close signal at the exit
+// question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
 #include "shell/startup.h"
@@ -16,6 +17,7 @@
 #include "shell/shell_flags.h"
 
 #include "file_text.h"
+#include "progress_wait.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,39 @@ TEST_F(UnaskedExitTest, KeepsEveryPlotWithUnsavedPointsInAFileOfItsOwnAsksNothin
     EXPECT_EQ(exit_application(), 1);
     EXPECT_EQ(recovered_points(), (std::multiset<int>{30, 40, 50}));
     EXPECT_EQ(read_all(fs::path(recovery_folder()) / names[0]), first);
+}
+
+// The plots are written side by side, as many at once as there are processors; the files are then
+// named in the plots' order.
+TEST_F(UnaskedExitTest, ThePlotsAreWrittenSideBySide)
+{
+    static const int plots = 3;
+    static const int together = static_cast<int>(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
+    static std::atomic<int> arrived;
+    static std::atomic<bool> gave_up;
+    arrived = 0;
+    gave_up = false;
+    // Each write waits until as many writes as may run at once have begun; written one after
+    // another, the first waits in vain while nothing moves.
+    save_vxm_write_hook = [](SOURCE&) {
+        ++arrived;
+        if (!gave_up && !wait_while_progressing([] { return arrived >= together; }, [] { return arrived.load(); },
+                                                std::chrono::seconds(10)))
+            gave_up = true;
+    };
+    ConsoleCapture console;
+    for (int slot = 0; slot < plots; ++slot)
+        unsaved_plot(slot, std::string(1, static_cast<char>('A' + slot)).c_str(), 10 + slot);
+    EXPECT_EQ(exit_application(), 1);
+    save_vxm_write_hook = nullptr;
+    EXPECT_FALSE(gave_up) << "the plots were not written side by side";
+    EXPECT_EQ(recovered_points(), (std::multiset<int>{10, 11, 12}));
+    const std::string text = console.take();
+    const size_t a = text.find(" A.vxm\n");
+    const size_t b = text.find(" B.vxm\n");
+    const size_t c = text.find(" C.vxm\n");
+    EXPECT_TRUE(a != std::string::npos && a < b && b < c && c != std::string::npos) << text;
+    EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(UnaskedExitTest, ARunWhoseThreadDoesNotStopIsGivenUpWithinSecondsAndItsPointsAreKept)
