@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
+#include "random_walk_plot.h"
 
 namespace {
 
@@ -32,25 +32,9 @@ std::string scratch_path(const char* name)
       .string();
 }
 
-// White phase noise on a random walk, in seconds.
 SOURCE& plot()
 {
-  static const std::unique_ptr<SOURCE> s = [] {
-    auto p = std::make_unique<SOURCE>();
-    p->attributes.adddbl("Sample Interval", nullptr, "1", 0x32200040, 0);
-    p->apply_attributes(false);
-    p->n_records = 1;
-    p->record_length = kPoints;
-    p->create_phase_records();
-    std::mt19937_64 rng(12345);
-    std::normal_distribution<double> noise(0.0, 1e-11);
-    double walk = 0;
-    for (int i = 0; i < kPoints; ++i) {
-      walk += noise(rng) * 0.1;
-      p->P[0]->add_sample(walk + noise(rng), FullMode::refuse, false);
-    }
-    return p;
-  }();
+  static const std::unique_ptr<SOURCE> s = random_walk_plot(kPoints);
   return *s;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <strings.h>
 
 #include "core/c_locale.h"
@@ -16,7 +17,9 @@ char export_separator(const char* path)
 
 bool EXPORT_FILE::open(const char* path)
 {
+  stop_writer();
   used = 0;
+  write_failed = false;
   ok = file.open(path);
   if (!ok) {
     report_open_for_writing_failed(path, errno);
@@ -24,6 +27,7 @@ bool EXPORT_FILE::open(const char* path)
   }
   if (block == nullptr) {
     block = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE);
+    written = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE);
   }
   return true;
 }
@@ -76,7 +80,7 @@ bool EXPORT_FILE::write(const void* data, size_t size)
     return false;
   }
   if (size >= BLOCK_SIZE) {
-    ok = file.write_through(data, size);
+    ok = wait_for_writer() && file.write_through(data, size);
     return ok;
   }
   std::memcpy(block.get() + used, data, size);
@@ -94,11 +98,68 @@ char* EXPORT_FILE::room(size_t size)
 
 bool EXPORT_FILE::hand_on()
 {
-  if (ok && used > 0) {
-    ok = file.write_through(block.get(), used);
+  if (!ok || used == 0) {
+    used = 0;
+    return ok;
+  }
+  ok = wait_for_writer();
+  if (ok && !writer.joinable()) {
+    try {
+      writer = std::thread(&EXPORT_FILE::write_blocks, this);
+    } catch (const std::system_error&) {
+      // Without a thread of its own the file is written here.
+      ok = file.write_through(block.get(), used);
+      used = 0;
+      return ok;
+    }
+  }
+  if (ok) {
+    std::swap(block, written);
+    const std::lock_guard hold(mutex);
+    handed = used;
+    changed.notify_all();
   }
   used = 0;
   return ok;
+}
+
+bool EXPORT_FILE::wait_for_writer()
+{
+  std::unique_lock hold(mutex);
+  changed.wait(hold, [this] { return handed == 0; });
+  return !write_failed;
+}
+
+void EXPORT_FILE::write_blocks()
+{
+  std::unique_lock hold(mutex);
+  for (;;) {
+    changed.wait(hold, [this] { return handed > 0 || ending; });
+    if (handed == 0) {
+      return;
+    }
+    const size_t size = handed;
+    hold.unlock();
+    const bool done = file.write_through(written.get(), size);
+    hold.lock();
+    write_failed = write_failed || !done;
+    handed = 0;
+    changed.notify_all();
+  }
+}
+
+void EXPORT_FILE::stop_writer()
+{
+  if (!writer.joinable()) {
+    return;
+  }
+  {
+    const std::lock_guard hold(mutex);
+    ending = true;
+    changed.notify_all();
+  }
+  writer.join();
+  ending = false;
 }
 
 bool EXPORT_FILE::point(double a, double b, char separator)
@@ -108,7 +169,9 @@ bool EXPORT_FILE::point(double a, double b, char separator)
 
 bool EXPORT_FILE::commit()
 {
-  if (!hand_on()) {
+  ok = hand_on() && wait_for_writer();
+  stop_writer();
+  if (!ok) {
     discard();
     return false;
   }
@@ -118,6 +181,7 @@ bool EXPORT_FILE::commit()
 
 void EXPORT_FILE::discard()
 {
+  stop_writer();
   file.discard();
   used = 0;
   ok = false;

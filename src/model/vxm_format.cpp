@@ -45,10 +45,10 @@ char* write_pair(unsigned n, char* out)
   return out + 2;
 }
 
-char* write_eight_digits(unsigned n, char* out)
+char* write_eight_digits(uint32_t n, char* out)
 {
-  const unsigned high = n / 10000;
-  const unsigned low = n % 10000;
+  const uint32_t high = n / 10000;
+  const uint32_t low = n % 10000;
   out = write_pair(high / 100, out);
   out = write_pair(high % 100, out);
   out = write_pair(low / 100, out);
@@ -57,45 +57,41 @@ char* write_eight_digits(unsigned n, char* out)
 
 // The value significand * 2^exponent2 (a normal number's significand, 2^52 to 2^53) to 17
 // significant digits, rounded half to even as printf rounds, and its decimal exponent: worked out
-// exactly in 128-bit integers. False for values that would need a power of ten beyond them (below
-// about 1e-16 and from 1e17 up).
+// exactly in 128-bit integers. False for values that would need a power of ten beyond them, or
+// whose 17th digit stands left of the binary point (below about 1e-16 and from about 2e15 up).
 bool seventeen_digits(uint64_t significand, int exponent2, uint64_t& digits, int& exponent10)
 {
-  // Nearly always 10^k <= value < 10^(k + 2): the whole part of value * 10^(16 - k) has 17 or 18
-  // digits, and one more is dropped when it has 18.
-  const int k = ((exponent2 + 52) * 78913) >> 18;
-  int power = 16 - k;
-  for (int pass = 0; pass < 3 && power >= 0 && power <= MAX_EXACT_POWER; ++pass) {
-    // value * 10^power = significand * 5^power * 2^(power + exponent2) = whole + rest / 2^shift
+  // Nearly always 10^k <= value < 10^(k + 2): the whole part of value * 10^(16 - k) has 17 digits,
+  // or 18 of which the last is dropped.
+  int power = 16 - (((exponent2 + 52) * 78913) >> 18);
+  for (int pass = 0; pass < 2 && power >= 0 && power <= MAX_EXACT_POWER; ++pass) {
+    // value * 10^power = significand * 5^power / 2^shift = whole + rest / 2^shift
     const U128 product = significand * POWERS_OF_FIVE[power];
     const int shift = -(power + exponent2);
-    if (shift < -8 || shift >= 128) {
+    if (shift <= 0 || shift >= 128) {
       return false;
     }
-    const U128 whole = shift <= 0 ? product << -shift : product >> shift;
+    const U128 whole_wide = product >> shift;
+    if (whole_wide >= 10 * TEN_TO_17) {
+      return false;
+    }
+    const auto whole = static_cast<uint64_t>(whole_wide);
     if (whole < TEN_TO_16) {
       ++power;
       continue;
     }
-    if (whole >= 10 * TEN_TO_17) {
-      --power;
-      continue;
-    }
-    const U128 rest = shift <= 0 ? 0 : product - (whole << shift);
-    digits = static_cast<uint64_t>(whole);
-    bool round_up = false;
-    if (digits >= TEN_TO_17) {
-      // The 18th digit and what follows it decide.
-      const uint64_t dropped = digits % 10;
-      digits /= 10;
-      --power;
-      round_up = dropped > 5 || (dropped == 5 && (rest != 0 || (digits & 1) != 0));
-    } else if (shift > 0) {
-      const U128 half = U128(1) << (shift - 1);
-      round_up = rest > half || (rest == half && (digits & 1) != 0);
-    }
-    digits += round_up ? 1 : 0;
-    exponent10 = 16 - power;
+    const U128 rest = product & ((U128(1) << shift) - 1);
+    const U128 half = U128(1) << (shift - 1);
+    // Worked out both ways and chosen, as the value decides at random which one holds.
+    const bool eighteen = whole >= TEN_TO_17;
+    const uint64_t tenth = whole / 10;
+    const uint64_t dropped = whole - tenth * 10;
+    const uint64_t kept = eighteen ? tenth : whole;
+    const bool odd = (kept & 1) != 0;
+    const bool round_up = eighteen ? dropped > 5 || (dropped == 5 && (rest != 0 || odd))
+                                   : rest > half || (rest == half && odd);
+    digits = kept + (round_up ? 1 : 0);
+    exponent10 = 16 - power + (eighteen ? 1 : 0);
     if (digits == TEN_TO_17) {
       digits = TEN_TO_16;
       ++exponent10;
@@ -132,16 +128,15 @@ int vxm_format_number(double value, char* out)
                 !seventeen_digits(fraction | uint64_t{1} << 52, biased_exponent - 1075, digits, exponent10))) {
     return format_any_number(value, out);
   }
-  char* p = out;
-  if ((bits >> 63) != 0) {
-    *p++ = '-';
-  }
-  const uint64_t lead = digits / TEN_TO_16;
-  const uint64_t rest = digits - lead * TEN_TO_16;
-  *p++ = static_cast<char>('0' + lead);
+  // The sign costs no branch: phase values change their sign at random.
+  out[0] = '-';
+  char* p = out + (bits >> 63);
+  const auto high = static_cast<uint32_t>(digits / TEN_TO_8);
+  const auto low = static_cast<uint32_t>(digits % TEN_TO_8);
+  *p++ = static_cast<char>('0' + high / TEN_TO_8);
   *p++ = '.';
-  p = write_eight_digits(static_cast<unsigned>(rest / TEN_TO_8), p);
-  p = write_eight_digits(static_cast<unsigned>(rest % TEN_TO_8), p);
+  p = write_eight_digits(static_cast<uint32_t>(high % TEN_TO_8), p);
+  p = write_eight_digits(low, p);
   *p++ = 'E';
   *p++ = exponent10 < 0 ? '-' : '+';
   unsigned magnitude = static_cast<unsigned>(exponent10 < 0 ? -exponent10 : exponent10);

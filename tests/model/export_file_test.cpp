@@ -72,7 +72,7 @@ TEST(ExportFile, AFileThatCannotBeWrittenKeepsItsTarget)
   EXPORT_FILE file;
   bool written = file.open(path.c_str());
   const std::string line(100, 'x');
-  for (int i = 0; i < 20000 && written; ++i) {
+  for (int i = 0; i < 40000 && written; ++i) {
     written = file.printf("%s\n", line.c_str());
   }
   const bool committed = file.commit();
