@@ -39,6 +39,7 @@ bool SAFE_FILE::open(const char* path)
     return false;
   }
   failed = false;
+  settled = 0;
   if (exists) {
     ::fchmod(fd, old.st_mode & 07777);
   }
@@ -77,8 +78,17 @@ bool SAFE_FILE::write_through(const void* data, size_t size)
     }
   }
   if (!failed && start >= 0) {
-    // Only a start: whatever keeps the disk from writing the bytes is reported by the commit's sync.
+    // The disk is started on these bytes and waited for on those written long enough before, so
+    // that the commit's sync has only the last few blocks left. Only a start and a wait: whatever
+    // keeps the disk from writing the bytes is reported by the commit's sync.
     static_cast<void>(::sync_file_range(fd, start, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
+    constexpr off_t UNSETTLED_BYTES = off_t{4} << 20;
+    if (start - UNSETTLED_BYTES > settled) {
+      static_cast<void>(::sync_file_range(fd, settled, start - UNSETTLED_BYTES - settled,
+                                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                              SYNC_FILE_RANGE_WAIT_AFTER));
+      settled = start - UNSETTLED_BYTES;
+    }
   }
   return !failed;
 }

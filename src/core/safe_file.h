@@ -18,9 +18,9 @@ public:
   // the target is a file without any write permission (EACCES).
   bool open(const char* path);
   FILE* stream() const { return file; }
-  // Writes the bytes after what the stream holds straight to the file and starts the disk on
-  // them, so that a large file's commit has little left to wait for. False (errno set) when the
-  // write failed; the commit then fails too.
+  // Writes the bytes after what the stream holds straight to the file, starts the disk on them
+  // and waits for it on the bytes written some blocks before, so that a large file's commit has
+  // little left to wait for. False (errno set) when the write failed; the commit then fails too.
   bool write_through(const void* data, size_t size);
   // Checks the stream's error state, flushes, syncs and closes, then renames over the target.
   // False when any step fails; the temporary file is then removed and the target untouched.
@@ -33,6 +33,7 @@ private:
   std::string temp;
   FILE* file = nullptr;
   bool failed = false;   // a write_through failed
+  off_t settled = 0;      // the disk has written the bytes before this offset
 };
 
 // Writes the bytes as the whole new content of the file through SAFE_FILE; false (old file kept,
