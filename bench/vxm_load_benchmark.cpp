@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_reader.h"
+#include "random_walk_plot.h"
 
 namespace {
 
@@ -31,20 +31,7 @@ struct SAMPLE_FILE {
     if (!path.empty()) return path;
     path = (std::filesystem::temp_directory_path() / ("vxm_load_benchmark_" + std::to_string(::getpid()) + ".vxm"))
                .string();
-    auto s = std::make_unique<SOURCE>();
-    s->attributes.adddbl("Sample Interval", nullptr, "1", 0x32200040, 0);
-    s->apply_attributes(false);
-    s->n_records = 1;
-    s->record_length = kPoints;
-    s->create_phase_records();
-    std::mt19937_64 rng(12345);
-    std::normal_distribution<double> noise(0.0, 1e-11);
-    double walk = 0;
-    for (int i = 0; i < kPoints; ++i) {
-      walk += noise(rng) * 0.1;
-      s->P[0]->add_sample(walk + noise(rng), FullMode::refuse, false);
-    }
-    s->save_vxm(path.c_str(), true);
+    random_walk_plot(kPoints)->save_vxm(path.c_str(), true);
     return path;
   }
 } sample_file;

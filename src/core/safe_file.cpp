@@ -63,6 +63,8 @@ bool SAFE_FILE::open(const char* path)
     temp.clear();
     return false;
   }
+  write_error = 0;
+  settled = 0;
   if (exists) {
     ::fchmod(fd, old.st_mode & 07777);
   }
@@ -78,6 +80,46 @@ bool SAFE_FILE::open(const char* path)
   return true;
 }
 
+bool SAFE_FILE::write_through(const void* data, size_t size)
+{
+  if (file == nullptr || write_error != 0) {
+    return false;
+  }
+  const int fd = fileno(file);
+  if (std::fflush(file) != 0) {
+    write_error = errno;
+  }
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  const char* bytes = static_cast<const char*>(data);
+  size_t left = size;
+  while (write_error == 0 && left > 0) {
+    const ssize_t n = ::write(fd, bytes, left);
+    if (n > 0) {
+      bytes += n;
+      left -= static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      write_error = n == 0 ? ENOSPC : errno;
+    }
+  }
+  if (write_error == 0 && start >= 0) {
+    // The disk is started on these bytes and waited for on those written long enough before, so
+    // that the commit's sync has only the last few blocks left. Only a start and a wait: whatever
+    // keeps the disk from writing the bytes is reported by the commit's sync.
+    static_cast<void>(::sync_file_range(fd, start, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE));
+    constexpr off_t UNSETTLED_BYTES = off_t{4} << 20;
+    if (start - UNSETTLED_BYTES > settled) {
+      static_cast<void>(::sync_file_range(fd, settled, start - UNSETTLED_BYTES - settled,
+                                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                              SYNC_FILE_RANGE_WAIT_AFTER));
+      settled = start - UNSETTLED_BYTES;
+    }
+  }
+  if (write_error != 0) {
+    errno = write_error;
+  }
+  return write_error == 0;
+}
+
 bool SAFE_FILE::commit() { return finish(std::rename); }
 
 bool SAFE_FILE::commit_new() { return finish(publish_new); }
@@ -87,8 +129,8 @@ bool SAFE_FILE::finish(int (*publish)(const char* temp, const char* target))
   if (file == nullptr) {
     return false;
   }
-  // The first step that fails says why: a write that failed before left its errno value.
-  int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  // The first step that fails says why: a write that failed before left its error.
+  int error = write_error != 0 ? write_error : std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
   const auto step = [&error](bool done) {
     if (!done && error == 0) {
       error = errno;

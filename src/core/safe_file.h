@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 class SAFE_FILE {
 public:
@@ -17,6 +18,11 @@ public:
   // target is a file without any write permission (EACCES) or when it is a folder (EISDIR).
   bool open(const char* path);
   FILE* stream() const { return file; }
+  // Writes the bytes after what the stream holds straight to the file, starts the disk on them
+  // and waits for it on the bytes written some blocks before, so that a large file's commit has
+  // little left to wait for. False (errno set) when the write failed; the commit then fails too,
+  // with that error.
+  bool write_through(const void* data, size_t size);
   // Checks the stream's error state, flushes, syncs and closes, then renames over the target.
   // False when any step fails, errno then holding the first failure's value; the temporary file
   // is then removed and the target untouched.
@@ -34,6 +40,8 @@ private:
   std::string target;
   std::string temp;
   FILE* file = nullptr;
+  int write_error = 0;   // the error of a write_through that failed
+  off_t settled = 0;      // the disk has written the bytes before this offset
 };
 
 // Writes the bytes as the whole new content of the file through SAFE_FILE; false (old file kept,

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+class EXPORT_FILE;
 
 // Column flags of the record.
 inline constexpr int FPN_WHOLE_STAGE = 0x1;   // two-sided data: the whole stage is shown
@@ -56,8 +57,8 @@ struct FPNREC {
   // not updated). False, with this record freed, when memory runs out.
   bool copy(const FPNREC& source);
   // Writes the record's section of a measurement file: the header and its leading updated
-  // stages, nothing when stage 0 holds no data. The caller checks the stream's error state.
-  void write_text(FILE* file) const;
+  // stages, nothing when stage 0 holds no data. A failed write shows when the file is committed.
+  void write_text(EXPORT_FILE& file) const;
   // The leading updated stages: the ones a measurement file holds.
   int saved_stages() const;
   // Whether a measurement file holds noise points of this record, which its reader loads back: one

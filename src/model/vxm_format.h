@@ -4,8 +4,7 @@
 // write and a read unchanged.
 #pragma once
 
-#include <cstdio>
-
+#include "model/export_file.h"
 #include "model/noise_record.h"
 
 // The longest line the reader takes and the writer writes (attribute lines are the long ones).
@@ -28,8 +27,9 @@ inline constexpr const char* VXM_BUILD_DATE = "Jan 24 2024";
 // returns its length.
 int vxm_format_number(double value, char* out);
 
-// Writes "   " and the numbers in the file's form, blank-separated, and a line feed.
-void vxm_write_numbers(FILE* file, const double* values, int count, const char* indent = "   ");
+// Writes "   " and the numbers in the file's form, blank-separated, and a line feed; false once
+// any write to the file has failed.
+bool vxm_write_numbers(EXPORT_FILE& file, const double* values, int count, const char* indent = "   ");
 
 // Reads the number at *text (leading blanks skipped) in the "C" locale and moves *text past it,
 // also past the rest of a "1.#INF000000000000E+000" form. False, *text unchanged, when there is

@@ -23,51 +23,50 @@ namespace {
 // A run this close to the end of its record is about to rotate it.
 constexpr double MIN_SECONDS_LEFT = 60;
 
-void write_floor(FILE* f, const FLOOR_TABLE& floor, const char* tag, const char* kind)
+void write_floor(EXPORT_FILE& f, const FLOOR_TABLE& floor, const char* tag, const char* kind)
 {
   if (floor.count == 0) {
     return;
   }
-  std::fprintf(f, ";\n;%s <# of %s measurement floor entries>\n;  <Offset> <dBc>\n;\n\n%s %d\n", tag, kind, tag,
-               floor.negated() ? -floor.entries() : floor.entries());
+  f.printf(";\n;%s <# of %s measurement floor entries>\n;  <Offset> <dBc>\n;\n\n%s %d\n", tag, kind, tag,
+           floor.negated() ? -floor.entries() : floor.entries());
   for (int i = 0; i < floor.entries(); ++i) {
     const double values[] = {floor.offset_Hz[i], floor.level_dBc[i]};
     vxm_write_numbers(f, values, 2);
   }
-  std::fputc('\n', f);
+  f.write("\n", 1);
 }
 
-void write_spurs(FILE* f, const SPUR_TABLE& spurs, const char* tag, const char* kind)
+void write_spurs(EXPORT_FILE& f, const SPUR_TABLE& spurs, const char* tag, const char* kind)
 {
   const int n = spurs.entries();
   if (n <= 0) {
     return;
   }
-  std::fprintf(f,
-               ";\n;%s <# of %s spurs>\n;  <Offset> <dBc> <lower width Hz> <upper width Hz> <lower noise level dBc/Hz> "
-               "<upper noise level dBc/Hz> [\"optional label\"]\n;\n\n%s %d\n",
-               tag, kind, tag, n);
-  char number[VXM_NUMBER_SIZE];
+  f.printf(";\n;%s <# of %s spurs>\n;  <Offset> <dBc> <lower width Hz> <upper width Hz> <lower noise level dBc/Hz> "
+           "<upper noise level dBc/Hz> [\"optional label\"]\n;\n\n%s %d\n",
+           tag, kind, tag, n);
+  char number[VXM_NUMBER_SIZE + 1] = " ";
   for (int i = 0; i < n; ++i) {
     const double values[] = {spurs.offset_Hz[i],      spurs.level_dBc[i],       spurs.lower_width_Hz[i],
                              spurs.upper_width_Hz[i], spurs.lower_noise_dBc[i], spurs.upper_noise_dBc[i]};
-    std::fputs("  ", f);
+    f.write("  ", 2);
     for (double v : values) {
-      vxm_format_number(v, number);
-      std::fprintf(f, " %s", number);
+      const int length = vxm_format_number(v, number + 1);
+      f.write(number, static_cast<size_t>(length) + 1);
     }
     const char* label = spurs.label[i] != nullptr ? spurs.label[i] : "";
     if (label[0] != '\0') {
-      std::fprintf(f, " \"%.*s\"", SPUR_LABEL_SIZE - 1, label);
+      f.printf(" \"%.*s\"", SPUR_LABEL_SIZE - 1, label);
     }
-    std::fputc('\n', f);
+    f.write("\n", 1);
   }
-  std::fputc('\n', f);
+  f.write("\n", 1);
 }
 
 // Traces of evenly spaced points keep their interval and write the values alone; others write
 // each point's time and value.
-void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
+void write_aux_traces(EXPORT_FILE& f, const AUX_TRACE_TABLE& traces)
 {
   constexpr double MIN_INTERVAL = 1e-30;
   constexpr size_t HEADER_ROOM = 2048;   // four "%lf" numbers of any size, format, unit, flags, count
@@ -76,9 +75,8 @@ void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
     line.resize(std::strlen(t->name) + HEADER_ROOM);
     char* header = line.data();
     const size_t size = line.size();
-    std::fputs(";\n;AUX LIN <channel> <format> <unit> <flags> <center> <span_div> <alpha> [<interval_secs>] "
-               "<# of entries> \n;  [<X seconds>] <Y value>\n;\n\n",
-               f);
+    f.printf("%s", ";\n;AUX LIN <channel> <format> <unit> <flags> <center> <span_div> <alpha> [<interval_secs>] "
+                   "<# of entries> \n;  [<X seconds>] <Y value>\n;\n\n");
     const bool spaced = t->interval >= MIN_INTERVAL;
     if (spaced) {
       c_snprintf(header, size, "AUX LIN \"%s\" \"%s\" \"%s\" 0x%.08X %lf %lf %lf %lf %d", t->name, t->format,
@@ -88,7 +86,7 @@ void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
       c_snprintf(header, size, "AUX LIN \"%s\" \"%s\" \"%s\" 0x%.08X %lf %lf %lf %d", t->name, t->format,
                  t->unit, static_cast<unsigned>(t->flags), t->center, t->span_per_div, t->alpha, t->points());
     }
-    std::fprintf(f, "%s\n", header);
+    f.printf("%s\n", header);
     for (int i = 0; i < t->points(); ++i) {
       if (spaced) {
         vxm_write_numbers(f, &t->y[i], 1);
@@ -97,7 +95,7 @@ void write_aux_traces(FILE* f, const AUX_TRACE_TABLE& traces)
         vxm_write_numbers(f, point, 2);
       }
     }
-    std::fputc('\n', f);
+    f.write("\n", 1);
   }
 }
 
@@ -142,34 +140,33 @@ bool FPNREC::saves_points() const
   return std::any_of(n_points.begin(), n_points.begin() + k, [](int bins) { return bins > 0; });
 }
 
-void FPNREC::write_text(FILE* f) const
+void FPNREC::write_text(EXPORT_FILE& f) const
 {
   const int k = saved_stages();
   if (k == 0) {
     return;
   }
-  std::fprintf(f, ";\n;FCS <# of raw channels> <# of stages> <Flags>\n;\n\nFCS %d %d 0x%X\n\n", n_raw_channels, k,
-               static_cast<unsigned>(flags));
+  f.printf(";\n;FCS <# of raw channels> <# of stages> <Flags>\n;\n\nFCS %d %d 0x%X\n\n", n_raw_channels, k,
+           static_cast<unsigned>(flags));
   const bool averaged = (flags & VXM_AVERAGED_FLAGS) != 0;
   const bool raw = (flags & FPN_RAW_ANY) != 0;
   std::vector<double> values;
   for (int st = 0; st < k; ++st) {
-    std::fprintf(f, ";\n;FPN <Total bins for stage %d> <First visible bin> <Last visible bin>%s\n;  <Offset>%s%s%s%s\n;",
-                 st, averaged ? " <# averages>" : "", flags & FPN_PM ? " <PN>" : "",
-                 flags & FPN_PM_FLOOR ? " <PN floor>" : "", flags & FPN_AM ? " <AM>" : "",
-                 flags & FPN_AM_FLOOR ? " <AM floor>" : "");
+    f.printf(";\n;FPN <Total bins for stage %d> <First visible bin> <Last visible bin>%s\n;  <Offset>%s%s%s%s\n;", st,
+             averaged ? " <# averages>" : "", flags & FPN_PM ? " <PN>" : "", flags & FPN_PM_FLOOR ? " <PN floor>" : "",
+             flags & FPN_AM ? " <AM>" : "", flags & FPN_AM_FLOOR ? " <AM floor>" : "");
     for (int r = 0; r < n_raw_channels; ++r) {
-      std::fputs("    ", f);
+      f.write("    ", 4);
       if (raw) {
-        std::fprintf(f, "%s%s%s for raw channel %d\n;", flags & FPN_RAW_FRQ ? " <FRQ>" : "",
-                     flags & FPN_RAW_PM ? " <PN>" : "", flags & FPN_RAW_AM ? " <AM>" : "", r);
+        f.printf("%s%s%s for raw channel %d\n;", flags & FPN_RAW_FRQ ? " <FRQ>" : "",
+                 flags & FPN_RAW_PM ? " <PN>" : "", flags & FPN_RAW_AM ? " <AM>" : "", r);
       }
     }
-    std::fprintf(f, "\n\nFPN %d %d %d", n_points[st], first_visible[st], last_visible[st]);
+    f.printf("\n\nFPN %d %d %d", n_points[st], first_visible[st], last_visible[st]);
     if (averaged) {
-      std::fprintf(f, " %d", averages[st]);
+      f.printf(" %d", averages[st]);
     }
-    std::fputc('\n', f);
+    f.write("\n", 1);
     const double* offsets = column(st, 0);
     for (int bin = 0; bin < n_points[st] && offsets != nullptr; ++bin) {
       values.clear();
@@ -190,7 +187,7 @@ void FPNREC::write_text(FILE* f) const
         vxm_write_numbers(f, values.data(), static_cast<int>(values.size()), "      ");
       }
     }
-    std::fputc('\n', f);
+    f.write("\n", 1);
   }
 }
 
@@ -233,14 +230,11 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
     report_open_for_writing_failed(target, ENAMETOOLONG);
     return false;
   }
-  SAFE_FILE out;
-  if (!out.open(target)) {
-    report_open_for_writing_failed(target, errno);
+  EXPORT_FILE f;
+  if (!f.open(target)) {
     return false;
   }
-  FILE* f = out.stream();
-  std::fprintf(f, ";\n;Measurement log file %s\n;Written by %s of %s\n;\n\n", target, VXM_PROGRAM_NAME,
-               VXM_BUILD_DATE);
+  f.printf(";\n;Measurement log file %s\n;Written by %s of %s\n;\n\n", target, VXM_PROGRAM_NAME, VXM_BUILD_DATE);
 
   std::vector<char> line(VXM_LINE_MAX + 2);
   // The attributes written with blanks for their control characters.
@@ -255,27 +249,28 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
     if (had_controls) {
       blanked += (blanked.empty() ? "'" : ", '") + controls_as_blanks(e->name) + "'";
     }
-    std::fprintf(f, "%s\n", line.data());
+    f.printf("%s\n", line.data());
   }
-  std::fputc('\n', f);
+  f.write("\n", 1);
   bool console_written = false;
   for (int i = 0; i < CONSOLE_LINES; ++i) {
     if (console[i][0] != '\0') {
-      std::fprintf(f, "STR 0x00000000 \"TTY line %d\" %.*s\n", i, CONSOLE_LINE_SIZE - 1, console[i]);
+      f.printf("STR 0x00000000 \"TTY line %d\" %.*s\n", i, CONSOLE_LINE_SIZE - 1, console[i]);
       console_written = true;
     }
   }
   if (console_written) {
-    std::fputc('\n', f);
+    f.write("\n", 1);
   }
 
   // The phase block comes from a copy taken under the lock: a sliding record moves its data
   // while the file is written.
   const int records = records_to_save(*this);
   const int n = phase_samples_to_save();
-  std::vector<double> phase(static_cast<size_t>(n) * records);
+  std::vector<double> phase;
+  phase.reserve(static_cast<size_t>(n) * records);
   for (int r = 0; r < records && n > 0; ++r) {
-    std::copy_n(P[r]->raw(), n, phase.begin() + static_cast<ptrdiff_t>(r) * n);
+    phase.insert(phase.end(), P[r]->raw(), P[r]->raw() + n);
   }
   FPNREC noise;
   const bool noise_copied = noise.copy(FPN);
@@ -289,13 +284,12 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
   bool ok = true;
   if (n > 0) {
     VX_status_printf("Saving %d-point time record . . .", n);
-    std::fprintf(f, "TIC %d %d\n", n, records);
+    f.printf("TIC %d %d\n", n, records);
     for (int i = 0; i < n && ok; ++i) {
       const double values[] = {phase[i], records == 2 ? phase[static_cast<size_t>(n) + i] : 0.0};
-      vxm_write_numbers(f, values, records);
-      ok = std::ferror(f) == 0;
+      ok = vxm_write_numbers(f, values, records);
     }
-    std::fputc('\n', f);
+    f.write("\n", 1);
   }
   if (ok && noise_copied) {
     noise.write_text(f);
@@ -312,7 +306,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
     write_spurs(f, AM_spurs, "SPA", "AM");
     write_aux_traces(f, aux_traces);
   }
-  if (ok && (replace ? out.commit() : out.commit_new())) {
+  if (ok && (replace ? f.commit() : f.commit_new())) {
     if (!blanked.empty()) {
       VX_warning_printf("Line breaks and other control characters in %s of %s were saved as spaces in %s",
                         blanked.c_str(), plot_named(attributes).c_str(), target);

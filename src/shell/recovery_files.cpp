@@ -3,6 +3,7 @@
 #include "core/path_helpers.h"
 #include "core/reporting.h"
 #include "core/safe_file.h"
+#include "core/side_by_side.h"
 #include "core/time_text.h"
 #include "model/plot_table.h"
 #include "platform/sys/file_ops.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +73,8 @@ bool save_plot(SOURCE& plot, const std::string& folder, const std::string& stem,
             continue;
         // The save reports any other failure with its reason and the file.
         errno = 0;
-        if (plot.save_vxm(path.c_str(), false, false)) {
-            VX_status_printf("Unsaved plot saved as %s", path.c_str());
+        if (plot.save_vxm(path.c_str(), false, false))
             return true;
-        }
         if (errno != EEXIST)
             return false;
     }
@@ -185,6 +185,38 @@ LEFT_BEHIND take_left_behind(const std::string& folder)
     return left;
 }
 
+// A plot, the stem of its file's name, and the file that it was kept in.
+struct RECOVERY_FILE {
+    SOURCE* plot;
+    std::string stem;
+    std::string path;
+    bool saved = false;
+};
+
+// Saves the plots side by side, each under the first free name of its stem, noting each file as
+// it is kept; the saves report their own failures and reasons. Then names each file kept, in the
+// plots' order. False when a plot was not kept.
+bool write_recovery_files(std::vector<RECOVERY_FILE>& files, const std::string& folder, RECOVERY_NOTE& note)
+{
+    std::mutex noting;
+    run_side_by_side(files.size(), [&](size_t i) {
+        RECOVERY_FILE& file = files[i];
+        file.saved = save_plot(*file.plot, folder, file.stem, file.path);
+        if (file.saved) {
+            const std::lock_guard hold(noting);
+            note.add(file.path);
+        }
+    });
+    bool all_saved = true;
+    for (const RECOVERY_FILE& file : files) {
+        if (file.saved)
+            VX_status_printf("Unsaved plot saved as %s", file.path.c_str());
+        else
+            all_saved = false;
+    }
+    return all_saved;
+}
+
 }  // namespace
 
 std::string recovery_folder() { return std::string(app_folders.LOCDATA) + "Recovered/"; }
@@ -199,6 +231,7 @@ bool save_plots_for_recovery(const std::function<void()>& before_writing)
     char when[64];
     format_date_time(when, sizeof when, 0, "yyyy-MM-dd", "HH-mm-ss");
     RECOVERY_NOTE note(folder);
+    std::vector<RECOVERY_FILE> files;
     const int loaded = count_loaded_sources();
     for (int p = 0; p < loaded; ++p) {
         SOURCE* plot = source_at_display_position(p);
@@ -214,12 +247,9 @@ bool save_plots_for_recovery(const std::function<void()>& before_writing)
             }
             made = true;
         }
-        std::string path;
-        if (save_plot(*plot, folder, std::string(when) + " " + plot_name(*plot), path))
-            note.add(path);
-        else
-            all_saved = false;
+        files.push_back({plot, std::string(when) + " " + plot_name(*plot), {}});
     }
+    all_saved = write_recovery_files(files, folder, note) && all_saved;
     return all_saved;
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/console_capture.h"
 #include "core/recording_store.h"
+#include "core/side_by_side.h"
 #include "core/text_helpers.h"
 #include "model/phase_record.h"
 #include "model/source.h"
@@ -562,6 +563,32 @@ TEST(VxmFormat, NumbersInTheFilesForm)
     EXPECT_TRUE(std::isinf(v) && v > 0) << inf;
     ASSERT_TRUE(vxm_read_number(&p, &v));
     EXPECT_EQ(v, 7) << inf;
+  }
+}
+
+// Plots saved side by side, as the end that nobody answers saves them, write the files that each
+// writes alone: the writer keeps nothing of one save that another could touch.
+TEST(VxmWriter, PlotsSavedSideBySideWriteTheFilesTheyWriteAlone)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  constexpr size_t kPlots = 4;
+  std::vector<std::unique_ptr<SOURCE>> plots;
+  std::vector<std::string> paths, alone;
+  for (size_t i = 0; i < kPlots; ++i) {
+    plots.push_back(std::make_unique<SOURCE>());
+    fill_measurement(*plots.back());
+    plots.back()->attributes.find("Trace")->set_text(("Plot " + std::to_string(i)).c_str());
+    plots.back()->PN_floor.add(1e6, -170.0 - static_cast<double>(i));
+    paths.push_back(dir.path("plot " + std::to_string(i) + ".vxm"));
+    ASSERT_TRUE(plots.back()->save_vxm(paths.back().c_str(), false));
+    alone.push_back(read_bytes(paths.back()));
+  }
+  bool saved[kPlots] = {};
+  run_side_by_side(kPlots, [&](size_t i) { saved[i] = plots[i]->save_vxm(paths[i].c_str(), false); });
+  for (size_t i = 0; i < kPlots; ++i) {
+    EXPECT_TRUE(saved[i]) << i;
+    EXPECT_TRUE(read_bytes(paths[i]) == alone[i]) << "plot " << i << " differs when saved beside the others";
   }
 }
 

@@ -5,7 +5,7 @@
 // whatever the keys, before the plots as well as after; a plot that could not be kept (a folder
 // that is a link or open to others, a full disk) reported with its reason and its file and the end
 // going on with exit code 1, with no note left when no file was kept; an end killed while it writes
-// leaving only whole files; the next start opening the kept plots once, or naming their folder. A
+// leaving only whole files; the plots written side by side; the next start opening the kept plots once, or naming their folder. A
 // second close signal at the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
@@ -19,6 +19,7 @@
 #include "shell/shell_flags.h"
 
 #include "file_text.h"
+#include "progress_wait.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,39 @@ TEST_F(UnaskedExitTest, KeepsEveryPlotWithUnsavedPointsInAFileOfItsOwnAsksNothin
     EXPECT_EQ(exit_application(), 1);
     EXPECT_EQ(recovered_points(), (std::multiset<int>{30, 40, 50}));
     EXPECT_EQ(read_all(fs::path(recovery_folder()) / names[0]), first);
+}
+
+// The plots are written side by side, as many at once as there are processors; the files are then
+// named in the plots' order.
+TEST_F(UnaskedExitTest, ThePlotsAreWrittenSideBySide)
+{
+    static const int plots = 3;
+    static const int together = static_cast<int>(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
+    static std::atomic<int> arrived;
+    static std::atomic<bool> gave_up;
+    arrived = 0;
+    gave_up = false;
+    // Each write waits until as many writes as may run at once have begun; written one after
+    // another, the first waits in vain while nothing moves.
+    save_vxm_write_hook = [](SOURCE&) {
+        ++arrived;
+        if (!gave_up && !wait_while_progressing([] { return arrived >= together; }, [] { return arrived.load(); },
+                                                std::chrono::seconds(10)))
+            gave_up = true;
+    };
+    ConsoleCapture console;
+    for (int slot = 0; slot < plots; ++slot)
+        unsaved_plot(slot, std::string(1, static_cast<char>('A' + slot)).c_str(), 10 + slot);
+    EXPECT_EQ(exit_application(), 1);
+    save_vxm_write_hook = nullptr;
+    EXPECT_FALSE(gave_up) << "the plots were not written side by side";
+    EXPECT_EQ(recovered_points(), (std::multiset<int>{10, 11, 12}));
+    const std::string text = console.take();
+    const size_t a = text.find(" A.vxm\n");
+    const size_t b = text.find(" B.vxm\n");
+    const size_t c = text.find(" C.vxm\n");
+    EXPECT_TRUE(a != std::string::npos && a < b && b < c && c != std::string::npos) << text;
+    EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(UnaskedExitTest, ARunWhoseThreadDoesNotStopIsGivenUpWithinSecondsAndItsPointsAreKept)
@@ -349,6 +383,8 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
 // SIGKILL (a sender's grace running out) at any moment of the recovery leaves no file under a
 // measurement's name that does not load, and the settings as the end found them; the next start
 // opens what was kept and removes what was left unfinished, saying so.
+// The plots are written side by side: the end is killed once killed_at - 1 of them are kept and
+// noted, while the others are still being written.
 TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndItsSettings)
 {
     for (const int killed_at : {1, 2, 3}) {
@@ -358,12 +394,37 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
             unsaved_plot(slot, ("Run " + std::to_string(slot)).c_str(), 100 + slot);
         EXPECT_EXIT(
             {
-                static int writes = 0;
+                static std::atomic<int> writes = 0;
                 static int kill_at = 0;
                 kill_at = killed_at;
                 save_vxm_write_hook = [](SOURCE&) {
-                    if (++writes == kill_at)
-                        ::kill(::getpid(), SIGKILL);
+                    const int turn = ++writes;
+                    if (turn < kill_at)
+                        return;
+                    while (turn > kill_at)
+                        ::pause();
+                    // The note names what was kept; the bytes written in the folder show the writes go on.
+                    const auto noted = [] {
+                        int lines = 0;
+                        std::error_code ec;
+                        for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+                            if (entry.path().filename().string().rfind(".recovered-", 0) == 0) {
+                                const std::string text = read_all(entry.path());
+                                lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+                            }
+                        return lines;
+                    };
+                    const auto written = [] {
+                        long long bytes = 0;
+                        std::error_code ec;
+                        for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+                            bytes += static_cast<long long>(entry.file_size(ec));
+                        return bytes;
+                    };
+                    if (!wait_while_progressing([&noted] { return noted() >= kill_at - 1; }, written,
+                                                std::chrono::seconds(20)))
+                        std::_Exit(3);
+                    ::kill(::getpid(), SIGKILL);
                 };
                 exit_application();
                 std::_Exit(0);
@@ -373,12 +434,16 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
         std::vector<std::string> names;
         const std::multiset<int> kept = recovered_points(&names);
         std::sort(names.begin(), names.end());
-        std::multiset<int> wanted;
-        for (int slot = 0; slot < killed_at - 1; ++slot)
-            wanted.insert(100 + slot);
-        EXPECT_EQ(kept, wanted);
+        EXPECT_EQ(kept.size(), static_cast<size_t>(killed_at - 1));
+        for (const int points : kept)
+            EXPECT_TRUE(points >= 100 && points <= 102) << points;
         EXPECT_NE(read_all(folder.folder / "varnex.ini").find("\"INI_max_FPS\" " + std::to_string(40 + killed_at)),
                   std::string::npos);
+        // The writes begun and not finished: as many as the processors let run at once.
+        const std::vector<std::string> left = folder_entries();
+        const auto unfinished =
+            std::count_if(left.begin(), left.end(), [](const std::string& name) { return name.ends_with(".tmp"); });
+        EXPECT_GE(unfinished, 1);
         status_text[0] = '\0';
         take_recovered_plots(true, {});
         const std::string plots = killed_at == 1 ? ""
@@ -387,7 +452,7 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
                                                    : "2 plots left unsaved when Varnex last ended were saved in " +
                                                          recovery_folder() + " and opened again; ";
         EXPECT_EQ(std::string(status_text), plots + "Varnex was ended while it saved plots in " + recovery_folder() +
-                                                ": 1 unfinished file(s) removed");
+                                                ": " + std::to_string(unfinished) + " unfinished file(s) removed");
         EXPECT_EQ(count_loaded_sources(), killed_at - 1);
         for (SOURCE& s : sources)
             ASSERT_TRUE(wait_for_worker(s));
