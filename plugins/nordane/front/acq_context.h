@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/device_list.h"
+#include "common/request_options.h"
 #include "nordane/host/input_limits.h"
 #include "nordane/host/nordane_settings.h"
 #include "platform/sys/instance_lock.h"
@@ -84,7 +85,8 @@ public:
     uint32_t run_flags() const;
 
     void* request = nullptr;
-    KVBASE option_store;
+    // Errors become failure lines for a request without a dialog (flag 0x1), else boxes.
+    REQUEST_OPTIONS option_store;
     std::unique_ptr<NORDANE_SETTINGS> settings;
     UiWindow* dialog = nullptr;
     INPUT_LIMITS limits;
