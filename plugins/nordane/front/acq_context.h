@@ -22,7 +22,8 @@ struct UiWindow;
 inline constexpr const char* NORDANE_MODEL = "Nordane 6640A";
 
 // Setup sizes: records above this many points are refused, above the warning size the user is
-// asked once per size.
+// asked once per size; a request without a dialog, which nobody may be there to answer, is told
+// so in a failure line or a warning line instead.
 inline constexpr double MAX_RECORD_POINTS = 2e8;
 inline constexpr double WARN_RECORD_POINTS = 2e6;
 
