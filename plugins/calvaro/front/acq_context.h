@@ -6,6 +6,7 @@
 #include "calvaro/device/device_scan.h"
 #include "calvaro/host/acq_settings.h"
 #include "common/device_list.h"
+#include "common/request_options.h"
 #include "platform/sys/instance_lock.h"
 
 #include <atomic>
@@ -75,7 +76,8 @@ public:
     // use" for each, and "No available instrument detected" only when none is present.
     bool validate_setup(bool interactive);
 
-    KVBASE option_store;
+    // Errors become failure lines for a request without a dialog (flag 0x1), else boxes.
+    REQUEST_OPTIONS option_store;
     std::unique_ptr<ACQ_SETTINGS> settings;
     VXL_ACQ* request = nullptr;
     uint32_t flags;

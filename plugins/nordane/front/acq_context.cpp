@@ -48,6 +48,8 @@ ACQ_CONTEXT::ACQ_CONTEXT(uint32_t request_flags) : flags(request_flags), yes_def
 {
     // Every change goes through the entries, so the option file keeps the texts as set.
     option_store.write_from_variables = false;
+    if (flags & 0x1)
+        option_store.report_errors_to(nordane_host.failure_printf);
     create_settings();
     nordane_host.debug_printf("   Acq context %p created\n", static_cast<void*>(this));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/device_list.h"
+#include "common/request_options.h"
 #include "nordane/host/input_limits.h"
 #include "nordane/host/nordane_settings.h"
 #include "platform/sys/instance_lock.h"
@@ -21,7 +22,8 @@ struct UiWindow;
 inline constexpr const char* NORDANE_MODEL = "Nordane 6640A";
 
 // Setup sizes: records above this many points are refused, above the warning size the user is
-// asked once per size.
+// asked once per size; a request without a dialog, which nobody may be there to answer, is told
+// so in a failure line or a warning line instead.
 inline constexpr double MAX_RECORD_POINTS = 2e8;
 inline constexpr double WARN_RECORD_POINTS = 2e6;
 
@@ -84,7 +86,8 @@ public:
     uint32_t run_flags() const;
 
     void* request = nullptr;
-    KVBASE option_store;
+    // Errors become failure lines for a request without a dialog (flag 0x1), else boxes.
+    REQUEST_OPTIONS option_store;
     std::unique_ptr<NORDANE_SETTINGS> settings;
     UiWindow* dialog = nullptr;
     INPUT_LIMITS limits;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -83,21 +84,31 @@ bool ACQ_CONTEXT::record_size_accepted(int expressions)
     const int64_t rounded = std::isfinite(count) && std::fabs(count) < limit ? std::llround(count) : 0;
     const double points = static_cast<double>(rounded / s.output_decimation.value) * expressions;
     if (points > MAX_RECORD_POINTS) {
-        owned_message_box_printf(dialog, "Error",
-                                 "The phase record associated with the requested measurement duration and bandwidth would "
-                                 "be approximately %.1lE points (%.1lE bytes) in size.  Supported record size is limited "
-                                 "to %.1lE points.\n\nPlease choose a shorter duration and/or a lower measurement bandwidth.",
-                                 points, points * BYTES_PER_POINT, MAX_RECORD_POINTS);
-        return false;
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "The phase record associated with the requested measurement duration and bandwidth would be "
+                      "approximately %.1lE points (%.1lE bytes) in size.  Supported record size is limited to %.1lE "
+                      "points.\n\nPlease choose a shorter duration and/or a lower measurement bandwidth.",
+                      points, points * BYTES_PER_POINT, MAX_RECORD_POINTS);
+        return refuse(("Error: " + std::string(text)).c_str(), text);
     }
     const auto kept = static_cast<int32_t>(points);
-    if (points > WARN_RECORD_POINTS && kept != s.last_n_tic_points.value &&
-        !ask_yes_no(dialog, yes_default, "Warning",
-                    "The phase record associated with the requested measurement duration and bandwidth will be "
-                    "approximately %.1lE points (%.1lE bytes) in size.  Acquisition performance and stability may be "
-                    "compromised at record sizes exceeding %.1lE points.  \n\nAre you sure you would like to proceed?",
-                    points, points * BYTES_PER_POINT, WARN_RECORD_POINTS))
-        return false;
+    if (points > WARN_RECORD_POINTS && kept != s.last_n_tic_points.value) {
+        static constexpr char WARNING[] =
+            "The phase record associated with the requested measurement duration and bandwidth will be approximately "
+            "%.1lE points (%.1lE bytes) in size.  Acquisition performance and stability may be compromised at record "
+            "sizes exceeding %.1lE points.";
+        // A request without a dialog (a script's run) has nobody to answer the question: it runs as
+        // asked, and the warning is a line.
+        if (flags & 0x1) {
+            nordane_host.warning_printf(WARNING, points, points * BYTES_PER_POINT, WARN_RECORD_POINTS);
+        } else {
+            char text[512];
+            std::snprintf(text, sizeof text, WARNING, points, points * BYTES_PER_POINT, WARN_RECORD_POINTS);
+            if (!ask_yes_no(dialog, yes_default, "Warning", "%s  \n\nAre you sure you would like to proceed?", text))
+                return false;
+        }
+    }
     char text[24];
     std::snprintf(text, sizeof text, "%d", kept);
     option_store.put("$last_n_TIC_points", text);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -324,6 +325,39 @@ TEST_F(PluginEntry, RequestsAsATable)
         } else {
             EXPECT_TRUE(boxes.empty());
         }
+    }
+}
+
+// An option file that cannot be read or saved (a folder in its place) is named with its reason
+// either way: a request without a dialog, such as a retrigger, which nobody may be there to
+// answer, says so in failure lines and runs; one that shows its dialog shows each in a box.
+TEST_F(PluginEntry, AnUnusableOptionFileIsAFailureLineWithoutADialogAndABoxWithOne)
+{
+    std::filesystem::create_directory(folder / CALVARO_OPTION_FILE);
+    const std::string path = (folder / CALVARO_OPTION_FILE).string();
+    const std::vector<std::string> errors = {"File '" + path + "' could not be opened for reading: it is a folder",
+                                             "File '" + path + "' could not be opened for writing: Is a directory"};
+    calvaro_acquisition_dialog = [](ACQ_CONTEXT&, VXL_WINDOW) { return 1; };
+    const PRESET preset({{"Measure PM Noise", "False"}, {"Measure AM Noise", "False"}});
+    for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "with its dialog" : "without a dialog");
+        fake = FAKE_HOST{};
+        bool started = false;
+        const std::vector<BOX> boxes = boxes_during(errors.size(), [&] {
+            started = calvaro_acquire(nullptr, nullptr, &preset, (dialog ? 0 : NO_DIALOG) | ALWAYS);
+        });
+        ASSERT_TRUE(started);
+        EXPECT_EQ(fake.calls, (std::vector<std::string>{"init Brisvale 77300A ...", "update", "start"}));
+        fake.destroy(fake.user);
+        std::vector<std::string> shown;
+        for (const BOX& box : boxes)
+            shown.push_back(box.caption + ": " + box.text);
+        std::vector<std::string> lines;
+        std::copy_if(fake.lines.begin(), fake.lines.end(), std::back_inserter(lines),
+                     [](const std::string& l) { return l.rfind("File '", 0) == 0; });
+        const std::vector<std::string> boxed = {"Error: " + errors[0], "Error: " + errors[1]};
+        EXPECT_EQ(shown, dialog ? boxed : std::vector<std::string>());
+        EXPECT_EQ(lines, dialog ? std::vector<std::string>() : errors);
     }
 }
 

@@ -1,10 +1,13 @@
-// The acquire entry on a recording host: the option file by flags, the forced options, what the
-// host is asked for, and who deletes the context when the host refuses.
+// The acquire entry on a recording host: the option file by flags, and how a file that cannot be
+// used is reported with a dialog and without one; the forced options, what the host is asked for,
+// and who deletes the context when the host refuses.
 #include "nordane_sim_support.h"
 
 #include "nordane/front/acq_context.h"
 #include "nordane/front/acquire_entry.h"
 #include "core/store_view.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +65,11 @@ int dialog(UiWindow*, ACQ_CONTEXT&)
     return fake->dialog_result;
 }
 
-class NordaneAcquire : public ::testing::Test {
+class NordaneAcquire : public UiTest {
 protected:
     void SetUp() override
     {
+        UiTest::SetUp();
         // The host's folder texts end with their separator.
         folder = (std::filesystem::temp_directory_path() / ("varnex-nordane-ini-" + std::to_string(getpid()))).string() + "/";
         std::filesystem::remove_all(folder);
@@ -81,6 +85,7 @@ protected:
         if (host.started)
             destroy_thread_context(host.context);   // the run's end
         std::filesystem::remove_all(folder);
+        UiTest::TearDown();
     }
     std::filesystem::path ini() const { return std::filesystem::path(folder) / "Nordane_6640A.ini"; }
 
@@ -116,6 +121,35 @@ TEST_F(NordaneAcquire, TheOptionFileIsReadAndWrittenAndAPresetApplied)
     std::ifstream in(ini());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"Trace\" from preset"), std::string::npos) << text;
+}
+
+// An option file that cannot be read or saved (a folder in its place) is named with its reason
+// either way: a request without a dialog, such as a retrigger, which nobody may be there to
+// answer, says so in failure lines and runs on the unit it finds; one that shows its dialog shows
+// each in a box.
+TEST_F(NordaneAcquire, AnUnusableOptionFileIsAFailureLineWithoutADialogAndABoxWithOne)
+{
+    std::filesystem::create_directory(ini());
+    const std::string errors[] = {"File '" + ini().string() + "' could not be opened for reading: it is a folder",
+                                  "File '" + ini().string() + "' could not be opened for writing: Is a directory"};
+    for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "with its dialog" : "without a dialog");
+        recorder.lines.clear();
+        std::vector<std::string> boxes;
+        for (size_t i = 0; i < std::size(errors) && dialog; ++i)
+            ui_test_expect_modal([&boxes](ModalUnderTest& m) {
+                boxes.push_back(m.title() + ": " + m.text());
+                m.press(id_ok);
+            });
+        ASSERT_TRUE(nordane_acquire(nullptr, nullptr, nullptr, dialog ? 0 : 0x1)) << recorder.dump();
+        EXPECT_TRUE(host.started);
+        destroy_thread_context(host.context);
+        host = RECORDING_HOST{};
+        for (const std::string& error : errors)
+            EXPECT_EQ(recorder.has('F', error), !dialog) << recorder.dump();
+        const std::vector<std::string> boxed = {"Error: " + errors[0], "Error: " + errors[1]};
+        EXPECT_EQ(boxes, dialog ? boxed : std::vector<std::string>());
+    }
 }
 
 TEST_F(NordaneAcquire, FlagsDecideForcedOptionsChannelsAndRunFlags)

@@ -216,6 +216,38 @@ TEST_F(NordaneSetup, RecordSizeQuestionOncePerSize)
     EXPECT_NE(text.find("Supported record size is limited to 2.0E+08 points."), std::string::npos) << text;
 }
 
+// A request without a dialog (a script's run) is told of its record's size without a box that
+// nobody may be there to answer: a size the user would be asked about runs with a warning line,
+// one that is refused says why in a failure line.
+TEST_F(NordaneSetup, RecordSizesOfARequestWithoutADialogAreLines)
+{
+    struct CASE {
+        const char* duration_type;
+        const char* duration;
+        bool accepted;
+        char kind;
+        const char* text;
+    };
+    const CASE cases[] = {
+        {"3", "3", true, 'W',
+         "The phase record associated with the requested measurement duration and bandwidth will be approximately "
+         "3.2E+06 points (1.6E+08 bytes) in size.  Acquisition performance and stability may be compromised at record "
+         "sizes exceeding 2.0E+06 points."},
+        {"4", "30", false, 'F',
+         "Error: The phase record associated with the requested measurement duration and bandwidth would be "
+         "approximately 7.8E+08 points (3.7E+10 bytes) in size.  Supported record size is limited to 2.0E+08 points."},
+    };
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.duration_type);
+        host.lines.clear();
+        auto c = context(NO_DIALOG, {{"Device ID", "60101.000708"}, {"Measure Stability", "True"},
+                                     {"Stability Ch", "0-1,2-1,0-2"}, {"BW Index", "2"}, {"Output Decimation", "2"},
+                                     {"Duration Type", k.duration_type}, {"Duration", k.duration}});
+        EXPECT_EQ(c->validate_setup(), k.accepted) << host.dump();
+        EXPECT_TRUE(host.has(k.kind, k.text)) << host.dump();
+    }
+}
+
 TEST_F(NordaneSetup, FftWindowAndCrossId)
 {
     auto c = context(0x20000000 | NO_DIALOG, {{"Device ID", "60101.000707"}, {"FFT Win #", "1"}, {"Overlapped", "True"},
