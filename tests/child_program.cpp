@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,8 +132,17 @@ void CHILD_PROGRAM::kill()
     pid = -1;
 }
 
-std::string CHILD_PROGRAM::ending()
+std::string CHILD_PROGRAM::ending(std::chrono::steady_clock::time_point until)
 {
+    // Its reports end as its exit closes them, a moment before its end can be waited for.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ended >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd wanted{ended, POLLIN, 0};
+        while (::poll(&wanted, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) < 0 && errno == EINTR) {
+        }
+        ::close(ended);
+    }
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) != pid) {
         kill();
@@ -165,8 +175,9 @@ std::string CHILD_PROGRAM::next_line(std::chrono::milliseconds bound)
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0) {
-            ADD_FAILURE() << "The child playing '" << role_ << "' reported nothing within "
-                          << std::chrono::duration_cast<std::chrono::seconds>(bound).count() << " s: it is killed";
+            const std::string within = bound.count() % 1000 == 0 ? std::to_string(bound.count() / 1000) + " s"
+                                                                  : std::to_string(bound.count()) + " ms";
+            ADD_FAILURE() << "The child playing '" << role_ << "' reported nothing within " << within << ": it is killed";
             kill();
             return {};
         }
@@ -175,7 +186,7 @@ std::string CHILD_PROGRAM::next_line(std::chrono::milliseconds bound)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ADD_FAILURE() << "The child playing '" << role_ << "' ended without reporting: " << ending();
+            ADD_FAILURE() << "The child playing '" << role_ << "' ended without reporting: " << ending(until);
             return {};
         }
         pending_.append(block, static_cast<size_t>(n));

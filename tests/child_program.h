@@ -53,8 +53,8 @@ public:
     pid_t pid = -1;
 
 private:
-    // The child's end, told as its status reads.
-    std::string ending();
+    // The child's end once its reports ended, told as its status reads; waited for until then.
+    std::string ending(std::chrono::steady_clock::time_point until);
 
     std::string role_;
     TempFolder scratch_;   // the child's TMPDIR
