@@ -4,7 +4,8 @@
 // process would not, since a lock that another thread held at the fork stays held in the child
 // for good. It plays its role in the test's environment, its runtime folder included, whatever the
 // program's own start sets; its temporary files go to a folder that ends with the child, since a
-// killed child leaves what it made behind.
+// killed child leaves what it made behind. It ends with the test program that started it, however
+// that ends, when started from the test's own thread.
 //
 // The child reports lines through a pipe. Waiting for a line ends when the line comes, when the
 // child ends without it, or at a bound far above what a busy machine takes to start a program;
