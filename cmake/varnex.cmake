@@ -44,10 +44,11 @@ function(varnex_tests name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/tests/test_program_start.cpp")
+  add_executable(${name} ${srcs} "${CMAKE_SOURCE_DIR}/tests/test_program_start.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/child_program.cpp")
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests"
     "${CMAKE_BINARY_DIR}/generated")
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   # GoogleTest's headers dominate the compile time of small test files.
   if(VARNEX_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>

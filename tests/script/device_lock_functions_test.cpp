@@ -4,6 +4,7 @@
 // no run holds.
 #include "script_test_support.h"
 
+#include "child_program.h"
 #include "core/usb/cy_device.h"
 #include "core/usb/usb_bus.h"
 #include "platform/sys/device_claim.h"
@@ -13,12 +14,10 @@
 #include "sim/calvaro/calvaro_model.h"
 #include "tree_paths.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -77,47 +76,12 @@ std::string commands_of(const std::string& serial)
     return commands;
 }
 
-// A second copy of the program: locks one unit, reports it through a pipe and holds it until
-// killed.
-class OTHER_PROCESS {
-public:
-    OTHER_PROCESS()
-    {
-        int pipe_fds[2];
-        EXPECT_EQ(::pipe(pipe_fds), 0);
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(pipe_fds[0]);
-            const std::string id = lock_next_device() + "\n";
-            if (::write(pipe_fds[1], id.data(), id.size()) < 0)
-                ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        ::close(pipe_fds[1]);
-        char buffer[128] = {};
-        size_t got = 0;
-        while (got < sizeof buffer - 1) {
-            const ssize_t n = ::read(pipe_fds[0], buffer + got, 1);
-            if (n <= 0 || buffer[got] == '\n')
-                break;
-            got += static_cast<size_t>(n);
-        }
-        ::close(pipe_fds[0]);
-        locked = std::string(buffer, got);
-    }
-    ~OTHER_PROCESS() { kill(); }
-    void kill()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    pid_t pid = -1;
-    std::string locked;
-};
+// A second copy of the program: locks one unit, reports it and holds it until killed.
+const CHILD_ROLE unit_holder("lock the next unit", [](int report_fd) -> int {
+    report_line(report_fd, lock_next_device());
+    for (;;)
+        ::pause();
+});
 
 class DeviceLockFunctions : public ScriptTest {
 protected:
@@ -143,9 +107,9 @@ TEST_F(DeviceLockFunctions, TwoProcessesShareTwoUnitsOneEach)
 {
     SCRIPT_SLOT& slot = live_script();
     ConsoleCapture console;
-    // The other copy starts first (a forked copy would inherit the locks held here).
-    OTHER_PROCESS other;
-    EXPECT_EQ(other.locked, UNIT_A);
+    // The other copy locks first.
+    CHILD_PROGRAM other("lock the next unit");
+    ASSERT_EQ(other.next_line(), UNIT_A);
     EXPECT_EQ(eval(slot, "CVLockDevice()"), UNIT_B) << "the unit held by the other process is passed over";
     EXPECT_EQ(eval(slot, "CVLockDevice()"), "");
     EXPECT_EQ(eval(slot, "CVContendedLocks()"), "1");

@@ -4,6 +4,7 @@
 // a minute counts as hung.
 #pragma once
 
+#include "exec_block.h"
 #include "file_text.h"
 #include "progress_wait.h"
 #include "tree_paths.h"
@@ -21,23 +22,21 @@
 // One run of varnex64 with its own environment.
 class ProgramRun {
 public:
-    // in_child, when given, runs in the new process before it becomes the program.
+    // in_child, when given, runs in the new process before it becomes the program, and only
+    // calls what a forked child of a process with threads may.
     ProgramRun(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
                const std::function<void()>& in_child = {})
     {
         if (const auto named = environment.find("VARNEX_LOG"); named != environment.end())
             log = named->second;
+        std::vector<std::string> argv{VARNEX64_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const EXEC_BLOCK block(std::move(argv), environment);
         pid = ::fork();
         if (pid == 0) {
-            for (const auto& [name, value] : environment)
-                ::setenv(name.c_str(), value.c_str(), 1);
             if (in_child)
                 in_child();
-            std::vector<char*> argv{const_cast<char*>(VARNEX64_PATH)};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(VARNEX64_PATH, argv.data());
+            ::execve(VARNEX64_PATH, block.argv(), block.envp());
             ::_exit(127);
         }
     }

@@ -1,5 +1,7 @@
 #include "x_display.h"
 
+#include "exec_block.h"
+
 #include <xcb/xcbext.h>
 
 #include <algorithm>
@@ -27,11 +29,10 @@ constexpr int KEY_HOLD_MS = 60;
 HelperProcess::HelperProcess(const std::vector<std::string>& argv,
                              const std::map<std::string, std::string>& environment, const fs::path& log, int keep_fd)
 {
+    const EXEC_BLOCK block(argv, environment);
     pid_ = ::fork();
     if (pid_ != 0)
         return;
-    for (const auto& [name, value] : environment)
-        ::setenv(name.c_str(), value.c_str(), 1);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (out >= 0) {
         ::dup2(out, 1);
@@ -40,11 +41,7 @@ HelperProcess::HelperProcess(const std::vector<std::string>& argv,
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keep_fd)
             ::close(fd);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
+    ::execvpe(argv[0].c_str(), block.argv(), block.envp());
     ::_exit(127);
 }
 

@@ -65,6 +65,7 @@ TEST_F(DeviceClaim, AnotherProcessHoldsItUntilItIsKilled)
         pause();
         _exit(0);
     }
+    close(ready[1]);   // a child that ends without a word ends the read
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
@@ -81,7 +82,6 @@ TEST_F(DeviceClaim, AnotherProcessHoldsItUntilItIsKilled)
     EXPECT_NE(claim_device("Nordane JL1", result), nullptr);
     EXPECT_EQ(result, CLAIM_RESULT::HELD);
     close(ready[0]);
-    close(ready[1]);
 }
 
 // Serial numbers that differ only in characters a file name cannot hold as they are are

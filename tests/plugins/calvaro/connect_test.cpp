@@ -2,6 +2,7 @@
 // the claims that keep one instrument to one user, and the FPGA reload after stale data.
 #include "instrument_sim.h"
 
+#include "child_program.h"
 #include "calvaro/device/device_scan.h"
 #include "calvaro/device/instrument_identity.h"
 #include "calvaro/host/host_binding.h"
@@ -13,14 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int RING = 0x100000;
+
+// Another program that claims the unit, says whether it holds it, and holds it until killed.
+const CHILD_ROLE claim_holder("claim 58700.300001", [](int report_fd) -> int {
+    CLAIM_RESULT result;
+    const auto held = claim_device("58700.300001", result);
+    report_line(report_fd, result == CLAIM_RESULT::HELD ? "held" : "not held");
+    for (;;)
+        ::pause();
+});
 
 TEST(InstrumentConnect, StatusRows)
 {
@@ -194,30 +202,15 @@ TEST(InstrumentConnect, SecondContextAndAnotherProcessAreRefused)
     EXPECT_EQ(journal(first), "");
     first.disconnect();
 
-    // Another process holds the claim until it is killed.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        CLAIM_RESULT result;
-        auto held = claim_device("58700.300001", result);
-        const char c = result == CLAIM_RESULT::HELD ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        pause();
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    // Another program holds the claim until it is killed.
+    CHILD_PROGRAM holder("claim 58700.300001");
+    ASSERT_EQ(holder.next_line(), "held");
     CV_IO_CONTEXT other("58700.300001", 32, RING);
     EXPECT_FALSE(other.connect());
     EXPECT_EQ(other.status, CV_IN_USE);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    holder.kill();
     EXPECT_TRUE(other.connect());
     EXPECT_EQ(other.status, 0u);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST(InstrumentConnect, StaleDataAsksForAReloadAndTheRetryConnects)
