@@ -29,6 +29,7 @@ constexpr int DATA_BEFORE_STATUS = 4;   // packets already in the FIFO when a st
 constexpr uint32_t RAW_CAPTURE_LIMIT = 1 << 20;   // samples the capture memory holds
 constexpr uint32_t FIFO_BLOCKS = 0x40000;          // the external RAM FIFO's size in 64-byte blocks
 constexpr uint32_t FIFO_USUAL_PEAK = 0x100;        // its peak fill on a host that keeps up
+constexpr double FIFO_PACKETS = FIFO_BLOCKS * 64.0 / PACKET;   // the packets it holds
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
 constexpr double MOD4_BAND3_HIGH_HZ = 405e6;   // the extended range's top band
 constexpr double NOMINAL_REFERENCE_HZ = 100e6;   // the synthesiser's reference oscillator
@@ -286,13 +287,17 @@ public:
             // The unit makes its packets as its clock runs: a transfer is filled when its last
             // packet is made, so a command (a new token, a status request) reaches every packet
             // made after it, however many transfers wait on the bus.
+            // A transfer is filled in its turn, after those queued before it, even when its
+            // packets were made by the time it was queued (a host that fell behind).
             auto made = made_at_.find(transfer);
-            if (made == made_at_.end()) {
+            const bool queued_now = made == made_at_.end();
+            if (queued_now) {
                 const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
-                stream_due_us_ = std::max(stream_due_us_, now_us) + static_cast<int64_t>(packets * per_packet);
+                keep_fifo(now_us, per_packet);
+                stream_due_us_ += static_cast<int64_t>(packets * per_packet);
                 made = made_at_.emplace(transfer, stream_due_us_).first;
             }
-            if (now_us < made->second) {
+            if (queued_now || now_us < made->second) {
                 r.kind = REPLY_AT;
                 r.due_us = made->second;
                 return r;
@@ -361,6 +366,20 @@ private:
         done_ = !std::all_of(flash_.memory.begin(), flash_.memory.begin() + 0x1000, [](uint8_t b) { return b == 0xFF; });
     }
 
+    // The unit makes its packets from the stream's start on, whether or not the host has room
+    // for them: what no queued transfer can take waits in the FIFO, and once more than the FIFO
+    // holds waited, the oldest is lost and the next packet made carries the error bit. A host
+    // held off, or a simulator that makes its packets slower than the unit would on a busy
+    // machine, both fall behind so.
+    void keep_fifo(int64_t now_us, double per_packet)
+    {
+        const int64_t holds_us = static_cast<int64_t>(FIFO_PACKETS * per_packet);
+        if (now_us - stream_due_us_ <= holds_us)
+            return;
+        stream_due_us_ = now_us - holds_us;
+        overflow_due_ = true;
+    }
+
     void stop_stream()
     {
         streaming_ = false;
@@ -412,11 +431,10 @@ private:
         case 1:
             if (arg != 0 && !streaming_) {
                 iq_.catch_up(bus_seconds(now_us));
-                overflowed_ = false;
+                overflowed_ = overflow_due_ = false;
+                stream_due_us_ = now_us;
             }
             streaming_ = arg != 0;
-            if (streaming_)
-                stream_due_us_ = 0;
             break;
         case 3:
             for (size_t k = 0; k < 4 && 1 + 4 * k + 3 < length; ++k)
@@ -578,9 +596,10 @@ private:
         p[4] = token_;
         if (data_packets_ == settings_.gap)
             ++sync_;
-        if (data_packets_ == settings_.overrun) {
+        if (data_packets_ == settings_.overrun || overflow_due_) {
             p[5] = 0x01;
             overflowed_ = true;
+            overflow_due_ = false;
         }
         if (data_packets_ == settings_.bad_type)
             p[0] = 0x05;
@@ -605,6 +624,7 @@ private:
     uint32_t raw_count_ = 0;
     bool sync_restart_ = false;
     bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
+    bool overflow_due_ = false;  // it ran full just now: the next data packet says so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
     int64_t data_packets_ = 0, stream_due_us_ = 0;
     std::map<const void*, int64_t> made_at_;   // per transfer: when its last packet is made

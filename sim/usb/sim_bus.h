@@ -93,6 +93,8 @@ private:
     void take_setting(SIM_DEVICE* d, uint8_t alt_setting);
     void run();
     void process_due(std::unique_lock<std::mutex>& lock, int64_t now);
+    // Notes a transfer's outcome and the bytes it moved, for its completion.
+    void settle(USB_TRANSFER* t, int outcome, uint32_t bytes);
     void schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us);
     void complete(USB_TRANSFER* t);
     void cancel_locked(USB_TRANSFER* t, int outcome);
@@ -109,10 +111,12 @@ private:
     bool take_back(USB_TRANSFER* t, MODEL_CALL& call);
     // An IN transfer whose data the model said it makes later is asked again, on the bus thread.
     void ask_again(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t);
-    // Asks the model for an IN transfer's data and takes its reply.
-    void ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t);
-    // Takes the model's reply to an IN transfer: scheduled, waiting, or asked again later.
-    void take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r);
+    // Asks the model for an IN transfer's data and takes its reply; `asked_again`: on the bus
+    // thread, the transfer's time having come.
+    void ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t, bool asked_again = false);
+    // Takes the model's reply to an IN transfer: scheduled, waiting, or asked again later; data
+    // made when asked again, due by now, completes the transfer at once.
+    void take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r, bool asked_again);
     void stop_waiting(SIM_DEVICE* d, USB_TRANSFER* t);
     // Asks the model again for each IN transfer it answered later, in the order they came.
     void offer_waiting(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d);

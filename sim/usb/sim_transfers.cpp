@@ -27,12 +27,17 @@ uint8_t* room(SIM_DEVICE* d, uint32_t length)
 
 }  // namespace
 
-void BUS::schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us)
+void BUS::settle(USB_TRANSFER* t, int outcome, uint32_t bytes)
 {
     auto* x = xfer(t);
     x->outcome = outcome;
     x->bytes = outcome == USB_DONE ? bytes : 0;
-    x->scheduled = true;
+}
+
+void BUS::schedule(USB_TRANSFER* t, int outcome, uint32_t bytes, int64_t due_us)
+{
+    settle(t, outcome, bytes);
+    xfer(t)->scheduled = true;
     events_.emplace(std::max(due_us, now_locked()), EVENT{t, nullptr});
     wake_.notify_one();
 }
@@ -237,10 +242,10 @@ void BUS::ask_again(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t)
     std::lock_guard model(d->model_lock);
     lock.lock();
     if (take_back(t, call))
-        ask(lock, d, t);
+        ask(lock, d, t, true);
 }
 
-void BUS::ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t)
+void BUS::ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t, bool asked_again)
 {
     const uint32_t asked = xfer(t)->asked;
     const uint8_t endpoint = t->endpoint;
@@ -252,10 +257,10 @@ void BUS::ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t
     r.bytes = std::min(r.bytes, asked);
     if (r.kind == REPLY_DONE && r.bytes)
         std::memcpy(t->data, data, r.bytes);
-    take_in_reply(d, t, r);
+    take_in_reply(d, t, r, asked_again);
 }
 
-void BUS::take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r)
+void BUS::take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r, bool asked_again)
 {
     auto* x = xfer(t);
     if (r.kind == REPLY_LATER) {
@@ -269,6 +274,12 @@ void BUS::take_in_reply(SIM_DEVICE* d, USB_TRANSFER* t, const REPLY& r)
         x->scheduled = true;
         events_.emplace(std::max(r.due_us, now_locked()), EVENT{t, nullptr, true});
         wake_.notify_one();
+    } else if (asked_again && r.due_us <= now_locked()) {
+        // Made on the bus thread when it was due: the host has it at once, not after the
+        // transfers whose data came due while the model made this one (a model that falls
+        // behind its clock would otherwise make them all first).
+        settle(t, r.outcome, r.bytes);
+        complete(t);
     } else {
         schedule(t, r.outcome, r.bytes, r.due_us);
     }

@@ -31,27 +31,36 @@ constexpr uint8_t MADE = 0xAB;
 // model runs into it.
 constexpr auto HELD_UP = std::chrono::seconds(5);
 
-// The model's making of data, held until released.
+// The model's making of data, held until released, or let through one making at a time.
 struct HOLD {
     std::mutex mutex;
     std::condition_variable changed;
     bool held = true;
-    bool making = false;
+    int makings = 0;   // begun
+    int passes = 0;    // makings let through while held
     int64_t making_at = -1;   // the bus time the model makes the data at
 
     void make(int64_t now_us)
     {
         std::unique_lock lock(mutex);
-        making = true;
+        ++makings;
         making_at = now_us;
         changed.notify_all();
-        changed.wait(lock, [&] { return !held; });
+        changed.wait(lock, [&] { return !held || passes > 0; });
+        if (held)
+            --passes;
     }
-    // The bus thread reaches the model on its own; false when it never does.
-    bool wait_making()
+    // The bus thread reaches the model on its own for the n-th time; false when it never does.
+    bool wait_making(int n = 1)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, HELD_UP, [&] { return making; });
+        return changed.wait_for(lock, HELD_UP, [&] { return makings >= n; });
+    }
+    void let_one_through()
+    {
+        std::lock_guard lock(mutex);
+        ++passes;
+        changed.notify_all();
     }
     void release()
     {
@@ -144,6 +153,8 @@ protected:
         held.release();
         if (handle)
             bus->close(handle);
+        if (second)
+            bus->close(second);
         bus.reset();
     }
 
@@ -161,6 +172,9 @@ protected:
     std::unique_ptr<BUS> bus = std::make_unique<BUS>(GetParam());
     USB_HANDLE* handle = nullptr;
     TRANSFER never{nullptr, NEVER_IN}, made{nullptr, MADE_IN};
+    // A second held device, for the tests that plug one.
+    USB_HANDLE* second = nullptr;
+    TRANSFER first_late{nullptr, MADE_IN}, second_late{nullptr, MADE_IN};
 };
 
 TEST_P(SimulatorBusModel, CancelsRemovalsAndClosesEndWhileTheModelMakesData)
@@ -219,6 +233,34 @@ TEST_P(SimulatorBusModelRealClock, AWaitTimesOutWhileTheModelMakesData)
     EXPECT_EQ(made.outcome, USB_DONE);
     EXPECT_EQ(made.actual, 512u);
     EXPECT_EQ(made.bytes[511], MADE);
+}
+
+// A model that makes its data slower than its clock: while it makes one transfer's data, the
+// next transfer's comes due. The host has each transfer as soon as its data is made, not once the
+// model has made every one that came due meanwhile.
+TEST_P(SimulatorBusModelRealClock, ATransferMadeLateIsTheHostsBeforeTheNextIsMade)
+{
+    // While the bus thread makes the first device's data, two transfers of a second device come
+    // due, one after the other.
+    ASSERT_EQ(bus->plug("held", "H2", 0), "");
+    const USB_ID id{0x1234, 0x5678};
+    USB_DEVICE_ENTRY entries[2]{};
+    ASSERT_EQ(bus->list(&id, 1, entries, 2), 2);
+    second = bus->open(entries[1].path);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(bus->claim(second), USB_CLAIMED);
+    first_late.handle = second_late.handle = second;
+    ASSERT_EQ(bus->submit(&first_late), 0);
+    ASSERT_EQ(bus->submit(&second_late), 0);
+    held.let_one_through();
+    ASSERT_TRUE(held.wait_making(2));   // the first late one
+    held.let_one_through();
+    ASSERT_TRUE(held.wait_making(3));   // the second late one
+    EXPECT_TRUE(ends_while_held([&] { EXPECT_EQ(bus->wait(&first_late, -1), 1); }));
+    EXPECT_EQ(first_late.actual, 512u);
+    EXPECT_EQ(bus->wait(&second_late, 0), 0);
+    held.release();
+    EXPECT_EQ(bus->wait(&second_late, -1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, SimulatorBusModelRealClock, testing::Values(false));

@@ -103,6 +103,11 @@ class InstrumentHost : public ::testing::Test {
   void write_table(const std::string& text) {
     std::ofstream(folder / "data" / "Segment tables" / instrument.table_file) << text;
   }
+  // The same from a table shipped in data/Segment tables.
+  void write_shipped_table(const char* name) {
+    std::ifstream shipped(std::filesystem::path(VARNEX_SOURCE_DIR) / "data" / "Segment tables" / name);
+    std::ofstream(folder / "data" / "Segment tables" / instrument.table_file) << shipped.rdbuf();
+  }
 
   void close_plots() {
     for (int p = count_loaded_sources() - 1; p >= 0; p--) close_plot_in_order(source_at_display_position(p));

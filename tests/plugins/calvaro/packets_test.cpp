@@ -137,12 +137,14 @@ TEST(InstrumentCommands, FifoStatusTextFillsTheCallersBuffer)
 }
 
 // Streams n transfers through the ring and the checker; the verdicts' counts, and the failure text.
+// `before_queue`, when given, is called with each transfer's number before it is queued again.
 struct STREAM_RESULT {
     int narrowband = 0, wideband = 0, skipped = 0, unknown = 0;
     std::string failure;
 };
 
-STREAM_RESULT stream(CV_IO_CONTEXT& ctx, int transfers, uint8_t streams)
+STREAM_RESULT stream(CV_IO_CONTEXT& ctx, int transfers, uint8_t streams,
+                     const std::function<void(int)>& before_queue = {})
 {
     STREAM_RESULT r;
     CV_STREAM_CHECKER checker(true);
@@ -168,6 +170,8 @@ STREAM_RESULT stream(CV_IO_CONTEXT& ctx, int transfers, uint8_t streams)
             if (!r.failure.empty())
                 break;
         }
+        if (before_queue)
+            before_queue(t);
         ctx.queue_transfer();
     }
     ctx.set_run(false);
@@ -206,6 +210,50 @@ TEST(InstrumentStream, FaultsEndTheStreamWithTheirMessages)
     }
     CONNECTED odd("58700.700006|pace=0,badtype=3000", 4, 0x40000);
     EXPECT_EQ(stream(odd.ctx, 8, 1).unknown, 1);
+}
+
+// The unit makes its packets whether or not the host has a transfer queued for them; its FIFO
+// holds 16 MB, 32768 narrowband packets or 1.89 s at the power-on clock, beyond the ring's 2048.
+// A host held off for longer than both hold loses data: the next packet carries the error bit,
+// and the status packets show the FIFO's peak at its whole size.
+TEST(InstrumentStream, AHostHeldOffLongerThanTheFifoHoldsGetsTheOverflow)
+{
+    struct ROW {
+        const char* unit;
+        int held_ms;
+        const char* failure;
+        const char* peak;
+    };
+    const ROW rows[] = {
+        {"58700.800002", 1500, "", "Peak 0x00000100 "},
+        {"58700.800003", 2500, "Acquisition error: status 0x01 in packet 0/512 of type 0x02\n", "Peak 0x00040000 "},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.unit);
+        CONNECTED c(row.unit, 4, 0x40000);
+        // The host is held off after its first transfer: a command that never completes keeps
+        // it for its time-out.
+        const auto hold = [&](int transfer) {
+            if (transfer != 0)
+                return;
+            CCyBulkEndPoint* out = c.ctx.command_out();
+            ASSERT_NE(out, nullptr);
+            const uint32_t kept = out->timeout_ms;
+            out->timeout_ms = static_cast<uint32_t>(row.held_ms);
+            ASSERT_EQ(sim().arm_fault(row.unit, out->address, USB_SIM_NEVER_COMPLETES, 1), 0);
+            const int64_t before = sim().now_us();
+            EXPECT_FALSE(c.ctx.request_status());
+            EXPECT_GE(sim().now_us() - before, int64_t{row.held_ms} * 1000);
+            out->timeout_ms = kept;
+        };
+        const STREAM_RESULT r = stream(c.ctx, 8, 1, hold);
+        EXPECT_EQ(r.failure, row.failure);
+        uint8_t status[512];
+        ASSERT_TRUE(c.ctx.read_status_packet(status, 0));
+        char text[256];
+        EXPECT_NE(std::string(hram_fifo_status_text(status, false, text, sizeof text)).find(row.peak), std::string::npos)
+            << text;
+    }
 }
 
 TEST(InstrumentStream, TimeOutResetsOnceThenFails)
