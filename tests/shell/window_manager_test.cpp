@@ -489,9 +489,11 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
                           << (c.hold == HOLD::ask_again
                                   ? "  var field = {value: ''};\n"
                                     "  while ((ScriptGetString('Name', 'Your name?', field, 'OK'), field.value == '')) {}\n"
-                                  : "  FileExecuteWait('" + tool.string() + "');\n")
+                                  // The loop on the same line: the stop names it whether the
+                                  // end comes before the wait returns or in the loop.
+                                  : "  FileExecuteWait('" + tool.string() + "');" +
+                                        (c.hold == HOLD::busy ? " for (;;) {}" : "") + "\n")
                           << (c.hold == HOLD::sleep ? "  TimeSleep(600000);\n" : "")
-                          << (c.hold == HOLD::busy ? "  for (;;) {}\n" : "")
                           << "}\n";
     ProgramRun run({script.string()}, environment("xcb", display.name()));
     ASSERT_TRUE(wait_for_text(log, "Reading " + (dir / "config/varnex/masks.txt").string()));
@@ -513,9 +515,10 @@ TEST_P(EndWhileAScriptHoldsTheLoop, UnderAWindowManagerEachEndsTheProgramWithIts
     EXPECT_EQ(run.wait_for_exit(), 0) << read_all(log);
     EXPECT_NE(read_all(log).find("WinExit called"), std::string::npos) << read_all(log);
     EXPECT_FALSE(saved_placement().empty()) << "the settings were not saved";
-    if (c.hold == HOLD::busy)
-        EXPECT_NE(read_all(log).find(script.string() + " 3: Script stopped, the program is asked to close"), std::string::npos)
+    if (c.hold == HOLD::busy) {
+        EXPECT_NE(read_all(log).find(script.string() + " 2: Script stopped, the program is asked to close"), std::string::npos)
             << read_all(log);
+    }
     if (c.hold == HOLD::execute_wait) {
         const pid_t program = std::stoi(read_all(started));
         EXPECT_EQ(::kill(program, SIGKILL), 0) << "the started program did not run on";
