@@ -39,6 +39,11 @@ struct TIMER_GATE {
   ~TIMER_GATE() = default;
 };
 
+// The options of a run that goes on until it is stopped (a thousand days of its clock): a test that
+// waits for a number of averages stops it once it has them, where a run of a set length that a
+// busy machine fills with fewer would end first.
+inline const std::map<std::string, std::string> UNTIL_STOPPED = {{"Duration Type", "4"}, {"Duration", "1000"}};
+
 class InstrumentHost : public ::testing::Test {
  protected:
   explicit InstrumentHost(const SIMULATED_INSTRUMENT& instrument) : instrument(instrument) {}
@@ -149,6 +154,7 @@ class InstrumentHost : public ::testing::Test {
     write_table(table);
     ConsoleCapture console;
     options.insert({{"Decimation", "3300"}, {"Measure Stability", "False"}});
+    options.insert(UNTIL_STOPPED.begin(), UNTIL_STOPPED.end());
     if (!start(options)) return nullptr;
     SOURCE& s = *first_plot();
     const bool reached = wait_run(s, [&] {
