@@ -17,7 +17,8 @@
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
 // own waits on the program last while its log grows, so a busy machine that runs it slowly never
-// decides them; only a log that stood still for a minute counts as a program that hangs.
+// decides them; a log that stood still for a minute counts as a program that hangs, and so does a
+// step not done within PROGRAM_STEP_LIMIT, for a broken program may go on writing its log.
 #include "core/app_lock.h"
 #include "core/reporting.h"
 #include "model/host/host_hooks.h"
@@ -86,7 +87,7 @@ long long log_size() { return file_size_now(std::getenv("VARNEX_LOG")); }
 // Waits, while the program's log grows, for the text in it.
 bool log_shows(const std::string& text)
 {
-    return wait_while_progressing(
+    return wait_while_the_log_grows(
         [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, log_size);
 }
 
@@ -94,7 +95,7 @@ bool log_shows(const std::string& text)
 // thread takes no calls (the program has not started yet), the test counts as not holding.
 bool gui_shows(const std::function<bool()>& test)
 {
-    return wait_while_progressing(
+    return wait_while_the_log_grows(
         [&] {
             bool holds = false;
             return run_on_gui_thread([&] { holds = test(); }) && holds;
@@ -103,11 +104,12 @@ bool gui_shows(const std::function<bool()>& test)
 }
 
 // Ends the process with the code once the program's log stands still before the program has
-// ended it: a program that goes on ending writes its steps there.
+// ended it, or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its
+// steps there.
 void exit_if_the_end_stalls(int code)
 {
     std::thread([code] {
-        wait_while_progressing([] { return false; }, log_size);
+        wait_while_the_log_grows([] { return false; }, log_size);
         std::_Exit(code);
     }).detach();
 }
