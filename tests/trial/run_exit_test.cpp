@@ -10,9 +10,10 @@
 // nohup, SIGINT in a background job) leaves a run of the simulated driver to its end, and SIGTERM
 // still ends the program. SIGTERM while a script's run of either instrument acquires, with the
 // exit question on, ends the program without the question, with 0, and the run's points load back
-// from its recovery file; with nothing unsaved it writes none; a second Ctrl+C at the exit
-// question ends the program the same way; a plot that cannot be kept ends it with 1; the next
-// start names the recovery folder.
+// from its recovery file; the program, with its own stop waits, ends within half a minute of the
+// signal; with nothing unsaved it writes none; a second Ctrl+C at the exit question ends the
+// program the same way; a plot that cannot be kept ends it with 1; the next start names the
+// recovery folder.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
@@ -43,6 +44,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -508,6 +510,37 @@ TEST_P(SigtermDuringARun, ASecondCtrlCAtTheExitQuestionEndsTheProgramTheSameWay)
               "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?");
     EXPECT_FALSE(fs::exists(folder / "question.txt")) << read_all(folder / "question.txt");
     expect_the_run_recovered();
+}
+
+// The end itself is quick: from SIGTERM during a run to the process's exit, with the program's own
+// stop waits, takes a busy machine under a sanitizer a few seconds. An end not done within half a
+// minute is a fault, far beyond that and far short of the test's own limit: the process then ends
+// with 6.
+TEST_P(SigtermDuringARun, EndsTheProgramWithinSecondsKeepingTheRun)
+{
+    constexpr std::chrono::seconds bound{30};
+    EXPECT_EXIT(
+        {
+            std::thread user([this, bound] {
+                if (!gui_shows([] { return plot_points() >= 20; }))
+                    std::_Exit(2);
+                std::ofstream(folder / "signalled.txt")
+                    << std::chrono::steady_clock::now().time_since_epoch().count() << std::flush;
+                ::kill(::getpid(), SIGTERM);
+                std::this_thread::sleep_for(bound);
+                std::_Exit(6);
+            });
+            user.detach();
+            run_program(GetParam().driver);
+        },
+        testing::ExitedWithCode(0), "");
+    // The steady clock is the system's monotonic one, the same in both processes.
+    const auto took = std::chrono::steady_clock::now() -
+                      std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(
+                          std::stoll("0" + read_all(folder / "signalled.txt"))));
+    EXPECT_LT(took, bound);
+    std::printf("From SIGTERM to the end: %.2f s\n", std::chrono::duration<double>(took).count());
+    EXPECT_EQ(recovery_files(folder).size(), 1u) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(RunExit, SigtermDuringARun,
