@@ -40,8 +40,9 @@ inline bool wait_while_progressing(const std::function<bool()>& done, const std:
 // and far inside the test's own limit.
 inline constexpr std::chrono::minutes PROGRAM_STEP_LIMIT{5};
 
-// Waits for a whole program's step while its log grows (log_size), at most PROGRAM_STEP_LIMIT.
-inline bool wait_while_the_log_grows(const std::function<bool()>& done, const std::function<long long()>& log_size)
+// Waits for a whole program's step while the program moves on (its log grows, say), at most
+// PROGRAM_STEP_LIMIT.
+inline bool wait_for_program_step(const std::function<bool()>& done, const std::function<long long()>& progress)
 {
-    return wait_while_progressing(done, log_size, std::chrono::seconds(60), PROGRAM_STEP_LIMIT);
+    return wait_while_progressing(done, progress, std::chrono::seconds(60), PROGRAM_STEP_LIMIT);
 }

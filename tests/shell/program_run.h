@@ -59,7 +59,7 @@ public:
     int wait_for_exit()
     {
         int status = 0;
-        const bool ended = wait_while_the_log_grows([&] { return reaped = ::waitpid(pid, &status, WNOHANG) == pid; },
+        const bool ended = wait_for_program_step([&] { return reaped = ::waitpid(pid, &status, WNOHANG) == pid; },
                                                     [&] { return file_size_now(log); });
         if (!ended)
             return -1;
@@ -73,6 +73,6 @@ public:
 // Polls the file (the program's log) until it contains the text, for as long as it grows.
 inline bool wait_for_text(const std::filesystem::path& file, const std::string& text)
 {
-    return wait_while_the_log_grows([&] { return read_all(file).find(text) != std::string::npos; },
+    return wait_for_program_step([&] { return read_all(file).find(text) != std::string::npos; },
                                     [&] { return file_size_now(file); });
 }

@@ -17,15 +17,17 @@
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
-// own waits on the program last while its log grows, so a busy machine that runs it slowly never
-// decides them; a log that stood still for a minute counts as a program that hangs, and so does a
-// step not done within PROGRAM_STEP_LIMIT, for a broken program may go on writing its log.
+// own waits on the program last while it moves on (its log grows, a run's set-up designs its
+// filters), so a busy machine that runs it slowly never decides them; a program that stood still
+// for a minute counts as hung, and so does a step not done within PROGRAM_STEP_LIMIT, for a broken
+// program may go on writing its log.
 #include "core/app_lock.h"
 #include "core/reporting.h"
 #include "model/host/host_hooks.h"
 #include "model/plot_table.h"
 #include "model/vxm_test_support.h"
 #include "model/worker_thread.h"
+#include "platform/dsp/remez.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/ui_app.h"
@@ -83,35 +85,40 @@ std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 7
            (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
 }
 
-// The size of the program's log: what moves while the program starts, runs or ends.
-long long log_size() { return file_size_now(std::getenv("VARNEX_LOG")); }
-
-// Waits, while the program's log grows, for the text in it.
-bool log_shows(const std::string& text)
+// What moves while the program starts, runs or ends: the size of its log, and the steps of the
+// filter designs of a run's set-up, which a busy machine may take minutes over before the run
+// writes its next line.
+long long program_progress()
 {
-    return wait_while_the_log_grows(
-        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, log_size);
+    return file_size_now(std::getenv("VARNEX_LOG")) + static_cast<long long>(varnex::dsp::remez_steps_taken());
 }
 
-// Waits, while the program's log grows, until the test holds on the GUI thread. While the GUI
+// Waits, while the program moves on, for the text in its log.
+bool log_shows(const std::string& text)
+{
+    return wait_for_program_step(
+        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, program_progress);
+}
+
+// Waits, while the program moves on, until the test holds on the GUI thread. While the GUI
 // thread takes no calls (the program has not started yet), the test counts as not holding.
 bool gui_shows(const std::function<bool()>& test)
 {
-    return wait_while_the_log_grows(
+    return wait_for_program_step(
         [&] {
             bool holds = false;
             return run_on_gui_thread([&] { holds = test(); }) && holds;
         },
-        log_size);
+        program_progress);
 }
 
-// Ends the process with the code once the program's log stands still before the program has
-// ended it, or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its
-// steps there.
+// Ends the process with the code once the program stands still before it has ended the process,
+// or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its steps in its
+// log.
 void exit_if_the_end_stalls(int code)
 {
     std::thread([code] {
-        wait_while_the_log_grows([] { return false; }, log_size);
+        wait_for_program_step([] { return false; }, program_progress);
         std::_Exit(code);
     }).detach();
 }
@@ -535,9 +542,10 @@ TEST_P(SigtermDuringARun, EndsTheProgramWithinSecondsKeepingTheRun)
         },
         testing::ExitedWithCode(0), "");
     // The steady clock is the system's monotonic one, the same in both processes.
+    ASSERT_TRUE(fs::exists(folder / "signalled.txt")) << log();
     const auto took = std::chrono::steady_clock::now() -
                       std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(
-                          std::stoll("0" + read_all(folder / "signalled.txt"))));
+                          std::stoll(read_all(folder / "signalled.txt"))));
     EXPECT_LT(took, bound);
     std::printf("From SIGTERM to the end: %.2f s\n", std::chrono::duration<double>(took).count());
     EXPECT_EQ(recovery_files(folder).size(), 1u) << log();
