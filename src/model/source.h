@@ -137,6 +137,10 @@ class SOURCE {
   std::unique_ptr<PHASE_RECORD> P[2];
   int n_records = 0;
   DEVIATION_TABLES deviations;   // estimators per trace window; deviations.window_index is being filled
+  // What the slot's workers have moved through: bytes of a file read, points taken by the
+  // estimators. It only grows, and only as that work goes on: whoever waits on a worker takes it
+  // for progress, which a worker caught in a loop cannot make.
+  std::atomic<int64_t> work_done{0};
 
   // Display limits.
   double frq_max_scale, frq_min_scale, frq_max_offset, frq_min_offset;
@@ -298,6 +302,8 @@ class SOURCE {
   // (and keeps the run's request) until it ends.
   std::unique_ptr<WORKER_THREAD> lingering_worker;
   int add_sample_full_mode() const;
+  // The points of the record the estimators have taken; the caller holds `lock`.
+  int64_t estimator_points();
   // Everything reset does but expire the deviation graph's autoscale hold, whose clock may not
   // exist yet while the static slots are constructed. Zeroed: the storage is all zero already.
   void reset_fields(bool zeroed = false);

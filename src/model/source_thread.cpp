@@ -46,8 +46,13 @@ void SOURCE::run_deviation_steps() {
   if (P[0] == nullptr) return;
   stop_condition = 0;   // the estimators finish at the end of the stored data
   uint32_t t = recompute_timing.now_ms();
+  int64_t taken = estimator_points();
   while (owner->command != CMD_STOP) {
-    if (!deviation_steps(64)) return;
+    const bool more = deviation_steps(64);
+    const int64_t now_taken = estimator_points();
+    if (now_taken > taken) work_done.fetch_add(now_taken - taken, std::memory_order_relaxed);
+    taken = now_taken;
+    if (!more) return;
     uint32_t now = recompute_timing.now_ms();
     uint32_t budget = static_cast<uint32_t>(recompute_timing.random() % 50 + 25);
     if (now - t > budget) {
@@ -169,11 +174,15 @@ int SOURCE::stop_thread_within(uint32_t wait_ms) {
   return result;
 }
 
+int64_t SOURCE::estimator_points() {
+  if (!deviations.created()) return 0;
+  const ADEV_ARRAY& a = *deviations.ADEV[deviations.window_index];
+  return static_cast<int64_t>(a.window_offset()) + a.pos();
+}
+
 int SOURCE::stats_progress_percent() {
   if (P[0] == nullptr || P[0]->x.empty() || P[0]->capacity == 0 || !deviations.created()) return 0;
-  const ADEV_ARRAY& a = *deviations.ADEV[deviations.window_index];
-  int64_t points = static_cast<int64_t>(a.window_offset()) + a.pos();
-  return static_cast<int>(points * 100 / P[0]->capacity);
+  return static_cast<int>(estimator_points() * 100 / P[0]->capacity);
 }
 
 bool SOURCE::acquisition_progress(double* percent) {

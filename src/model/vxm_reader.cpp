@@ -200,6 +200,12 @@ void VXM_READER::close()
 // and its line feed): no count read from the file may ask for more.
 int64_t VXM_READER::lines_left() const { return (file_size - consumed + 1) / 2 + 1; }
 
+void VXM_READER::consume(int64_t bytes)
+{
+  consumed += bytes;
+  s.work_done.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 VXM_READER::LINE VXM_READER::next_line(char** line)
 {
   for (;;) {
@@ -217,7 +223,7 @@ VXM_READER::LINE VXM_READER::next_line(char** line)
         return LINE_TOO_LONG;
       }
       pos += length + 1;
-      consumed += static_cast<int64_t>(length) + 1;
+      consume(static_cast<int64_t>(length) + 1);
       *line = start;
       return LINE_READ;
     }
@@ -234,7 +240,7 @@ VXM_READER::LINE VXM_READER::next_line(char** line)
         start[available - 1] = '\0';
       }
       pos = filled;
-      consumed += static_cast<int64_t>(available);
+      consume(static_cast<int64_t>(available));
       unended_line = true;
       *line = start;
       return available > static_cast<size_t>(VXM_LINE_MAX) ? LINE_TOO_LONG : LINE_READ;

@@ -51,6 +51,8 @@ class VXM_READER {
   enum LINE { LINE_READ, LINE_END, LINE_TOO_LONG, LINE_ERROR };
 
   LINE next_line(char** line);
+  // Counts bytes of the file as read, in the slot's work too.
+  void consume(int64_t bytes);
   int64_t lines_left() const;
   int64_t lines_announced() const;
   bool describe_shortfall(char* text, size_t size) const;

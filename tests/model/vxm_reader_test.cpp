@@ -267,7 +267,7 @@ TEST(VxmLoader, StopBeforeTheFirstLineAbortsWithState8)
     ASSERT_TRUE(load_vxm_into(*s, file.c_str(), true));
     s->command = CMD_STOP;
   }
-  ASSERT_TRUE(wait_for_worker(*s));
+  wait_for_worker(*s);
   EXPECT_EQ(s->state, STATE_FAILED);
   EXPECT_NE(console.take().find("Load aborted"), std::string::npos);
   s->close();
@@ -284,7 +284,7 @@ TEST(VxmLoader, FirstFreeSlotAndTooManyPlots)
   SOURCE* plot = nullptr;
   ASSERT_TRUE(start_vxm_loader(file.c_str(), false, &plot));
   EXPECT_EQ(plot, &sources[4]);
-  ASSERT_TRUE(wait_for_worker(*plot));
+  wait_for_worker(*plot);
   EXPECT_EQ(plot->state, STATE_COMPLETE);
   EXPECT_EQ(plot->P[0]->count, 3);
   last_warning_ms = 0;
@@ -305,7 +305,7 @@ TEST(VxmLoader, MatchingFilesLoadAndDelete)
   int loaded = 0;
   for (SOURCE& s : sources) {
     if (!s.in_use) continue;
-    ASSERT_TRUE(wait_for_worker(s));
+    wait_for_worker(s);
     EXPECT_EQ(s.state, STATE_COMPLETE);
     ++loaded;
     s.close();

@@ -1,11 +1,14 @@
 // Helpers of the measurement-file tests: scratch folders, whole-file reads and writes, and loads
-// on the calling thread or through the loader thread, waited for while it works.
+// on a thread of the test's or through the loader thread, waited for while the loader works.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -44,8 +47,30 @@ inline void write_bytes(const std::string& path, const std::string& bytes)
   out << bytes;
 }
 
-// Loads on the calling thread, as the loader thread would, and leaves the slot idle as the main
-// loop does when it reaps the loader; the final state.
+// Waits until ended() holds, for as long as the slot's worker moves through its work: the bytes it
+// reads, the points its estimators take. A worker that stood still for a minute is taken for hung,
+// the very fault a damaged file may bring out: the test fails, and as a thread caught in a loop can
+// be neither stopped nor joined, and the slot it works on cannot be let go, the test program ends
+// here, naming the file.
+inline void wait_while_the_worker_works(SOURCE& s, const std::function<bool()>& ended)
+{
+  if (wait_while_progressing(ended, [&] { return static_cast<long long>(s.work_done.load()); })) {
+    return;
+  }
+  ADD_FAILURE() << "The worker on " << s.path << " stood still for a minute: taken for hung, the test program ends";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// Waits for the slot's worker thread to end, while it works.
+inline void wait_for_worker(SOURCE& s)
+{
+  wait_while_the_worker_works(s, [&] { return s.hSourceThread == nullptr || s.hSourceThread->ended(); });
+}
+
+// Loads as the loader thread does, on a thread of the test's, waited for while it works, and leaves
+// the slot idle as the main loop does when it reaps the loader; the final state.
 inline int load_now(SOURCE& s, const std::string& path, bool announce = true)
 {
   s.close();
@@ -53,55 +78,24 @@ inline int load_now(SOURCE& s, const std::string& path, bool announce = true)
   std::snprintf(s.path, sizeof(s.path), "%s", path.c_str());
   s.announce_load = announce ? 1 : 0;
   s.command = CMD_LOAD;
-  vxm_loader_thread(&s);
+  std::promise<void> finished;
+  std::future<void> loaded = finished.get_future();
+  std::thread loader([&] {
+    vxm_loader_thread(&s);
+    finished.set_value();
+  });
+  wait_while_the_worker_works(
+      s, [&] { return loaded.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
+  loader.join();
   s.command = CMD_IDLE;
   return s.state;
-}
-
-// The processor time, in clock ticks, that the threads of this process other than the caller have
-// had: what moves while a worker reads or computes, however slowly a busy machine runs it.
-inline long long other_threads_ticks()
-{
-  const std::string self = std::to_string(::gettid());
-  long long ticks = 0;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-    if (task.path().filename() == self) {
-      continue;
-    }
-    std::ifstream in(task.path() / "stat");
-    std::stringstream text;
-    text << in.rdbuf();
-    // After the name in parentheses: the state, ten counts and ids, then user and system time.
-    const std::string line = text.str();
-    const size_t name_end = line.rfind(')');
-    if (name_end == std::string::npos) {
-      continue;
-    }
-    std::istringstream fields(line.substr(name_end + 1));
-    std::string skipped;
-    for (int i = 0; i < 11; ++i) {
-      fields >> skipped;
-    }
-    long long user = 0, system = 0;
-    fields >> user >> system;
-    ticks += user + system;
-  }
-  return ticks;
-}
-
-// Waits for the slot's worker to end, for as long as the process's other threads work.
-inline bool wait_for_worker(SOURCE& s)
-{
-  return wait_while_progressing([&] { return s.hSourceThread == nullptr || s.hSourceThread->ended(); },
-                                other_threads_ticks);
 }
 
 // Loads through the loader thread; the final state.
 inline int load_threaded(SOURCE& s, const std::string& path)
 {
   EXPECT_TRUE(load_vxm_into(s, path.c_str(), true));
-  EXPECT_TRUE(wait_for_worker(s));
+  wait_for_worker(s);
   const int state = s.state;
   s.hSourceThread->join();
   s.hSourceThread.reset();

@@ -86,7 +86,7 @@ protected:
             now_us += ms * 1000;
             if (loads_end_in_time) {
                 for (SOURCE& s : sources)
-                    EXPECT_TRUE(wait_for_worker(s));
+                    wait_for_worker(s);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };

@@ -327,7 +327,7 @@ TEST_F(PlotTable, FilesAndPatternsLoadIntoFreeSlotsAtTheEndOfTheOrder)
     EXPECT_EQ(INI_selected_source, 3);
     EXPECT_EQ(std::string(sources[3].path), dir.path("three.txt"));
     for (SOURCE& s : sources)
-        ASSERT_TRUE(wait_for_worker(s));
+        wait_for_worker(s);
     EXPECT_EQ(sources[3].state, STATE_COMPLETE);
 }
 

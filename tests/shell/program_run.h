@@ -1,7 +1,8 @@
 // One run of varnex64 under the test's environment, and waiting for a file to hold a text. The
 // waits last while the program's log grows: a program that goes on starting, running or ending
 // writes its steps there, however slowly a busy machine runs it; one whose log has stood still for
-// a minute counts as hung.
+// a minute counts as hung, and so does one that has not got there within PROGRAM_STEP_LIMIT, however
+// it writes.
 #pragma once
 
 #include "exec_block.h"
@@ -57,9 +58,8 @@ public:
     int wait_for_exit()
     {
         int status = 0;
-        const bool ended = wait_while_progressing(
-            [&] { return reaped = ::waitpid(pid, &status, WNOHANG) == pid; },
-            [&] { return file_size_now(log); });
+        const bool ended = wait_for_program_step([&] { return reaped = ::waitpid(pid, &status, WNOHANG) == pid; },
+                                                    [&] { return file_size_now(log); });
         if (!ended)
             return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
@@ -72,6 +72,6 @@ public:
 // Polls the file (the program's log) until it contains the text, for as long as it grows.
 inline bool wait_for_text(const std::filesystem::path& file, const std::string& text)
 {
-    return wait_while_progressing([&] { return read_all(file).find(text) != std::string::npos; },
-                                  [&] { return file_size_now(file); });
+    return wait_for_program_step([&] { return read_all(file).find(text) != std::string::npos; },
+                                    [&] { return file_size_now(file); });
 }

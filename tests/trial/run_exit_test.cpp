@@ -10,21 +10,25 @@
 // nohup, SIGINT in a background job) leaves a run of the simulated driver to its end, and SIGTERM
 // still ends the program. SIGTERM while a script's run of either instrument acquires, with the
 // exit question on, ends the program without the question, with 0, and the run's points load back
-// from its recovery file; with nothing unsaved it writes none; a second Ctrl+C at the exit
-// question ends the program the same way; a plot that cannot be kept ends it with 1; the next
-// start opens the kept plot and names the recovery folder. A run whose trace name holds a line
-// break is saved by the script's FileSave and kept by SIGTERM.
+// from its recovery file; the program, with its own stop waits, ends within half a minute of the
+// signal; with nothing unsaved it writes none; a second Ctrl+C at the exit question ends the
+// program the same way; a plot that cannot be kept ends it with 1; the next start opens the kept
+// plot and names the recovery folder. A run whose trace name holds a line break is saved by the
+// script's FileSave and kept by SIGTERM.
 //
 // Each process's last exit step waits until its run threads have ended, as a slow machine lets
 // them run on past the clean-up: a thread left alive meets whatever the clean-up freed. The test's
-// own waits on the program last while its log grows, so a busy machine that runs it slowly never
-// decides them; only a log that stood still for a minute counts as a program that hangs.
+// own waits on the program last while it moves on (its log grows, a run's set-up designs its
+// filters), so a busy machine that runs it slowly never decides them; a program that stood still
+// for a minute counts as hung, and so does a step not done within PROGRAM_STEP_LIMIT, for a broken
+// program may go on writing its log.
 #include "core/app_lock.h"
 #include "core/reporting.h"
 #include "model/host/host_hooks.h"
 #include "model/plot_table.h"
 #include "model/vxm_test_support.h"
 #include "model/worker_thread.h"
+#include "platform/dsp/remez.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/ui_app.h"
@@ -43,6 +47,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,34 +87,40 @@ std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 7
            (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
 }
 
-// The size of the program's log: what moves while the program starts, runs or ends.
-long long log_size() { return file_size_now(std::getenv("VARNEX_LOG")); }
-
-// Waits, while the program's log grows, for the text in it.
-bool log_shows(const std::string& text)
+// What moves while the program starts, runs or ends: the size of its log, and the steps of the
+// filter designs of a run's set-up, which a busy machine may take minutes over before the run
+// writes its next line.
+long long program_progress()
 {
-    return wait_while_progressing(
-        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, log_size);
+    return file_size_now(std::getenv("VARNEX_LOG")) + static_cast<long long>(varnex::dsp::remez_steps_taken());
 }
 
-// Waits, while the program's log grows, until the test holds on the GUI thread. While the GUI
+// Waits, while the program moves on, for the text in its log.
+bool log_shows(const std::string& text)
+{
+    return wait_for_program_step(
+        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, program_progress);
+}
+
+// Waits, while the program moves on, until the test holds on the GUI thread. While the GUI
 // thread takes no calls (the program has not started yet), the test counts as not holding.
 bool gui_shows(const std::function<bool()>& test)
 {
-    return wait_while_progressing(
+    return wait_for_program_step(
         [&] {
             bool holds = false;
             return run_on_gui_thread([&] { holds = test(); }) && holds;
         },
-        log_size);
+        program_progress);
 }
 
-// Ends the process with the code once the program's log stands still before the program has
-// ended it: a program that goes on ending writes its steps there.
+// Ends the process with the code once the program stands still before it has ended the process,
+// or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its steps in its
+// log.
 void exit_if_the_end_stalls(int code)
 {
     std::thread([code] {
-        wait_while_progressing([] { return false; }, log_size);
+        wait_for_program_step([] { return false; }, program_progress);
         std::_Exit(code);
     }).detach();
 }
@@ -645,6 +656,38 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
         fs::remove(folder / "first question.txt");
         expect_the_run_recovered();
     }
+}
+
+// The end itself is quick: from SIGTERM during a run to the process's exit, with the program's own
+// stop waits, takes a busy machine under a sanitizer a few seconds. An end not done within half a
+// minute is a fault, far beyond that and far short of the test's own limit: the process then ends
+// with 6.
+TEST_P(SigtermDuringARun, EndsTheProgramWithinSecondsKeepingTheRun)
+{
+    constexpr std::chrono::seconds bound{30};
+    EXPECT_EXIT(
+        {
+            std::thread user([this, bound] {
+                if (!gui_shows([] { return plot_points() >= 20; }))
+                    std::_Exit(2);
+                std::ofstream(folder / "signalled.txt")
+                    << std::chrono::steady_clock::now().time_since_epoch().count() << std::flush;
+                ::kill(::getpid(), SIGTERM);
+                std::this_thread::sleep_for(bound);
+                std::_Exit(6);
+            });
+            user.detach();
+            run_program(GetParam().driver);
+        },
+        testing::ExitedWithCode(0), "");
+    // The steady clock is the system's monotonic one, the same in both processes.
+    ASSERT_TRUE(fs::exists(folder / "signalled.txt")) << log();
+    const auto took = std::chrono::steady_clock::now() -
+                      std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(
+                          std::stoll(read_all(folder / "signalled.txt"))));
+    EXPECT_LT(took, bound);
+    std::printf("From SIGTERM to the end: %.2f s\n", std::chrono::duration<double>(took).count());
+    EXPECT_EQ(recovery_files(folder).size(), 1u) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(RunExit, SigtermDuringARun,

@@ -1,6 +1,7 @@
 #include "platform/dsp/remez.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -8,6 +9,8 @@ namespace varnex::dsp {
 namespace {
 
 constexpr double two_pi = 2.0 * std::numbers::pi;
+
+std::atomic<uint64_t> steps_taken{0};
 
 struct GridPoint {
     double f;
@@ -101,6 +104,8 @@ std::vector<size_t> find_extrema(const std::vector<GridPoint>& grid, const std::
 
 }
 
+uint64_t remez_steps_taken() { return steps_taken.load(std::memory_order_relaxed); }
+
 std::optional<RemezResult> remez_design(int order, const std::vector<RemezBand>& bands,
                                         int grid_density, int max_iterations)
 {
@@ -129,6 +134,7 @@ std::optional<RemezResult> remez_design(int order, const std::vector<RemezBand>&
     std::vector<double> nodes, values, weights, error(grid.size());
     double deviation = 0.0;
     for (int iteration = 0; iteration < max_iterations; ++iteration) {
+        steps_taken.fetch_add(1, std::memory_order_relaxed);
         std::vector<double> x(extremal.size());
         for (size_t i = 0; i < extremal.size(); ++i)
             x[i] = grid_x[extremal[i]];

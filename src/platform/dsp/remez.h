@@ -1,6 +1,7 @@
 // Parks-McClellan (Remez exchange) design of equiripple linear-phase FIR filters.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -26,5 +27,9 @@ struct RemezResult {
 // the bands are malformed, or the exchange breaks down.
 std::optional<RemezResult> remez_design(int order, const std::vector<RemezBand>& bands,
                                         int grid_density, int max_iterations);
+
+// The exchange steps that the designs of this process have taken so far. It grows only as a
+// design works on: what a set-up that designs its filters moves, for whoever waits on one.
+uint64_t remez_steps_taken();
 
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "platform/dsp/remez.h"
 #include "platform/usb/usb_simulator.h"
 #include "sim_harness.h"
 #include "tree_paths.h"
@@ -37,6 +38,11 @@ struct TIMER_GATE {
  protected:
   ~TIMER_GATE() = default;
 };
+
+// The options of a run that goes on until it is stopped (a thousand days of its clock): a test that
+// waits for a number of averages stops it once it has them, where a run of a set length that a
+// busy machine fills with fewer would end first.
+inline const std::map<std::string, std::string> UNTIL_STOPPED = {{"Duration Type", "4"}, {"Duration", "1000"}};
 
 class InstrumentHost : public ::testing::Test {
  protected:
@@ -153,6 +159,7 @@ class InstrumentHost : public ::testing::Test {
     write_table(table);
     ConsoleCapture console;
     options.insert({{"Decimation", "3300"}, {"Measure Stability", "False"}});
+    options.insert(UNTIL_STOPPED.begin(), UNTIL_STOPPED.end());
     if (!start(options)) return nullptr;
     SOURCE& s = *first_plot();
     const bool reached = wait_run(s, [&] {
@@ -166,12 +173,16 @@ class InstrumentHost : public ::testing::Test {
     return reached ? &s : nullptr;
   }
 
-  // Waits until the test is satisfied, for as long as the run goes on (the bus clock moves, or its
-  // plots take points or averages), however slowly a sanitized build on a loaded machine makes
-  // it go; false once nothing moved for a minute.
+  // Waits until the test is satisfied, for as long as the run goes on, however slowly a sanitized
+  // build on a loaded machine makes it go: while it sets up (its filter designs take steps), the
+  // unit streams (the bus clock moves) or its plots take points or averages. False once nothing of
+  // that moved for a minute: a run waiting on nothing, or caught in a loop, moves none of them.
   template <class P>
   bool wait_for(P done) {
-    return wait_while_progressing(done, [] { return (bus != nullptr ? bus->now_us() : 0) + plots_taken(); });
+    return wait_while_progressing(done, [] {
+      return (bus != nullptr ? bus->now_us() : 0) + plots_taken() +
+             static_cast<long long>(varnex::dsp::remez_steps_taken());
+    });
   }
 
   // Waits until the test is satisfied (true), or the run ended without it (false).

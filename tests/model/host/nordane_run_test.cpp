@@ -256,7 +256,10 @@ TEST_F(NordaneHost, OwnNoiseOfTheAdcsAveragesAwayUnderCommonNoise) {
          (common ? "white_pm 0 -100\n" : ""));
     write_table(ONE_SEGMENT);
     ConsoleCapture console;
-    ASSERT_TRUE(start({{"Decimation", "3300"}, {"Measure Stability", "False"}, {"Attenuate Instrument Spurs", "False"}}));
+    std::map<std::string, std::string> options = {
+        {"Decimation", "3300"}, {"Measure Stability", "False"}, {"Attenuate Instrument Spurs", "False"}};
+    options.insert(UNTIL_STOPPED.begin(), UNTIL_STOPPED.end());
+    ASSERT_TRUE(start(options));
     SOURCE& s = *first_plot();
     std::vector<READING> readings;
     for (const int wanted : {10, 1000}) {

@@ -4,13 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "calvaro_harness.h"
 #include "nordane_harness.h"
 
 namespace {
-
-inline constexpr SIMULATED_INSTRUMENT SIMULATED_CALVARO = {
-    CALVARO_VXL_PATH, "Calvaro_64.vxl", "Brisvale 77300A ...", "Brisvale 77300A", "calvaro", "VARNEX_SIM_CALVARO",
-    "CURRENT_77300A_PN.TXT"};
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path);

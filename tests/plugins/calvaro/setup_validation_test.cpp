@@ -30,6 +30,12 @@ void record_failure(const char* fmt, ...)
     failures.emplace_back(text);
 }
 
+// The failure reported last; a start that reported none fails its check here, not the program.
+std::string last_failure()
+{
+    return failures.empty() ? "(no failure reported)" : failures.back();
+}
+
 std::vector<FOUND_DEVICE> fake_scan()
 {
     ++scans;
@@ -309,12 +315,12 @@ TEST_F(SetupValidation, InstrumentsAreChosenFromTheList)
     auto e = context(NO_DIALOG, {});
     EXPECT_FALSE(e->validate_setup(false));
     EXPECT_EQ(scans, 2);
-    EXPECT_EQ(failures.back(), "Error: 77300A 11111 is already in use");
+    EXPECT_EQ(last_failure(), "Error: 77300A 11111 is already in use");
 
     // None present.
     attached = {};
     EXPECT_FALSE(context(NO_DIALOG, {})->validate_setup(false));
-    EXPECT_EQ(failures.back(), "Error: No available instrument detected");
+    EXPECT_EQ(last_failure(), "Error: No available instrument detected");
 }
 
 // Starts that name no unit, on a list scanned before any of them claimed its unit: each takes the
@@ -338,13 +344,13 @@ TEST_F(SetupValidation, StartsThatNameNoUnitTakeTheFreeUnitsInTurn)
     }
 
     EXPECT_FALSE(context(NO_DIALOG, {})->validate_setup(false));
-    EXPECT_EQ(failures.back(), "Error: 77300A 58970.000721 is already in use\n77300A 58970.000722 is already in use");
+    EXPECT_EQ(last_failure(), "Error: 77300A 58970.000721 is already in use\n77300A 58970.000722 is already in use");
 
     first.reset();
     auto refused = context(NO_DIALOG, {{"Ch 1 Enabled", "False"}, {"Ch 2 Enabled", "False"}, {"Ch 3 Enabled", "False"},
                                        {"Ch 4 Enabled", "False"}});
     EXPECT_FALSE(refused->validate_setup(false));
-    EXPECT_EQ(failures.back(), "Error: No measurement channels have been enabled");
+    EXPECT_EQ(last_failure(), "Error: No measurement channels have been enabled");
     EXPECT_EQ(value(*refused, "Device ID"), "58970.000721");
     EXPECT_FALSE(device_claimed("58970.000721"));
 }
