@@ -2,7 +2,8 @@
 // and quit again and again, its window comes back where the user left it, to the pixel, maximised
 // or not, and maximised it keeps the restored window the user had; a placement saved on a larger
 // screen starts with its title bar on a smaller one, and a window covering the screen starts in
-// the panels' work area, also when the window manager announces its frame or its panels late.
+// the panels' work area, also when the window manager announces its frame or its panels late, or
+// the program looks at the frame while the window manager still builds it.
 // Under the offscreen platform with two screens side by side, a window spread over both is kept;
 // on layouts of screens of other sizes, touching at a corner or lying left of and above the
 // origin, each placement comes onto the screens and back unchanged at the next start. Every close
@@ -210,6 +211,47 @@ TEST_F(WholeProgram, UnderAWindowManagerEveryStartBringsTheWindowBackAsItWasLeft
         EXPECT_EQ(text_of(start.window->outer), text_of(left));
         ASSERT_EQ(start.saved, line_of(1, left));
     }
+}
+
+// A window manager builds the frame around a window before it announces it: a program that looks
+// meanwhile finds a frame no larger than the client in it, and hears only later where the window
+// manager put the window before the program placed it. The window still comes back to the pixel.
+TEST_F(WholeProgram, UnderAWindowManagerAFrameStillBeingBuiltIsNotTakenForTheFrame)
+{
+    XDisplay display(1600, 1200, dir);
+    ASSERT_TRUE(display.ok()) << display.problem();
+    const auto env = environment("xcb", display.name());
+    const Outer left{0, 87, 1102, 912};
+    write_placement(line_of(1, left));
+    std::optional<ManagedWindow> framed;
+    const Start start = start_framed_late(
+        env, display, [&](const ManagedWindow& w) { return w.outer == left; },
+        [&](XDisplay& x) {
+            framed = watch([&] { return x.window_of(program); }, [](const ManagedWindow&) { return true; });
+            ASSERT_TRUE(framed) << "never framed";
+            ASSERT_TRUE(x.hold_window_manager()) << "the window manager could not be held";
+            x.unfinish_frame(framed->id);
+        },
+        [&](XDisplay& x) {
+            if (!framed)
+                return;
+            // Once the program has looked at the half-built frame, the window manager tells it
+            // that it moved the frame clear of the screen's edge; once the program has taken that
+            // in, the window manager announces the frame it built, and only once the program has
+            // taken that in too, it answers the program's requests. (A program that answers a ping
+            // has handled the events sent before it; the second ping gives it a turn of its loop
+            // to act on them.)
+            const auto taken_in = [&] { return x.answers_ping(framed->id) && x.answers_ping(framed->id); };
+            EXPECT_TRUE(taken_in()) << "the program does not answer";
+            x.tell_position(framed->id, left.left + 1, left.top);
+            EXPECT_TRUE(taken_in()) << "the program does not answer";
+            x.announce_frame(framed->id, framed->frame);
+            EXPECT_TRUE(taken_in()) << "the program does not answer";
+            x.release_window_manager();
+        });
+    ASSERT_TRUE(ran_quietly(start));
+    EXPECT_EQ(text_of(start.window->outer), text_of(left));
+    EXPECT_EQ(start.saved, line_of(1, left));
 }
 
 // Ten starts maximised: the restored window stays the user's, and restoring the window after the

@@ -328,6 +328,84 @@ void XDisplay::announce_frame(xcb_window_t window, const std::array<uint32_t, 4>
     xcb_flush(connection_);
 }
 
+void XDisplay::unfinish_frame(xcb_window_t window)
+{
+    xcb_delete_property(connection_, window, atom("_NET_FRAME_EXTENTS"));
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (tree && size && tree->parent != tree->root) {
+        // Its own frame, not the window manager, is sized: the manager is asked nothing meanwhile.
+        const uint32_t own[] = {1}, managed[] = {0};
+        const uint32_t client_size[] = {size->width, size->height};
+        xcb_change_window_attributes(connection_, tree->parent, XCB_CW_OVERRIDE_REDIRECT, own);
+        xcb_configure_window(connection_, tree->parent, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             client_size);
+        xcb_change_window_attributes(connection_, tree->parent, XCB_CW_OVERRIDE_REDIRECT, managed);
+    }
+    std::free(tree);
+    std::free(size);
+    xcb_flush(connection_);
+}
+
+void XDisplay::tell_position(xcb_window_t window, int x, int y)
+{
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (size) {
+        xcb_configure_notify_event_t event{};
+        event.response_type = XCB_CONFIGURE_NOTIFY;
+        event.event = window;
+        event.window = window;
+        event.x = static_cast<int16_t>(x);
+        event.y = static_cast<int16_t>(y);
+        event.width = size->width;
+        event.height = size->height;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+    std::free(size);
+}
+
+bool XDisplay::answers_ping(xcb_window_t window)
+{
+    // The program answers on the root window, to whoever takes its structure events.
+    if (!watching_root_) {
+        const uint32_t events[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, events);
+        watching_root_ = true;
+    }
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    const uint32_t stamp = ++pings_;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!xcb_connection_has_error(connection_) && std::chrono::steady_clock::now() < end) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+        if (!event) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        bool answer = false;
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            answer = reply->window == root_ && reply->type == protocols && reply->data.data32[0] == ping &&
+                     reply->data.data32[1] == stamp;
+        }
+        std::free(event);
+        if (answer)
+            return true;
+    }
+    return false;
+}
+
 bool XDisplay::hold_window_manager()
 {
     // The window manager grabs the server while it takes a window on: stopped there, it would keep

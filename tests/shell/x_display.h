@@ -84,6 +84,15 @@ public:
     // Announces the frame's extents (left, right, top, bottom) on the window, as its window manager
     // would.
     void announce_frame(xcb_window_t window, const std::array<uint32_t, 4>& extents);
+    // Leaves the window as a window manager does while it still builds the frame around it: the
+    // frame's extents not announced yet, and the frame no larger than the client inside it.
+    void unfinish_frame(xcb_window_t window);
+    // Tells the window that its client area is at x, y on the screen, with the size it has, as a
+    // window manager does in answer to a request (a ConfigureNotify sent, not the server's).
+    void tell_position(xcb_window_t window, int x, int y);
+    // Whether the window's program answers a ping within some seconds: it has handled the events
+    // sent to it before.
+    bool answers_ping(xcb_window_t window);
     // Asks the window manager, as the user dragging it would, to put the window's frame at x, y and
     // give its client area that size.
     void move_resize(xcb_window_t window, int x, int y, int width, int height);
@@ -115,4 +124,6 @@ private:
     std::optional<HelperProcess> window_manager_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
+    bool watching_root_ = false;   // the connection takes the root's structure events
+    uint32_t pings_ = 0;
 };

@@ -299,11 +299,17 @@ private:
 };
 
 // The frame around the window's client area as the window system reports it now: none while no
-// window manager has framed the window (or none frames it).
+// window manager has framed the window (or none frames it). Until the window manager announces
+// its frame, the window system works it out from the window the manager builds around the client;
+// one with a side less than nothing is that window half built, smaller than the client inside it,
+// and no frame yet.
 QMargins frame_now(TopWindow& window)
 {
     window.winId();
-    return window.windowHandle()->frameMargins();
+    const QMargins frame = window.windowHandle()->frameMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return {};
+    return frame;
 }
 
 // An outer rectangle as a placement holds it, right and bottom exclusive.
