@@ -403,12 +403,14 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
                         return;
                     while (turn > kill_at)
                         ::pause();
-                    // The note names what was kept; the bytes written in the folder show the writes go on.
+                    // The note names what was kept, once it has its name; the bytes written in the
+                    // folder show the writes go on.
                     const auto noted = [] {
                         int lines = 0;
                         std::error_code ec;
                         for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
-                            if (entry.path().filename().string().rfind(".recovered-", 0) == 0) {
+                            if (const std::string name = entry.path().filename().string();
+                                name.starts_with(".recovered-") && !name.ends_with(".tmp")) {
                                 const std::string text = read_all(entry.path());
                                 lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
                             }
