@@ -1,0 +1,198 @@
+// The script reference shipped beside the user guide: it documents exactly the functions a script
+// context holds, the guide leads to it, and its examples compile, call only functions that exist,
+// and the one that needs no instrument runs to its end.
+#include "script_test_support.h"
+
+#include "model/plot_table.h"
+#include "platform/sys/app_folders.h"
+#include "shell/file_text.h"
+#include "tree_paths.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const std::string REFERENCE = "scripts.md";
+
+std::string reference_text()
+{
+    return read_all(shipped_data_folder("Varnex") + REFERENCE);
+}
+
+// The functions the reference documents: each signature opens a heading ("### `Name(...)`") or
+// the first cell of a table row ("| `Name(...)` |").
+std::set<std::string> documented_functions(const std::string& page)
+{
+    static const std::regex entry(R"(^(?:### |\| )`([A-Za-z]+)\([^`]*\)`)");
+    std::set<std::string> names;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, entry))
+            names.insert(match[1]);
+    }
+    return names;
+}
+
+// The ```js blocks of the page.
+std::vector<std::string> examples(const std::string& page)
+{
+    std::vector<std::string> blocks;
+    for (size_t at = page.find("```js\n"); at != std::string::npos; at = page.find("```js\n", at)) {
+        at += 6;
+        const size_t end = page.find("\n```", at);
+        blocks.push_back(page.substr(at, end - at + 1));
+        at = end;
+    }
+    return blocks;
+}
+
+// The names of the global functions that JavaScript itself gives a context (Object, Math, ...).
+std::set<std::string> language_globals(v8::Isolate* isolate)
+{
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> bare = v8::Context::New(isolate);
+    v8::Context::Scope enter(bare);
+    v8::Local<v8::Array> names = bare->Global()->GetPropertyNames(bare, v8::KeyCollectionMode::kOwnOnly,
+                                                                  v8::ALL_PROPERTIES, v8::IndexFilter::kSkipIndices)
+                                     .ToLocalChecked();
+    std::set<std::string> out;
+    for (uint32_t i = 0; i < names->Length(); ++i) {
+        std::string name;
+        value_text(isolate, names->Get(bare, i).ToLocalChecked(), name);
+        out.insert(name);
+    }
+    return out;
+}
+
+std::vector<std::string> missing_from(const std::set<std::string>& names, const std::set<std::string>& in)
+{
+    std::vector<std::string> missing;
+    std::set_difference(names.begin(), names.end(), in.begin(), in.end(), std::back_inserter(missing));
+    return missing;
+}
+
+// The capitalised names an example calls that it does not define itself: "Print(", not ".Print(",
+// nor a name inside a string or a comment.
+std::set<std::string> called_globals(const std::string& text)
+{
+    static const std::regex strings_and_comments(R"("(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*'|//[^\n]*)");
+    static const std::regex call(R"((^|[^.\w])([A-Z]\w*)\s*\()");
+    static const std::regex definition(R"(function\s+([A-Za-z_]\w*))");
+    const std::string example = std::regex_replace(text, strings_and_comments, "\"\"");
+    std::set<std::string> defined;
+    for (auto it = std::sregex_iterator(example.begin(), example.end(), definition); it != std::sregex_iterator(); ++it)
+        defined.insert((*it)[1]);
+    std::set<std::string> called;
+    for (auto it = std::sregex_iterator(example.begin(), example.end(), call); it != std::sregex_iterator(); ++it) {
+        if (!defined.contains((*it)[2]))
+            called.insert((*it)[2]);
+    }
+    return called;
+}
+
+// The compile error of the text in the slot's context, empty when it compiles.
+std::string compile_error(SCRIPT_SLOT& slot, const std::string& text)
+{
+    v8::Isolate* isolate = script_isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = slot_context(isolate, slot);
+    v8::Context::Scope enter(context);
+    v8::TryCatch caught(isolate);
+    if (!v8::Script::Compile(context, v8_text(isolate, text)).IsEmpty())
+        return "";
+    std::string error;
+    value_text(isolate, caught.Exception(), error);
+    return error.empty() ? "does not compile" : error;
+}
+
+class ScriptReference : public ScriptTest {
+protected:
+    // The native functions of a script's global object beyond the language's own: the registered
+    // ones.
+    static std::set<std::string> registered_functions(SCRIPT_SLOT& slot, const std::set<std::string>& language)
+    {
+        const std::string listed = eval(
+            slot, "Object.getOwnPropertyNames(globalThis).filter(n => typeof globalThis[n] == 'function' &&"
+                  " /\\[native code\\]/.test(Function.prototype.toString.call(globalThis[n]))).join(',')");
+        std::set<std::string> names;
+        std::istringstream parts(listed);
+        for (std::string name; std::getline(parts, name, ',');) {
+            if (!language.contains(name))
+                names.insert(name);
+        }
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScriptReference, DocumentsEveryRegisteredFunctionAndNoOther)
+{
+    const std::set<std::string> registered =
+        registered_functions(live_script(), language_globals(script_isolate()));
+    const std::set<std::string> documented = documented_functions(reference_text());
+    ASSERT_EQ(registered.size(), SCRIPT_FUNCTION_COUNT) << "the registered names were not all found";
+    EXPECT_EQ(missing_from(registered, documented), std::vector<std::string>{}) << "registered, not documented";
+    EXPECT_EQ(missing_from(documented, registered), std::vector<std::string>{}) << "documented, not registered";
+}
+
+TEST_F(ScriptReference, TheUserGuideLeadsToItBesideItself)
+{
+    const std::string data = shipped_data_folder("Varnex");
+    EXPECT_NE(read_all(data + "readme.htm").find("<a href=\"" + REFERENCE + "\">"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + REFERENCE));
+}
+
+TEST_F(ScriptReference, ExamplesCompileAndCallOnlyFunctionsThatExist)
+{
+    const std::set<std::string> language = language_globals(script_isolate());
+    SCRIPT_SLOT& slot = live_script();
+    const std::set<std::string> registered = registered_functions(slot, language);
+    const std::vector<std::string> blocks = examples(reference_text());
+    ASSERT_EQ(blocks.size(), 3u);
+    for (const std::string& example : blocks) {
+        const std::string first_line = example.substr(0, example.find('\n'));
+        EXPECT_EQ(compile_error(slot, example), "") << first_line;
+        for (const std::string& name : called_globals(example))
+            EXPECT_TRUE(registered.contains(name) || language.contains(name)) << first_line << " calls " << name;
+    }
+}
+
+// The example that reads measurement files runs here whole, on a copy of the shipped sample.
+TEST_F(ScriptReference, TheFileReportExampleWritesItsTableAndEndsTheProgram)
+{
+    std::string report;
+    for (const std::string& example : examples(reference_text())) {
+        if (example.rfind("// vxm_report.js", 0) == 0)
+            report = example;
+    }
+    ASSERT_FALSE(report.empty());
+    const std::string sample = folder.path("noise floor.vxm");
+    std::filesystem::copy_file(std::string(VARNEX_SOURCE_DIR) + "/data/samples/tic_noise_floor.vxm", sample);
+    script_parameters = {sample};
+    exit_code = 7;
+
+    EXPECT_TRUE(run(report, "vxm_report.js"));
+
+    std::istringstream table(read_all(folder.path("vxm_report.csv")));
+    std::string header, line, rest;
+    std::getline(table, header);
+    std::getline(table, line);
+    EXPECT_FALSE(std::getline(table, rest));
+    EXPECT_EQ(header, "file,MHz,ADEV 1 s,ADEV 10 s,ADEV 100 s");
+    // A counter's noise floor with no nominal frequency: no MHz, and an ADEV falling as 1/tau.
+    std::smatch fields;
+    ASSERT_TRUE(std::regex_match(line, fields, std::regex(R"(noise floor\.vxm,,([0-9.e+-]+),([0-9.e+-]+),([0-9.e+-]+))")))
+        << line;
+    EXPECT_GT(std::stod(fields[1]), 5 * std::stod(fields[2]));
+    EXPECT_GT(std::stod(fields[2]), 5 * std::stod(fields[3]));
+    EXPECT_EQ(quit_requested, 1);
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(count_loaded_sources(), 0);
+}
