@@ -24,11 +24,11 @@ std::string reference_text()
     return read_all(shipped_data_folder("Varnex") + REFERENCE);
 }
 
-// The functions the reference documents: each signature opens a heading ("### `Name(...)`") or
+// The functions the reference documents: each signature opens a heading ("#### `Name(...)`") or
 // the first cell of a table row ("| `Name(...)` |").
 std::set<std::string> documented_functions(const std::string& page)
 {
-    static const std::regex entry(R"(^(?:### |\| )`([A-Za-z]+)\([^`]*\)`)");
+    static const std::regex entry(R"(^(?:#+ |\| )`([A-Za-z]+)\([^`]*\)`)");
     std::set<std::string> names;
     std::istringstream lines(page);
     for (std::string line; std::getline(lines, line);) {
