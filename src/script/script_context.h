@@ -21,6 +21,7 @@ inline constexpr int SLOT_DATA_INDEX = 1;
 struct SLOT_CALLS {
     int depth = 0;               // the slot's JavaScript entries on the stack
     bool stopped = false;        // its JavaScript is terminated and its script functions do nothing
+    bool stopped_for_close = false;  // stopped so that a close request could reach the main loop
     bool release_pending = false;  // free the slot when its outermost call returns
     std::string stop_report;     // the watchdog's report, made when the termination is caught
 };
@@ -45,7 +46,9 @@ int64_t close_hold_left_us();
 // Called as each script function returns, and by the watchdog's interrupt of JavaScript that
 // calls none: once the pending close request has waited the limit (close_hold_left_us), every
 // script on the stack is stopped as the watchdog stops one that runs too long, so that the
-// request reaches the main loop.
+// request reaches the main loop. Unlike that stop, it leaves every run going: the runs end with
+// the program, or, when the program stays, with the release of the scripts stopped for it
+// (release_scripts_stopped_for_close).
 void stop_scripts_holding_a_close();
 
 // One entry from the program into a slot's JavaScript (file, event or timer call). Counts the

@@ -218,9 +218,11 @@ void stop_scripts_holding_a_close()
     for (SCRIPT_SLOT* slot : entries) {
         SLOT_CALLS& state = slot_calls(*slot);
         // The running JavaScript is the innermost script's: its line is where it stopped.
-        if (state.stop_report.empty() && !slot->terminated)
+        if (state.stop_report.empty() && !slot->terminated) {
             state.stop_report = (slot == entries.back() ? script_position(isolate, *slot) : std::string(slot->path)) +
                                 ": Script stopped, the program is asked to close";
+            state.stopped_for_close = true;
+        }
         state.stopped = true;
     }
     terminate_script_execution();

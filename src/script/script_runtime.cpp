@@ -186,7 +186,10 @@ bool run_script(const char* requested)
     slot_context(isolate, slot)->SetAlignedPointerInEmbedderData(SLOT_DATA_INDEX, &slot);
 
     if (!run_file(isolate, slot) || slot.terminated) {
-        release_script_slot(&slot);
+        // One stopped for a close request keeps the runs it started until the question is
+        // answered: the main loop lets it go.
+        if (!slot_calls(slot).stopped_for_close)
+            release_script_slot(&slot);
         return false;
     }
     slot.has_setup_handler = script_has_function(slot, "EventAcqSetup") ? 1 : 0;
@@ -210,7 +213,9 @@ void report_script_exception(SCRIPT_SLOT& slot, v8::TryCatch& caught)
         if (report.empty() || slot.terminated)
             return;
         slot.terminated = 1;
-        if (script_host.close_failed_acquisitions != nullptr)
+        // A script stopped so that a close request could be asked about failed in nothing: the
+        // runs go on until the answer.
+        if (!state.stopped_for_close && script_host.close_failed_acquisitions != nullptr)
             script_host.close_failed_acquisitions();
         VX_failure_printf("%s", report.c_str());
         return;
@@ -308,6 +313,27 @@ void release_script_slot(SCRIPT_SLOT* slot)
         return;
     }
     free_slot(*slot);
+}
+
+void release_scripts_stopped_for_close()
+{
+    for (SCRIPT_SLOT& slot : script_slots) {
+        const SLOT_CALLS& state = slot_calls(slot);
+        if (!slot.in_use || !state.stopped_for_close || state.release_pending)
+            continue;
+        const int runs = static_cast<int>(std::count_if(std::begin(sources), std::end(sources), [&](const SOURCE& plot) {
+            return plot.in_use && plot.owner == &plot && plot.script == &slot && plot.acquiring();
+        }));
+        const std::string path = slot.path;
+        release_script_slot(&slot);
+        // Said once the runs have ended, so that their own last words come before it.
+        if (runs == 0)
+            VX_status_printf("Close cancelled; %s stays stopped", path.c_str());
+        else if (runs == 1)
+            VX_status_printf("Close cancelled; %s stays stopped and its run ended with it", path.c_str());
+        else
+            VX_status_printf("Close cancelled; %s stays stopped and its %d runs ended with it", path.c_str(), runs);
+    }
 }
 
 void stop_all_scripts()

@@ -20,6 +20,11 @@ bool run_script(const char* path);
 // stopped at once (its plots unbound, its JavaScript terminated, its script functions doing
 // nothing) and freed when that call returns.
 void release_script_slot(SCRIPT_SLOT* slot);
+// Once the program stays after a close request that scripts were stopped for (the question
+// whether to end answered No): releases each of them, which ends the runs it drives as any
+// script's end does, and says on the status line that the close was cancelled, naming the script
+// and the runs that ended with it.
+void release_scripts_stopped_for_close();
 // Releases every live script; status "%d script(s) stopped".
 void stop_all_scripts();
 void remember_recent_script(const std::string& path);

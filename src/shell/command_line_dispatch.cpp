@@ -10,10 +10,10 @@ void dispatch_command_line(const std::vector<std::string>& tokens, std::string& 
                            const std::function<void(const std::string& name)>& load)
 {
     for (const std::string& token : tokens) {
-        if (token.empty())
-            return;
         if (!startup_script.empty()) {
             script_parameters.push_back(token);
+        } else if (token.empty()) {
+            continue;
         } else if (!is_file_pattern(token) && strcasestr(token.c_str(), ".js") != nullptr) {
             startup_script = token;
             autorun_script.clear();

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/view_commands.h"
 #include "script/script_events.h"
+#include "script/script_runtime.h"
 #include "shell/shell_flags.h"
 #include "shell/startup.h"
 
@@ -120,7 +121,9 @@ int main_window_proc(const KWL_MESSAGE& message)
         wheel(message);
         break;
     case KWL_MESSAGE_KIND::close:
-        exit_application();
+        // The program stays: the scripts stopped so that it could ask are let go now.
+        if (exit_application() == 0)
+            release_scripts_stopped_for_close();
         break;
     case KWL_MESSAGE_KIND::command:
         menu_command(message.command_id);

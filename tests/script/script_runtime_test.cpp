@@ -13,6 +13,7 @@
 #include "platform/ui/ui_test.h"
 #include "platform/sys/scoped_env.h"
 #include "settings/settings.h"
+#include "shell/window_messages.h"
 
 #include <atomic>
 #include <csignal>
@@ -325,6 +326,31 @@ TEST_F(ScriptRuntime, AScriptAsleepIsStoppedOnceACloseRequestWaitedASecond)
     }
 }
 
+// The program's clock while JavaScript runs busy: 100 ms further at each reading, which the
+// watchdog takes only while JavaScript runs; a signal set to come is raised once the clock passes
+// its time.
+std::atomic<int64_t> busy_clock_us{0};
+std::atomic<int64_t> signal_at_us{0};
+std::atomic<int> signal_number{0};
+
+CLOCK_SOURCES busy_clock()
+{
+    return set_clock_sources({nullptr,
+                              [] {
+                                  const int64_t now = busy_clock_us += 100'000;
+                                  if (now >= signal_at_us && signal_number != 0)
+                                      std::raise(signal_number.exchange(0));
+                                  return now;
+                              },
+                              nullptr});
+}
+
+void raise_on_the_busy_clock(int signal, int64_t after_us)
+{
+    signal_at_us = busy_clock_us + after_us;
+    signal_number = signal;
+}
+
 // JavaScript busy in a loop calls no script function that could let a close signal go. SIGTERM,
 // an end that nobody is asked about, stops it at once; SIGINT and SIGHUP, which bring the question
 // whether to end, stop it once the request has waited a second on the program's clock, and so
@@ -348,25 +374,14 @@ TEST_F(ScriptRuntime, JavaScriptBusyInALoopIsStoppedForTheEndAskedFor)
     };
     ASSERT_TRUE(install_close_signal_handlers());
     ASSERT_TRUE(ui::watch_close_signals(close_signal_descriptor(), take_close_signal));
-    static std::atomic<int64_t> clock_us{0};
-    static std::atomic<int64_t> signal_at_us{0};
-    static std::atomic<int> signal_number{0};
-    const CLOCK_SOURCES previous = set_clock_sources({nullptr,
-                                                      [] {
-                                                          const int64_t now = clock_us += 100'000;
-                                                          if (now >= signal_at_us && signal_number != 0)
-                                                              std::raise(signal_number.exchange(0));
-                                                          return now;
-                                                      },
-                                                      nullptr});
+    const CLOCK_SOURCES previous = busy_clock();
     const std::string path = write_script("function EventRunScript() {\n  for (;;) {}\n}\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A script that ran with no request waiting: the case owes nothing to the one before.
         EXPECT_FALSE(run("Print('before')", "before.js"));
         set_script_watchdog_limit(c.watchdog_seconds);
-        signal_at_us = clock_us + 200'000;
-        signal_number = c.signal;
+        raise_on_the_busy_clock(c.signal, 200'000);
         if (c.signal == 0)
             ui::request_close();
         ConsoleCapture console;
@@ -377,6 +392,66 @@ TEST_F(ScriptRuntime, JavaScriptBusyInALoopIsStoppedForTheEndAskedFor)
         main_loop_pass();
         EXPECT_FALSE(script_slots[0].in_use);
     }
+    set_script_watchdog_limit(10);
+    set_clock_sources(previous);
+    ui::watch_close_signals(-1, nullptr);
+}
+
+// Ctrl+C while a script that drives a run is busy in a loop, its JavaScript started at the top of
+// the file or from an event: the script is stopped so that the question whether to end can be
+// asked, but no run stops for that, neither the script's nor another. No keeps the program: the
+// stopped script is let go, its run ending with it as with any script's end, a run of its own
+// goes on, and the status line says that the close was cancelled.
+TEST_F(ScriptRuntime, CtrlCAtABusyScriptLeavesTheRunsGoingUntilTheQuestionIsAnsweredNo)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        int line;
+    } cases[] = {
+        {"from EventRunScript", "function EventRunScript() {\n  for (;;) {}\n}\n", 2},
+        {"at the top of the file", "var i = 0;\nfor (;;) {}\n", 2},
+    };
+    ASSERT_TRUE(install_close_signal_handlers());
+    ASSERT_TRUE(ui::watch_close_signals(close_signal_descriptor(), take_close_signal));
+    const CLOCK_SOURCES previous = busy_clock();
+    const KWL_HOOK previous_proc = kwl_set_app_window_proc(main_window_proc);
+    set_script_watchdog_limit(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SOURCE& driven = add_plot(0, "", true);
+        driven.hSourceThread = run_ending_in(driven, STATE_DRIVER_ERRORS);
+        driven.script = &script_slots[0];
+        SOURCE& other = add_plot(1);
+        other.hSourceThread = run_ending_in(other, STATE_COMPLETE);
+        const std::string path = write_script(c.script);
+        raise_on_the_busy_clock(SIGINT, 200'000);
+        ConsoleCapture console;
+        run_script(path.c_str());
+        EXPECT_STREQ(alert_text, (path + " " + std::to_string(c.line) + ": Script stopped, the program is asked to close").c_str())
+            << console.take();
+        EXPECT_TRUE(script_slots[0].in_use);
+
+        std::string question;
+        bool driven_at_question = false;
+        bool other_at_question = false;
+        ui_test_expect_modal([&](ModalUnderTest& m) {
+            question = m.text();
+            driven_at_question = driven.acquiring();
+            other_at_question = other.acquiring();
+            EXPECT_TRUE(m.press(id_no));
+        });
+        main_loop_pass();
+        EXPECT_EQ(question, "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?");
+        EXPECT_TRUE(driven_at_question) << "the script's run ended before the question";
+        EXPECT_TRUE(other_at_question) << "a run the script did not start ended before the question";
+        EXPECT_FALSE(driven.acquiring()) << "the script's run outlived its script";
+        EXPECT_TRUE(other.acquiring());
+        EXPECT_FALSE(script_slots[0].in_use);
+        EXPECT_EQ(std::string(status_text), "Close cancelled; " + path + " stays stopped and its run ended with it");
+        empty_slots();
+    }
+    kwl_set_app_window_proc(previous_proc);
     set_script_watchdog_limit(10);
     set_clock_sources(previous);
     ui::watch_close_signals(-1, nullptr);

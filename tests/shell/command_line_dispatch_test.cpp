@@ -61,10 +61,15 @@ TEST(CommandLine, WildcardsAreLoadedAsTheyStandEvenWhenTheyNameScripts)
     EXPECT_EQ(d.script, "b.js");
 }
 
-TEST(CommandLine, AnEmptyTokenEndsTheCommandLine)
+// An empty argument is a parameter like any other; where a file is expected it names none, and
+// what follows it still counts.
+TEST(CommandLine, AnEmptyArgumentIsAParameterAndNoFile)
 {
-    const Dispatched d = dispatch({"a.vxm", "", "b.vxm"});
-    EXPECT_EQ(d.files, (Strings{"a.vxm"}));
+    const Dispatched d = dispatch({"", "a.vxm", "", "b.vxm", "params.js", "a", "", "c", ""});
+    EXPECT_EQ(d.files, (Strings{"a.vxm", "b.vxm"}));
+    EXPECT_EQ(d.script, "params.js");
+    EXPECT_EQ(d.parameters, (Strings{"a", "", "c", ""}));
+    EXPECT_EQ(dispatch({"", "x"}, "/s/auto.js").parameters, (Strings{"", "x"}));
 }
 
 TEST(CommandLine, WithAnAutorunScriptEveryTokenIsAParameter)

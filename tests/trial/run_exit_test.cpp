@@ -12,7 +12,8 @@
 // exit question on, ends the program without the question, with 0, and the run's points load back
 // from its recovery file; the program, with its own stop waits, ends within half a minute of the
 // signal; with nothing unsaved it writes none; a second Ctrl+C at the exit question ends the
-// program the same way; a plot that cannot be kept ends it with 1; the next start opens the kept
+// program the same way; Ctrl+C at a script busy in a loop leaves the run going until the question
+// is answered; a plot that cannot be kept ends it with 1; the next start opens the kept
 // plot and names the recovery folder. A run whose trace name holds a line break is saved by the
 // script's FileSave and kept by SIGTERM.
 //
@@ -26,11 +27,13 @@
 #include "core/reporting.h"
 #include "model/host/host_hooks.h"
 #include "model/plot_table.h"
+#include "model/script_slot.h"
 #include "model/vxm_test_support.h"
 #include "model/worker_thread.h"
 #include "platform/dsp/remez.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/close_signals.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_test.h"
 #include "shell/shell_flags.h"
@@ -593,19 +596,33 @@ TEST_P(SigtermDuringARun, ATraceNameWithALineBreakIsSavedKeptAndOpenedAgainBesid
         << settings;
 }
 
+// Whether a run still acquires, read on the GUI thread.
+bool a_run_acquires()
+{
+    return std::any_of(std::begin(sources), std::end(sources),
+                       [](const SOURCE& plot) { return plot.in_use && plot.owner == &plot && plot.acquiring(); });
+}
+
+// What the user does at the exit question that a close asked for brings.
+enum class AT_QUESTION { not_asked, ctrl_c, no };
+
 // The run's script busy in a loop of JavaScript that calls no script function when the end is
-// asked for: SIGTERM, or Ctrl+C and a second one at the exit question. The script is stopped for
-// the end, not by its limit of ten seconds, and the program ends as on SIGTERM, the run's points
-// kept. The script goes busy from its timer once the test has readied its look at the questions.
+// asked for: SIGTERM, Ctrl+C and a second one at the exit question, or Ctrl+C answered No and then
+// SIGTERM. The script is stopped for the end, not by its limit of ten seconds, but the run goes on
+// until the question is answered; after No the program stays, the stopped script's run ends with
+// it and the status line says that the close was cancelled; the program ends as on SIGTERM, the
+// run's points kept. The script goes busy from its timer once the test has readied its look at
+// the questions.
 TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsPoints)
 {
     const struct {
         const char* what;
         int signal;
-        bool question;
+        AT_QUESTION at_question;
     } cases[] = {
-        {"SIGTERM", SIGTERM, false},
-        {"Ctrl+C twice", SIGINT, true},
+        {"SIGTERM", SIGTERM, AT_QUESTION::not_asked},
+        {"Ctrl+C twice", SIGINT, AT_QUESTION::ctrl_c},
+        {"Ctrl+C answered No", SIGINT, AT_QUESTION::no},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -620,13 +637,17 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
                     [&] {
                         if (plot_points() < 20)
                             return false;
-                        if (!c.question) {
+                        if (c.at_question == AT_QUESTION::not_asked) {
                             fail_on_question(folder / "question.txt");
                         } else {
-                            ui_test_expect_modal([this](ModalUnderTest& m) {
-                                std::ofstream(folder / "first question.txt") << m.text();
+                            ui_test_expect_modal([this, &c](ModalUnderTest& m) {
+                                std::ofstream(folder / "first question.txt")
+                                    << m.text() << (a_run_acquires() ? "" : " (the run had ended)");
                                 fail_on_question(folder / "question.txt");
-                                ::kill(::getpid(), SIGINT);
+                                if (c.at_question == AT_QUESTION::ctrl_c)
+                                    ::kill(::getpid(), SIGINT);
+                                else
+                                    m.press(id_no);
                             });
                         }
                         std::ofstream(folder / "work/go") << "go\n";
@@ -636,6 +657,21 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
                         if (!log_shows("FileSaveText name = [" + work + "/busy]"))
                             std::_Exit(4);
                         ::kill(::getpid(), c.signal);
+                        if (c.at_question != AT_QUESTION::no)
+                            return;
+                        // Once the question is answered and the script let go, the status line.
+                        if (!gui_shows([this] {
+                                if (!fs::exists(folder / "first question.txt") ||
+                                    std::any_of(std::begin(script_slots), std::end(script_slots),
+                                                [](const SCRIPT_SLOT& slot) { return slot.in_use != 0; }))
+                                    return false;
+                                std::lock_guard hold(app_lock);
+                                std::ofstream(folder / "status.txt")
+                                    << status_text << (a_run_acquires() ? " (the run goes on)" : "");
+                                return true;
+                            }))
+                            std::_Exit(5);
+                        ::kill(::getpid(), SIGTERM);
                     });
                 run_program(GetParam().driver, "  TimeSetTimer(20, true);\n"
                                                "}\n"
@@ -651,9 +687,14 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
         EXPECT_NE(text.find("run.js 12: Script stopped, the program is asked to close"), std::string::npos) << text;
         EXPECT_EQ(text.find("without returning"), std::string::npos) << text;
         EXPECT_EQ(read_all(folder / "first question.txt"),
-                  c.question ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?" : "");
+                  c.at_question != AT_QUESTION::not_asked
+                      ? "Data in 1 unsaved plot(s) will be lost.  Are you sure you want to exit?"
+                      : "");
         EXPECT_FALSE(fs::exists(folder / "question.txt")) << read_all(folder / "question.txt");
+        EXPECT_EQ(read_all(folder / "status.txt"),
+                  c.at_question == AT_QUESTION::no ? "Close cancelled; " + work + "/run.js stays stopped and its run ended with it" : "");
         fs::remove(folder / "first question.txt");
+        fs::remove(folder / "status.txt");
         expect_the_run_recovered();
     }
 }
