@@ -369,8 +369,8 @@ TEST_F(KvTextFormatTest, AFileBeyondTheBoundIsReadOnlyUpToIt)
 }
 
 // A settings file is written with the mode that the user's umask gives, whatever stood at its
-// name: a link to a device or to a file open to all gives its mode to nothing. Only a file of the
-// user's own keeps its mode.
+// name: a link to a device or to a file open to all, or another account's file, gives its mode to
+// nothing. Only a file of the user's own keeps its mode.
 TEST_F(KvTextFormatTest, ASavedFileHasTheUsersOwnModeWhateverStoodAtItsName)
 {
   const mode_t previous_umask = ::umask(022);
@@ -380,14 +380,20 @@ TEST_F(KvTextFormatTest, ASavedFileHasTheUsersOwnModeWhateverStoodAtItsName)
   fs::create_symlink(dir / "open_target", dir / "link.ini");
   write_text(dir / "private.ini", "\"a\" 0\n");
   fs::permissions(dir / "private.ini", fs::perms::owner_read | fs::perms::owner_write);
+  write_text(dir / "foreign.ini", "\"a\" 0\n");
+  fs::permissions(dir / "foreign.ini", fs::perms::all);
+  const bool foreign = ::chown((dir / "foreign.ini").c_str(), 4242, 4242) == 0;   // as root only
   struct CASE {
     const char* name;
     fs::perms mode;
   };
   const fs::perms umasked = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
   for (const CASE& c : {CASE{"device.ini", umasked}, CASE{"link.ini", umasked}, CASE{"new.ini", umasked},
-                        CASE{"private.ini", fs::perms::owner_read | fs::perms::owner_write}}) {
+                        CASE{"foreign.ini", umasked}, CASE{"private.ini", fs::perms::owner_read | fs::perms::owner_write}}) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "foreign.ini" && !foreign) {
+      continue;
+    }
     RECORDING_STORE<> store;
     store.put("a", "1");
     ASSERT_TRUE(store.save_file(folder.c_str(), c.name, false));
