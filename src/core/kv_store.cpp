@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 bool sort_by_name_only = false;
@@ -50,10 +51,12 @@ void KVSTORE_CORE::report(int level, const char* fmt, ...)
   if (text[0] != '\0') {
     trim_trailing_space(text + 1);
   }
+  // Names and values come from files: their control characters reach a terminal only escaped.
+  const std::string shown = controls_escaped(text);
   if (level == KV_ERROR) {
-    safe_sprintf(last_error, sizeof last_error, "%s", text);
+    safe_sprintf(last_error, sizeof last_error, "%s", shown.c_str());
   }
-  sink(level, text);
+  sink(level, shown.c_str());
 }
 
 KVAL* KVSTORE_CORE::add_entry(int type, const char* name, void* var, uint32_t varsize, const char* default_text,

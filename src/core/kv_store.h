@@ -14,6 +14,7 @@
 #include "core/kv_value.h"
 #include "core/reporting.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -22,6 +23,9 @@
 inline constexpr int KV_LINE_MAX = 16383;
 inline constexpr int KV_ERROR_SIZE = 1024;
 inline constexpr int KV_PATH_SIZE = 4096;
+// The most that a store's file may hold; reading ends, said so, at the first line beyond.
+inline constexpr int KV_FILE_MAX_LINES = 10000;
+inline constexpr size_t KV_FILE_MAX_BYTES = size_t{1} << 20;
 
 // Modes of KVSTORE::load and KVSTORE::load_file.
 inline constexpr int KV_REPORT_MISSING = 1;  // a missing file is reported
@@ -51,7 +55,8 @@ public:
   // Where reports end: every level goes to the console (standard output); the owner of a store
   // decides how an error in last_error reaches the user.
   virtual void sink(int level, const char* text);
-  // Formats, cuts trailing white space, keeps an error in last_error and calls sink.
+  // Formats, cuts trailing white space, escapes control characters (controls_escaped), keeps an
+  // error in last_error and calls sink.
   void report(int level, const char* fmt, ...) VARNEX_PRINTF(3, 4);
 
   // Add operations: name, bound variable or null, default text or null, id, flags. The value
@@ -102,9 +107,12 @@ public:
   // Splits a keydef in place: the name and the value point into it. False when malformed.
   bool parse_keydef(char* keydef, uint32_t* id, char** name, char** value);
   // Reads quoted-name and value lines of the stream, which path names in reports; closes the
-  // stream. A line that cannot be stored is reported and skipped, and reading goes on; false when
-  // any line was skipped so, or when a read failed ("Read failure in '<path>' after line <n>:
-  // <reason>").
+  // stream. A line that cannot be stored is reported and skipped, and reading goes on; a line
+  // longer than KV_LINE_MAX or holding a control character other than a tab is skipped too, and
+  // the skipped lines are reported once for the file, with their count. Reading ends at the first
+  // line beyond KV_FILE_MAX_LINES or KV_FILE_MAX_BYTES, which is reported naming the file. False
+  // when the store refused a line, when the file went beyond the bound, or when a read failed
+  // ("Read failure in '<path>' after line <n>: <reason>").
   bool load(FILE* stream, int mode, const char* path);
   // Reads the file "<folder><name>" when it is a regular file, opened without waiting. A missing
   // file is reported only with KV_REPORT_MISSING; anything else that keeps it from being read (a
@@ -115,8 +123,9 @@ public:
   // absence sets missing (when given) and is reported only with KV_REPORT_MISSING; any other
   // reason is reported.
   FILE* open_for_reading(const char* path, int mode, bool* missing = nullptr);
-  // One line "name" value; false for an entry not saved, a value that cannot be one line (left
-  // out with a warning that names it), or a write error, which is reported naming the path.
+  // One line "name" value; false for an entry not saved, a name or value that the reader would
+  // refuse (a line break or another control character, a line too long: left out with a warning
+  // that names it), or a write error, which is reported naming the path.
   bool write_entry(FILE* stream, KVAL* entry, const char* path);
   // Writes through a temporary file renamed over the old one. With merge, lines of the old
   // file whose names this store lacks are kept, before the store's own lines; an old file that

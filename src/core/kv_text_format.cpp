@@ -7,12 +7,14 @@
 #include "platform/sys/regular_file.h"
 #include "platform/sys/system_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -38,30 +40,106 @@ char name_quote(const char* name)
   return std::strchr(name, '"') != nullptr ? '\'' : '"';
 }
 
-enum class LINE { TEXT, TOO_LONG, END };
+enum class LINE { TEXT, TOO_LONG, CONTROL, OVER_BOUND, END };
 
-// One line of at most max characters without its line end (LF or CR LF); a longer line is
-// consumed whole and reported as too long. The line is cut at an embedded zero byte.
-LINE read_line(FILE* stream, char* buffer, size_t max)
+// Whether the byte is a control character that no line of a store's file holds: a tab may stand
+// in a name or a value, a carriage return only before the line feed.
+bool is_refused_control(int c)
+{
+  return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+// One line of at most max characters without its line end (LF or CR LF), of which `stored` bytes
+// are kept in the buffer, and a terminator after them. A longer line is consumed whole and
+// reported as too long; a line holding a control character (a zero byte among them) is reported as
+// such. The line's characters are counted off the budget: a line that does not end within it, or a
+// line after the budget is spent, is over the bound, and reading ends there.
+LINE read_line(FILE* stream, char* buffer, size_t max, size_t& budget, size_t& stored)
 {
   size_t n = 0;
   size_t length = 0;
+  size_t controls = 0;
   int c;
   while ((c = std::getc(stream)) != EOF && c != '\n') {
+    if (budget == 0) {
+      return LINE::OVER_BOUND;
+    }
+    --budget;
     if (n < max + 1) {
       buffer[n++] = static_cast<char>(c);
     }
     ++length;
+    controls += is_refused_control(c) ? 1 : 0;
   }
   if (c == EOF && length == 0) {
     return LINE::END;
   }
+  if (c == '\n' && budget > 0) {
+    --budget;
+  }
   if (n > 0 && buffer[n - 1] == '\r' && length == n) {
     --n;
     --length;
+    --controls;
   }
   buffer[n] = '\0';
-  return length > max ? LINE::TOO_LONG : LINE::TEXT;
+  stored = n;
+  if (length > max) {
+    return LINE::TOO_LONG;
+  }
+  return controls > 0 ? LINE::CONTROL : LINE::TEXT;
+}
+
+// The lines of a file that were skipped for one reason: how many, and the first of them.
+struct SKIPPED_LINES {
+  int count = 0;
+  int first = 0;          // its line number
+  std::string sample;     // its start, escaped; empty where the reason needs none
+
+  // The line of that number is skipped; `shown` is what shows why (the line, or its name), or
+  // empty.
+  void add(int line_number, std::string_view shown)
+  {
+    if (count++ > 0) {
+      return;
+    }
+    first = line_number;
+    constexpr size_t SAMPLE_BYTES = 40;
+    sample = controls_escaped(shown.substr(0, SAMPLE_BYTES)) + (shown.size() > SAMPLE_BYTES ? "..." : "");
+  }
+};
+
+constexpr const char* NO_TEXT = "control characters or a name that is not UTF-8";
+
+// "Line 3 of '<path>' was skipped: it holds control characters or a name that is not UTF-8:
+// \x01..." for one line; for more, "57 lines of '<path>' were skipped: 55 hold control characters
+// or a name that is not UTF-8 (the first, line 1: ...), 2 are longer than 16383 characters (the
+// first, line 9)". Empty when none was skipped.
+std::string skipped_lines_text(const char* path, const SKIPPED_LINES& controls, const SKIPPED_LINES& long_lines)
+{
+  const int total = controls.count + long_lines.count;
+  if (total == 0) {
+    return {};
+  }
+  const std::string too_long = "longer than " + std::to_string(KV_LINE_MAX) + " characters";
+  if (total == 1) {
+    const bool control = controls.count == 1;
+    return "Line " + std::to_string(control ? controls.first : long_lines.first) + " of '" + path +
+           "' was skipped: " + (control ? "it holds " + std::string(NO_TEXT) + ": " + controls.sample : "it is " + too_long);
+  }
+  std::string text = std::to_string(total) + " lines of '" + path + "' were skipped: ";
+  const auto part = [&text](const SKIPPED_LINES& lines, const char* one, const char* many, const std::string& what) {
+    if (lines.count == 0) {
+      return;
+    }
+    const std::string sample = lines.sample.empty() ? "" : ": " + lines.sample;
+    text += (text.back() == ' ' ? "" : ", ") + std::to_string(lines.count) + " " + (lines.count == 1 ? one : many) +
+            " " + what + (lines.count == 1 ? " (line " : " (the first, line ") + std::to_string(lines.first) +
+            sample + ")";
+  };
+  part(controls, "holds", "hold", NO_TEXT);
+  part(long_lines, "is", "are", too_long);
+  return text;
 }
 
 // What a link at the path is when the file it leads to is missing: "it is a link to <target>,
@@ -161,9 +239,27 @@ bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
   std::unique_ptr<char[]> buffer(new char[KV_LINE_MAX + 2]);
   int line_number = 0;
   bool all_taken = true;
+  size_t budget = KV_FILE_MAX_BYTES;
+  SKIPPED_LINES controls;
+  SKIPPED_LINES long_lines;
   for (;;) {
-    const LINE kind = read_line(stream, buffer.get(), KV_LINE_MAX);
-    if (kind == LINE::END) {
+    size_t stored = 0;
+    LINE kind;
+    if (line_number < KV_FILE_MAX_LINES) {
+      kind = read_line(stream, buffer.get(), KV_LINE_MAX, budget, stored);
+    } else {
+      kind = std::getc(stream) == EOF ? LINE::END : LINE::OVER_BOUND;
+    }
+    if (kind == LINE::END || kind == LINE::OVER_BOUND) {
+      // Said once for the whole file, however many lines it skipped.
+      if (const std::string skipped = skipped_lines_text(path, controls, long_lines); !skipped.empty()) {
+        report(KV_ERROR, "%s", skipped.c_str());
+      }
+      if (kind == LINE::OVER_BOUND) {
+        report(KV_ERROR, "File '%s' is larger than a settings file may be (%d lines, %d MiB): what follows line %d was not read",
+               path, KV_FILE_MAX_LINES, static_cast<int>(KV_FILE_MAX_BYTES >> 20), line_number);
+        return false;
+      }
       if (std::ferror(stream)) {
         char reason[256];
         report(KV_ERROR, "Read failure in '%s' after line %d: %s", path, line_number,
@@ -174,7 +270,11 @@ bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
     }
     ++line_number;
     if (kind == LINE::TOO_LONG) {
-      report(KV_ERROR, "Line %d is longer than %d characters and was skipped", line_number, KV_LINE_MAX);
+      long_lines.add(line_number, {});
+      continue;
+    }
+    if (kind == LINE::CONTROL) {
+      controls.add(line_number, {buffer.get(), stored});
       continue;
     }
     char* line = buffer.get();
@@ -202,6 +302,11 @@ bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
     if (end != nullptr) {
       *end = '\0';
       value = skip_space(end + 1);
+    }
+    // A name is UTF-8 text, as every name the program gives is: bytes of another kind are no key.
+    if (!is_utf8_text(name)) {
+      controls.add(line_number, name);
+      continue;
     }
     if ((mode & KV_KNOWN_ONLY) != 0 && find_entry(name) == nullptr) {
       continue;
@@ -262,10 +367,16 @@ bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry, const char* path)
   }
   const char* value = entry->str();
   const size_t length = std::strlen(entry->name) + std::strlen(value) + 3;
-  // A value the file cannot hold is left out, said so, and the lines after it are written.
-  if (std::strpbrk(entry->name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr) {
-    report(KV_WARNING, "KVAL warning: %.200s %.400s not saved: it holds a line break",
-           controls_as_blanks(entry->name).c_str(), controls_as_blanks(value).c_str());
+  // A value the file cannot hold is left out, said so, and the lines after it are written: the
+  // reader refuses a line with a control character or a name that is not UTF-8, so no such line
+  // is written.
+  const auto has_control = [](std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_refused_control(static_cast<unsigned char>(c)); });
+  };
+  if (has_control(entry->name) || has_control(value) || !is_utf8_text(entry->name)) {
+    const bool line_break = std::strpbrk(entry->name, "\r\n") != nullptr || std::strpbrk(value, "\r\n") != nullptr;
+    report(KV_WARNING, "KVAL warning: %.200s %.400s not saved: it holds %s", entry->name, value,
+           line_break ? "a line break" : NO_TEXT);
     return false;
   }
   if (length > KV_LINE_MAX) {

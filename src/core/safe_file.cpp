@@ -65,8 +65,12 @@ bool SAFE_FILE::open(const char* path)
   }
   write_error = 0;
   settled = 0;
-  if (exists) {
-    ::fchmod(fd, old.st_mode & 07777);
+  // The new file keeps the mode of a file of the user's own that stood at its name; anything else
+  // there (a link, a device, another account's file) gives its mode to nothing, and the new file
+  // has the mode that the user's umask gives.
+  struct stat own {};
+  if (::lstat(target.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_uid == ::geteuid()) {
+    ::fchmod(fd, own.st_mode & 07777);
   }
   file = ::fdopen(fd, "w");
   if (file == nullptr) {

@@ -1,5 +1,6 @@
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
@@ -33,6 +34,38 @@ size_t control_character_bytes(const unsigned char* text)
     return 0;
 }
 
+// The bytes of the UTF-8 character that starts the text of `left` bytes, or 0 when it starts with
+// a byte that is no part of one (a stray continuation, an overlong form, a surrogate, a cut end).
+size_t utf8_character_bytes(const unsigned char* text, size_t left)
+{
+    const unsigned char lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    size_t bytes = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        bytes = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        bytes = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        bytes = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (left < bytes || text[1] < low || text[1] > high)
+        return 0;
+    for (size_t i = 2; i < bytes; ++i) {
+        if (text[i] < 0x80 || text[i] > 0xBF)
+            return 0;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 size_t blank_control_characters(char* text)
@@ -59,6 +92,48 @@ std::string controls_as_blanks(const char* text)
     blank_control_characters(copy.data());
     copy.resize(std::strlen(copy.c_str()));
     return copy;
+}
+
+std::string controls_escaped(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        const size_t character = utf8_character_bytes(bytes + at, text.size() - at);
+        // A whole character is looked at for a control only: its bytes are all there.
+        const size_t control = character > 0 ? control_character_bytes(bytes + at) : 0;
+        if (character > 0 && control == 0) {
+            escaped.append(text.substr(at, character));
+            at += character;
+            continue;
+        }
+        for (const size_t end = at + std::max<size_t>(control, 1); at < end; ++at) {
+            switch (bytes[at]) {
+            case '\n': escaped += "\\n"; break;
+            case '\r': escaped += "\\r"; break;
+            case '\t': escaped += "\\t"; break;
+            default: {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", bytes[at]);
+                escaped += hex;
+            }
+            }
+        }
+    }
+    return escaped;
+}
+
+bool is_utf8_text(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        const size_t character = utf8_character_bytes(bytes + at, text.size() - at);
+        if (character == 0)
+            return false;
+        at += character;
+    }
+    return true;
 }
 
 char* safe_sprintf(char* buffer, size_t size, const char* fmt, ...)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Clears the whole buffer, then formats at most size - 1 characters. Returns the buffer.
 char* safe_sprintf(char* buffer, size_t size, const char* fmt, ...) VARNEX_PRINTF(3, 4);
@@ -17,6 +18,12 @@ void trim_trailing_space(char* text);
 size_t blank_control_characters(char* text);
 // A copy of the text with its control characters written as blanks, as above.
 std::string controls_as_blanks(const char* text);
+// A copy of the text for a message that a terminal and the log show as it stands: each control
+// character (as above; a zero byte among them) and each byte that is no part of a UTF-8 character
+// is written as \n, \r, \t or \xNN, one escape a byte. Every other character stays.
+std::string controls_escaped(std::string_view text);
+// Whether every byte of the text is part of a UTF-8 character.
+bool is_utf8_text(std::string_view text);
 char* strip_leading_white_space(char* text);
 void remove_white_space(char* text);
 // Removes every case-insensitive occurrence of the pattern; an empty or null pattern changes nothing.

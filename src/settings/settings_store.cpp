@@ -3,6 +3,7 @@
 
 #include "core/app_lock.h"
 #include "core/reporting.h"
+#include "core/text_helpers.h"
 #include "platform/dsp/number_text.h"
 #include "platform/sys/file_ops.h"
 #include "settings/settings_lists.h"
@@ -87,8 +88,8 @@ void add_change(std::string& changes, const char* name, const std::string& text,
     changes += (changes.empty() ? "" : ", ") + std::string(name) + " '" + text + "' -> " + used;
 }
 
-// The first 40 characters of an entry's text, for the list of changes.
-std::string shown_text(const KVAL& entry) { return std::string(entry.str(), strnlen(entry.str(), 40)); }
+// The first 40 bytes of an entry's text, for the list of changes, its control characters escaped.
+std::string shown_text(const KVAL& entry) { return controls_escaped({entry.str(), strnlen(entry.str(), 40)}); }
 
 // Gives a number or switch setting whose text from the file is unusable its default, and one
 // out of its range the nearest bound (the default for choices), and adds "name 'text' -> value"

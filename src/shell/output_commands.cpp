@@ -77,6 +77,9 @@ bool save_image_or_vxm(int position, const char* path)
     if (path == nullptr && !choose_save_path(name))
         return false;
     const std::string suffix = last_suffix(name);
+    // A warning of the save (an attribute's line break written as a space) stays on the status line
+    // in place of the "Saved" that follows it.
+    const REPORT_GROUP reports;
     bool saved = false;
     {
         WaitCursor busy;

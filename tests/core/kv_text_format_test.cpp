@@ -1,5 +1,6 @@
 #include "recording_store.h"
 
+#include "core/text_helpers.h"
 #include "platform/sys/fifo_guard.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -262,13 +264,146 @@ TEST_F(KvTextFormatTest, OverlongLinesAreSkippedWholeWithAnError)
   RECORDING_STORE<> store;
   ASSERT_TRUE(store.load_file(folder.c_str(), "long.ini", 0));
   ASSERT_EQ(store.messages.size(), 1u);
-  EXPECT_EQ(store.messages[0], "Line 2 is longer than 16383 characters and was skipped");
+  EXPECT_EQ(store.messages[0], "Line 2 of '" + folder + "long.ini' was skipped: it is longer than 16383 characters");
   EXPECT_EQ(store.count(), 3);
   EXPECT_STREQ(store.find("a")->str(), "1");
   EXPECT_EQ(std::strlen(store.find("fits")->str()), static_cast<size_t>(KV_LINE_MAX - 7));
   EXPECT_STREQ(store.find("d")->str(), "4");
   EXPECT_EQ(store.find("b"), nullptr);
   EXPECT_EQ(store.find("c"), nullptr);
+}
+
+// A line holding a control character (a zero byte, an escape sequence, a carriage return inside
+// it) or a name that is not UTF-8 is no line of a store's file: it is skipped, the skipped lines
+// are told once with their count and the first of them escaped, and a save writes back only the
+// lines that were taken. A tab, a line's CR LF end and a value in another encoding are text.
+TEST_F(KvTextFormatTest, LinesWithControlCharactersAreSkippedAndCountedOnce)
+{
+  write_text(dir / "mixed.ini", std::string("\"a\" 1\n\"nul\" x\0y\n", 16) + "\"esc\" \x1b[31mred\n\"cr\" in\rside\n" +
+                                    "\"del\" \x7f\n\"tab\"\tvalue\twith tab\r\n\"latin\" caf\xe9\n\"\xe9t\xe9\" x\n\"b\" " +
+                                    std::string(20000, 'b') + "\n\"z\" 2\n");
+  RECORDING_STORE<> store;
+  EXPECT_TRUE(store.load_file(folder.c_str(), "mixed.ini", 0));
+  const std::string said = "6 lines of '" + folder +
+                           "mixed.ini' were skipped: 5 hold control characters or a name that is not UTF-8 (the first, line "
+                           "2: \"nul\" x\\x00y), 1 "
+                           "is longer than 16383 characters (line 9)";
+  EXPECT_EQ(store.messages, std::vector<std::string>{said});
+  EXPECT_EQ(store.last_error, said);
+  ASSERT_TRUE(store.save_file(folder.c_str(), "mixed.ini", false));
+  EXPECT_EQ(read_text(dir / "mixed.ini"), "\"a\" 1\n\"tab\" value\twith tab\n\"latin\" caf\xe9\n\"z\" 2\n");
+
+  write_text(dir / "one.ini", "\"a\" 1\n\"b\" \x01\xff\xc3\xa4" + std::string(60, 'x') + "\n");
+  RECORDING_STORE<> one;
+  EXPECT_TRUE(one.load_file(folder.c_str(), "one.ini", 0));
+  EXPECT_EQ(one.messages, std::vector<std::string>{"Line 2 of '" + folder + "one.ini' was skipped: it holds control "
+                                                   "characters or a name that is not UTF-8: \"b\" \\x01\\xFF\xc3\xa4" +
+                                                   std::string(32, 'x') + "..."});
+}
+
+// A file of binary garbage around a few settings: the settings are read, one report says how many
+// lines were skipped and holds no raw control character or broken UTF-8 for a terminal to act on,
+// and a save writes back none of the garbage.
+TEST_F(KvTextFormatTest, BinaryGarbageGivesOneCleanReportAndIsNotWrittenBack)
+{
+  std::string text = "\"a\" 1\n";
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    text += static_cast<char>(seed >> 24);
+  }
+  text += "\n\"z\" 2\n";
+  write_text(dir / "garbage.ini", text);
+  RECORDING_STORE<> store;
+  int32_t a = 0;
+  int32_t z = 0;
+  store.addnum("a", &a);
+  store.addnum("z", &z);
+  store.load_file(folder.c_str(), "garbage.ini", 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(z, 2);
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_NE(store.messages[0].find(" lines of '" + folder + "garbage.ini' were skipped: "), std::string::npos)
+    << store.messages[0];
+  EXPECT_EQ(controls_escaped(store.messages[0]), store.messages[0]);
+  ASSERT_TRUE(store.save_file(folder.c_str(), "garbage.ini", false));
+  EXPECT_EQ(read_text(dir / "garbage.ini"), "\"a\" 1\n\"z\" 2\n");
+}
+
+// A file may hold so much and no more: reading ends at the first line beyond the bound, says so
+// with the file's name, and keeps what came before. A file of a gigabyte is not read whole.
+TEST_F(KvTextFormatTest, AFileBeyondTheBoundIsReadOnlyUpToIt)
+{
+  std::string many;
+  for (int i = 1; i <= KV_FILE_MAX_LINES + 1; ++i) {
+    many += "\"k" + std::to_string(i) + "\" v\n";
+  }
+  std::string wide = "\"a\" 1\n";
+  while (wide.size() <= KV_FILE_MAX_BYTES) {
+    wide += "\"w" + std::to_string(wide.size()) + "\" " + std::string(1000, 'w') + "\n";
+  }
+  write_text(dir / "many.ini", many);
+  write_text(dir / "wide.ini", wide);
+  write_text(dir / "huge.ini", "\"a\" 1\n");
+  fs::resize_file(dir / "huge.ini", uint64_t{1} << 30);   // sparse: a gigabyte of zero bytes after the line
+  struct CASE {
+    const char* name;
+    int count;       // entries taken
+    int taken_lines; // the lines read before the bound
+  };
+  int wide_lines = 0;   // the lines that end within the bound
+  for (size_t start = 0, end; (end = wide.find('\n', start)) <= KV_FILE_MAX_BYTES; start = end + 1) {
+    ++wide_lines;
+  }
+  for (const CASE& c : {CASE{"many.ini", KV_FILE_MAX_LINES, KV_FILE_MAX_LINES}, CASE{"wide.ini", wide_lines, wide_lines},
+                        CASE{"huge.ini", 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    RECORDING_STORE<> store;
+    EXPECT_FALSE(store.load_file(folder.c_str(), c.name, 0));
+    EXPECT_EQ(store.count(), c.count);
+    EXPECT_EQ(store.messages, std::vector<std::string>{"File '" + folder + c.name +
+                                                       "' is larger than a settings file may be (10000 lines, 1 MiB): "
+                                                       "what follows line " + std::to_string(c.taken_lines) +
+                                                       " was not read"});
+  }
+}
+
+// A settings file is written with the mode that the user's umask gives, whatever stood at its
+// name: a link to a device or to a file open to all, or another account's file, gives its mode to
+// nothing. Only a file of the user's own keeps its mode.
+TEST_F(KvTextFormatTest, ASavedFileHasTheUsersOwnModeWhateverStoodAtItsName)
+{
+  const mode_t previous_umask = ::umask(022);
+  write_text(dir / "open_target", "\"x\" 1\n");
+  fs::permissions(dir / "open_target", fs::perms::all);
+  fs::create_symlink("/dev/null", dir / "device.ini");
+  fs::create_symlink(dir / "open_target", dir / "link.ini");
+  write_text(dir / "private.ini", "\"a\" 0\n");
+  fs::permissions(dir / "private.ini", fs::perms::owner_read | fs::perms::owner_write);
+  write_text(dir / "foreign.ini", "\"a\" 0\n");
+  fs::permissions(dir / "foreign.ini", fs::perms::all);
+  const bool foreign = ::chown((dir / "foreign.ini").c_str(), 4242, 4242) == 0;   // as root only
+  struct CASE {
+    const char* name;
+    fs::perms mode;
+  };
+  const fs::perms umasked = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  for (const CASE& c : {CASE{"device.ini", umasked}, CASE{"link.ini", umasked}, CASE{"new.ini", umasked},
+                        CASE{"foreign.ini", umasked}, CASE{"private.ini", fs::perms::owner_read | fs::perms::owner_write}}) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "foreign.ini" && !foreign) {
+      continue;
+    }
+    RECORDING_STORE<> store;
+    store.put("a", "1");
+    ASSERT_TRUE(store.save_file(folder.c_str(), c.name, false));
+    const fs::file_status saved = fs::symlink_status(dir / c.name);
+    EXPECT_EQ(saved.type(), fs::file_type::regular);
+    EXPECT_EQ(saved.permissions(), c.mode);
+  }
+  ::umask(previous_umask);
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+  EXPECT_EQ(read_text(dir / "open_target"), "\"x\" 1\n");
 }
 
 TEST_F(KvTextFormatTest, KnownOnlyModeSkipsUnknownNamesAndAReadOnlyLineIsSkippedWithItsError)
@@ -444,7 +579,7 @@ TEST_F(KvTextFormatTest, AValueTheFileCannotHoldIsLeftOutNamedAndTheRestSaved)
   store.put("z", "last");
   EXPECT_TRUE(store.save_file(folder.c_str(), "keep.ini", false));
   ASSERT_EQ(store.messages.size(), 2u);
-  EXPECT_EQ(store.messages[0], "KVAL warning: VXM_source /data/two lines.vxm not saved: it holds a line break");
+  EXPECT_EQ(store.messages[0], "KVAL warning: VXM_source /data/two\\nlines.vxm not saved: it holds a line break");
   EXPECT_EQ(store.messages[1].rfind("KVAL warning: long xxx", 0), 0u);
   EXPECT_NE(store.messages[1].find("... not saved: it is longer than the 16383 characters of a line"), std::string::npos);
   EXPECT_STREQ(store.last_error, "");

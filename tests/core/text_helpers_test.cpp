@@ -131,3 +131,28 @@ TEST(TextHelpers, ControlCharactersBecomeOneBlankEach)
         EXPECT_EQ(controls_as_blanks(c.text), c.result);
     }
 }
+
+// A message shows every character a terminal would act on, and every byte that is no UTF-8, as an
+// escape; the letters of any script stay as they are.
+TEST(TextHelpers, ControlCharactersAndBrokenUtf8AreEscaped)
+{
+    const struct {
+        std::string text;
+        const char* escaped;
+        bool utf8;
+    } cases[] = {
+        {"plain \xD0\x96 \xF0\x9F\x98\x80 text", "plain \xD0\x96 \xF0\x9F\x98\x80 text", true},
+        {std::string("a\0b", 3), "a\\x00b", true},
+        {"\x1B[31mred\r\n\tx\x7F", "\\x1B[31mred\\r\\n\\tx\\x7F", true},
+        {"\xC2\x85 \xE2\x80\xA8", "\\xC2\\x85 \\xE2\\x80\\xA8", true},   // C1 control, line separator
+        {"caf\xE9", "caf\\xE9", false},                                   // Latin-1
+        {"\xC0\x80 \xED\xA0\x80", "\\xC0\\x80 \\xED\\xA0\\x80", false},   // overlong, surrogate
+        {"\xE2\x82", "\\xE2\\x82", false},                                // cut short
+        {"\x80\xBF", "\\x80\\xBF", false},                                // stray continuations
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(controls_escaped(c.text), c.escaped);
+        EXPECT_EQ(is_utf8_text(c.text), c.utf8);
+    }
+}

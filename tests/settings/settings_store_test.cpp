@@ -2,6 +2,7 @@
 
 #include "core/console_capture.h"
 #include "core/recording_store.h"
+#include "core/text_helpers.h"
 #include "platform/sys/app_folders.h"
 #include "settings/settings_table.h"
 #include "settings/settings_lists.h"
@@ -251,6 +252,55 @@ TEST_F(SettingsStoreTest, EveryBadValueOfAFileIsNamedAndGoodOnesPassWithoutAWarn
     EXPECT_EQ(INI_interp, 1);
     EXPECT_STREQ(last_warning_text,
                  "Unusable values in varnex.ini replaced: INI_spot_time 'nan' -> 10, INI_avg_secs '-20000' -> 0");
+}
+
+// A varnex.ini of binary garbage around two settings: the settings are read, the skipped lines are
+// told once, the console gets no raw control character and no broken UTF-8 (a value's is escaped
+// in the list of changes too), and the save writes back what a fresh save writes, no garbage key.
+TEST_F(SettingsStoreTest, AFileOfBinaryGarbageIsToldOnceEscapedAndNotWrittenBack)
+{
+    ASSERT_TRUE(save_settings((dir / "fresh/").c_str()));
+    const std::string fresh = read_text(dir / "fresh/varnex.ini");
+
+    std::string garbage;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        garbage += static_cast<char>(seed >> 24);
+    }
+    write_text(locdata + "varnex.ini", "\"INI_max_FPS\" 30\n" + garbage + "\n\"INI_spot_time\" \x1b\xff\n\"INI_spot_time\" \xff\xfe\n");
+    ConsoleCapture console;
+    EXPECT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_EQ(INI_max_FPS, 30);
+    const std::string said = console.take();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = said.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(said.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 2u) << said;
+    EXPECT_EQ(lines[0].rfind(std::string(app_settings.last_error), 0), 0u);
+    EXPECT_NE(lines[0].find(" lines of '" + locdata + "varnex.ini' were skipped: "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Unusable values in varnex.ini replaced: INI_spot_time '\\xFF\\xFE' -> 10");
+    for (const std::string& line : lines)
+        EXPECT_EQ(controls_escaped(line), line);
+
+    INI_max_FPS = 20;   // the default, as in the fresh save
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    EXPECT_EQ(read_text(locdata + "varnex.ini"), fresh);
+}
+
+// A settings file of a gigabyte is read only up to the bound that a settings file may hold, says
+// so with its name, and the save puts a settings file of its usual size in its place.
+TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBound)
+{
+    write_text(locdata + "varnex.ini", "\"INI_max_FPS\" 30\n");
+    fs::resize_file(locdata + "varnex.ini", uint64_t{1} << 30);
+    ConsoleCapture console;
+    EXPECT_TRUE(load_settings(locdata.c_str()));
+    EXPECT_EQ(INI_max_FPS, 30);
+    EXPECT_STREQ(app_settings.last_error, ("File '" + locdata + "varnex.ini' is larger than a settings file may be "
+                                           "(10000 lines, 1 MiB): what follows line 1 was not read").c_str());
+    ASSERT_TRUE(save_settings(locdata.c_str()));
+    EXPECT_LT(fs::file_size(locdata + "varnex.ini"), 64u << 10);
 }
 
 // Values that no writer of the program stores but that its readers give a meaning: a frame rate

@@ -98,6 +98,21 @@ TEST_F(OutputCommands, SavesByTheNamesLastSuffixInAnyCase)
     EXPECT_EQ(differ, 0);
 }
 
+// What the save had to change in the file is said where the user looks: on the status line, not
+// only on the terminal.
+TEST_F(OutputCommands, AWarningOfTheSaveStaysOnTheStatusLine)
+{
+    sources[0].attributes.find("Trace")->set_text("Osc A\n/B");
+    const std::string path = dir.path("broken name.vxm");
+    ASSERT_TRUE(save_image_or_vxm(0, path.c_str()));
+    EXPECT_EQ(std::string(status_text),
+              "Line breaks and other control characters in 'Trace' of plot \"Osc A /B\" were saved as spaces in " + path);
+
+    sources[0].attributes.find("Trace")->set_text("Osc A/B");
+    ASSERT_TRUE(save_image_or_vxm(0, path.c_str()));
+    EXPECT_EQ(std::string(status_text), "Saved " + path);
+}
+
 TEST_F(OutputCommands, RefusalsAndFailuresAreReported)
 {
     EXPECT_FALSE(save_image_or_vxm(3, dir.path("a.vxm").c_str()));

@@ -56,7 +56,8 @@ TEST_F(SettingsErrorTest, ARefusedLineIsPrintedAndShownOnceAndReadingGoesOn)
 {
     std::ofstream(dir / "varnex.ini") << "\"INI_service_string\" " << std::string(KV_LINE_MAX, 'x') << "\n"
                                       << "\"INI_max_FPS\" 33\n";
-    const std::string expected = "Line 1 is longer than " + std::to_string(KV_LINE_MAX) + " characters and was skipped";
+    const std::string expected = "Line 1 of '" + (dir / "varnex.ini").string() + "' was skipped: it is longer than " +
+                                 std::to_string(KV_LINE_MAX) + " characters";
     ConsoleCapture console;
     std::string error;
     EXPECT_TRUE(read_settings(error));

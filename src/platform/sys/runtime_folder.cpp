@@ -19,11 +19,15 @@ struct FOLDER_FAULT {
 };
 
 // What is wrong with the folder of the stat, looked at without following a link: a folder of the
-// user's own is mended by its mode, anything else was put there by someone else.
+// user's own is mended by its mode, anything else was put there by the user or, beyond the user's
+// reach, by another account.
 FOLDER_FAULT folder_fault(const struct stat& info)
 {
-    const bool own_folder = S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
-    return {private_folder_fault(info), own_folder ? ENTRY_FAULT::OPEN : ENTRY_FAULT::PLANTED};
+    const bool own = info.st_uid == ::getuid();
+    const ENTRY_FAULT fault = !own                    ? ENTRY_FAULT::FOREIGN
+                              : S_ISDIR(info.st_mode) ? ENTRY_FAULT::OPEN
+                                                      : ENTRY_FAULT::PLANTED;
+    return {private_folder_fault(info), fault};
 }
 
 // Why $XDG_RUNTIME_DIR may not hold the runtime folder; "" when it may.
@@ -50,14 +54,18 @@ std::string advice(bool file, ENTRY_FAULT fault)
     if (file)
         return fault == ENTRY_FAULT::FAILED ? "" : "removing it avoids it";
     const RUNTIME_PLACE place = runtime_place();
-    if (place.xdg.empty())
-        return "setting XDG_RUNTIME_DIR to a folder of your own avoids it";
-    if (!place.xdg_refusal.empty())
-        return "XDG_RUNTIME_DIR " + place.xdg + " is not used (" + place.xdg_refusal +
-               "); setting it to a folder of your own, closed to other accounts, avoids it";
     // Under a runtime folder of the user's own, only the user (or the system) put it there.
-    return fault == ENTRY_FAULT::PLANTED ? "removing it avoids it: it is made anew"
-                                         : "unsetting XDG_RUNTIME_DIR, or setting it to another folder of your own, avoids it";
+    if (!place.xdg.empty() && place.xdg_refusal.empty())
+        return fault == ENTRY_FAULT::PLANTED || fault == ENTRY_FAULT::FOREIGN
+                   ? "removing it avoids it: it is made anew"
+                   : "unsetting XDG_RUNTIME_DIR, or setting it to another folder of your own, avoids it";
+    const char* own_folder = "a folder of your own closed to other accounts (chmod 700)";
+    const std::string elsewhere =
+        place.xdg.empty() ? "setting XDG_RUNTIME_DIR to " + std::string(own_folder) + " avoids it"
+                          : "XDG_RUNTIME_DIR " + place.xdg + " is not used (" + place.xdg_refusal + "); setting it to " +
+                                own_folder + " avoids it";
+    // The fallback in /tmp, whose sticky bit keeps another account's entry from anyone but it and root.
+    return fault == ENTRY_FAULT::FOREIGN ? "its owner or root must remove it, or " + elsewhere : elsewhere;
 }
 
 }  // namespace

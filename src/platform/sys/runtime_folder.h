@@ -25,7 +25,8 @@ std::string runtime_dir_notice();
 
 // What is wrong with an entry of the runtime folder's path, which decides the advice that helps.
 enum class ENTRY_FAULT {
-    PLANTED,      // a link, not a folder or regular file, or another account's: not the program's to use
+    PLANTED,      // a link, or not a folder or regular file: not the program's to use
+    FOREIGN,      // another account's, which only that account or root may remove
     OPEN,         // a folder of the user's own open to other accounts
     LOCKED_OUT,   // one of the user's own that its mode keeps the user out of
     FAILED,       // a system error in making or opening it
@@ -33,9 +34,10 @@ enum class ENTRY_FAULT {
 
 // Why an entry of the runtime folder (the "folder" itself, or a lock "file" in it) at the path
 // cannot be used: the path, the reason ("it is a link", the system's text of an error), and the
-// advice that helps where there is one: a fallback folder in /tmp that another account took is
-// avoided by a runtime folder of the user's own; one under $XDG_RUNTIME_DIR, or a lock file, that
-// is wrong is removed and made anew; one of the user's own that is open, or shut, gets mode 700.
+// advice that helps where there is one: a fallback folder in /tmp that is wrong is avoided by a
+// runtime folder of the user's own closed to other accounts, and one that another account holds
+// is its owner's or root's to remove; one under $XDG_RUNTIME_DIR, or a lock file, that is wrong
+// is removed and made anew; one of the user's own that is open, or shut, gets mode 700.
 std::string runtime_entry_refusal(const char* entry, const std::string& path, const std::string& reason,
                                   ENTRY_FAULT fault);
 

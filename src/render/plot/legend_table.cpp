@@ -394,6 +394,8 @@ void pad_row(LEGEND_ROW& row, char (*texts)[LEGEND_CELL_SIZE], bool unsaved)
         char* cell = row.cell(k);
         std::snprintf(cell, LEGEND_PADDED_CELL_SIZE, "   %s%s%s   ", text, text[0] != '\0' ? " " : "",
                       k == 0 && unsaved ? "(Unsaved)" : "");
+        // A line break in a name shows as the space that a saved file and its file name make of it.
+        blank_control_characters(cell);
         LEGEND_COLUMN& column = legend_table.columns[static_cast<size_t>(k)];
         column.width = std::max(column.width, cell_width(cell, is_mask_column(k)));
     }

@@ -106,7 +106,8 @@ TEST_F(DeviceClaim, NamesDifferingInOddCharactersAreClaimedApart)
 std::string refusal_of(const char* entry, const std::string& path, const char* reason)
 {
     return "Can't use the lock " + std::string(entry) + " " + path + ": " + reason +
-           " -- setting XDG_RUNTIME_DIR to a folder of your own avoids it";
+           " -- its owner or root must remove it, or setting XDG_RUNTIME_DIR to a folder of your own closed to other "
+           "accounts (chmod 700) avoids it";
 }
 
 // Whatever is planted in the lock folder's place or at a claim's lock file: no claim is made,

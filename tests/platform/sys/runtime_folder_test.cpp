@@ -89,9 +89,10 @@ TEST(RuntimePlace, XdgRuntimeDirIsUsedOnlyWhenItIsAFolderOfTheUsersOwnClosedToOt
     EXPECT_EQ(runtime_dir_notice(), "");
 }
 
-// A refused lock folder says what helps where it stands. The fallback in /tmp, which another
-// account may take first, is avoided by a runtime folder of the user's own; with $XDG_RUNTIME_DIR
-// set but passed over, the advice says why it was. A folder under a $XDG_RUNTIME_DIR of the user's
+// A refused lock folder says what helps where it stands, in one round. The fallback in /tmp, which
+// another account may take first, is avoided by a runtime folder of the user's own closed to other
+// accounts, and one that another account holds is its owner's or root's to remove; with
+// $XDG_RUNTIME_DIR set but passed over, the advice says why it was. A folder under a $XDG_RUNTIME_DIR of the user's
 // own was put there by the user: removed, it is made anew. One of the user's own that is open, or
 // shut to the user, wants mode 700. Another account's mode-700 $XDG_RUNTIME_DIR is passed over for
 // the fallback, so the claims go on there.
@@ -106,7 +107,9 @@ TEST(LockFolderAdvice, IsTheAdviceThatHelpsWhereTheFolderStands)
     std::filesystem::permissions(root.path, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     const std::string run = root.path.string() + "/run";   // the account's own, closed
     const std::string shared = root.path.string() + "/shared";
-    const std::string XDG_ADVICE = " -- setting XDG_RUNTIME_DIR to a folder of your own avoids it";
+    const std::string XDG_ADVICE =
+        " -- setting XDG_RUNTIME_DIR to a folder of your own closed to other accounts (chmod 700) avoids it";
+    const std::string FOREIGN_ADVICE = " -- its owner or root must remove it, or" + XDG_ADVICE.substr(3);
     const std::string CHMOD_ADVICE = " -- giving it mode 700 (chmod 700) avoids it";
     struct ROW {
         const char* what;
@@ -115,14 +118,21 @@ TEST(LockFolderAdvice, IsTheAdviceThatHelpsWhereTheFolderStands)
         std::string said;
     };
     const ROW rows[] = {
-        {"unset, the fallback a link",
+        {"unset, the fallback a link of root's",
          [&] {
              make_folder(run, 0700, account);
              ASSERT_EQ(symlink(run.c_str(), planted.c_str()), 0);
          },
+         nullptr, "Can't use the lock folder " + fallback + ": it is a link" + FOREIGN_ADVICE},
+        {"unset, the fallback a link of the user's own",
+         [&] {
+             make_folder(run, 0700, account);
+             ASSERT_EQ(symlink(run.c_str(), planted.c_str()), 0);
+             ASSERT_EQ(lchown(planted.c_str(), account, account), 0);
+         },
          nullptr, "Can't use the lock folder " + fallback + ": it is a link" + XDG_ADVICE},
         {"unset, the fallback another account's mode-700 folder", [&] { make_folder(planted, 0700, ANOTHER_ACCOUNT); },
-         nullptr, "Can't use the lock folder " + fallback + ": it is owned by another account" + XDG_ADVICE},
+         nullptr, "Can't use the lock folder " + fallback + ": it is owned by another account" + FOREIGN_ADVICE},
         {"unset, the fallback the user's own open to others", [&] { make_folder(planted, 0777, account); }, nullptr,
          "Can't use the lock folder " + fallback + ": it is open to other accounts" + CHMOD_ADVICE},
         {"another account's open folder, the fallback a link",
@@ -132,9 +142,9 @@ TEST(LockFolderAdvice, IsTheAdviceThatHelpsWhereTheFolderStands)
              ASSERT_EQ(symlink(run.c_str(), planted.c_str()), 0);
          },
          &shared,
-         "Can't use the lock folder " + fallback + ": it is a link -- XDG_RUNTIME_DIR " + shared +
-             " is not used (it is owned by another account); setting it to a folder of your own, closed to other "
-             "accounts, avoids it"},
+         "Can't use the lock folder " + fallback + ": it is a link -- its owner or root must remove it, or "
+             "XDG_RUNTIME_DIR " + shared + " is not used (it is owned by another account); setting it to a folder of "
+             "your own closed to other accounts (chmod 700) avoids it"},
         {"another account's mode-700 folder, the fallback free", [&] { make_folder(shared, 0700, ANOTHER_ACCOUNT); },
          &shared, ""},
         {"the user's own, its folder a link",

@@ -103,6 +103,16 @@ TEST_F(LegendTable, RowsShowTheFieldsOfEveryPlotInItsColour)
     EXPECT_EQ(legend_table.x0, (1000 - total) / 2);
 }
 
+// A name's line breaks and other control characters show as spaces, whatever the field.
+TEST_F(LegendTable, ControlCharactersInACellShowAsSpaces)
+{
+    sources[0].attributes.find("Trace")->set_text("Osc A\n/B\r\n\tC");
+    std::snprintf(sources[0].path, sizeof sources[0].path, "/data/run\x1b[31m1.vxm");
+    build_legend_table(ps);
+    EXPECT_STREQ(legend_table.rows[0].cell(0), "   run [31m1.vxm (Unsaved)   ");
+    EXPECT_STREQ(legend_table.rows[0].cell(1), "   Osc A /B   C    ");
+}
+
 // A table wider than its window is fitted to it, at the default window and at a small one, once
 // a run has added its column: every column and text stays inside the window, the widest texts end
 // in "…", the narrow columns keep theirs whole, and the status line's hint is asked for.
