@@ -197,6 +197,9 @@ void file_save(SCRIPT_CALL& call)
     if (script_host.save_image_or_vxm == nullptr)
         call.fail(failed);
     const ALERT_SINCE report;
+    // A warning of the save (an attribute's line break written as a space) stays on the status line
+    // in place of the "Saved" that follows it.
+    const REPORT_GROUP reports;
     if (!script_host.save_image_or_vxm(position, path.c_str())) {
         const std::string why = report.text(FAILURE_REPORT_MAX);
         call.fail(why.empty() ? failed : "FileSave() failed: " + why);

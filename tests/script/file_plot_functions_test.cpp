@@ -290,6 +290,21 @@ TEST_F(FilePlotFunctions, TheWindowAsPngText)
     delete_temp_files();   // as the program's exit does
 }
 
+// A warning of the save (a line break of an attribute written as a space) stays on the status line
+// after the script's save, as after one from the menu.
+TEST_F(FilePlotFunctions, AWarningOfTheSaveStaysOnTheStatusLine)
+{
+    SCRIPT_SLOT& slot = live_script();
+    auto* saved = script_host.save_image_or_vxm;
+    script_host.save_image_or_vxm = [](int, const char* path) {
+        VX_warning_printf("Something of %s was saved as spaces", path);
+        return true;
+    };
+    const std::string path = eval(slot, "FileSave('" + folder.folder.string() + "', 'a.png')");
+    script_host.save_image_or_vxm = saved;
+    EXPECT_EQ(std::string(status_text), "Something of " + path + " was saved as spaces");
+}
+
 TEST_F(FilePlotFunctions, ExecuteWaitPassesThePathAndTheSplitParameters)
 {
     SCRIPT_SLOT& slot = live_script();
