@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -34,8 +35,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -173,36 +177,68 @@ TEST_F(UnaskedExitTest, KeepsEveryPlotWithUnsavedPointsInAFileOfItsOwnAsksNothin
     EXPECT_EQ(read_all(fs::path(recovery_folder()) / names[0]), first);
 }
 
-// The plots are written side by side, as many at once as there are processors; the files are then
-// named in the plots' order.
-TEST_F(UnaskedExitTest, ThePlotsAreWrittenSideBySide)
+// Plots of one name are written side by side, as many at once as there are processors, each once:
+// their files are numbered in the plots' order, and each is named as soon as it is kept.
+TEST_F(UnaskedExitTest, PlotsOfOneNameAreWrittenSideBySideEachOnceNumberedInTheirOrderAndNamedAsKept)
 {
-    static const int plots = 3;
-    static const int together = static_cast<int>(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
-    static std::atomic<int> arrived;
+    static const int plots = 4;
+    static const int together = static_cast<int>(std::min<unsigned>(plots, std::max(1u, std::thread::hardware_concurrency())));
+    static std::atomic<int> writes;
     static std::atomic<bool> gave_up;
-    arrived = 0;
+    static std::atomic<bool> named_late;
+    writes = 0;
     gave_up = false;
+    named_late = false;
     // Each write waits until as many writes as may run at once have begun; written one after
-    // another, the first waits in vain while nothing moves.
-    save_vxm_write_hook = [](SOURCE&) {
-        ++arrived;
-        if (!gave_up && !wait_while_progressing([] { return arrived >= together; }, [] { return arrived.load(); },
+    // another, the first waits in vain while nothing moves. The last plot's write then waits until
+    // the others' files are named.
+    save_vxm_write_hook = [](SOURCE& plot) {
+        ++writes;
+        if (!gave_up && !wait_while_progressing([] { return writes >= together; }, [] { return writes.load(); },
                                                 std::chrono::seconds(10)))
             gave_up = true;
+        if (&plot != &sources[plots - 1])
+            return;
+        const auto console = [] { return read_all("/proc/self/fd/" + std::to_string(::fileno(console_stream()))); };
+        const auto named = [&console] {
+            const std::string text = console();
+            size_t lines = 0;
+            for (size_t at = text.find("Unsaved plot saved as "); at != std::string::npos;
+                 at = text.find("Unsaved plot saved as ", at + 1))
+                ++lines;
+            return lines;
+        };
+        const auto written = [] {
+            long long bytes = 0;
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+                bytes += static_cast<long long>(entry.file_size(ec));
+            return bytes;
+        };
+        if (!wait_while_progressing([&named] { return named() >= plots - 1; }, written, std::chrono::seconds(10)))
+            named_late = true;
     };
     ConsoleCapture console;
     for (int slot = 0; slot < plots; ++slot)
-        unsaved_plot(slot, std::string(1, static_cast<char>('A' + slot)).c_str(), 10 + slot);
+        unsaved_plot(slot, "Plot", 10 + slot);
     EXPECT_EQ(exit_application(), 1);
     save_vxm_write_hook = nullptr;
     EXPECT_FALSE(gave_up) << "the plots were not written side by side";
-    EXPECT_EQ(recovered_points(), (std::multiset<int>{10, 11, 12}));
+    EXPECT_FALSE(named_late) << "the files kept were not named until the last was";
+    EXPECT_EQ(writes, plots);
     const std::string text = console.take();
-    const size_t a = text.find(" A.vxm\n");
-    const size_t b = text.find(" B.vxm\n");
-    const size_t c = text.find(" C.vxm\n");
-    EXPECT_TRUE(a != std::string::npos && a < b && b < c && c != std::string::npos) << text;
+    const std::string when = when_of(text, "Unsaved plot saved as " + recovery_folder());
+    for (int i = 0; i < plots; ++i) {
+        const std::string name = when + " Plot" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
+        SCOPED_TRACE(name);
+        EXPECT_NE(text.find("Unsaved plot saved as " + recovery_folder() + name + "\n"), std::string::npos) << text;
+        SOURCE& reader = sources[MAX_SOURCES - 1];
+        EXPECT_EQ(load_now(reader, recovery_folder() + name, false), STATE_COMPLETE);
+        EXPECT_EQ(reader.P[0] ? reader.P[0]->count : -1, 10 + i);
+        reader.close();
+        reader.reset();
+    }
+    EXPECT_EQ(folder_entries().size(), static_cast<size_t>(plots) + 1);
     EXPECT_EQ(exit_code, 0);
 }
 
@@ -335,8 +371,9 @@ TEST_F(UnaskedExitTest, EveryPlotIsKeptWhateverItsNameHolds)
         EXPECT_NE(settings.find("\"VXM_source\" " + recovery_folder() + name + "\n"), std::string::npos) << settings;
 }
 
-// A full disk keeps no file and leaves no note for the next start; each failure names its file.
-TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
+// Plots that no file can hold keep no file and leave no note for the next start; each failure
+// names its file and the system's reason.
+TEST_F(UnaskedExitTest, FilesTooLargeLeaveNoNoteAndEveryFailureNamesItsFileAndReason)
 {
     for (const bool one_fits : {false, true}) {
         SCOPED_TRACE(one_fits);
@@ -346,7 +383,7 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         unsaved_plot(1, "Big B", 40000);
         if (one_fits)
             unsaved_plot(2, "Small", 5);
-        // A file-size limit stands in for a full disk.
+        // A file-size limit that the small plot is within.
         rlimit old {};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit small = old;
@@ -360,7 +397,7 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         const std::string said = console.take();
         for (const char* name : {"Big A", "Big B"}) {
             const std::string failure = "Could not write to file " + recovery_folder();
-            const size_t at = said.find(failure + when_of(said, failure) + " " + name + ".vxm -- disk full");
+            const size_t at = said.find(failure + when_of(said, failure) + " " + name + ".vxm: " + std::strerror(EFBIG));
             EXPECT_NE(at, std::string::npos) << said;
         }
         std::vector<std::string> names;
@@ -378,6 +415,53 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         for (const std::string& name : names)
             fs::remove(fs::path(recovery_folder()) / name);
     }
+}
+
+// A nearly full disk keeps as many plots as it holds, each under the name chosen for it in the
+// plots' order, and names the file of each plot that it could not hold. The settings folder is a
+// small file system of its own, in a child process of its own mount namespace.
+TEST_F(UnaskedExitTest, ANearlyFullDiskKeepsAsManyPlotsAsItHoldsAndNamesEachLostFile)
+{
+    // Files of about 1.6 MB each, two of which fit in 4 MB beside the settings.
+    constexpr int points = 60000;
+    for (int slot = 0; slot < 3; ++slot)
+        unsaved_plot(slot, "Big", points + slot);
+    const std::string locdata = folder.folder.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", locdata.c_str(), "tmpfs", 0, "size=4m,mode=0700") != 0)
+            std::_Exit(77);
+        ConsoleCapture console;
+        exit_application();
+        const std::string said = console.take();
+        const std::string when = when_of(said, "Unsaved plot saved as " + recovery_folder());
+        int kept = 0;
+        bool right = exit_code == 1;
+        for (int i = 0; i < 3; ++i) {
+            const std::string path =
+                recovery_folder() + when + " Big" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
+            const bool saved = said.find("Unsaved plot saved as " + path + "\n") != std::string::npos;
+            const bool lost =
+                said.find("Could not write to file " + path + " -- disk full or file locked?") != std::string::npos;
+            SOURCE& reader = sources[MAX_SOURCES - 1];
+            const bool loads = saved && load_now(reader, path, false) == STATE_COMPLETE && reader.P[0] &&
+                               reader.P[0]->count == points + i;
+            reader.close();
+            reader.reset();
+            right = right && saved != lost && saved == loads && fs::exists(path) == saved;
+            kept += saved ? 1 : 0;
+        }
+        if (!right || kept != 2)
+            std::fprintf(stderr, "%d plots kept of 3; said:\n%s\n", kept, said.c_str());
+        std::_Exit(right && kept == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // SIGKILL (a sender's grace running out) at any moment of the recovery leaves no file under a
