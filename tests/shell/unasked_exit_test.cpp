@@ -30,6 +30,7 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -45,6 +46,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The date and time that the recovery files' names start with, read after the text in what was
+// said.
+std::string when_of(const std::string& said, const std::string& before)
+{
+    const size_t at = said.find(before);
+    return at == std::string::npos ? "" : said.substr(at + before.size(), std::string("yyyy-MM-dd HH-mm-ss").size());
+}
 
 class UnaskedExitTest : public ShellTest {
 protected:
@@ -120,14 +129,6 @@ protected:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
-    }
-
-    // The date and time that the recovery files' names start with, read after the text in what was
-    // said.
-    static std::string when_of(const std::string& said, const std::string& before)
-    {
-        const size_t at = said.find(before);
-        return at == std::string::npos ? "" : said.substr(at + before.size(), std::string("yyyy-MM-dd HH-mm-ss").size());
     }
 
     bool asked_anything() const { return !ui_test_messages().empty() || !ui_test_unexpected_modals().empty(); }
@@ -417,30 +418,51 @@ TEST_F(UnaskedExitTest, FilesTooLargeLeaveNoNoteAndEveryFailureNamesItsFileAndRe
     }
 }
 
-// A nearly full disk keeps as many plots as it holds, each under the name chosen for it in the
-// plots' order, and names the file of each plot that it could not hold. The settings folder is a
-// small file system of its own, in a child process of its own mount namespace.
-TEST_F(UnaskedExitTest, ANearlyFullDiskKeepsAsManyPlotsAsItHoldsAndNamesEachLostFile)
+// A plot whose write cannot have its memory is named with its file and the reason; the others are
+// kept and the program goes on to its end.
+TEST_F(UnaskedExitTest, APlotThatCannotHaveTheMemoryToBeWrittenIsNamedAndTheOthersAreKept)
 {
-    // Files of about 1.6 MB each, two of which fit in 4 MB beside the settings.
-    constexpr int points = 60000;
+    ConsoleCapture console;
+    save_vxm_write_hook = [](SOURCE& plot) {
+        if (&plot == &sources[1])
+            throw std::bad_alloc();
+    };
     for (int slot = 0; slot < 3; ++slot)
-        unsaved_plot(slot, "Big", points + slot);
-    const std::string locdata = folder.folder.string();
+        unsaved_plot(slot, "Plot", 10 + slot);
+    EXPECT_EQ(exit_application(), 1);
+    save_vxm_write_hook = nullptr;
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(recovered_points(), (std::multiset<int>{10, 12}));
+    const std::string said = console.take();
+    const std::string failure = "Could not write to file " + recovery_folder();
+    EXPECT_NE(said.find(failure + when_of(said, failure) + " Plot (2).vxm: " + std::strerror(ENOMEM)), std::string::npos)
+        << said;
+}
+
+// An end in a child process whose settings folder is a small file system of its own (a mount
+// namespace of its own), with three plots named "Big" of `points`, `points` + 1 and `points` + 2
+// points: the child's exit code, 0 when exactly `expected` files were kept, each under the name
+// chosen for it in the plots' order and loading back with its plot's points, and each plot not kept
+// had its own file named for a full disk; 77 when no file system can be mounted here.
+int end_on_a_small_disk(const std::string& locdata, const char* size, int points, int expected)
+{
     const pid_t child = ::fork();
     if (child == 0) {
+        const std::string options = std::string("size=") + size + ",mode=0700";
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", locdata.c_str(), "tmpfs", 0, "size=4m,mode=0700") != 0)
+            ::mount("tmpfs", locdata.c_str(), "tmpfs", 0, options.c_str()) != 0)
             std::_Exit(77);
         ConsoleCapture console;
         exit_application();
         const std::string said = console.take();
-        const std::string when = when_of(said, "Unsaved plot saved as " + recovery_folder());
+        const std::string folder = recovery_folder();
+        std::string when = when_of(said, "Unsaved plot saved as " + folder);
+        if (when.empty())
+            when = when_of(said, "Could not write to file " + folder);
         int kept = 0;
-        bool right = exit_code == 1;
+        bool right = exit_code == (expected == 3 ? 0 : 1);
         for (int i = 0; i < 3; ++i) {
-            const std::string path =
-                recovery_folder() + when + " Big" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
+            const std::string path = folder + when + " Big" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
             const bool saved = said.find("Unsaved plot saved as " + path + "\n") != std::string::npos;
             const bool lost =
                 said.find("Could not write to file " + path + " -- disk full or file locked?") != std::string::npos;
@@ -452,16 +474,62 @@ TEST_F(UnaskedExitTest, ANearlyFullDiskKeepsAsManyPlotsAsItHoldsAndNamesEachLost
             right = right && saved != lost && saved == loads && fs::exists(path) == saved;
             kept += saved ? 1 : 0;
         }
-        if (!right || kept != 2)
+        if (!right || kept != expected)
             std::fprintf(stderr, "%d plots kept of 3; said:\n%s\n", kept, said.c_str());
-        std::_Exit(right && kept == 2 ? 0 : 1);
+        std::_Exit(right && kept == expected ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == 77)
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A nearly full disk keeps as many plots as it holds and names the file of each plot it could not
+// hold. A plot that found no room while the others were written beside it, the space their files
+// took meanwhile since freed, is written again alone and kept.
+TEST_F(UnaskedExitTest, ANearlyFullDiskKeepsAsManyPlotsAsItHoldsAndNamesEachLostFile)
+{
+    // Files of about 1.6 MB each, two of which fit in 4 MB beside the settings.
+    constexpr int points = 60000;
+    for (int slot = 0; slot < 3; ++slot)
+        unsaved_plot(slot, "Big", points + slot);
+    const int nearly_full = end_on_a_small_disk(folder.folder.string(), "4m", points, 2);
+    if (nearly_full == 77)
         GTEST_SKIP() << "no file system of its own can be mounted here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(nearly_full, 0);
+
+    // The first plot's write finds the disk full of what the others' writes held, given back once
+    // they are done.
+    static std::atomic<int> first_plot_writes;
+    first_plot_writes = 0;
+    save_vxm_write_hook = [](SOURCE& plot) {
+        const fs::path taken = fs::path(recovery_folder()).parent_path().parent_path() / "taken";
+        if (&plot != &sources[0])
+            return;
+        if (++first_plot_writes > 1) {
+            fs::remove(taken);
+            return;
+        }
+        const auto kept = [] {
+            long long files = 0;
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+                files += entry.path().extension() == ".vxm" ? 1 : 0;
+            return files;
+        };
+        wait_while_progressing([&kept] { return kept() == 2; }, kept, std::chrono::seconds(10));
+        FILE* filler = std::fopen(taken.c_str(), "w");
+        const std::string block(4096, 'x');
+        while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0)
+            ;
+        if (filler != nullptr)
+            std::fclose(filler);
+    };
+    for (int slot = 0; slot < 3; ++slot)
+        unsaved_plot(slot, "Big", points + slot);
+    EXPECT_EQ(end_on_a_small_disk(folder.folder.string(), "8m", points, 3), 0);
+    save_vxm_write_hook = nullptr;
 }
 
 // SIGKILL (a sender's grace running out) at any moment of the recovery leaves no file under a
