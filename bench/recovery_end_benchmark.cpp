@@ -1,7 +1,8 @@
 // The end that nobody answers (SIGTERM) with unsaved 5,000,000-point plots (about 132 MB a file):
 // the time it takes to keep them all in the recovery folder, against its floor, copying the files it
 // wrote and syncing them (what `cp` and `sync` of those files cost). BM_End/N keeps N plots; run
-// one of them alone under /usr/bin/time -v for the end's peak memory, less N plots' own 40 MB each.
+// one of them alone under /usr/bin/time -v for the end's peak memory, less N plots' own 40 MB each
+// (each run is one end: take several with --benchmark_repetitions).
 // The scratch folder is made in the temporary folder (TMPDIR); point it at the disk to measure.
 #include <benchmark/benchmark.h>
 
@@ -23,16 +24,22 @@ namespace fs = std::filesystem;
 
 constexpr int kPoints = 5'000'000;
 
-// The settings folder of the benchmark, holding Recovered/ and the copies of the floor.
+// The settings folder of the benchmark, holding Recovered/ and the copies of the floor; removed as
+// the benchmark ends.
+struct SCRATCH {
+  SCRATCH() : folder(fs::temp_directory_path() / ("recovery_end_benchmark_" + std::to_string(::getpid())))
+  {
+    fs::create_directories(folder);
+    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", folder.c_str());
+  }
+  ~SCRATCH() { fs::remove_all(folder); }
+  const fs::path folder;
+};
+
 const fs::path& scratch()
 {
-  static const fs::path folder = [] {
-    const fs::path f = fs::temp_directory_path() / ("recovery_end_benchmark_" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    std::snprintf(app_folders.LOCDATA, sizeof app_folders.LOCDATA, "%s/", f.c_str());
-    return f;
-  }();
-  return folder;
+  static const SCRATCH made;
+  return made.folder;
 }
 
 // The first `count` slots hold unsaved plots of kPoints, made once, that name no file.
@@ -69,9 +76,9 @@ void BM_End(benchmark::State& state)
       break;
     }
   }
-  fs::remove_all(scratch());
+  fs::remove_all(recovery_folder());
 }
-BENCHMARK(BM_End)->Arg(3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_End)->Arg(3)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the end of three plots: its files copied and synced.
 void BM_CopyAndSyncThreeFiles(benchmark::State& state)
@@ -99,8 +106,9 @@ void BM_CopyAndSyncThreeFiles(benchmark::State& state)
     }
     ::sync();
   }
-  fs::remove_all(scratch());
+  fs::remove_all(copies);
+  fs::remove_all(recovery_folder());
 }
-BENCHMARK(BM_CopyAndSyncThreeFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyAndSyncThreeFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
