@@ -80,6 +80,15 @@ void BM_End(benchmark::State& state)
 }
 BENCHMARK(BM_End)->Arg(3)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Making the plots alone: what a whole process of BM_End spends before its end.
+void BM_PlotsMade(benchmark::State& state)
+{
+  for (auto _ : state) {
+    unsaved_plots(static_cast<int>(state.range(0)));
+  }
+}
+BENCHMARK(BM_PlotsMade)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The floor of the end of three plots: its files copied and synced.
 void BM_CopyAndSyncThreeFiles(benchmark::State& state)
 {
