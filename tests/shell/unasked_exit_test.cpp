@@ -3,10 +3,12 @@
 // kept in a new file of its own in Recovered/ of the settings folder, which loads back with its
 // points and never replaces an earlier file, whatever the plot's name holds; the settings saved
 // whatever the keys, before the plots as well as after; a plot that could not be kept (a folder
-// that is a link or open to others, a full disk) reported with its reason and its file and the end
-// going on with exit code 1, with no note left when no file was kept; an end killed while it writes
-// leaving only whole files; the plots written side by side; the next start opening the kept plots once, or naming their folder. A
-// second close signal at the exit question asks for that end.
+// that is a link or open to others, a file too large, no memory, a full disk) reported with its
+// reason and its own file and the end going on with exit code 1, with no note left when no file was
+// kept; a nearly full disk keeping as many plots as it holds; an end killed while it writes leaving
+// only whole files; the plots written side by side, each once, numbered in their order and named as
+// they are kept; the next start opening the kept plots once, or naming their folder. A second close
+// signal at the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
 #include "shell/startup.h"
@@ -53,6 +55,16 @@ std::string when_of(const std::string& said, const std::string& before)
 {
     const size_t at = said.find(before);
     return at == std::string::npos ? "" : said.substr(at + before.size(), std::string("yyyy-MM-dd HH-mm-ss").size());
+}
+
+// The bytes that the recovery folder's files hold: they grow while the end writes.
+long long bytes_in_recovery_folder()
+{
+    long long bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+        bytes += static_cast<long long>(entry.file_size(ec));
+    return bytes;
 }
 
 class UnaskedExitTest : public ShellTest {
@@ -209,14 +221,8 @@ TEST_F(UnaskedExitTest, PlotsOfOneNameAreWrittenSideBySideEachOnceNumberedInThei
                 ++lines;
             return lines;
         };
-        const auto written = [] {
-            long long bytes = 0;
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
-                bytes += static_cast<long long>(entry.file_size(ec));
-            return bytes;
-        };
-        if (!wait_while_progressing([&named] { return named() >= plots - 1; }, written, std::chrono::seconds(10)))
+        if (!wait_while_progressing([&named] { return named() >= plots - 1; }, bytes_in_recovery_folder,
+                                    std::chrono::seconds(10)))
             named_late = true;
     };
     ConsoleCapture console;
@@ -568,14 +574,7 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
                             }
                         return lines;
                     };
-                    const auto written = [] {
-                        long long bytes = 0;
-                        std::error_code ec;
-                        for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
-                            bytes += static_cast<long long>(entry.file_size(ec));
-                        return bytes;
-                    };
-                    if (!wait_while_progressing([&noted] { return noted() >= kill_at - 1; }, written,
+                    if (!wait_while_progressing([&noted] { return noted() >= kill_at - 1; }, bytes_in_recovery_folder,
                                                 std::chrono::seconds(20)))
                         std::_Exit(3);
                     ::kill(::getpid(), SIGKILL);
