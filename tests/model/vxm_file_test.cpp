@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -631,8 +632,10 @@ TEST(VxmWriter, APlotOfManySlicesIsWrittenWholeAndOneChangedMeanwhileIsNotSaved)
   p += std::strlen("TIC 150001 2\n");
   for (int i = 0; i < n; ++i) {
     for (int r = 0; r < 2; ++r) {
-      double v = 0;
-      ASSERT_TRUE(vxm_read_number(&p, &v)) << i;
+      char* end = nullptr;
+      const double v = std::strtod(p, &end);
+      ASSERT_NE(end, p) << i;
+      p = end;
       ASSERT_EQ(v, s->P[r]->raw()[i]) << "record " << r << ", sample " << i;
     }
   }
