@@ -266,6 +266,9 @@ class SOURCE {
   // Whether a measurement file of the plot holds data that its reader loads back: phase samples
   // or noise points. The caller holds `lock`.
   bool has_data_to_save() const;
+  // About the bytes of a measurement file of the plot: those of its phase samples' lines, which a
+  // large file is made of. The caller holds `lock`.
+  size_t vxm_bytes() const;
 
   // Exports (phase_export.cpp, noise_export.cpp). Each writes through a temporary file that
   // replaces the target only when complete; the rows are copied under `lock` first.

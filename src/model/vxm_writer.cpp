@@ -299,6 +299,13 @@ int SOURCE::phase_samples_to_save() const
   return records_to_save(*this) == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
 }
 
+size_t SOURCE::vxm_bytes() const
+{
+  // A line of one sample: an indent of three blanks, a number of about 23 characters, a line break.
+  constexpr size_t SAMPLE_BYTES = 27;
+  return static_cast<size_t>(phase_samples_to_save()) * static_cast<size_t>(records_to_save(*this)) * SAMPLE_BYTES;
+}
+
 bool SOURCE::has_data_to_save() const { return phase_samples_to_save() > 0 || FPN.saves_points(); }
 
 bool SOURCE::save_vxm(const char* target, bool quiet, bool replace, int* write_error)

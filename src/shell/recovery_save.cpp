@@ -16,11 +16,13 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -45,10 +47,13 @@ std::string plot_name(const SOURCE& plot)
     return name.empty() ? "Plot" : name;
 }
 
-bool holds_unsaved_points(SOURCE& plot)
+// The plot's file's size, about, when it holds unsaved points.
+std::optional<size_t> unsaved_file_bytes(SOURCE& plot)
 {
     SOURCE_LOCK hold(plot);
-    return plot.unsaved && plot.has_data_to_save();
+    if (!plot.unsaved || !plot.has_data_to_save())
+        return std::nullopt;
+    return plot.vxm_bytes();
 }
 
 // The names of one end's files: each is the first of its stem's names that no file of the folder
@@ -80,10 +85,12 @@ private:
     std::set<std::string> taken;
 };
 
-// A plot, the stem of its file's name, the file chosen for it, and the error of its last write.
+// A plot, the stem of its file's name, its file's size (about), the file chosen for it, and the
+// error of its last write.
 struct RECOVERY_FILE {
     SOURCE* plot;
     std::string stem;
+    size_t bytes;
     std::string path;
     int error = 0;
     bool kept = false;
@@ -93,11 +100,25 @@ struct RECOVERY_FILE {
 // succeed alone.
 bool may_succeed_alone(int error) { return error == ENOSPC || error == EDQUOT || error == ENOMEM; }
 
+// Whether the disk of the folder has room for the files, as far as it says.
+bool room_for(const std::vector<RECOVERY_FILE>& files, const std::string& folder)
+{
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return true;
+    size_t bytes = 0;
+    for (const RECOVERY_FILE& file : files)
+        bytes += file.bytes;
+    return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= bytes;
+}
+
 // Writes the plots' files, each under the name chosen for it, noting and naming each file as it is
-// kept. The plots are written side by side; one that found no room then is written again alone once
-// the others are done, in the plots' order, so that as many are kept as the disk holds. Each file
-// that could not be kept is named with its reason.
-void write_recovery_files(std::vector<RECOVERY_FILE>& files, RECOVERY_NAMES& names, RECOVERY_NOTE& note)
+// kept. The plots are written side by side while the disk has room for all; one that found no room
+// then is written again alone once the others are done. On a disk short of space the plots go one
+// after another, in their order. So as many are kept as the disk holds. Each file that could not be
+// kept is named with its reason.
+void write_recovery_files(std::vector<RECOVERY_FILE>& files, const std::string& folder, RECOVERY_NAMES& names,
+                          RECOVERY_NOTE& note)
 {
     std::mutex noting;
     const auto write = [&](RECOVERY_FILE& file, bool alone) {
@@ -121,9 +142,11 @@ void write_recovery_files(std::vector<RECOVERY_FILE>& files, RECOVERY_NAMES& nam
             report_write_failed(file.path.c_str(), file.error);
         }
     };
-    run_side_by_side(files.size(), [&](size_t i) { write(files[i], false); });
+    const bool side_by_side = room_for(files, folder);
+    if (side_by_side)
+        run_side_by_side(files.size(), [&](size_t i) { write(files[i], false); });
     for (RECOVERY_FILE& file : files) {
-        if (!file.kept && may_succeed_alone(file.error))
+        if (!side_by_side || (!file.kept && may_succeed_alone(file.error)))
             write(file, true);
     }
 }
@@ -142,8 +165,10 @@ RECOVERY_COUNT save_plots_for_recovery(const std::function<void()>& before_writi
     const int loaded = count_loaded_sources();
     for (int p = 0; p < loaded; ++p) {
         SOURCE* plot = source_at_display_position(p);
-        if (plot != nullptr && holds_unsaved_points(*plot))
-            files.push_back({plot, std::string(when) + " " + plot_name(*plot), {}});
+        if (plot == nullptr)
+            continue;
+        if (const std::optional<size_t> bytes = unsaved_file_bytes(*plot))
+            files.push_back({plot, std::string(when) + " " + plot_name(*plot), *bytes, {}});
     }
     RECOVERY_COUNT count{static_cast<int>(files.size()), 0};
     if (files.empty())
@@ -159,7 +184,7 @@ RECOVERY_COUNT save_plots_for_recovery(const std::function<void()>& before_writi
     for (RECOVERY_FILE& file : files)
         file.path = names.choose(file.stem);
     RECOVERY_NOTE note(folder);
-    write_recovery_files(files, names, note);
+    write_recovery_files(files, folder, names, note);
     count.kept = static_cast<int>(std::count_if(files.begin(), files.end(), [](const RECOVERY_FILE& file) { return file.kept; }));
     return count;
 }

@@ -447,9 +447,9 @@ TEST_F(UnaskedExitTest, APlotThatCannotHaveTheMemoryToBeWrittenIsNamedAndTheOthe
 
 // An end in a child process whose settings folder is a small file system of its own (a mount
 // namespace of its own), with three plots named "Big" of `points`, `points` + 1 and `points` + 2
-// points: the child's exit code, 0 when exactly `expected` files were kept, each under the name
-// chosen for it in the plots' order and loading back with its plot's points, and each plot not kept
-// had its own file named for a full disk; 77 when no file system can be mounted here.
+// points: the child's exit code, 0 when the first `expected` plots were kept, each under the name
+// chosen for it in the plots' order and loading back with its points, and each plot after them had
+// its own file named for a full disk; 77 when no file system can be mounted here.
 int end_on_a_small_disk(const std::string& locdata, const char* size, int points, int expected)
 {
     const pid_t child = ::fork();
@@ -477,12 +477,12 @@ int end_on_a_small_disk(const std::string& locdata, const char* size, int points
                                reader.P[0]->count == points + i;
             reader.close();
             reader.reset();
-            right = right && saved != lost && saved == loads && fs::exists(path) == saved;
+            right = right && saved == (i < expected) && saved != lost && saved == loads && fs::exists(path) == saved;
             kept += saved ? 1 : 0;
         }
-        if (!right || kept != expected)
+        if (!right)
             std::fprintf(stderr, "%d plots kept of 3; said:\n%s\n", kept, said.c_str());
-        std::_Exit(right && kept == expected ? 0 : 1);
+        std::_Exit(right ? 0 : 1);
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -490,9 +490,9 @@ int end_on_a_small_disk(const std::string& locdata, const char* size, int points
     return WEXITSTATUS(status);
 }
 
-// A nearly full disk keeps as many plots as it holds and names the file of each plot it could not
-// hold. A plot that found no room while the others were written beside it, the space their files
-// took meanwhile since freed, is written again alone and kept.
+// A nearly full disk keeps as many plots as it holds, the first in the plots' order, and names the
+// file of each plot it could not hold. A plot that found no room while the others were written
+// beside it, the space their files took meanwhile since freed, is written again alone and kept.
 TEST_F(UnaskedExitTest, ANearlyFullDiskKeepsAsManyPlotsAsItHoldsAndNamesEachLostFile)
 {
     // Files of about 1.6 MB each, two of which fit in 4 MB beside the settings.
