@@ -19,7 +19,8 @@ bool EXPORT_FILE::open(const char* path)
 {
   stop_writer();
   used = 0;
-  write_failed = false;
+  writer_error = 0;
+  first_error = 0;
   ok = file.open(path);
   if (!ok) {
     report_open_for_writing_failed(path, errno);
@@ -45,9 +46,9 @@ bool EXPORT_FILE::printf(const char* fmt, ...)
   const int n = c_vsnprintf(block.get() + used, room, fmt, args);
   va_end(args);
   if (n < 0) {
+    const int error = errno;
     va_end(again);
-    ok = false;
-    return false;
+    return fail(error);
   }
   const auto size = static_cast<size_t>(n);
   if (size < room) {
@@ -80,8 +81,7 @@ bool EXPORT_FILE::write(const void* data, size_t size)
     return false;
   }
   if (size >= BLOCK_SIZE) {
-    ok = wait_for_writer() && file.write_through(data, size);
-    return ok;
+    return wait_for_writer() && (file.write_through(data, size) || fail(errno));
   }
   std::memcpy(block.get() + used, data, size);
   used += size;
@@ -108,9 +108,9 @@ bool EXPORT_FILE::hand_on()
       writer = std::thread(&EXPORT_FILE::write_blocks, this);
     } catch (const std::system_error&) {
       // Without a thread of its own the file is written here.
-      ok = file.write_through(block.get(), used);
+      const bool written_here = file.write_through(block.get(), used) || fail(errno);
       used = 0;
-      return ok;
+      return written_here;
     }
   }
   if (ok) {
@@ -127,7 +127,7 @@ bool EXPORT_FILE::wait_for_writer()
 {
   std::unique_lock hold(mutex);
   changed.wait(hold, [this] { return handed == 0; });
-  return !write_failed;
+  return writer_error == 0 || fail(writer_error);
 }
 
 void EXPORT_FILE::write_blocks()
@@ -140,9 +140,11 @@ void EXPORT_FILE::write_blocks()
     }
     const size_t size = handed;
     hold.unlock();
-    const bool done = file.write_through(written.get(), size);
+    const int error = file.write_through(written.get(), size) ? 0 : errno;
     hold.lock();
-    write_failed = write_failed || !done;
+    if (writer_error == 0) {
+      writer_error = error;
+    }
     handed = 0;
     changed.notify_all();
   }
@@ -176,12 +178,22 @@ bool EXPORT_FILE::finish(bool replace)
   ok = hand_on() && wait_for_writer();
   stop_writer();
   if (!ok) {
+    const int error = first_error != 0 ? first_error : EIO;
     discard();
-    errno = EIO;
+    errno = error;
     return false;
   }
   ok = replace ? file.commit() : file.commit_new();
   return ok;
+}
+
+bool EXPORT_FILE::fail(int error)
+{
+  if (first_error == 0) {
+    first_error = error != 0 ? error : EIO;
+  }
+  ok = false;
+  return false;
 }
 
 void EXPORT_FILE::discard()

@@ -39,7 +39,8 @@ class EXPORT_FILE {
   void keep(size_t size) { used += size; }
   // One point: "%.16lE, %.16lE\n" with a comma separator, else "%.16lE %.16lE\n".
   bool point(double a, double b, char separator);
-  // Flushes, closes and renames over the target; false (target untouched) when anything failed.
+  // Flushes, closes and renames over the target; false (target untouched) when anything failed,
+  // errno then holding the first failure's error.
   bool commit();
   // The same, but the file takes the target's name only while nothing bears it: false with errno
   // EEXIST when something is there.
@@ -52,10 +53,13 @@ class EXPORT_FILE {
 
   // Commits, renaming over the target or, without replace, taking only a free name.
   bool finish(bool replace);
+  // Notes the first error (EIO for none known) and refuses what follows; false.
+  bool fail(int error);
   // Hands the block to the writer thread and takes the other one to fill; false once a write
   // has failed.
   bool hand_on();
-  // Waits until the writer thread has written what it was handed; false when a write failed.
+  // Waits until the writer thread has written what it was handed; false, noting its error, when a
+  // write failed.
   bool wait_for_writer();
   // The writer thread: writes each block it is handed until it is told to end.
   void write_blocks();
@@ -66,10 +70,11 @@ class EXPORT_FILE {
   std::unique_ptr<char[]> written;   // being written by the writer thread
   size_t used = 0;
   bool ok = false;
+  int first_error = 0;
   std::thread writer;
   std::mutex mutex;
   std::condition_variable changed;
   size_t handed = 0;            // bytes of `written` still to write; under mutex
-  bool write_failed = false;    // under mutex
+  int writer_error = 0;         // the error of the writer's failed write; under mutex
   bool ending = false;          // under mutex
 };

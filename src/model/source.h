@@ -255,14 +255,20 @@ class SOURCE {
   // refuse the file. `quiet` (the autosave) leaves out the refusals that a later try may not meet.
   // An attribute's control characters (line breaks) are written as spaces, with a warning. The
   // file appears under its name only once whole; without `replace` only while nothing bears that
-  // name: a name taken meanwhile is false with errno EEXIST and no report.
-  bool save_vxm(const char* path, bool quiet, bool replace = true);
+  // name: a name taken meanwhile is false with errno EEXIST and no report. A failure to write the
+  // file (its error's own text; "Could not write to file ... -- disk full or file locked?" for a full
+  // disk; lack of memory too) is reported, or, given `write_error`, left to the caller with its
+  // error there (0 after a success or a refusal, which is reported).
+  bool save_vxm(const char* path, bool quiet, bool replace = true, int* write_error = nullptr);
   // The phase samples a measurement file holds: those of the first record, of both for a cross
   // plot, as many as the shorter one has. The caller holds `lock`.
   int phase_samples_to_save() const;
   // Whether a measurement file of the plot holds data that its reader loads back: phase samples
   // or noise points. The caller holds `lock`.
   bool has_data_to_save() const;
+  // About the bytes of a measurement file of the plot: those of its phase samples' lines, which a
+  // large file is made of. The caller holds `lock`.
+  size_t vxm_bytes() const;
 
   // Exports (phase_export.cpp, noise_export.cpp). Each writes through a temporary file that
   // replaces the target only when complete; the rows are copied under `lock` first.
@@ -302,6 +308,8 @@ class SOURCE {
   // (and keeps the run's request) until it ends.
   std::unique_ptr<WORKER_THREAD> lingering_worker;
   int add_sample_full_mode() const;
+  // save_vxm's work, which may throw std::bad_alloc.
+  bool write_vxm(const char* path, bool quiet, bool replace, int* write_error);
   // The points of the record the estimators have taken; the caller holds `lock`.
   int64_t estimator_points();
   // Everything reset does but expire the deviation graph's autoscale hold, whose clock may not

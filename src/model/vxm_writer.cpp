@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,104 @@ std::string plot_named(const KVSTORE<KVAL>& attributes)
   return trace != nullptr && trace->str()[0] != '\0' ? "plot \"" + controls_as_blanks(trace->str()) + "\"" : "the plot";
 }
 
+// The slot's lock, left while the file is written and taken again; held or not, it is left in the
+// end.
+class HELD_LOCK {
+ public:
+  explicit HELD_LOCK(SOURCE& s) : plot(s) { plot.enter_lock(); }
+  ~HELD_LOCK() {
+    if (held) {
+      plot.leave_lock();
+    }
+  }
+  HELD_LOCK(const HELD_LOCK&) = delete;
+  HELD_LOCK& operator=(const HELD_LOCK&) = delete;
+  void enter() {
+    plot.enter_lock();
+    held = true;
+  }
+  void leave() {
+    held = false;
+    plot.leave_lock();
+  }
+
+ private:
+  SOURCE& plot;
+  bool held = true;
+};
+
+// The phase samples that a file holds, read while the slot's lock is left. A run's record slides
+// its data down meanwhile, so the records of a plot still taking samples are copied whole at once;
+// any other plot's are copied a slice at a time under the lock, the first with the rest of what
+// the file holds, so that no copy of a large plot's size is held: its records must then stay as they
+// were until the last slice.
+class PHASE_SLICES {
+ public:
+  static constexpr int SLICE = 1 << 16;
+
+  // The caller holds the slot's lock.
+  PHASE_SLICES(SOURCE& s, int records, int samples, bool whole)
+      : plot(s), n_records(records), n(samples), whole_copy(whole) {
+    stride = static_cast<size_t>(whole ? n : std::min(n, SLICE));
+    values.reserve(stride * static_cast<size_t>(records));
+    for (int r = 0; r < records && n > 0; ++r) {
+      seen[r] = SEEN{s.P[r].get(), s.P[r]->revision, s.P[r]->slide_count};
+      values.insert(values.end(), s.P[r]->raw(), s.P[r]->raw() + stride);
+    }
+  }
+  int records() const { return n_records; }
+  int samples() const { return n; }
+
+  // Makes samples first to first + count - 1 (count at most SLICE, slices in order) readable by
+  // at(); false when the records changed since the copy began.
+  bool take(int first, int count, HELD_LOCK& hold) {
+    if (whole_copy || first == 0) {
+      return true;
+    }
+    hold.enter();
+    bool same = true;
+    for (int r = 0; r < n_records && same; ++r) {
+      const PHASE_RECORD* record = plot.P[r].get();
+      same = record == seen[r].record && record->revision == seen[r].revision &&
+             record->slide_count == seen[r].slides && record->count >= first + count;
+      if (same) {
+        std::copy_n(record->raw() + first, count, values.begin() + static_cast<std::ptrdiff_t>(r * stride));
+      }
+    }
+    hold.leave();
+    offset = first;
+    return same;
+  }
+  // Sample i of record r, of the slice taken last.
+  double at(int r, int i) const { return values[static_cast<size_t>(r) * stride + static_cast<size_t>(i - offset)]; }
+
+ private:
+  struct SEEN {
+    const PHASE_RECORD* record = nullptr;
+    uint64_t revision = 0;
+    int64_t slides = 0;
+  };
+  SOURCE& plot;
+  int n_records;
+  int n;
+  bool whole_copy;
+  std::vector<double> values;
+  size_t stride = 0;
+  int offset = 0;
+  SEEN seen[2];
+};
+
+// A failed write of the file: reported, or only its error handed to the caller that asked for it.
+bool write_failed(const char* target, int error, int* write_error)
+{
+  if (write_error != nullptr) {
+    *write_error = error;
+  } else {
+    report_write_failed(target, error);
+  }
+  return false;
+}
+
 }  // namespace
 
 void (*save_vxm_write_hook)(SOURCE& plot) = nullptr;
@@ -199,11 +299,31 @@ int SOURCE::phase_samples_to_save() const
   return records_to_save(*this) == 2 ? std::min(P[0]->count, P[1]->count) : P[0]->count;
 }
 
+size_t SOURCE::vxm_bytes() const
+{
+  // A line of one sample: an indent of three blanks, a number of about 23 characters, a line break.
+  constexpr size_t SAMPLE_BYTES = 27;
+  return static_cast<size_t>(phase_samples_to_save()) * static_cast<size_t>(records_to_save(*this)) * SAMPLE_BYTES;
+}
+
 bool SOURCE::has_data_to_save() const { return phase_samples_to_save() > 0 || FPN.saves_points(); }
 
-bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
+bool SOURCE::save_vxm(const char* target, bool quiet, bool replace, int* write_error)
 {
-  SOURCE_LOCK hold(*this);
+  if (write_error != nullptr) {
+    *write_error = 0;
+  }
+  // A write that cannot have its memory fails as any other write does, the slot's lock left.
+  try {
+    return write_vxm(target, quiet, replace, write_error);
+  } catch (const std::bad_alloc&) {
+    return write_failed(target, ENOMEM, write_error);
+  }
+}
+
+bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_error)
+{
+  HELD_LOCK hold(*this);
   if (owner->command == CMD_LOAD) {
     VX_user_error_printf("Must wait until file finishes loading");
     return false;
@@ -263,42 +383,42 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
     f.write("\n", 1);
   }
 
-  // The phase block comes from a copy taken under the lock: a sliding record moves its data
-  // while the file is written.
-  const int records = records_to_save(*this);
-  const int n = phase_samples_to_save();
-  std::vector<double> phase;
-  phase.reserve(static_cast<size_t>(n) * records);
-  for (int r = 0; r < records && n > 0; ++r) {
-    phase.insert(phase.end(), P[r]->raw(), P[r]->raw() + n);
-  }
-  FPNREC noise;
-  const bool noise_copied = noise.copy(FPN);
   // A run that ends during the write adds points that the file lacks: the plot stays unsaved.
   const bool counted_while_acquiring = acquiring();
-  leave_lock();
+  PHASE_SLICES phase(*this, records_to_save(*this), phase_samples_to_save(), counted_while_acquiring);
+  FPNREC noise;
+  if (!noise.copy(FPN)) {
+    return write_failed(target, ENOMEM, write_error);
+  }
+  hold.leave();
   if (save_vxm_write_hook != nullptr) {
     save_vxm_write_hook(*this);
   }
 
   bool ok = true;
+  const int n = phase.samples();
   if (n > 0) {
     VX_status_printf("Saving %d-point time record . . .", n);
+    const int records = phase.records();
     f.printf("TIC %d %d\n", n, records);
-    for (int i = 0; i < n && ok; ++i) {
-      const double values[] = {phase[i], records == 2 ? phase[static_cast<size_t>(n) + i] : 0.0};
-      ok = vxm_write_numbers(f, values, records);
+    for (int first = 0; first < n && ok; first += PHASE_SLICES::SLICE) {
+      const int count = std::min(PHASE_SLICES::SLICE, n - first);
+      if (!phase.take(first, count, hold)) {
+        VX_failure_printf("Could not write to file %s: %s changed while it was written", target,
+                          plot_named(attributes).c_str());
+        return false;
+      }
+      for (int i = 0; i < count && ok; ++i) {
+        const double values[] = {phase.at(0, first + i), records == 2 ? phase.at(1, first + i) : 0.0};
+        ok = vxm_write_numbers(f, values, records);
+      }
     }
     f.write("\n", 1);
   }
-  if (ok && noise_copied) {
+  if (ok) {
     noise.write_text(f);
   }
-  enter_lock();
-  if (!noise_copied) {
-    VX_failure_printf("Could not write to file %s -- disk full or file locked?", target);
-    return false;
-  }
+  hold.enter();
   if (ok) {
     write_floor(f, PN_floor, "PNF", "PM");
     write_floor(f, AM_floor, "AMF", "AM");
@@ -306,7 +426,7 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
     write_spurs(f, AM_spurs, "SPA", "AM");
     write_aux_traces(f, aux_traces);
   }
-  if (ok && (replace ? f.commit() : f.commit_new())) {
+  if (replace ? f.commit() : f.commit_new()) {
     if (!blanked.empty()) {
       VX_warning_printf("Line breaks and other control characters in %s of %s were saved as spaces in %s",
                         blanked.c_str(), plot_named(attributes).c_str(), target);
@@ -316,9 +436,11 @@ bool SOURCE::save_vxm(const char* target, bool quiet, bool replace)
     return true;
   }
   // A name taken meanwhile is the caller's to report: it may choose another.
-  if (ok && !replace && errno == EEXIST) {
+  if (!replace && errno == EEXIST) {
+    if (write_error != nullptr) {
+      *write_error = EEXIST;
+    }
     return false;
   }
-  VX_failure_printf("Could not write to file %s -- disk full or file locked?", target);
-  return false;
+  return write_failed(target, errno, write_error);
 }

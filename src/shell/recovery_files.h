@@ -10,16 +10,24 @@
 // Recovered/ in the settings folder, ending in '/'.
 std::string recovery_folder();
 
+// The plots that held unsaved points at an end, and how many of them were kept.
+struct RECOVERY_COUNT {
+    int plots = 0;
+    int kept = 0;
+};
+
 // Saves every plot that holds unsaved points as a new file in the recovery folder (made with mode
 // 0700 when missing; one that is a link or not the user's own and closed to others is refused),
 // named from the date, the time and the plot's name (its file's or trace's, with line breaks and
-// the characters of paths left out) so that it never replaces an earlier file, and prints each path;
-// the plot then names that file, as after File -> Save. A file appears under its name only once
-// written whole. A note beside the files lists those kept, for the next start; none is left when no
-// file was kept. `before_writing` is called once before the first plot is written (when there is
-// one). False when a plot could not be saved, which is reported with its reason and the file. Main
+// the characters of paths left out) so that it never replaces an earlier file; plots of one name
+// are numbered in their order. Each file is written once, appears under its name only once written
+// whole, and its path is printed as it is kept; the plot then names that file, as after File ->
+// Save. As many plots are kept as the disk holds: one that found no room beside the others is
+// written again alone. A note beside the files lists those kept, for the next start; none is left
+// when no file was kept. `before_writing` is called once before the first plot is written (when
+// there is one). A plot that could not be kept is reported with its reason and its file. Main
 // thread, after the runs have stopped.
-bool save_plots_for_recovery(const std::function<void()>& before_writing);
+RECOVERY_COUNT save_plots_for_recovery(const std::function<void()>& before_writing);
 
 // At start: the plots that the last ends kept and no start has taken yet. With `open`, they are
 // loaded, but for files among the `given` ones, and the status line says how many were opened from

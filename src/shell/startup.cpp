@@ -60,6 +60,8 @@ namespace {
 
 std::unique_ptr<UCON> debug_console;
 bool run_shutdown_once = false;
+// The last line of an end that could not keep every unsaved plot, in place of "Final exit OK".
+std::string final_exit_line;
 
 // The time the runs have in all to stop when the program ends without a question; whatever a run
 // holds by then is what is kept.
@@ -327,14 +329,22 @@ int exit_application()
     // Nobody answers an end asked for without a question: the runs stop as the user's stop stops
     // them, and every plot with unsaved points is kept in the recovery folder before the settings
     // list the plots open, so that the next start opens those files. A plot that could not be kept
-    // makes the program end with 1.
+    // makes the program end with 1, its last line saying how many were kept.
     // The settings are saved before any plot is written as well: an end cut short while it writes
     // them (its sender's grace running out) keeps them still.
     std::string settings_failure;
     if (end_unasked) {
         stop_all_runs_within(UNASKED_RUN_STOP_MS);
-        if (!save_plots_for_recovery([&settings_failure] { save_settings_at_exit(settings_failure); }))
+        const RECOVERY_COUNT plots =
+            save_plots_for_recovery([&settings_failure] { save_settings_at_exit(settings_failure); });
+        final_exit_line.clear();
+        if (plots.kept < plots.plots) {
             exit_code = 1;
+            final_exit_line = "Final exit: " + (plots.kept == 0 ? std::string("none") : std::to_string(plots.kept)) +
+                              " of " + std::to_string(plots.plots) + " unsaved plot(s) kept";
+            if (plots.kept > 0)
+                final_exit_line += " in " + recovery_folder();
+        }
     }
     ui_focus_window(kwl_main_window());
     if (end_unasked || !kwl_key_held(vk::shift)) {
@@ -380,5 +390,5 @@ void final_cleanup(int status)
     script_engine_shutdown();
     kwl_shutdown();
     DSP_shutdown();
-    log_printf("Final exit OK\n");
+    log_printf("%s\n", final_exit_line.empty() ? "Final exit OK" : final_exit_line.c_str());
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -430,9 +431,25 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, previous);
   EXPECT_FALSE(saved);
-  EXPECT_NE(quiet.take().find("Could not write to file " + file + " -- disk full or file locked?"), std::string::npos);
+  // The first error is the one said, not a full disk's.
+  EXPECT_NE(quiet.take().find("Could not write to file " + file + ": " + std::strerror(EFBIG)), std::string::npos);
   EXPECT_EQ(read_bytes(file), good);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.folder), {}), 1);
+
+  // A temporary file that another program removed while it was written.
+  static std::filesystem::path folder;
+  folder = dir.folder;
+  save_vxm_write_hook = [](SOURCE&) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".tmp") {
+        std::filesystem::remove(entry.path());
+      }
+    }
+  };
+  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  save_vxm_write_hook = nullptr;
+  EXPECT_NE(quiet.take().find("Could not write to file " + file + ": " + std::strerror(ENOENT)), std::string::npos);
+  EXPECT_EQ(read_bytes(file), good);
 
   // A file that cannot be opened is reported with the system's reason.
   std::filesystem::permissions(file, std::filesystem::perms::owner_read);
@@ -590,6 +607,48 @@ TEST(VxmWriter, PlotsSavedSideBySideWriteTheFilesTheyWriteAlone)
     EXPECT_TRUE(saved[i]) << i;
     EXPECT_TRUE(read_bytes(paths[i]) == alone[i]) << "plot " << i << " differs when saved beside the others";
   }
+}
+
+// A finished plot's phase records are read a slice at a time while the file is written: every
+// sample of a plot of many slices is written in its place, and a record changed between slices
+// fails the save rather than write a file of two records' parts.
+TEST(VxmWriter, APlotOfManySlicesIsWrittenWholeAndOneChangedMeanwhileIsNotSaved)
+{
+  ConsoleCapture quiet;
+  ScratchFolder dir;
+  constexpr int n = 150'001;
+  auto s = std::make_unique<SOURCE>();
+  s->n_records = 2;
+  s->record_length = n;
+  ASSERT_TRUE(s->create_phase_records());
+  for (int i = 0; i < n; ++i) {
+    for (int r = 0; r < 2; ++r) s->P[r]->add_sample(raw_phase(r, i), FullMode::refuse, false);
+  }
+  const std::string file = dir.path("large.vxm");
+  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  const std::string text = read_bytes(file);
+  const char* p = std::strstr(text.c_str(), "TIC 150001 2\n");
+  ASSERT_NE(p, nullptr);
+  p += std::strlen("TIC 150001 2\n");
+  for (int i = 0; i < n; ++i) {
+    for (int r = 0; r < 2; ++r) {
+      char* end = nullptr;
+      const double v = std::strtod(p, &end);
+      ASSERT_NE(end, p) << i;
+      p = end;
+      ASSERT_EQ(v, s->P[r]->raw()[i]) << "record " << r << ", sample " << i;
+    }
+  }
+
+  static SOURCE* changed;
+  changed = s.get();
+  save_vxm_write_hook = [](SOURCE&) { changed->P[1]->snapshot(); };
+  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  save_vxm_write_hook = nullptr;
+  EXPECT_NE(quiet.take().find("Could not write to file " + file + ": the plot changed while it was written"),
+            std::string::npos);
+  EXPECT_EQ(read_bytes(file), text);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.folder), {}), 1);
 }
 
 TEST(VxmWriter, SavesOfASlidingRecordAreNeverTorn)

@@ -3,10 +3,12 @@
 // kept in a new file of its own in Recovered/ of the settings folder, which loads back with its
 // points and never replaces an earlier file, whatever the plot's name holds; the settings saved
 // whatever the keys, before the plots as well as after; a plot that could not be kept (a folder
-// that is a link or open to others, a full disk) reported with its reason and its file and the end
-// going on with exit code 1, with no note left when no file was kept; an end killed while it writes
-// leaving only whole files; the plots written side by side; the next start opening the kept plots once, or naming their folder. A
-// second close signal at the exit question asks for that end.
+// that is a link or open to others, a file too large, no memory, a full disk) reported with its
+// reason and its own file and the end going on with exit code 1, with no note left when no file was
+// kept; a nearly full disk keeping as many plots as it holds; an end killed while it writes leaving
+// only whole files; the plots written side by side, each once, numbered in their order and named as
+// they are kept; the next start opening the kept plots once, or naming their folder. A second close
+// signal at the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
 #include "shell/startup.h"
@@ -27,20 +29,43 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The date and time that the recovery files' names start with, read after the text in what was
+// said.
+std::string when_of(const std::string& said, const std::string& before)
+{
+    const size_t at = said.find(before);
+    return at == std::string::npos ? "" : said.substr(at + before.size(), std::string("yyyy-MM-dd HH-mm-ss").size());
+}
+
+// The bytes that the recovery folder's files hold: they grow while the end writes.
+long long bytes_in_recovery_folder()
+{
+    long long bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+        bytes += static_cast<long long>(entry.file_size(ec));
+    return bytes;
+}
 
 class UnaskedExitTest : public ShellTest {
 protected:
@@ -118,14 +143,6 @@ protected:
         return names;
     }
 
-    // The date and time that the recovery files' names start with, read after the text in what was
-    // said.
-    static std::string when_of(const std::string& said, const std::string& before)
-    {
-        const size_t at = said.find(before);
-        return at == std::string::npos ? "" : said.substr(at + before.size(), std::string("yyyy-MM-dd HH-mm-ss").size());
-    }
-
     bool asked_anything() const { return !ui_test_messages().empty() || !ui_test_unexpected_modals().empty(); }
 
     ScratchFolder folder;
@@ -173,36 +190,62 @@ TEST_F(UnaskedExitTest, KeepsEveryPlotWithUnsavedPointsInAFileOfItsOwnAsksNothin
     EXPECT_EQ(read_all(fs::path(recovery_folder()) / names[0]), first);
 }
 
-// The plots are written side by side, as many at once as there are processors; the files are then
-// named in the plots' order.
-TEST_F(UnaskedExitTest, ThePlotsAreWrittenSideBySide)
+// Plots of one name are written side by side, as many at once as there are processors, each once:
+// their files are numbered in the plots' order, and each is named as soon as it is kept.
+TEST_F(UnaskedExitTest, PlotsOfOneNameAreWrittenSideBySideEachOnceNumberedInTheirOrderAndNamedAsKept)
 {
-    static const int plots = 3;
-    static const int together = static_cast<int>(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
-    static std::atomic<int> arrived;
+    static const int plots = 4;
+    static const int together = static_cast<int>(std::min<unsigned>(plots, std::max(1u, std::thread::hardware_concurrency())));
+    static std::atomic<int> writes;
     static std::atomic<bool> gave_up;
-    arrived = 0;
+    static std::atomic<bool> named_late;
+    writes = 0;
     gave_up = false;
+    named_late = false;
     // Each write waits until as many writes as may run at once have begun; written one after
-    // another, the first waits in vain while nothing moves.
-    save_vxm_write_hook = [](SOURCE&) {
-        ++arrived;
-        if (!gave_up && !wait_while_progressing([] { return arrived >= together; }, [] { return arrived.load(); },
+    // another, the first waits in vain while nothing moves. The last plot's write then waits until
+    // the others' files are named.
+    save_vxm_write_hook = [](SOURCE& plot) {
+        ++writes;
+        if (!gave_up && !wait_while_progressing([] { return writes >= together; }, [] { return writes.load(); },
                                                 std::chrono::seconds(10)))
             gave_up = true;
+        if (&plot != &sources[plots - 1])
+            return;
+        const auto console = [] { return read_all("/proc/self/fd/" + std::to_string(::fileno(console_stream()))); };
+        const auto named = [&console] {
+            const std::string text = console();
+            size_t lines = 0;
+            for (size_t at = text.find("Unsaved plot saved as "); at != std::string::npos;
+                 at = text.find("Unsaved plot saved as ", at + 1))
+                ++lines;
+            return lines;
+        };
+        if (!wait_while_progressing([&named] { return named() >= plots - 1; }, bytes_in_recovery_folder,
+                                    std::chrono::seconds(10)))
+            named_late = true;
     };
     ConsoleCapture console;
     for (int slot = 0; slot < plots; ++slot)
-        unsaved_plot(slot, std::string(1, static_cast<char>('A' + slot)).c_str(), 10 + slot);
+        unsaved_plot(slot, "Plot", 10 + slot);
     EXPECT_EQ(exit_application(), 1);
     save_vxm_write_hook = nullptr;
     EXPECT_FALSE(gave_up) << "the plots were not written side by side";
-    EXPECT_EQ(recovered_points(), (std::multiset<int>{10, 11, 12}));
+    EXPECT_FALSE(named_late) << "the files kept were not named until the last was";
+    EXPECT_EQ(writes, plots);
     const std::string text = console.take();
-    const size_t a = text.find(" A.vxm\n");
-    const size_t b = text.find(" B.vxm\n");
-    const size_t c = text.find(" C.vxm\n");
-    EXPECT_TRUE(a != std::string::npos && a < b && b < c && c != std::string::npos) << text;
+    const std::string when = when_of(text, "Unsaved plot saved as " + recovery_folder());
+    for (int i = 0; i < plots; ++i) {
+        const std::string name = when + " Plot" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
+        SCOPED_TRACE(name);
+        EXPECT_NE(text.find("Unsaved plot saved as " + recovery_folder() + name + "\n"), std::string::npos) << text;
+        SOURCE& reader = sources[MAX_SOURCES - 1];
+        EXPECT_EQ(load_now(reader, recovery_folder() + name, false), STATE_COMPLETE);
+        EXPECT_EQ(reader.P[0] ? reader.P[0]->count : -1, 10 + i);
+        reader.close();
+        reader.reset();
+    }
+    EXPECT_EQ(folder_entries().size(), static_cast<size_t>(plots) + 1);
     EXPECT_EQ(exit_code, 0);
 }
 
@@ -335,8 +378,9 @@ TEST_F(UnaskedExitTest, EveryPlotIsKeptWhateverItsNameHolds)
         EXPECT_NE(settings.find("\"VXM_source\" " + recovery_folder() + name + "\n"), std::string::npos) << settings;
 }
 
-// A full disk keeps no file and leaves no note for the next start; each failure names its file.
-TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
+// Plots that no file can hold keep no file and leave no note for the next start; each failure
+// names its file and the system's reason.
+TEST_F(UnaskedExitTest, FilesTooLargeLeaveNoNoteAndEveryFailureNamesItsFileAndReason)
 {
     for (const bool one_fits : {false, true}) {
         SCOPED_TRACE(one_fits);
@@ -346,7 +390,7 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         unsaved_plot(1, "Big B", 40000);
         if (one_fits)
             unsaved_plot(2, "Small", 5);
-        // A file-size limit stands in for a full disk.
+        // A file-size limit that the small plot is within.
         rlimit old {};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit small = old;
@@ -360,7 +404,7 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         const std::string said = console.take();
         for (const char* name : {"Big A", "Big B"}) {
             const std::string failure = "Could not write to file " + recovery_folder();
-            const size_t at = said.find(failure + when_of(said, failure) + " " + name + ".vxm -- disk full");
+            const size_t at = said.find(failure + when_of(said, failure) + " " + name + ".vxm: " + std::strerror(EFBIG));
             EXPECT_NE(at, std::string::npos) << said;
         }
         std::vector<std::string> names;
@@ -378,6 +422,120 @@ TEST_F(UnaskedExitTest, AFullDiskLeavesNoNoteAndEveryFailureNamesItsFile)
         for (const std::string& name : names)
             fs::remove(fs::path(recovery_folder()) / name);
     }
+}
+
+// A plot whose write cannot have its memory is named with its file and the reason; the others are
+// kept and the program goes on to its end.
+TEST_F(UnaskedExitTest, APlotThatCannotHaveTheMemoryToBeWrittenIsNamedAndTheOthersAreKept)
+{
+    ConsoleCapture console;
+    save_vxm_write_hook = [](SOURCE& plot) {
+        if (&plot == &sources[1])
+            throw std::bad_alloc();
+    };
+    for (int slot = 0; slot < 3; ++slot)
+        unsaved_plot(slot, "Plot", 10 + slot);
+    EXPECT_EQ(exit_application(), 1);
+    save_vxm_write_hook = nullptr;
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(recovered_points(), (std::multiset<int>{10, 12}));
+    const std::string said = console.take();
+    const std::string failure = "Could not write to file " + recovery_folder();
+    EXPECT_NE(said.find(failure + when_of(said, failure) + " Plot (2).vxm: " + std::strerror(ENOMEM)), std::string::npos)
+        << said;
+}
+
+// An end in a child process whose settings folder is a small file system of its own (a mount
+// namespace of its own), with three plots named "Big" of `points`, `points` + 1 and `points` + 2
+// points: the child's exit code, 0 when the first `expected` plots were kept, each under the name
+// chosen for it in the plots' order and loading back with its points, and each plot after them had
+// its own file named for a full disk; 77 when no file system can be mounted here.
+int end_on_a_small_disk(const std::string& locdata, const char* size, int points, int expected)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string options = std::string("size=") + size + ",mode=0700";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", locdata.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            std::_Exit(77);
+        ConsoleCapture console;
+        exit_application();
+        const std::string said = console.take();
+        const std::string folder = recovery_folder();
+        std::string when = when_of(said, "Unsaved plot saved as " + folder);
+        if (when.empty())
+            when = when_of(said, "Could not write to file " + folder);
+        int kept = 0;
+        bool right = exit_code == (expected == 3 ? 0 : 1);
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = folder + when + " Big" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
+            const bool saved = said.find("Unsaved plot saved as " + path + "\n") != std::string::npos;
+            const bool lost =
+                said.find("Could not write to file " + path + " -- disk full or file locked?") != std::string::npos;
+            SOURCE& reader = sources[MAX_SOURCES - 1];
+            const bool loads = saved && load_now(reader, path, false) == STATE_COMPLETE && reader.P[0] &&
+                               reader.P[0]->count == points + i;
+            reader.close();
+            reader.reset();
+            right = right && saved == (i < expected) && saved != lost && saved == loads && fs::exists(path) == saved;
+            kept += saved ? 1 : 0;
+        }
+        if (!right)
+            std::fprintf(stderr, "%d plots kept of 3; said:\n%s\n", kept, said.c_str());
+        std::_Exit(right ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A nearly full disk keeps as many plots as it holds, the first in the plots' order, and names the
+// file of each plot it could not hold. A plot that found no room while the others were written
+// beside it, the space their files took meanwhile since freed, is written again alone and kept.
+TEST_F(UnaskedExitTest, ANearlyFullDiskKeepsAsManyPlotsAsItHoldsAndNamesEachLostFile)
+{
+    // Files of about 1.6 MB each, two of which fit in 4 MB beside the settings.
+    constexpr int points = 60000;
+    for (int slot = 0; slot < 3; ++slot)
+        unsaved_plot(slot, "Big", points + slot);
+    const int nearly_full = end_on_a_small_disk(folder.folder.string(), "4m", points, 2);
+    if (nearly_full == 77)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    EXPECT_EQ(nearly_full, 0);
+
+    // The first plot's write finds the disk full of what the others' writes held, given back once
+    // they are done.
+    static std::atomic<int> first_plot_writes;
+    first_plot_writes = 0;
+    save_vxm_write_hook = [](SOURCE& plot) {
+        const fs::path taken = fs::path(recovery_folder()).parent_path().parent_path() / "taken";
+        if (&plot != &sources[0])
+            return;
+        if (++first_plot_writes > 1) {
+            fs::remove(taken);
+            return;
+        }
+        const auto kept = [] {
+            long long files = 0;
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
+                files += entry.path().extension() == ".vxm" ? 1 : 0;
+            return files;
+        };
+        wait_while_progressing([&kept] { return kept() == 2; }, kept, std::chrono::seconds(10));
+        FILE* filler = std::fopen(taken.c_str(), "w");
+        const std::string block(4096, 'x');
+        while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0)
+            ;
+        if (filler != nullptr)
+            std::fclose(filler);
+    };
+    for (int slot = 0; slot < 3; ++slot)
+        unsaved_plot(slot, "Big", points + slot);
+    EXPECT_EQ(end_on_a_small_disk(folder.folder.string(), "8m", points, 3), 0);
+    save_vxm_write_hook = nullptr;
 }
 
 // SIGKILL (a sender's grace running out) at any moment of the recovery leaves no file under a
@@ -416,14 +574,7 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
                             }
                         return lines;
                     };
-                    const auto written = [] {
-                        long long bytes = 0;
-                        std::error_code ec;
-                        for (const auto& entry : fs::directory_iterator(recovery_folder(), ec))
-                            bytes += static_cast<long long>(entry.file_size(ec));
-                        return bytes;
-                    };
-                    if (!wait_while_progressing([&noted] { return noted() >= kill_at - 1; }, written,
+                    if (!wait_while_progressing([&noted] { return noted() >= kill_at - 1; }, bytes_in_recovery_folder,
                                                 std::chrono::seconds(20)))
                         std::_Exit(3);
                     ::kill(::getpid(), SIGKILL);

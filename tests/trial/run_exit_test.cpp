@@ -737,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(RunExit, SigtermDuringARun,
                          [](const testing::TestParamInfo<InstrumentRun>& info) { return std::string(info.param.name); });
 
 // A recovery folder that cannot be made (a file stands in its place): the program says why and
-// still ends, with 1.
+// still ends, with 1, its last line saying that no plot was kept.
 TEST_F(RunExit, SigtermWithAPlotThatCannotBeKeptSaysWhyAndEndsWithOne)
 {
     ::setenv("VARNEX_SIM_DRIVER", "1", 1);
@@ -753,7 +753,9 @@ TEST_F(RunExit, SigtermWithAPlotThatCannotBeKeptSaysWhyAndEndsWithOne)
                         " for the unsaved plots: it is not a folder"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Final exit OK"), std::string::npos) << text;
+    // The last line says that nothing was kept, not that all went well.
+    EXPECT_NE(text.find("Final exit: none of 1 unsaved plot(s) kept\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Final exit OK"), std::string::npos) << text;
 }
 
 TEST_F(RunExit, SigtermWithNothingUnsavedWritesNoFile)
