@@ -143,7 +143,7 @@ void take_recovered_plots(bool open, const std::vector<std::string>& given)
             text += " and opened again";
         else
             text += "; " + std::to_string(count - waiting.size()) + " opened again, " + plots_text(waiting.size()) +
-                    " wait there for a start with free plot slots";
+                    (waiting.size() == 1 ? " waits" : " wait") + " there for a start with free plot slots";
     } else if (left.earlier_note) {
         text = "Plots left unsaved when Varnex last ended were saved in " + folder;
     }
