@@ -5,8 +5,10 @@
 // whatever the keys, before the plots as well as after; a plot that could not be kept (a folder
 // that is a link or open to others, a full disk) reported with its reason and its file and the end
 // going on with exit code 1, with no note left when no file was kept; an end killed while it writes
-// leaving only whole files; the plots written side by side; the next start opening the kept plots once, or naming their folder. A
-// second close signal at the exit question asks for that end.
+// leaving only whole files; the plots written side by side; the next start opening the kept plots
+// once, as many as find a slot, or naming their folder, removing only the temporary files whose
+// writers are gone and reading no folder that others may have written. A second close signal at
+// the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
 #include "shell/recovery_note.h"
