@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/held_file.h"
 #include "core/reporting.h"
 #include "platform/sys/system_error.h"
+
+#include <filesystem>
+#include <sys/file.h>
 
 namespace {
 
@@ -51,16 +55,20 @@ bool SAFE_FILE::open(const char* path)
     errno = EISDIR;
     return false;
   }
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + "." + std::to_string(getpid()) + "." + std::to_string(temp_counter++) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      break;
-    }
-  }
-  if (fd < 0) {
+  // The temporary file's lock, held until it is published or dropped, tells a sweep that its
+  // writer lives.
+  lock = create_locked_file(
+      [this](unsigned) { return target + "." + std::to_string(getpid()) + "." + std::to_string(temp_counter++) + ".tmp"; },
+      0666, temp);
+  if (lock < 0) {
     temp.clear();
+    return false;
+  }
+  const int fd = ::fcntl(lock, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    const int saved = errno;
+    discard();
+    errno = saved;
     return false;
   }
   write_error = 0;
@@ -76,8 +84,7 @@ bool SAFE_FILE::open(const char* path)
   if (file == nullptr) {
     const int saved = errno;
     ::close(fd);
-    ::unlink(temp.c_str());
-    temp.clear();
+    discard();
     errno = saved;
     return false;
   }
@@ -149,9 +156,12 @@ bool SAFE_FILE::finish(int (*publish)(const char* temp, const char* target))
   }
   if (error != 0) {
     ::unlink(temp.c_str());
-    errno = error;
   }
   temp.clear();
+  release_lock();
+  if (error != 0) {
+    errno = error;
+  }
   return error == 0;
 }
 
@@ -165,6 +175,61 @@ void SAFE_FILE::discard()
     ::unlink(temp.c_str());
     temp.clear();
   }
+  release_lock();
+}
+
+void SAFE_FILE::release_lock()
+{
+  if (lock >= 0) {
+    ::close(lock);
+    lock = -1;
+  }
+}
+
+namespace {
+
+// Whether the name is that of a temporary file of a save: "<name>.<digits>.<digits>.tmp".
+bool is_temporary_name(const std::string& name)
+{
+  const auto digits_before = [&name](size_t end) {
+    size_t start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
+      --start;
+    }
+    return start < end && start > 0 && name[start - 1] == '.' ? start - 1 : std::string::npos;
+  };
+  if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
+    return false;
+  }
+  const size_t count_dot = digits_before(name.size() - 4);
+  return count_dot != std::string::npos && digits_before(count_dot) != std::string::npos;
+}
+
+}  // namespace
+
+int remove_abandoned_temporaries(const std::string& folder)
+{
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder_fd < 0) {
+    return 0;
+  }
+  int removed = 0;
+  // While a save makes its file under the folder's shared lock, the sweep is left to a later start.
+  if (::flock(folder_fd, LOCK_EX | LOCK_NB) == 0) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string path = entry.path().string();
+      if (!is_temporary_name(entry.path().filename().string())) {
+        continue;
+      }
+      if (const int fd = open_unheld_file(path.c_str()); fd >= 0) {
+        removed += remove_held_file(path.c_str(), fd);
+        ::close(fd);
+      }
+    }
+  }
+  ::close(folder_fd);
+  return removed;
 }
 
 bool save_bytes_safely(const char* path, const void* data, size_t size)

@@ -1,6 +1,7 @@
 // SAFE_FILE: writes a file through a temporary file beside the target. The temporary file is
 // renamed over the target only after the write, the flush and the close succeeded, so a failed
-// save leaves the old file as it was.
+// save leaves the old file as it was. The writer holds the temporary file's lock (see held_file.h)
+// from before the file bears its name until it has been renamed or removed.
 #pragma once
 
 #include <cstdio>
@@ -36,13 +37,20 @@ public:
 private:
   // Writes out and closes the stream, then publishes the temporary file with `publish`.
   bool finish(int (*publish)(const char* temp, const char* target));
+  void release_lock();
 
   std::string target;
   std::string temp;
   FILE* file = nullptr;
+  int lock = -1;          // the temporary file, open to hold its lock
   int write_error = 0;   // the error of a write_through that failed
   off_t settled = 0;      // the disk has written the bytes before this offset
 };
+
+// Removes the temporary files ("<name>.<pid>.<count>.tmp") that saves left in the folder when their
+// writers were gone: only regular files of the user's own whose locks are free, never through a
+// link; a save that still writes keeps its file wherever it runs. The count removed.
+int remove_abandoned_temporaries(const std::string& folder);
 
 // Writes the bytes as the whole new content of the file through SAFE_FILE; false (old file kept,
 // errno set) when anything failed.

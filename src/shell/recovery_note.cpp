@@ -1,13 +1,18 @@
 #include "shell/recovery_note.h"
 
-#include "core/safe_file.h"
+#include "core/held_file.h"
 #include "core/reporting.h"
-#include "platform/sys/file_ops.h"
 #include "platform/sys/system_error.h"
 
+#include <atomic>
 #include <cerrno>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+std::atomic<unsigned> note_counter{0};
 
 std::string reason_of(int error)
 {
@@ -15,16 +20,74 @@ std::string reason_of(int error)
     return format_system_error(text, sizeof text, error);
 }
 
+// Writes the text over the start of the file and syncs it: 0 or errno. The text only grows, so a
+// write cut short leaves what was there before and a last line without its end.
+int write_over(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno != EINTR)
+            return errno;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+RECOVERY_NOTE::~RECOVERY_NOTE()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
 
 void RECOVERY_NOTE::add(const std::string& path)
 {
     names_ += path.substr(folder_.size()) + '\n';
-    int error = path_.empty() ? create_unique_file(folder_, RECOVERY_NOTE_PREFIX, "", path_) : 0;
-    if (error == 0 && !save_bytes_safely(path_.c_str(), names_.data(), names_.size()))
-        error = errno;
+    int error = 0;
+    if (descriptor_ < 0) {
+        descriptor_ = create_locked_file(
+            [this](unsigned) {
+                return folder_ + RECOVERY_NOTE_PREFIX + std::to_string(::getpid()) + "-" +
+                       std::to_string(note_counter++);
+            },
+            0600, path_);
+        if (descriptor_ < 0) {
+            error = errno;
+            path_.clear();
+        }
+    }
+    if (error == 0)
+        error = write_over(descriptor_, names_);
     if (error != 0)
         VX_warning_printf("Couldn't write the note %s that names the plots saved for the next start: %s",
                           path_.empty() ? (folder_ + RECOVERY_NOTE_PREFIX + "...").c_str() : path_.c_str(),
                           reason_of(error).c_str());
+}
+
+bool read_recovery_note(const std::string& folder, const std::string& name, bool take,
+                        std::vector<std::string>& files)
+{
+    const std::string path = folder + name;
+    const int fd = open_unheld_file(path.c_str());
+    if (fd < 0)
+        return false;
+    std::string listed;
+    char block[65536];
+    ssize_t n = 0;
+    while (listed.size() <= RECOVERY_NOTE_BYTES && ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)))
+        listed.append(block, n > 0 ? static_cast<size_t>(n) : 0);
+    const bool read = n == 0 && listed.size() <= RECOVERY_NOTE_BYTES && (!take || remove_held_file(path.c_str(), fd));
+    ::close(fd);
+    if (!read)
+        return false;
+    // A last line without its end is a write cut short.
+    for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string file = listed.substr(at, end - at);
+        struct stat info {};
+        if (!file.empty() && file.find('/') == std::string::npos && ::lstat((folder + file).c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            files.push_back(folder + file);
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The notes of the ends that kept files, one each, beside the files until a start takes them:
 // the names of the files kept, one a line.
@@ -12,10 +13,15 @@ inline constexpr const char* RECOVERY_NOTE_PREFIX = ".recovered-";
 inline constexpr size_t RECOVERY_NOTE_BYTES = 1 << 20;
 
 // The note of one end, made with the first file that end keeps and written again, whole, with each
-// file after it, so that an end cut short still names what it kept.
+// file after it, so that an end cut short still names what it kept. The end holds the note's lock
+// from before the note bears its name until the note is destroyed: no start takes a note that its
+// end may still add to.
 class RECOVERY_NOTE {
 public:
     explicit RECOVERY_NOTE(std::string folder) : folder_(std::move(folder)) {}
+    RECOVERY_NOTE(const RECOVERY_NOTE&) = delete;
+    RECOVERY_NOTE& operator=(const RECOVERY_NOTE&) = delete;
+    ~RECOVERY_NOTE();
 
     // Adds the kept file (a path in the folder) to the note.
     void add(const std::string& path);
@@ -24,4 +30,12 @@ private:
     std::string folder_;
     std::string path_;
     std::string names_;
+    int descriptor_ = -1;  // the note, open to hold its lock
 };
+
+// Reads the note `name` of the folder once its end has finished it (holds its lock no more), and
+// adds the files it names that are regular files of the folder to `files`. With `take`, the note is
+// removed, by this call alone of all that read it. False when it is no note of ours, its end still
+// writes it, or another start took it first.
+bool read_recovery_note(const std::string& folder, const std::string& name, bool take,
+                        std::vector<std::string>& files);

@@ -1,14 +1,15 @@
 #include "shell/recovery_files.h"
 
 #include "core/reporting.h"
+#include "core/safe_file.h"
+#include "model/vxm_loader.h"
 #include "platform/sys/file_ops.h"
-#include "platform/sys/regular_file.h"
+#include "platform/sys/system_error.h"
 #include "shell/plot_loading.h"
 #include "shell/recovery_note.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,33 +20,8 @@
 
 namespace {
 
-// Whether the name is that of a file that a save writes before it takes its own name.
-bool is_temporary(const std::string& name)
-{
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
-
-// Whether the temporary file's name ("<name>.<pid>.<count>.tmp") is that of a save whose program is
-// gone.
-bool unfinished_file(const std::string& name)
-{
-    const std::string stem = name.substr(0, name.size() - 4);
-    const size_t count_dot = stem.rfind('.');
-    if (count_dot == std::string::npos || count_dot == 0)
-        return false;
-    const size_t pid_dot = stem.rfind('.', count_dot - 1);
-    if (pid_dot == std::string::npos)
-        return false;
-    const std::string pid = stem.substr(pid_dot + 1, count_dot - pid_dot - 1);
-    const std::string count = stem.substr(count_dot + 1);
-    const auto digits = [](const std::string& text) {
-        return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (!digits(pid) || !digits(count))
-        return false;
-    const pid_t writer = static_cast<pid_t>(std::stol(pid));
-    return writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
-}
+// The empty note that ends of an earlier version left for the next start to name the folder.
+constexpr const char* EARLIER_NOTE = ".unannounced";
 
 // Whether the two paths name one file.
 bool same_file(const struct stat& a, const std::string& path)
@@ -54,41 +30,88 @@ bool same_file(const struct stat& a, const std::string& path)
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What the last ends left in the folder for this start: the files their notes name, each note taken
-// (removed) by this start alone, and the count of the unfinished files removed.
+// What the last ends left in the folder for this start: the files their finished notes name (each
+// note taken by this start alone when `take`), whether an earlier version's note is there, and the
+// count of the unfinished files removed.
 struct LEFT_BEHIND {
     std::vector<std::string> files;
+    bool earlier_note = false;
     int unfinished = 0;
 };
 
-LEFT_BEHIND take_left_behind(const std::string& folder)
+LEFT_BEHIND look_at_left_behind(const std::string& folder, bool take)
 {
     LEFT_BEHIND left;
+    left.unfinished = remove_abandoned_temporaries(folder);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        const std::string path = folder + name;
-        if (is_temporary(name)) {
-            left.unfinished += unfinished_file(name) && ::unlink(path.c_str()) == 0;
-            continue;
-        }
-        if (name.rfind(RECOVERY_NOTE_PREFIX, 0) != 0)
-            continue;
-        std::string listed;
-        READ_OPENING opening;
-        // Another start that removed the note first takes its files.
-        if (!read_regular_file(path.c_str(), listed, opening, RECOVERY_NOTE_BYTES) || ::unlink(path.c_str()) != 0)
-            continue;
-        for (size_t at = 0, end; at < listed.size(); at = end + 1) {
-            end = std::min(listed.find('\n', at), listed.size());
-            const std::string file = listed.substr(at, end - at);
-            struct stat info {};
-            if (!file.empty() && file.find('/') == std::string::npos && ::lstat((folder + file).c_str(), &info) == 0 &&
-                S_ISREG(info.st_mode))
-                left.files.push_back(folder + file);
-        }
+        if (name.rfind(RECOVERY_NOTE_PREFIX, 0) == 0)
+            read_recovery_note(folder, name, take, left.files);
     }
+    const std::string earlier = folder + EARLIER_NOTE;
+    struct stat info {};
+    left.earlier_note = ::lstat(earlier.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                        (!take || ::unlink(earlier.c_str()) == 0);
     return left;
+}
+
+// What keeps the user from a folder with the fault (private_folder_fault's) and what to do.
+std::string folder_advice(const struct stat& info, const std::string& folder)
+{
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
+        return "move it away, and the next end that keeps plots makes the folder anew";
+    if (info.st_uid != ::getuid())
+        return "that account or root must remove it";
+    return "check what it holds, then close it to other accounts (chmod 700 " + folder + ")";
+}
+
+// Whether the folder is one that no one else may have written; else says what is wrong with it
+// and what to do, and leaves it as it is.
+bool folder_is_private(const std::string& folder)
+{
+    const std::string name = folder.substr(0, folder.size() - 1);
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            char reason[256];
+            VX_warning_printf("Couldn't look for plots kept at an end in %s: %s", folder.c_str(),
+                              format_system_error(reason, sizeof reason, errno));
+        }
+        return false;
+    }
+    if (const std::string fault = private_folder_fault(info); !fault.empty()) {
+        VX_warning_printf("Plots kept at an end in %s are left unread there: %s; %s", folder.c_str(), fault.c_str(),
+                          folder_advice(info, name).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Opens the files, but for those among the given ones; those that find no plot slot are
+// returned.
+std::vector<std::string> open_kept_files(const std::vector<std::string>& files, const std::vector<std::string>& given)
+{
+    const LOAD_REPORTS reports = std::make_shared<REPORT_GROUP>();
+    std::vector<std::string> waiting;
+    for (const std::string& file : files) {
+        struct stat kept {};
+        const bool among_given = ::stat(file.c_str(), &kept) == 0 &&
+                                 std::any_of(given.begin(), given.end(), [&](const std::string& name) {
+                                     return !is_file_pattern(name) && same_file(kept, name);
+                                 });
+        if (among_given)
+            continue;
+        // Once one is refused, the others wait with it rather than be refused each in turn.
+        if (!waiting.empty() || !start_vxm_loader(file.c_str(), false, nullptr, reports))
+            waiting.push_back(file);
+    }
+    return waiting;
+}
+
+std::string plots_text(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " plot" : " plots");
 }
 
 }  // namespace
@@ -96,30 +119,33 @@ LEFT_BEHIND take_left_behind(const std::string& folder)
 void take_recovered_plots(bool open, const std::vector<std::string>& given)
 {
     const std::string folder = recovery_folder();
-    struct stat info {};
-    // Only a folder that no one else may have written is read.
-    if (::lstat(folder.substr(0, folder.size() - 1).c_str(), &info) != 0 || !private_folder_fault(info).empty())
+    if (!folder_is_private(folder))
         return;
-    const LEFT_BEHIND left = take_left_behind(folder);
-    if (open) {
-        const LOAD_REPORTS reports = std::make_shared<REPORT_GROUP>();
-        for (const std::string& file : left.files) {
-            struct stat kept {};
-            const bool among_given = ::stat(file.c_str(), &kept) == 0 &&
-                                     std::any_of(given.begin(), given.end(), [&](const std::string& name) {
-                                         return !is_file_pattern(name) && same_file(kept, name);
-                                     });
-            if (!among_given)
-                load_measurement_file(file, reports);
-        }
+    const LEFT_BEHIND left = look_at_left_behind(folder, open);
+    std::vector<std::string> waiting;
+    if (open)
+        waiting = open_kept_files(left.files, given);
+    if (!waiting.empty()) {
+        RECOVERY_NOTE note(folder);
+        for (const std::string& file : waiting)
+            note.add(file);
     }
     // Its own group: a warning made just before does not hold this one back.
     const REPORT_GROUP reports;
     const size_t count = left.files.size();
     std::string text;
     if (count > 0) {
-        text = std::to_string(count) + (count == 1 ? " plot" : " plots") + " left unsaved when Varnex last ended " +
-               (count == 1 ? "was" : "were") + " saved in " + folder + (open ? " and opened again" : "");
+        text = plots_text(count) + " left unsaved when Varnex last ended " + (count == 1 ? "was" : "were") +
+               " saved in " + folder;
+        if (!open)
+            text += "; the next start without a script opens " + std::string(count == 1 ? "it" : "them") + " again";
+        else if (waiting.empty())
+            text += " and opened again";
+        else
+            text += "; " + std::to_string(count - waiting.size()) + " opened again, " + plots_text(waiting.size()) +
+                    (waiting.size() == 1 ? " waits" : " wait") + " there for a start with free plot slots";
+    } else if (left.earlier_note) {
+        text = "Plots left unsaved when Varnex last ended were saved in " + folder;
     }
     if (left.unfinished > 0) {
         text += (text.empty() ? "" : "; ") + std::string("Varnex was ended while it saved plots in ") + folder + ": " +

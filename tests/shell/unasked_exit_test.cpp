@@ -7,13 +7,16 @@
 // reason and its own file and the end going on with exit code 1, with no note left when no file was
 // kept; a nearly full disk keeping as many plots as it holds; an end killed while it writes leaving
 // only whole files; the plots written side by side, each once, numbered in their order and named as
-// they are kept; the next start opening the kept plots once, or naming their folder. A second close
-// signal at the exit question asks for that end.
+// they are kept; the next start opening the kept plots once, as many as find a slot, or naming their
+// folder, removing only the temporary files whose writers are gone and reading no folder that others
+// may have written. A second close signal at the exit question asks for that end.
 #include "shell/plot_loading.h"
 #include "shell/recovery_files.h"
+#include "shell/recovery_note.h"
 #include "shell/startup.h"
 
 #include "core/console_capture.h"
+#include "core/safe_file.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
@@ -32,12 +35,15 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -141,6 +147,33 @@ protected:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Kept files of a few points each in the folder, named by a finished note; the files' paths.
+    static std::vector<std::string> plant_kept(const fs::path& into, const std::vector<std::string>& names)
+    {
+        std::string note;
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            write_bytes((into / name).string(), "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n");
+            note += name + "\n";
+            paths.push_back((into / name).string());
+        }
+        write_bytes((into / ".recovered-planted").string(), note);
+        return paths;
+    }
+
+    // The paths of the loaded plots, once their loads have ended, sorted.
+    static std::vector<std::string> opened_paths()
+    {
+        std::vector<std::string> paths;
+        for (SOURCE& s : sources) {
+            wait_for_worker(s);
+            if (s.in_use)
+                paths.emplace_back(s.path);
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
 
     bool asked_anything() const { return !ui_test_messages().empty() || !ui_test_unexpected_modals().empty(); }
@@ -288,25 +321,26 @@ TEST_F(UnaskedExitTest, APlotThatCannotBeKeptIsReportedWithItsReasonAndTheEndGoe
         const char* what;
         void (*make)(const fs::path& recovered, const fs::path& elsewhere);
         const char* reason;
+        const char* advice;
     } cases[] = {
         {"a link to another folder",
          [](const fs::path& recovered, const fs::path& target) { fs::create_directory_symlink(target, recovered); },
-         "it is a link"},
+         "it is a link", "move it away"},
         {"a file", [](const fs::path& recovered, const fs::path&) { write_bytes(recovered.string(), "x"); },
-         "it is not a folder"},
+         "it is not a folder", "move it away"},
         {"a folder of the user's own open to others",
          [](const fs::path& recovered, const fs::path&) {
              fs::create_directory(recovered);
              ::chmod(recovered.c_str(), 0777);
          },
-         "it is open to other accounts"},
+         "it is open to other accounts", "check what it holds, then close it to other accounts (chmod 700 "},
         {"a folder of another account",
          [](const fs::path& recovered, const fs::path&) {
              fs::create_directory(recovered);
              ::chmod(recovered.c_str(), 0700);
              ASSERT_EQ(::chown(recovered.c_str(), 4242, 4242), 0);
          },
-         "it is owned by another account"},
+         "it is owned by another account", "that account or root must remove it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,10 +358,22 @@ TEST_F(UnaskedExitTest, APlotThatCannotBeKeptIsReportedWithItsReasonAndTheEndGoe
             << said;
         EXPECT_TRUE(fs::is_empty(elsewhere));
         EXPECT_TRUE(fs::exists(folder.folder / "varnex.ini"));
-        // Nor does a start read what such a folder holds.
+        // Nor does a start read what such a folder holds: it says why and what to do, and leaves it.
+        std::vector<std::string> planted;
+        if (fs::is_directory(recovered))
+            planted = plant_kept(recovered, {"planted.vxm"});
         status_text[0] = '\0';
         take_recovered_plots(true, {});
-        EXPECT_STREQ(status_text, "");
+        EXPECT_EQ(std::string(status_text).rfind("Plots kept at an end in " + recovery_folder() +
+                                                     " are left unread there: " + c.reason + "; " + c.advice,
+                                                 0),
+                  0u)
+            << status_text;
+        EXPECT_EQ(count_loaded_sources(), 0);
+        for (const std::string& path : planted)
+            EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::exists(recovered / ".recovered-planted"), !planted.empty());
+        fs::remove_all(elsewhere);
         fs::remove_all(recovered);
         fs::remove(folder.folder / "varnex.ini");
     }
@@ -415,9 +461,12 @@ TEST_F(UnaskedExitTest, FilesTooLargeLeaveNoNoteAndEveryFailureNamesItsFileAndRe
                   one_fits ? 1 : 0);
         EXPECT_EQ(entries.size(), names.size() + (one_fits ? 1 : 0));
         status_text[0] = '\0';
-        take_recovered_plots(false, {});
-        EXPECT_EQ(std::string(status_text),
-                  one_fits ? "1 plot left unsaved when Varnex last ended was saved in " + recovery_folder() : "");
+        take_recovered_plots(true, {});
+        EXPECT_EQ(std::string(status_text), one_fits ? "1 plot left unsaved when Varnex last ended was saved in " +
+                                                           recovery_folder() + " and opened again"
+                                                     : "");
+        EXPECT_EQ(opened_paths().size(), one_fits ? 1u : 0u);
+        empty_slots();
         EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
         for (const std::string& name : names)
             fs::remove(fs::path(recovery_folder()) / name);
@@ -624,48 +673,185 @@ TEST_F(UnaskedExitTest, NothingUnsavedWritesNoFile)
     EXPECT_FALSE(fs::exists(recovery_folder()));
 }
 
-// A start that shows the window opens the plots the last ends kept, but for those it was given
-// already, and says how many and where; a start that runs a script leaves them closed and names
-// the folder. Either takes them once.
-TEST_F(UnaskedExitTest, TheNextStartOpensTheKeptPlotsOnceOrNamesTheirFolder)
+// A start removes a temporary file of a save only when its writer is gone, which the writer's lock
+// on the file tells wherever the writer runs; its process id says nothing (another container, another
+// machine). What is not a regular file of the user's own is never opened through, waited on or
+// removed.
+TEST_F(UnaskedExitTest, AStartRemovesOnlyTheTemporaryFilesWhoseWritersAreGone)
+{
+    const fs::path recovered = recovery_folder();
+    fs::create_directory(recovered);
+    ::chmod(recovered.c_str(), 0700);
+    // Above any process id the system gives.
+    const std::string unseen = ".4194305.";
+    const std::string own = "." + std::to_string(::getpid()) + ".";
+    const fs::path outside = folder.folder / "outside.vxm";
+    write_bytes(outside.string(), "kept");
+    std::vector<int> held;
+    const struct {
+        const char* what;
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        bool removed;
+    } cases[] = {
+        {"a live writer the start cannot see as a process", "Held.vxm" + unseen + "0.tmp",
+         [&held](const fs::path& path) {
+             write_bytes(path.string(), "partial");
+             held.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+             ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
+         },
+         false},
+        {"a writer gone, with a process id nobody has", "Gone.vxm" + unseen + "1.tmp",
+         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, true},
+        {"a writer gone, with this program's own process id", "Mine.vxm" + own + "2.tmp",
+         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, true},
+        {"a link", "Link.vxm" + unseen + "3.tmp",
+         [&outside](const fs::path& path) { fs::create_symlink(outside, path); }, false},
+        {"a FIFO", "Fifo.vxm" + unseen + "4.tmp",
+         [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+        {"another account's file", "Theirs.vxm" + unseen + "5.tmp",
+         [](const fs::path& path) {
+             write_bytes(path.string(), "partial");
+             ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+         },
+         false},
+    };
+    for (const auto& c : cases)
+        c.make(recovered / c.name);
+    // A save of this program that is still being written.
+    SAFE_FILE live;
+    ASSERT_TRUE(live.open((recovered / "Live.vxm").c_str()));
+    std::fputs("points\n", live.stream());
+    const std::vector<std::string> before = folder_entries();
+
+    status_text[0] = '\0';
+    take_recovered_plots(true, {});
+    EXPECT_EQ(std::string(status_text),
+              "Varnex was ended while it saved plots in " + recovery_folder() + ": 2 unfinished file(s) removed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fs::exists(fs::symlink_status(recovered / c.name)), !c.removed);
+    }
+    EXPECT_EQ(folder_entries().size(), before.size() - 2);
+    EXPECT_EQ(read_all(outside), "kept");
+    ASSERT_TRUE(live.commit());
+    EXPECT_EQ(read_all(recovered / "Live.vxm"), "points\n");
+    for (const int fd : held)
+        ::close(fd);
+}
+
+// A start that runs a script leaves the plots the last ends kept closed and noted, naming their
+// folder each time; the next start that shows the window opens them, but for those it was given
+// already, says how many and where, and takes them once.
+TEST_F(UnaskedExitTest, TheNextStartOpensTheKeptPlotsOnceAndAStartThatRunsAScriptNamesTheirFolder)
 {
     unsaved_plot(0, "First", 20);
     unsaved_plot(1, "Second", 30);
     EXPECT_EQ(exit_application(), 1);
+    empty_slots();
     std::vector<std::string> names;
     recovered_points(&names);
     ASSERT_EQ(names.size(), 2u);
     std::sort(names.begin(), names.end());
-    for (const bool open : {true, false}) {
-        SCOPED_TRACE(open);
-        const std::string given = recovery_folder() + names[0];
+    for (int script_start = 0; script_start < 2; ++script_start) {
         status_text[0] = '\0';
-        take_recovered_plots(open, {"run.js", given});
+        take_recovered_plots(false, {"run.js"});
         EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
-                                                recovery_folder() + (open ? " and opened again" : ""));
-        EXPECT_EQ(count_loaded_sources(), open ? 1 : 0);
-        for (SOURCE& s : sources)
-            wait_for_worker(s);
-        if (open) {
-            EXPECT_EQ(std::string(sources[0].path), recovery_folder() + names[1]);
-            EXPECT_EQ(sources[0].state, STATE_COMPLETE);
-        }
-        empty_slots();
-        // Taken once: the next start finds nothing to say.
+                                                recovery_folder() + "; the next start without a script opens them again");
+        EXPECT_EQ(count_loaded_sources(), 0);
+    }
+    const std::string given = recovery_folder() + names[0];
+    add_plot(0, given);
+    status_text[0] = '\0';
+    take_recovered_plots(true, {given});
+    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
+                                            recovery_folder() + " and opened again");
+    EXPECT_EQ(opened_paths(), (std::vector<std::string>{given, recovery_folder() + names[1]}));
+    empty_slots();
+    for (const bool open : {true, false}) {
         status_text[0] = '\0';
         take_recovered_plots(open, {});
         EXPECT_STREQ(status_text, "");
         EXPECT_EQ(count_loaded_sources(), 0);
-        EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
-        unsaved_plot(0, "First", 20);
-        unsaved_plot(1, "Second", 30);
-        for (const std::string& name : names)
-            fs::remove(fs::path(recovery_folder()) / name);
-        EXPECT_EQ(exit_application(), 1);
-        names.clear();
-        recovered_points(&names);
-        std::sort(names.begin(), names.end());
     }
+    EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
+}
+
+// An end still adding to its note holds it: a start beside it opens none of its plots, and the start
+// after the end opens each of them once.
+TEST_F(UnaskedExitTest, APlotIsOfferedOnceThoughItsEndAddsToItsNoteAfterAStartLooked)
+{
+    fs::create_directory(recovery_folder());
+    ::chmod(recovery_folder().c_str(), 0700);
+    const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm"});
+    fs::remove(fs::path(recovery_folder()) / ".recovered-planted");
+    std::vector<std::string> opened;
+    {
+        RECOVERY_NOTE note(recovery_folder());
+        note.add(kept[0]);
+        take_recovered_plots(true, {});
+        for (const std::string& path : opened_paths())
+            opened.push_back(path);
+        empty_slots();
+        note.add(kept[1]);
+    }
+    status_text[0] = '\0';
+    take_recovered_plots(true, {});
+    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
+                                            recovery_folder() + " and opened again");
+    for (const std::string& path : opened_paths())
+        opened.push_back(path);
+    empty_slots();
+    take_recovered_plots(true, {});
+    EXPECT_EQ(count_loaded_sources(), 0);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, kept);
+}
+
+// A start with fewer free plot slots than kept plots opens what fits, says how many wait, and
+// leaves those noted for the next start.
+TEST_F(UnaskedExitTest, KeptPlotsThatFindNoFreeSlotWaitForTheNextStart)
+{
+    fs::create_directory(recovery_folder());
+    ::chmod(recovery_folder().c_str(), 0700);
+    const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm", "c.vxm"});
+    for (int slot = 0; slot < MAX_SOURCES - 1; ++slot)
+        add_plot(slot, "taken.vxm");
+    status_text[0] = '\0';
+    take_recovered_plots(true, {});
+    EXPECT_EQ(std::string(status_text), "3 plots left unsaved when Varnex last ended were saved in " +
+                                            recovery_folder() + "; 1 opened again, 2 plots wait there for a start "
+                                                                "with free plot slots");
+    const std::vector<std::string> opened = opened_paths();
+    EXPECT_EQ(opened.size(), static_cast<size_t>(MAX_SOURCES));
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), kept[0]), 1);
+    empty_slots();
+    status_text[0] = '\0';
+    take_recovered_plots(true, {});
+    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
+                                            recovery_folder() + " and opened again");
+    EXPECT_EQ(opened_paths(), (std::vector<std::string>{kept[1], kept[2]}));
+}
+
+// The empty note that ends of the version before left is named by the start that opens plots,
+// once; a start that runs a script names it and leaves it.
+TEST_F(UnaskedExitTest, TheNoteOfAnEarlierVersionNamesTheFolderOnce)
+{
+    fs::create_directory(recovery_folder());
+    ::chmod(recovery_folder().c_str(), 0700);
+    write_bytes(recovery_folder() + "2026-12-15 13-00-00 Plot.vxm", "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n");
+    write_bytes(recovery_folder() + ".unannounced", "");
+    const std::string named = "Plots left unsaved when Varnex last ended were saved in " + recovery_folder();
+    const struct {
+        bool open;
+        bool named;
+    } starts[] = {{false, true}, {true, true}, {true, false}};
+    for (const auto& start : starts) {
+        status_text[0] = '\0';
+        take_recovered_plots(start.open, {});
+        EXPECT_EQ(std::string(status_text), start.named ? named : "");
+    }
+    EXPECT_EQ(count_loaded_sources(), 0);
 }
 
 // A close signal that comes while the exit question is open asks for the end without it, as

@@ -436,6 +436,16 @@ void once_the_run_holds_points(const std::function<void()>& then)
     once_ready([] { return plot_points() >= 20; }, then);
 }
 
+// On the GUI thread: the start is over (the window's menus are built) and every load it began has
+// ended, so that what a start opened, or failed to open, is known at once.
+bool started_and_loaded()
+{
+    if (menu_action(brisvale) == nullptr)
+        return false;
+    return std::none_of(std::begin(sources), std::end(sources),
+                        [](const SOURCE& plot) { return plot.in_use && plot.command != CMD_IDLE; });
+}
+
 // The recovery files of the folder's settings.
 std::vector<fs::path> recovery_files(const fs::path& folder)
 {
@@ -578,8 +588,9 @@ TEST_P(SigtermDuringARun, ATraceNameWithALineBreakIsSavedKeptAndOpenedAgainBesid
         {
             once_ready(
                 [this] {
-                    if (count_loaded_sources() < 2 || plot_points() == 0)
+                    if (!started_and_loaded())
                         return false;
+                    std::ofstream(folder / "loaded.txt") << count_loaded_sources();
                     std::lock_guard hold(app_lock);
                     std::ofstream(folder / "status.txt") << status_text;
                     return true;
@@ -590,6 +601,7 @@ TEST_P(SigtermDuringARun, ATraceNameWithALineBreakIsSavedKeptAndOpenedAgainBesid
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_all(folder / "status.txt"), "1 plot left unsaved when Varnex last ended was saved in " +
                                                    (folder / "config/varnex/Recovered/").string() + " and opened again");
+    EXPECT_EQ(read_all(folder / "loaded.txt"), "2");
     const std::string settings = read_all(folder / "config/varnex/varnex.ini");
     EXPECT_NE(settings.find("\"VXM_source\" " + saved.string() + "\n\"VXM_source\" " + files[0].string() + "\n"),
               std::string::npos)
@@ -786,16 +798,20 @@ TEST_F(RunExit, TheStartAfterASigtermThatKeptAPlotNamesItsFolderOnTheStatusLine)
         },
         testing::ExitedWithCode(0), "");
     ASSERT_EQ(recovery_files(folder).size(), 1u);
+    const int points_kept = points_at_the_stop(log());
+    ASSERT_GT(points_kept, 0) << log();
     // The next start opens the kept plot again, as it opens the files open at the end; the status
-    // line is read once the plot is back, which is after the start's own reports.
+    // line and the plots are read once the window's menus are built (the start is over) and the
+    // loads it began have ended, so a start that opens nothing is told at once.
     EXPECT_EXIT(
         {
             once_ready(
                 [this] {
-                    if (plot_points() == 0)
+                    if (!started_and_loaded())
                         return false;
+                    const int points = plot_points();
                     std::lock_guard hold(app_lock);
-                    std::ofstream(folder / "status.txt") << status_text;
+                    std::ofstream(folder / "status.txt") << status_text << "\n" << points;
                     return true;
                 },
                 [] { ::kill(::getpid(), SIGTERM); });
@@ -803,12 +819,14 @@ TEST_F(RunExit, TheStartAfterASigtermThatKeptAPlotNamesItsFolderOnTheStatusLine)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_all(folder / "status.txt"), "1 plot left unsaved when Varnex last ended was saved in " +
-                                                   (folder / "config/varnex/Recovered/").string() + " and opened again");
+                                                   (folder / "config/varnex/Recovered/").string() +
+                                                   " and opened again\n" + std::to_string(points_kept));
     EXPECT_EQ(recovery_files(folder).size(), 1u);
 }
 
 // A start that runs a script leaves the plots the last end kept closed, so that the script's plot
-// numbers do not move, and names their folder; the note is taken all the same.
+// numbers do not move, and names their folder; the note stays for the next start that shows the
+// window.
 TEST_F(RunExit, TheStartThatRunsAScriptLeavesTheKeptPlotsClosedAndNamesTheirFolder)
 {
     const fs::path recovered = folder / "config/varnex/Recovered";
@@ -829,10 +847,11 @@ TEST_F(RunExit, TheStartThatRunsAScriptLeavesTheKeptPlotsClosedAndNamesTheirFold
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_all(folder / "work/count.txt"), "0");
-    EXPECT_NE(log().find("1 plot left unsaved when Varnex last ended was saved in " + recovered.string() + "/\n"),
+    EXPECT_NE(log().find("1 plot left unsaved when Varnex last ended was saved in " + recovered.string() +
+                         "/; the next start without a script opens it again\n"),
               std::string::npos)
         << log();
-    EXPECT_FALSE(fs::exists(recovered / ".recovered-abcdef"));
+    EXPECT_TRUE(fs::exists(recovered / ".recovered-abcdef"));
     EXPECT_TRUE(fs::exists(recovered / "kept.vxm"));
 }
 

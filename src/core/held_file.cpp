@@ -1,0 +1,92 @@
+#include "core/held_file.h"
+
+#include "platform/sys/file_ops.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned NAME_TRIES = 100;
+
+// Gives the unnamed file open at the descriptor the first free name; false with errno.
+bool name_unnamed_file(int fd, const std::function<std::string(unsigned)>& name_of, std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned n = 0; n < NAME_TRIES; ++n) {
+        path = name_of(n);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int create_locked_file(const std::function<std::string(unsigned)>& name_of, mode_t mode, std::string& path)
+{
+    std::string folder = folder_of(name_of(0));
+    if (folder.empty())
+        folder = "./";
+    // Made without a name, the file is locked before anyone can find it.
+    if (const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); fd >= 0) {
+        static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+        if (name_unnamed_file(fd, name_of, path))
+            return fd;
+        const int error = errno;
+        ::close(fd);
+        if (error == EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    // Where a file cannot be made without a name (no O_TMPFILE, no /proc), it is made and locked
+    // while the folder's lock is shared; a sweep takes the folder's lock alone, so it never finds a
+    // file between its making and its lock.
+    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        while (::flock(folder_fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    int fd = -1;
+    for (unsigned n = 0; n < NAME_TRIES && fd < 0; ++n) {
+        path = name_of(n);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    if (fd >= 0)
+        static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+    if (folder_fd >= 0)
+        ::close(folder_fd);
+    errno = error;
+    return fd;
+}
+
+int open_unheld_file(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool remove_held_file(const char* path, int descriptor)
+{
+    struct stat named {};
+    struct stat held {};
+    return ::lstat(path, &named) == 0 && ::fstat(descriptor, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino && ::unlink(path) == 0;
+}
