@@ -307,8 +307,10 @@ public:
                 r.due_us = bus_due(queued->second);
                 return r;
             }
+            // Its time moves with the stretch, so the bus may ask for it before an earlier
+            // transfer whose time moved too: transfers are filled in their order all the same.
             const int64_t due = bus_due(queued->second);
-            if (now_us < due) {
+            if (now_us < due || !first_to_fill(queued->second)) {
                 r.kind = REPLY_AT;
                 r.due_us = due;
                 return r;
@@ -404,12 +406,18 @@ private:
     // held its packets already.
     int64_t bus_due(const QUEUED& q) const { return std::max(q.made_us + stretch_us_, q.queued_us); }
 
+    bool first_to_fill(const QUEUED& q) const
+    {
+        return std::none_of(queued_.begin(), queued_.end(), [&](const auto& other) { return other.second.made_us < q.made_us; });
+    }
+
     void start_stream(int64_t now_us)
     {
         iq_.catch_up(bus_seconds(now_us));
         overflowed_ = overflow_due_ = false;
         stream_due_us_ = stream_start_us_ = handed_us_ = now_us;
         stretch_us_ = 0;
+        queued_.clear();   // transfers the host cancelled since
     }
 
     // A stream that the simulator made slower than real time says so once it ends, for a run's
