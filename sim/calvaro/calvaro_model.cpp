@@ -1,6 +1,7 @@
 #include "calvaro_model.h"
 
 #include "sim/usb/descriptor_writer.h"
+#include "sim/usb/stretch_note.h"
 #include "platform/usb/usb_backend.h"
 #include "iq_synth.h"
 #include "psm_decoder.h"
@@ -34,7 +35,6 @@ constexpr double FIFO_PACKETS = FIFO_BLOCKS * 64.0 / PACKET;   // the packets it
 constexpr size_t ADC_OF_BAND_SWITCH[4] = {1, 3, 2, 0};   // the band-switch channels 3, 0, 2, 1 serve ADCs 0..3
 constexpr double MOD4_BAND3_HIGH_HZ = 405e6;   // the extended range's top band
 constexpr double NOMINAL_REFERENCE_HZ = 100e6;   // the synthesiser's reference oscillator
-constexpr double STRETCH_NOTED = 1.05;   // a stream this many times slower than real time is noted
 
 // Monitor words of a healthy unit: 1.0 V core and block RAM, 1.8 V auxiliary, 12 V input,
 // 45 degrees, 10 kilohm ID resistors, 1 A on each rail.
@@ -421,21 +421,13 @@ private:
     }
 
     // A stream that the simulator made slower than real time says so once it ends, for a run's
-    // end to pass on: the host kept up, and the time the run took is the machine's.
+    // end to pass on.
     void end_stream()
     {
         if (!streaming_)
             return;
         const double elapsed = static_cast<double>(now_us_ - stream_start_us_);
-        const double unit = elapsed - static_cast<double>(stretch_us_);
-        if (unit > 0 && elapsed >= unit * STRETCH_NOTED) {
-            char line[200];
-            std::snprintf(line, sizeof line,
-                          "The simulated 77300A ran %.1f times slower than real time (%.1f s of signal in %.1f s): "
-                          "this machine could not make its stream faster",
-                          elapsed / unit, unit * 1e-6, elapsed * 1e-6);
-            note_ = line;
-        }
+        note_ = stretch_note("77300A", elapsed, elapsed - static_cast<double>(stretch_us_));
     }
 
     void stop_stream()
