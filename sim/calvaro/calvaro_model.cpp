@@ -1,6 +1,7 @@
 #include "calvaro_model.h"
 
 #include "sim/usb/descriptor_writer.h"
+#include "sim/usb/stretch_note.h"
 #include "platform/usb/usb_backend.h"
 #include "iq_synth.h"
 #include "psm_decoder.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 namespace usbsim {
 
@@ -93,6 +95,12 @@ std::string descriptor_text(const std::string& text)
     std::replace(descriptor.begin(), descriptor.end(), '+', ' ');
     return descriptor;
 }
+
+// A transfer the paced stream fills: unit time of its last packet, bus time of its queueing.
+struct QUEUED {
+    int64_t made_us;
+    int64_t queued_us;
+};
 
 class CALVARO_MODEL : public DEVICE_MODEL {
 public:
@@ -289,27 +297,37 @@ public:
             // made after it, however many transfers wait on the bus.
             // A transfer is filled in its turn, after those queued before it, even when its
             // packets were made by the time it was queued (a host that fell behind).
-            auto made = made_at_.find(transfer);
-            const bool queued_now = made == made_at_.end();
-            if (queued_now) {
+            auto queued = queued_.find(transfer);
+            if (queued == queued_.end()) {
                 const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
                 keep_fifo(now_us, per_packet);
                 stream_due_us_ += static_cast<int64_t>(packets * per_packet);
-                made = made_at_.emplace(transfer, stream_due_us_).first;
-            }
-            if (queued_now || now_us < made->second) {
+                queued = queued_.emplace(transfer, QUEUED{stream_due_us_, now_us}).first;
                 r.kind = REPLY_AT;
-                r.due_us = made->second;
+                r.due_us = bus_due(queued->second);
                 return r;
             }
-            made_at_.erase(made);
+            // Its time moves with the stretch, so the bus may ask for it before an earlier
+            // transfer whose time moved too: transfers are filled in their order all the same.
+            const int64_t due = bus_due(queued->second);
+            if (now_us < due || !first_to_fill(queued->second)) {
+                r.kind = REPLY_AT;
+                r.due_us = due;
+                return r;
+            }
+            // Asked after its time: the simulator came late to it, and the unit's clock waits.
+            stretch_us_ += now_us - due;
+            queued_.erase(queued);
         }
         packets = settings_.stream_faults.delivered(packets);
         for (uint32_t p = 0; p < packets; ++p)
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
+        handed_us_ = bus_clock ? bus_clock() : now_us;
         return r;
     }
+
+    std::string take_note() override { return std::exchange(note_, {}); }
 
     bool select_alt_setting(uint8_t alt_setting) override { return alt_setting <= 1; }
     void reset() override
@@ -368,23 +386,56 @@ private:
 
     // The unit makes its packets from the stream's start on, whether or not the host has room
     // for them: what no queued transfer can take waits in the FIFO, and once more than the FIFO
-    // holds waited, the oldest is lost and the next packet made carries the error bit. A host
-    // held off, or a simulator that makes its packets slower than the unit would on a busy
-    // machine, both fall behind so.
+    // holds waited, the oldest is lost and the next packet made carries the error bit. Only a
+    // host that left no transfer queued fills it: while a transfer still waits for packets whose
+    // time has come, or the simulator still makes the last one, the simulator is behind the
+    // unit's clock, and that clock waits for it (the stream is stretched) instead.
     void keep_fifo(int64_t now_us, double per_packet)
     {
+        const int64_t host_since = queued_.empty() ? handed_us_ : now_us;
+        stretch_us_ += std::max<int64_t>(0, host_since - (stream_due_us_ + stretch_us_));
         const int64_t holds_us = static_cast<int64_t>(FIFO_PACKETS * per_packet);
-        if (now_us - stream_due_us_ <= holds_us)
+        const int64_t unit_now = now_us - stretch_us_;
+        if (unit_now - stream_due_us_ <= holds_us)
             return;
-        stream_due_us_ = now_us - holds_us;
+        stream_due_us_ = unit_now - holds_us;
         overflow_due_ = true;
+    }
+
+    // Bus time at which a queued transfer's last packet is made, or its queueing when the FIFO
+    // held its packets already.
+    int64_t bus_due(const QUEUED& q) const { return std::max(q.made_us + stretch_us_, q.queued_us); }
+
+    bool first_to_fill(const QUEUED& q) const
+    {
+        return std::none_of(queued_.begin(), queued_.end(), [&](const auto& other) { return other.second.made_us < q.made_us; });
+    }
+
+    void start_stream(int64_t now_us)
+    {
+        iq_.catch_up(bus_seconds(now_us));
+        overflowed_ = overflow_due_ = false;
+        stream_due_us_ = stream_start_us_ = handed_us_ = now_us;
+        stretch_us_ = 0;
+        queued_.clear();   // transfers the host cancelled since
+    }
+
+    // A stream that the simulator made slower than real time says so once it ends, for a run's
+    // end to pass on.
+    void end_stream()
+    {
+        if (!streaming_)
+            return;
+        const double elapsed = static_cast<double>(now_us_ - stream_start_us_);
+        note_ = stretch_note("77300A", elapsed, elapsed - static_cast<double>(stretch_us_));
     }
 
     void stop_stream()
     {
+        end_stream();
         streaming_ = false;
         stream_due_us_ = 0;
-        made_at_.clear();
+        queued_.clear();
     }
 
     uint8_t psm_read(int channel, int device, int reg)
@@ -429,11 +480,10 @@ private:
         const uint8_t arg = length > 1 ? c[1] : 0;
         switch (c[0]) {
         case 1:
-            if (arg != 0 && !streaming_) {
-                iq_.catch_up(bus_seconds(now_us));
-                overflowed_ = overflow_due_ = false;
-                stream_due_us_ = now_us;
-            }
+            if (arg != 0 && !streaming_)
+                start_stream(now_us);
+            else if (arg == 0)
+                end_stream();
             streaming_ = arg != 0;
             break;
         case 3:
@@ -626,8 +676,15 @@ private:
     bool overflowed_ = false;   // the FIFO ran full in this stream: the status packets say so
     bool overflow_due_ = false;  // it ran full just now: the next data packet says so
     int status_delay_ = 0;   // data packets still ahead of a status packet asked for while streaming
-    int64_t data_packets_ = 0, stream_due_us_ = 0;
-    std::map<const void*, int64_t> made_at_;   // per transfer: when its last packet is made
+    int64_t data_packets_ = 0;
+    // A paced stream's times. The unit's clock is the bus clock less the stretch: the time the
+    // simulator ran late in this stream.
+    int64_t stream_due_us_ = 0;     // unit time of the last packet a queued transfer takes
+    int64_t stream_start_us_ = 0;   // bus time of the stream's start
+    int64_t stretch_us_ = 0;
+    int64_t handed_us_ = 0;         // bus time at which the simulator finished the latest transfer
+    std::map<const void*, QUEUED> queued_;   // the transfers the unit still fills
+    std::string note_;              // the latest stream's stretch, once
     // The internal reference module behind the option UART (units with the "intref" option).
     std::unique_ptr<INTREF_MODULE_SIM> intref_;
     std::array<uint8_t, 256> uart_ring_{};

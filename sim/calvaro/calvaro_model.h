@@ -64,10 +64,12 @@
 // request) at each stream start and raw capture, so steps fall near their bus time on a paced
 // unit. A paced stream fills each transfer when its last packet is made, not when the transfer is
 // queued. Its packets are made from the stream's start on whether or not a transfer is queued for
-// them: those no transfer takes wait in the unit's FIFO (16 MB), and once it runs full, whether the
-// host was held off or the simulator made its packets slower than the unit's clock on a busy
-// machine, the next data packet carries the error bit and the status packets say the FIFO
-// overflowed, as after overrun=N.
+// them: those no transfer takes wait in the unit's FIFO (16 MB), and once a host that left no
+// transfer queued let it run full, the next data packet carries the error bit and the status
+// packets say the FIFO overflowed, as after overrun=N. A simulator that makes its packets later
+// than the unit's clock (a busy machine) does not fill the FIFO: the unit's clock waits for it, and
+// at the stream's end the bus's notes (USB_SIM_CONTROL::take_notes) say how much slower than real
+// time the stream ran.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)

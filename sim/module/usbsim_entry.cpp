@@ -79,7 +79,16 @@ int control_traffic(const char* serial, USB_SIM_TRAFFIC* out)
     return out && the_bus().traffic(serial ? serial : "", out) ? 0 : -1;
 }
 
-const USB_SIM_CONTROL SIM_CONTROL = {control_plug, control_unplug, control_arm_fault, control_now_us, control_traffic};
+int control_take_notes(char* text, size_t size)
+{
+    const std::string notes = the_bus().take_notes();
+    if (size > 0)
+        std::snprintf(text, size, "%s", notes.c_str());
+    return static_cast<int>(notes.size());
+}
+
+const USB_SIM_CONTROL SIM_CONTROL = {control_plug,   control_unplug,  control_arm_fault,
+                                     control_now_us, control_traffic, control_take_notes};
 
 }  // namespace
 

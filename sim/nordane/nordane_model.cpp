@@ -11,6 +11,7 @@
 #include "nordane_model.h"
 
 #include "sim/usb/descriptor_writer.h"
+#include "sim/usb/stretch_note.h"
 #include "platform/usb/usb_simulator.h"
 #include "sample_stream.h"
 #include "scenario.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace usbsim {
@@ -324,6 +326,8 @@ private:
         }
     }
 
+    // A stream whose packets the machine made slower than real time (their due times fell behind
+    // the bus clock, and each transfer completed once made) says so once it ends.
     void set_stream(bool on, int64_t now_us)
     {
         if (on && !streaming_) {
@@ -331,9 +335,16 @@ private:
             if (scenario_.late_first && !started_once_)
                 next_due_us_ += LATE_FIRST_US;
             started_once_ = true;
+            stream_start_us_ = now_us;
+            stream_start_due_us_ = next_due_us_;
+        } else if (!on && streaming_) {
+            note_ = stretch_note("6640A", static_cast<double>(now_us - stream_start_us_),
+                                 static_cast<double>(next_due_us_ - stream_start_due_us_));
         }
         streaming_ = on;
     }
+
+    std::string take_note() override { return std::exchange(note_, {}); }
 
     // Shift registers: a rising serial clock shifts the data line in; the EFC DAC takes its
     // register when its select line falls, an attenuator when its select line rises.
@@ -423,6 +434,8 @@ private:
     bool cpu_reset_ = false, ram_running_ = false, reconnected_ = false;
     bool streaming_ = false, started_once_ = false;
     int64_t next_due_us_ = 0;
+    int64_t stream_start_us_ = 0, stream_start_due_us_ = 0;   // the latest stream's start: bus time, due time
+    std::string note_;   // the latest stream's stretch, once
     uint8_t echo_ = 0;
     uint8_t pending_token_ = 0;
     bool token_pending_ = false;

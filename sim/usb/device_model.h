@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,13 @@ public:
     // True once after the device left the bus and came back with other descriptors (its
     // firmware reloaded); asked after each control request.
     virtual bool descriptors_changed() { return false; }
+    // A line for the user, once, on what the simulation did that the real device would not (a
+    // stream the machine was too busy to make in real time); empty when there is none.
+    virtual std::string take_note() { return {}; }
+
+    // The bus clock, given when the device is plugged: a model that times its own work reads it
+    // in the handlers that run with the bus unlocked (control, out_data, in_data).
+    std::function<int64_t()> bus_clock;
 };
 
 // Makes a model by its name in VARNEX_SIMULATE ("loopback", ...) for a serial number and a

@@ -107,6 +107,7 @@ std::string BUS::plug_locked(const std::string& model_name, const std::string& s
     auto d = std::make_unique<SIM_DEVICE>();
     d->serial = serial;
     d->model = std::move(model);
+    d->model->bus_clock = [this] { return now_us(); };
     d->vendor_id = ids->vendor_id;
     d->product_id = ids->product_id;
     take_descriptors(d.get(), d->model->descriptors());
@@ -189,6 +190,24 @@ bool BUS::traffic(const std::string& serial, USB_SIM_TRAFFIC* out)
     *out = d->traffic;
     d->traffic = {};
     return true;
+}
+
+std::string BUS::take_notes()
+{
+    std::vector<SIM_DEVICE*> devices;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& d : devices_)
+            devices.push_back(d.get());
+    }
+    std::string notes;
+    for (SIM_DEVICE* d : devices) {
+        std::lock_guard model(d->model_lock);
+        const std::string note = d->model->take_note();
+        if (!note.empty())
+            notes += (notes.empty() ? "" : "\n") + note;
+    }
+    return notes;
 }
 
 int64_t BUS::now_us()

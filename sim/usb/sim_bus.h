@@ -39,6 +39,8 @@ public:
     bool unplug(const std::string& serial);
     bool arm_fault(const std::string& serial, uint8_t endpoint, int fault, int count);
     int64_t now_us();
+    // Takes the lines the devices left for the user (DEVICE_MODEL::take_note), in plugging order, one a line.
+    std::string take_notes();
     bool traffic(const std::string& serial, USB_SIM_TRAFFIC* out);
 
     // Back-end operations.

@@ -117,6 +117,17 @@ bool gui_shows(const std::function<bool()>& test)
         program_progress);
 }
 
+// Ends the process with the code, saying why on its error output, which the death test shows when
+// the code is not the one it expects, with the end of the program's log.
+[[noreturn]] void exit_saying(int code, const std::string& why)
+{
+    const std::string text = read_all(std::getenv("VARNEX_LOG"));
+    const size_t tail = text.size() > 3000 ? text.find('\n', text.size() - 3000) + 1 : 0;
+    std::fprintf(stderr, "%s\nThe program's log ends:\n%s\n", why.c_str(), text.c_str() + tail);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 // Ends the process with the code once the program stands still before it has ended the process,
 // or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its steps in its
 // log.
@@ -124,7 +135,7 @@ void exit_if_the_end_stalls(int code)
 {
     std::thread([code] {
         wait_for_program_step([] { return false; }, program_progress);
-        std::_Exit(code);
+        exit_saying(code, "The program stood still, or took longer than a step may, before it ended");
     }).detach();
 }
 
@@ -419,12 +430,16 @@ void fail_on_question(const fs::path& kept)
 // never gets there ends the process with 2, and one that the signals do not end, with 3. Each run
 // is waited for until it has stopped, however long a busy machine makes that take: what the test
 // checks is what a stopped run keeps, not whether it stopped within the program's own limit.
-void once_ready(const std::function<bool()>& ready, const std::function<void()>& then)
+// `not_ready` says what the program never did when it stands still first.
+void once_ready(const std::function<bool()>& ready, const std::function<void()>& then,
+                const std::function<std::string()>& not_ready = [] {
+                    return std::string("The program stood still before it was ready for the test's step");
+                })
 {
     worker_wait = [](WORKER_THREAD& worker, uint32_t) { return worker_wait_real(worker, 600000); };
-    std::thread user([ready, then] {
+    std::thread user([ready, then, not_ready] {
         if (!gui_shows(ready))
-            std::_Exit(2);
+            exit_saying(2, not_ready());
         then();
         exit_if_the_end_stalls(3);
     });
@@ -433,7 +448,18 @@ void once_ready(const std::function<bool()>& ready, const std::function<void()>&
 
 void once_the_run_holds_points(const std::function<void()>& then)
 {
-    once_ready([] { return plot_points() >= 20; }, then);
+    static std::atomic<int> most{0};
+    once_ready(
+        [] {
+            const int points = plot_points();
+            most = std::max(most.load(), points);
+            return points >= 20;
+        },
+        then,
+        [] {
+            return most == 0 ? std::string("The run never held a point")
+                             : "The run held " + std::to_string(most) + " points, never 20";
+        });
 }
 
 // On the GUI thread: the start is over (the window's menus are built) and every load it began has

@@ -59,8 +59,8 @@ CV_STREAM_CHECKER::VERDICT CV_STREAM_CHECKER::check(const uint8_t* packet, int i
                     sync, index, per_transfer, type);
     ++expected_sync;
     if (status & 0x1)
-        return fail("Acquisition error: status 0x%.02X in packet %d/%d of type 0x%.02X\n", status, index,
-                    per_transfer, type);
+        return fail("Acquisition error: status 0x%.02X in packet %d/%d of type 0x%.02X\n%s", status, index,
+                    per_transfer, type, CV_OVERFLOW_MEANING);
     if (type != CVTYPE_NARROWBAND && type != CVTYPE_WIDEBAND) {
         std::snprintf(text, sizeof text, "Unrecognized packet type 0x%.02X, index %d/%d, serial 0x%.04X\n", type, index,
                       per_transfer, sync);

@@ -14,6 +14,11 @@ inline constexpr int CV_SAMPLE_BYTES = 32;
 
 enum CV_PACKET_TYPE : uint8_t { CVTYPE_STATUS = 0, CVTYPE_NARROWBAND = 2, CVTYPE_WIDEBAND = 3 };
 
+// The line after the failure line of a packet with the error bit: what it means, what helps.
+inline constexpr const char* CV_OVERFLOW_MEANING =
+    "The unit's buffer overflowed: this computer did not take the data in time. Close programs that keep it busy, "
+    "keep fewer measurement types, choose a lower data rate, or try another USB port.\n";
+
 // Little-endian fields of a packet.
 inline uint16_t cv_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t cv_u32(const uint8_t* p)
@@ -67,5 +72,5 @@ private:
     uint16_t expected_sync = 0;
     int count = 0;
     bool broken = false;
-    char text[256] = {};
+    char text[512] = {};
 };

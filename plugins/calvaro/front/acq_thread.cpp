@@ -13,6 +13,7 @@
 #include "calvaro/engine/rf_process.h"
 #include "calvaro/device/setup_query.h"
 #include "calvaro/device/stream_checker.h"
+#include "core/usb/usb_bus.h"
 #include "platform/sys/clocks.h"
 #include "platform/ui/top_window.h"
 
@@ -292,8 +293,8 @@ unsigned calvaro_acquisition_thread(void* user)
                     o.packet_count = per_transfer;
                     std::memcpy(o.packet_start, packet, sizeof o.packet_start);
                     o.status_text[0] = '\0';
-                    calvaro_host.failure_printf("Acquisition error: status 0x%.02X in packet %d/%d of type 0x%.02X\n",
-                                                packet[5], p, per_transfer, type);
+                    calvaro_host.failure_printf("Acquisition error: status 0x%.02X in packet %d/%d of type 0x%.02X\n%s",
+                                                packet[5], p, per_transfer, type, CV_OVERFLOW_MEANING);
                     ++engine->errors;
                     // The transfer's buffer is freed with the ring: nothing of it is read after this.
                     if (s.status_diags.value)
@@ -408,6 +409,9 @@ unsigned calvaro_acquisition_thread(void* user)
                                   static_cast<long long>(packets * 512000000 / elapsed),
                                   static_cast<long long>(packets * 1000000 / elapsed));
     io.set_run(false);
+    const std::string simulation = usb_simulator_notes();
+    if (!simulation.empty())
+        calvaro_host.status_printf("%s", simulation.c_str());
     io.flush_data_path(true, 250);
     engine->finish(completed);
     return ending();

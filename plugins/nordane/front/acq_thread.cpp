@@ -4,12 +4,14 @@
 #include "nordane/front/acq_engine.h"
 #include "nordane/host/host_binding.h"
 #include "nordane/device/io_context.h"
+#include "core/usb/usb_bus.h"
 #include "nordane/front/packet_scan.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -197,6 +199,9 @@ unsigned acquisition_thread_proc(void* context_pointer)
     }
     const bool completed = stream(context, io, *engine);
     io.stop_device();
+    const std::string simulation = usb_simulator_notes();
+    if (!simulation.empty())
+        nordane_host.status_printf("%s", simulation.c_str());
     if (completed)
         engine->complete();
     finish_run(*engine, request);

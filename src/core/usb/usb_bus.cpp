@@ -24,6 +24,16 @@ bool usb_stream_waits_for_reader()
     return usb_bus() != nullptr && usb_simulator_control() != nullptr;
 }
 
+std::string usb_simulator_notes()
+{
+    const USB_SIM_CONTROL* control = usb_bus() ? usb_simulator_control() : nullptr;
+    if (!control)
+        return {};
+    char text[1024];
+    const int length = control->take_notes(text, sizeof text);
+    return length > 0 ? text : "";
+}
+
 std::vector<USB_ID> usb_class_ids(const std::string& guid, std::string* name)
 {
     std::vector<USB_ID> ids;

@@ -16,6 +16,10 @@ const USB_BACKEND* usb_bus();
 // A reader that hands a stream on to other threads may then wait for them rather than drop data.
 bool usb_stream_waits_for_reader();
 
+// What the simulated devices have to say about a stream that just ended (how much slower than
+// real time the machine let the simulator make it), once; empty on real hardware.
+std::string usb_simulator_notes();
+
 // The IDs the device table lists for an interface class GUID, and the class's name ("" when the
 // table does not know the GUID).
 std::vector<USB_ID> usb_class_ids(const std::string& guid, std::string* name = nullptr);

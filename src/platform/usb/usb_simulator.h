@@ -62,6 +62,9 @@ struct USB_SIM_CONTROL {
     int64_t (*now_us)();
     // Reads (and empties) what reached the device since the last reading; 0 = done.
     int (*traffic)(const char* serial, USB_SIM_TRAFFIC* out);
+    // Takes the lines the simulated devices left for the user (a stream the machine was too
+    // busy to make in real time), one a line, cut at `size`; returns their whole length, 0 when there are none.
+    int (*take_notes)(char* text, size_t size);
 };
 
 // Starts the bus (once per process; later calls return the same table). On failure to build the

@@ -226,7 +226,11 @@ TEST(InstrumentStream, AHostHeldOffLongerThanTheFifoHoldsGetsTheOverflow)
     };
     const ROW rows[] = {
         {"58700.800002", 1500, "", "Peak 0x00000100 "},
-        {"58700.800003", 2500, "Acquisition error: status 0x01 in packet 0/512 of type 0x02\n", "Peak 0x00040000 "},
+        {"58700.800003", 2500,
+         "Acquisition error: status 0x01 in packet 0/512 of type 0x02\nThe unit's buffer overflowed: this computer "
+         "did not take the data in time. Close programs that keep it busy, keep fewer measurement types, choose a "
+         "lower data rate, or try another USB port.\n",
+         "Peak 0x00040000 "},
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.unit);

@@ -412,6 +412,12 @@ TEST_F(PluginEntry, TheDestroyCallbacksBoxes)
             if (box.caption == "Acquisition error") {
                 EXPECT_EQ(box.text.substr(0, 72), "USB data overrun in packet 7/2048 of type 0x02, status 0x01\nFIFO text\nSu");
                 EXPECT_EQ(box.style, 0x252000u);
+                // Advice this system can follow, and none that only another one offers.
+                for (const char* kept : {"Disable measurement types", "System Power Plan", "lower data rate",
+                                         "Close unnecessary applications", "different USB port"})
+                    EXPECT_NE(box.text.find(kept), std::string::npos) << kept;
+                for (const char* dropped : {"Windows", "BIOS", "drivers"})
+                    EXPECT_EQ(box.text.find(dropped), std::string::npos) << dropped;
             }
         }
         EXPECT_EQ(captions, row.captions);
