@@ -77,8 +77,9 @@ OUTCOME run(double making, int64_t held_us, int64_t wakes_late = 0)
             if ((buffer[p + 5] & 1) && outcome.first_error < 0)
                 outcome.first_error = delivered;
             const uint16_t sync = static_cast<uint16_t>(buffer[p + 6] | buffer[p + 7] << 8);
-            if (delivered > 0 || p > 0)
+            if (delivered > 0 || p > 0) {
                 EXPECT_EQ(sync, expected_sync) << "transfer " << delivered;
+            }
             expected_sync = static_cast<uint16_t>(sync + 1);
         }
         host_free = std::max(clock, host_free) + (delivered == 10 ? held_us : 100);   // in the ring's order
