@@ -46,23 +46,29 @@ int create_locked_file(const std::function<std::string(unsigned)>& name_of, mode
         }
     }
     // Where a file cannot be made without a name (no O_TMPFILE, no /proc), it is made and locked
-    // while the folder's lock is shared; a sweep takes the folder's lock alone, so it never finds a
-    // file between its making and its lock.
+    // while the folder's lock is shared, when that lock is free at once: a sweep takes it alone
+    // only while it looks. A file whose lock a sweep took first, or that it removed before the lock
+    // was ours, is left to it and the next name is taken.
     const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-        while (::flock(folder_fd, LOCK_SH) != 0 && errno == EINTR) {
-        }
-    }
+    if (folder_fd >= 0)
+        static_cast<void>(::flock(folder_fd, LOCK_SH | LOCK_NB));
     int fd = -1;
     for (unsigned n = 0; n < NAME_TRIES && fd < 0; ++n) {
         path = name_of(n);
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
+        // A file system without locks leaves the file unlocked, as the unnamed file's does.
+        struct stat made {};
+        const bool swept = fd >= 0 && ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                                       (::fstat(fd, &made) == 0 && made.st_nlink == 0));
+        if (swept) {
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;
+        }
     }
     const int error = errno;
-    if (fd >= 0)
-        static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
     if (folder_fd >= 0)
         ::close(folder_fd);
     errno = error;
