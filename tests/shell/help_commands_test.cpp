@@ -106,6 +106,37 @@ TEST_F(HelpCommands, WhenTheDesktopOpenerFailsTheGuideOpensInAWindowOfItsOwn)
     EXPECT_STREQ(alert_text, "");
 }
 
+// The guide window follows the guide's link to the script reference, whose Contents and in-page
+// links lead to its headings; its title names the page shown, and Back, the button or Alt+Left,
+// returns to the place and the page shown before.
+TEST_F(HelpCommands, TheGuideWindowFollowsLinksToPagesAndHeadingsAndGoesBack)
+{
+    const std::string data = shipped_data_folder("Varnex");
+    ASSERT_TRUE(ui_show_document(nullptr, (data + "readme.htm").c_str()));
+    EXPECT_STREQ(ui_document_window_title(), "Varnex user guide");
+    ASSERT_TRUE(ui_document_window_click("script reference"));
+    EXPECT_STREQ(ui_document_window_title(), "Varnex script reference");
+    EXPECT_STREQ(ui_document_window_top_line(), "Varnex script reference");
+
+    bool by_key = false;
+    for (const char* heading : {"Calling rules", "Acquisition parameters", "Examples"}) {
+        ASSERT_TRUE(ui_document_window_click(heading)) << heading;
+        EXPECT_STREQ(ui_document_window_top_line(), heading);
+        ui_document_window_back(by_key);
+        EXPECT_STREQ(ui_document_window_top_line(), "Varnex script reference") << heading << (by_key ? " by key" : "");
+        by_key = !by_key;
+    }
+    // A link in the text: MeasurementSelectView's "view letters".
+    ASSERT_TRUE(ui_document_window_click("view letters"));
+    EXPECT_STREQ(ui_document_window_top_line(), "Calling rules");
+    EXPECT_STREQ(ui_document_window_title(), "Varnex script reference");
+
+    ui_document_window_back(false);
+    ui_document_window_back(false);
+    EXPECT_STREQ(ui_document_window_title(), "Varnex user guide");
+    EXPECT_NE(std::strstr(ui_document_window_text(), "script reference"), nullptr);
+}
+
 TEST_F(HelpCommands, AboutBoxShowsThisBuildsVersionAndDate)
 {
     const std::string caption = about_caption();
