@@ -46,7 +46,8 @@ bool wait_cut_short(const SCRIPT_SLOT& slot)
 
 // Waits on the script clock for the plot's loader, however long the file takes to read, so that a
 // load is never reported failed that goes on to succeed; true when it read the file (state 5 or
-// 6). A close request or the script's stop ends the wait: the load is stopped and its plot closed.
+// 6). A close request or the script's stop ends the wait: the load is stopped and its plot closed,
+// as the plot of a load that failed is.
 bool wait_for_loader(SOURCE& plot, const SCRIPT_SLOT& slot)
 {
     while (!loader_finished(plot)) {
@@ -58,7 +59,11 @@ bool wait_for_loader(SOURCE& plot, const SCRIPT_SLOT& slot)
         script_timing.sleep_ms(LOAD_POLL_MS);
     }
     const int state = plot.state.load();
-    return state == STATE_COMPLETE || state == STATE_DRIVER_ERRORS;
+    if (state == STATE_COMPLETE || state == STATE_DRIVER_ERRORS)
+        return true;
+    // A load that failed leaves no plot behind it for FileNumLoadedPlots() to count.
+    close_plot(&plot);
+    return false;
 }
 
 // The export of the view for the descriptor's flags; false when the view has none.

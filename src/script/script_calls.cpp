@@ -97,7 +97,9 @@ bool SCRIPT_CALL::flag(int index) const
 {
     if (has(index) && info[index]->IsBoolean())
         return info[index]->IsTrue();
-    return rounded(converted(index)) != 0;
+    // A text that is no number ("yes", "false") converts to NaN, which is not 0.
+    const double value = converted(index);
+    return std::isnan(value) || rounded(value) != 0;
 }
 
 std::string SCRIPT_CALL::text(int index) const

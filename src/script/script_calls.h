@@ -66,7 +66,7 @@ public:
     double converted(int index) const;
     // True only for the value true.
     bool is_true(int index) const;
-    // A boolean as it is, any other value converted, rounded and true when not 0.
+    // A boolean as it is, any other value converted, rounded and true when not 0 (NaN among them).
     bool flag(int index) const;
     // A text argument; missing or not convertible throws the usage text.
     std::string text(int index) const;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 SCRIPT_HOST script_host;
@@ -59,6 +60,16 @@ const char* file_name_of(const char* path)
             name = c + 1;
     }
     return name;
+}
+
+// The path from the root: a script named relative to the working folder keeps its full path, for
+// ScriptFilename(true) and for the recent list, which runs it again from wherever the program
+// was started.
+std::string full_path(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
 }
 
 bool choose_path(std::string& path, const char* title)
@@ -146,6 +157,7 @@ bool run_script(const char* requested)
     std::string path = requested != nullptr ? requested : "";
     if (path.empty() && !choose_path(path, "Execute measurement script"))
         return false;
+    path = full_path(path);
     if (path.size() > MAX_SCRIPT_PATH) {
         char reason[256];
         VX_failure_printf("Couldn't open %s: %s", path.c_str(), format_system_error(reason, sizeof reason, ENAMETOOLONG));

@@ -53,6 +53,24 @@ const TOGGLE toggles[] = {
     BOOL_TOGGLE("DisplayShowIntTraces", INI_show_int_traces),
 };
 
+// A boolean-or-number argument: a boolean as it is, anything else as a number, rounded, true when
+// not 0; a text that is no number converts to NaN, which is not 0.
+TEST_F(DisplayFunctions, ABooleanOrNumberIsTrueWhenItsNumberIsNot0)
+{
+    SCRIPT_SLOT& slot = live_script();
+    const bool was = INI_mark_spurs;
+    const struct {
+        const char* value;
+        const char* counts_as;
+    } cases[] = {
+        {"'yes'", "true"}, {"'false'", "true"}, {"undefined", "true"}, {"'2'", "true"}, {"-0.5", "true"},
+        {"''", "false"},   {"'0'", "false"},    {"0.49", "false"},     {"null", "false"}, {"false", "false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(slot, std::string("TraceMarkSpurs(") + c.value + "); TraceMarkSpurs(false)"), c.counts_as) << c.value;
+    INI_mark_spurs = was;
+}
+
 TEST_F(DisplayFunctions, TogglesReturnTheOldOptionAndSetFromTheArgument)
 {
     SCRIPT_SLOT& slot = live_script();

@@ -118,6 +118,7 @@ TEST_F(FilePlotFunctions, LoadBindsOnlyAPlotThatLoaded)
             << c.name << ": the load waited on its file";
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(slot.bound_plot, nullptr) << c.name << ": nothing is bound";
+        EXPECT_EQ(eval(slot, "FileNumLoadedPlots()"), "0") << c.name << ": a failed load leaves no plot";
     }
 
     EXPECT_EQ(eval(slot, "FileLoad(" + js_folder() + ", 'good.vxm')"), folder.path("good.vxm"));

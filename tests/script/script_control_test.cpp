@@ -2,6 +2,8 @@
 // rounding and the number formats.
 #include "script_test_support.h"
 
+#include <filesystem>
+
 #include "platform/sys/file_ops.h"
 #include "platform/sys/sound.h"
 #include "platform/sys/xdg_folders.h"
@@ -124,6 +126,21 @@ TEST_F(ScriptControl, NamesOfTheScriptAndTheProgram)
     SCRIPT_SLOT& slot = live_script("", "named.js");
     EXPECT_EQ(eval(slot, "ScriptFilename(false)"), "named.js");
     EXPECT_EQ(eval(slot, "ScriptFilename(true)"), folder.path("named.js"));
+    // Named on the command line relative to the working folder: still its full path.
+    write_script("function EventRunScript() { TimeSetTimer(1000000, true); }", "relative.js");
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(folder.folder);
+    const bool ran = run_script("relative.js");
+    std::filesystem::current_path(working);
+    ASSERT_TRUE(ran);
+    SCRIPT_SLOT* relative = nullptr;
+    for (SCRIPT_SLOT& s : script_slots) {
+        if (s.in_use && std::string(s.file_name) == "relative.js")
+            relative = &s;
+    }
+    ASSERT_NE(relative, nullptr);
+    EXPECT_EQ(eval(*relative, "ScriptFilename(true)"), folder.path("relative.js"));
+    EXPECT_EQ(eval(*relative, "ScriptFilename(false)"), "relative.js");
     EXPECT_EQ(eval(slot, "ScriptStrParam(0)"), "throw: ScriptStrParam(): Specified parameter not available")
         << "no command-line parameters";
     EXPECT_EQ(eval(slot, "ScriptHostFilename(false)"), "script_tests V1.730 of Jan 24 2024");

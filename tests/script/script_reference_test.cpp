@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -24,19 +25,100 @@ std::string reference_text()
     return read_all(shipped_data_folder("Varnex") + REFERENCE);
 }
 
-// The functions the reference documents: each signature opens a heading ("#### `Name(...)`") or
-// the first cell of a table row ("| `Name(...)` |").
-std::set<std::string> documented_functions(const std::string& page)
+// The range of argument counts: the fewest, and the most (ANY_COUNT: no bound).
+constexpr int ANY_COUNT = -1;
+struct COUNTS {
+    int fewest;
+    int most;
+};
+
+// The counts a signature's parameters show: those outside [...] are needed, those inside may be
+// left out, and "..." or "{...}" stands for any number more.
+COUNTS signature_counts(const std::string& parameters)
 {
-    static const std::regex entry(R"(^(?:#+ |\| )`([A-Za-z]+)\([^`]*\)`)");
-    std::set<std::string> names;
+    COUNTS counts{0, 0};
+    int depth = 0;
+    int token_depth = -1;   // the depth of the parameter being read; -1 between parameters
+    std::string token;
+    for (const char c : parameters + ",") {
+        if (c == '[' || c == ']') {
+            depth += c == '[' ? 1 : -1;
+        } else if (c == '{' || c == '}') {
+        } else if (c == ',') {
+            if (token == "...") {
+                counts.most = ANY_COUNT;
+            } else if (!token.empty()) {
+                counts.fewest += token_depth == 0;
+                if (counts.most != ANY_COUNT)
+                    ++counts.most;
+            }
+            token.clear();
+            token_depth = -1;
+        } else if (c != ' ') {
+            if (token_depth < 0)
+                token_depth = depth;
+            token += c;
+        }
+    }
+    if (parameters.find('{') != std::string::npos)
+        counts.most = ANY_COUNT;
+    return counts;
+}
+
+// The signatures of the page: each function's parameters as its heading ("#### `Name(...)`") or the
+// first cell of its table row ("| `Name(...)` |") shows them.
+std::map<std::string, std::string> documented_signatures(const std::string& page)
+{
+    static const std::regex entry(R"(^(?:#+ |\| )`([A-Za-z]+)\(([^`]*)\)`)");
+    std::map<std::string, std::string> signatures;
     std::istringstream lines(page);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         if (std::regex_search(line, match, entry))
-            names.insert(match[1]);
+            signatures.emplace(match[1], match[2]);
     }
+    return signatures;
+}
+
+// The functions the page documents.
+std::set<std::string> documented_functions(const std::string& page)
+{
+    std::set<std::string> names;
+    for (const auto& entry : documented_signatures(page))
+        names.insert(entry.first);
     return names;
+}
+
+// The rows of the calling rules' table of functions that take other counts than their signatures
+// show: "any number", "N or more", "N to M", "N or M".
+std::map<std::string, COUNTS> other_counts(const std::string& page)
+{
+    static const std::regex header(R"(^ *\| Function \| Takes \|)");
+    static const std::regex row(R"(^ *\| (.*?) \| (any number|(\d+) or more|(\d+) (?:to|or) (\d+)) \|)");
+    static const std::regex name(R"(`([A-Za-z]+)`)");
+    std::map<std::string, COUNTS> counts;
+    std::istringstream lines(page);
+    bool in_table = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, header)) {
+            in_table = true;
+            continue;
+        }
+        std::smatch match;
+        if (!in_table || line.find('|') == std::string::npos) {
+            in_table = false;
+            continue;
+        }
+        if (!std::regex_search(line, match, row))
+            continue;
+        const COUNTS takes = match[3].matched   ? COUNTS{std::stoi(match[3]), ANY_COUNT}
+                             : match[4].matched ? COUNTS{std::stoi(match[4]), std::stoi(match[5])}
+                                                : COUNTS{0, ANY_COUNT};
+        const std::string names = match[1];
+        for (auto it = std::sregex_iterator(names.begin(), names.end(), name); it != std::sregex_iterator(); ++it)
+            counts[(*it)[1]] = takes;
+    }
+    return counts;
 }
 
 // The ```js blocks of the page.
@@ -149,6 +231,37 @@ TEST_F(ScriptReference, TheUserGuideLeadsToItBesideItself)
     EXPECT_TRUE(std::filesystem::is_regular_file(data + REFERENCE));
 }
 
+// A call with one argument more than the page gives a function, or one fewer, throws the usage
+// text: the page's counts, from the signature or from the calling rules' table of other counts,
+// are the program's. (A call with a count outside the range does nothing else, so every function
+// can be called so.)
+TEST_F(ScriptReference, EachFunctionTakesTheArgumentCountsThePageGives)
+{
+    const std::string page = reference_text();
+    const std::map<std::string, COUNTS> others = other_counts(page);
+    ASSERT_FALSE(others.empty()) << "the table of other counts";
+    SCRIPT_SLOT& slot = live_script();
+    const auto call = [&](const std::string& name, int count) {
+        std::string js = "try { " + name + "(";
+        for (int i = 0; i < count; ++i)
+            js += i == 0 ? "0" : ", 0";
+        return eval(slot, js + "); 'no usage' } catch (e) { String(e) }");
+    };
+    for (const auto& [name, parameters] : documented_signatures(page)) {
+        const auto other = others.find(name);
+        const COUNTS counts = other != others.end() ? other->second : signature_counts(parameters);
+        for (const int outside : {counts.most == ANY_COUNT ? -1 : counts.most + 1, counts.fewest - 1}) {
+            if (outside < 0)
+                continue;
+            const std::string thrown = call(name, outside);
+            EXPECT_EQ(thrown.rfind("Usage: ", 0), 0u) << name << " takes " << outside << " arguments: " << thrown;
+        }
+    }
+    for (const auto& [name, counts] : others)
+        EXPECT_TRUE(documented_signatures(page).contains(name)) << name << " is in the table, not documented";
+    EXPECT_TRUE(slot.is_live());
+}
+
 TEST_F(ScriptReference, ExamplesCompileAndCallOnlyFunctionsThatExist)
 {
     const std::set<std::string> language = language_globals(script_isolate());
@@ -164,35 +277,64 @@ TEST_F(ScriptReference, ExamplesCompileAndCallOnlyFunctionsThatExist)
     }
 }
 
-// The example that reads measurement files runs here whole, on a copy of the shipped sample.
-TEST_F(ScriptReference, TheFileReportExampleWritesItsTableAndEndsTheProgram)
-{
-    std::string report;
-    for (const std::string& example : examples(reference_text())) {
-        if (example.rfind("// vxm_report.js", 0) == 0)
-            report = example;
+// The example that reads measurement files runs here whole, on copies of the shipped sample.
+class FileReportExample : public ScriptReference {
+protected:
+    // Runs the example on the files, after the sample was copied as "noise floor.vxm".
+    void run_report(const std::vector<std::string>& files)
+    {
+        std::string report;
+        for (const std::string& example : examples(reference_text())) {
+            if (example.rfind("// vxm_report.js", 0) == 0)
+                report = example;
+        }
+        ASSERT_FALSE(report.empty());
+        std::filesystem::copy_file(std::string(VARNEX_SOURCE_DIR) + "/data/samples/tic_noise_floor.vxm",
+                                   folder.path("noise floor.vxm"));
+        script_parameters = files;
+        exit_code = 7;
+        EXPECT_TRUE(run(report, "vxm_report.js"));
     }
-    ASSERT_FALSE(report.empty());
-    const std::string sample = folder.path("noise floor.vxm");
-    std::filesystem::copy_file(std::string(VARNEX_SOURCE_DIR) + "/data/samples/tic_noise_floor.vxm", sample);
-    script_parameters = {sample};
-    exit_code = 7;
+    std::vector<std::string> table_lines()
+    {
+        std::vector<std::string> lines;
+        std::istringstream table(read_all(folder.path("vxm_report.csv")));
+        for (std::string line; std::getline(table, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
 
-    EXPECT_TRUE(run(report, "vxm_report.js"));
+TEST_F(FileReportExample, WritesItsTableAndEndsTheProgram)
+{
+    run_report({folder.path("noise floor.vxm")});
 
-    std::istringstream table(read_all(folder.path("vxm_report.csv")));
-    std::string header, line, rest;
-    std::getline(table, header);
-    std::getline(table, line);
-    EXPECT_FALSE(std::getline(table, rest));
-    EXPECT_EQ(header, "file,MHz,ADEV 1 s,ADEV 10 s,ADEV 100 s");
+    const std::vector<std::string> lines = table_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "file,MHz,ADEV 1 s,ADEV 10 s,ADEV 100 s");
     // A counter's noise floor with no nominal frequency: no MHz, and an ADEV falling as 1/tau.
     std::smatch fields;
-    ASSERT_TRUE(std::regex_match(line, fields, std::regex(R"(noise floor\.vxm,,([0-9.e+-]+),([0-9.e+-]+),([0-9.e+-]+))")))
-        << line;
+    ASSERT_TRUE(std::regex_match(lines[1], fields, std::regex(R"(noise floor\.vxm,,([0-9.e+-]+),([0-9.e+-]+),([0-9.e+-]+))")))
+        << lines[1];
     EXPECT_GT(std::stod(fields[1]), 5 * std::stod(fields[2]));
     EXPECT_GT(std::stod(fields[2]), 5 * std::stod(fields[3]));
     EXPECT_EQ(quit_requested, 1);
     EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(count_loaded_sources(), 0);
+}
+
+// A file that cannot be loaded gets a line without figures, the others theirs, and the program
+// still ends, with 1.
+TEST_F(FileReportExample, AFileThatCannotBeLoadedEndsTheProgramWith1AfterTheTable)
+{
+    write_bytes(folder.path("damaged.vxm"), "not a measurement file\n");
+    run_report({folder.path("damaged.vxm"), folder.path("noise floor.vxm")});
+
+    const std::vector<std::string> lines = table_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "damaged.vxm,,,,");
+    EXPECT_EQ(lines[2].rfind("noise floor.vxm,,", 0), 0u) << lines[2];
+    EXPECT_EQ(quit_requested, 1);
+    EXPECT_EQ(exit_code, 1);
     EXPECT_EQ(count_loaded_sources(), 0);
 }
