@@ -30,7 +30,6 @@
 #include "model/script_slot.h"
 #include "model/vxm_test_support.h"
 #include "model/worker_thread.h"
-#include "platform/dsp/remez.h"
 #include "platform/sys/clocks.h"
 #include "platform/sys/close_signals.h"
 #include "platform/ui/dialog.h"
@@ -41,6 +40,7 @@
 #include "shell/file_text.h"
 
 #include "gui_user.h"
+#include "program_steps.h"
 #include "progress_wait.h"
 
 #include <gtest/gtest.h>
@@ -88,55 +88,6 @@ std::string run_script(bool with_setup_handler, const char* driver = "Brisvale 7
            "\", true);\n" +
            after_start + "}\n" +
            (with_setup_handler ? "function EventAcqSetup() {}\n" : "");
-}
-
-// What moves while the program starts, runs or ends: the size of its log, and the steps of the
-// filter designs of a run's set-up, which a busy machine may take minutes over before the run
-// writes its next line.
-long long program_progress()
-{
-    return file_size_now(std::getenv("VARNEX_LOG")) + static_cast<long long>(varnex::dsp::remez_steps_taken());
-}
-
-// Waits, while the program moves on, for the text in its log.
-bool log_shows(const std::string& text)
-{
-    return wait_for_program_step(
-        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, program_progress);
-}
-
-// Waits, while the program moves on, until the test holds on the GUI thread. While the GUI
-// thread takes no calls (the program has not started yet), the test counts as not holding.
-bool gui_shows(const std::function<bool()>& test)
-{
-    return wait_for_program_step(
-        [&] {
-            bool holds = false;
-            return run_on_gui_thread([&] { holds = test(); }) && holds;
-        },
-        program_progress);
-}
-
-// Ends the process with the code, saying why on its error output, which the death test shows when
-// the code is not the one it expects, with the end of the program's log.
-[[noreturn]] void exit_saying(int code, const std::string& why)
-{
-    const std::string text = read_all(std::getenv("VARNEX_LOG"));
-    const size_t tail = text.size() > 3000 ? text.find('\n', text.size() - 3000) + 1 : 0;
-    std::fprintf(stderr, "%s\nThe program's log ends:\n%s\n", why.c_str(), text.c_str() + tail);
-    std::fflush(stderr);
-    std::_Exit(code);
-}
-
-// Ends the process with the code once the program stands still before it has ended the process,
-// or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its steps in its
-// log.
-void exit_if_the_end_stalls(int code)
-{
-    std::thread([code] {
-        wait_for_program_step([] { return false; }, program_progress);
-        exit_saying(code, "The program stood still, or took longer than a step may, before it ended");
-    }).detach();
 }
 
 // The threads of this process that run a plug-in's run ("VXL acquisition thread", of which the

@@ -1,0 +1,66 @@
+// The whole program run in the test's process, watched from a thread of the test: its steps are
+// waited for while it moves on (its log grows, a run's set-up designs its filters), so a busy
+// machine that runs it slowly never decides them; a program that stood still for a minute counts
+// as hung, and so does a step not done within PROGRAM_STEP_LIMIT.
+#pragma once
+
+#include "platform/dsp/remez.h"
+#include "platform/ui/ui_app.h"
+#include "shell/file_text.h"
+
+#include "progress_wait.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+// What moves while the program starts, runs or ends: the size of its log, and the steps of the
+// filter designs of a run's set-up, which a busy machine may take minutes over before the run
+// writes its next line.
+inline long long program_progress()
+{
+    return file_size_now(std::getenv("VARNEX_LOG")) + static_cast<long long>(varnex::dsp::remez_steps_taken());
+}
+
+// Waits, while the program moves on, for the text in its log.
+inline bool log_shows(const std::string& text)
+{
+    return wait_for_program_step(
+        [&] { return read_all(std::getenv("VARNEX_LOG")).find(text) != std::string::npos; }, program_progress);
+}
+
+// Waits, while the program moves on, until the test holds on the GUI thread. While the GUI
+// thread takes no calls (the program has not started yet), the test counts as not holding.
+inline bool gui_shows(const std::function<bool()>& test)
+{
+    return wait_for_program_step(
+        [&] {
+            bool holds = false;
+            return run_on_gui_thread([&] { holds = test(); }) && holds;
+        },
+        program_progress);
+}
+
+// Ends the process with the code, saying why on its error output, which the death test shows when
+// the code is not the one it expects, with the end of the program's log.
+[[noreturn]] inline void exit_saying(int code, const std::string& why)
+{
+    const std::string text = read_all(std::getenv("VARNEX_LOG"));
+    const size_t tail = text.size() > 3000 ? text.find('\n', text.size() - 3000) + 1 : 0;
+    std::fprintf(stderr, "%s\nThe program's log ends:\n%s\n", why.c_str(), text.c_str() + tail);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// Ends the process with the code once the program stands still before it has ended the process,
+// or the end has taken PROGRAM_STEP_LIMIT: a program that goes on ending writes its steps in its
+// log.
+inline void exit_if_the_end_stalls(int code)
+{
+    std::thread([code] {
+        wait_for_program_step([] { return false; }, program_progress);
+        exit_saying(code, "The program stood still, or took longer than a step may, before it ended");
+    }).detach();
+}
