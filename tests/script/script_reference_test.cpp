@@ -4,6 +4,7 @@
 #include "script_test_support.h"
 
 #include "model/plot_table.h"
+#include "render/plot/legend_fields.h"
 #include "platform/sys/app_folders.h"
 #include "shell/file_text.h"
 #include "tree_paths.h"
@@ -260,6 +261,32 @@ TEST_F(ScriptReference, EachFunctionTakesTheArgumentCountsThePageGives)
     for (const auto& [name, counts] : others)
         EXPECT_TRUE(documented_signatures(page).contains(name)) << name << " is in the table, not documented";
     EXPECT_TRUE(slot.is_live());
+}
+
+// The legend fields LegendSelect knows in a first start are those the page lists; a measurement's
+// "Trace" joins them only with a plot that holds it.
+TEST_F(ScriptReference, TheLegendFieldsOfAFirstStartAreThoseThePageNames)
+{
+    const std::string page = reference_text();
+    const size_t from = page.find("The legend always knows");
+    const size_t to = page.find(";", from);
+    ASSERT_NE(from, std::string::npos);
+    const std::string listed = page.substr(from, to - from);
+    static const std::regex quoted("\"([^\"]+)\"");
+    std::set<std::string> names;
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), quoted); it != std::sregex_iterator(); ++it)
+        names.insert(std::regex_replace((*it)[1].str(), std::regex("\n"), " "));
+    legend_params.clear();
+    load_legend_parameters();
+    std::set<std::string> known;
+    for (const VPVAL* field = legend_params.first(); field != nullptr; field = legend_params.next(field))
+        known.insert(field->name);
+    EXPECT_EQ(names, known);
+    SCRIPT_SLOT& slot = live_script();
+    for (const std::string& name : names)
+        EXPECT_EQ(eval(slot, "typeof LegendSelect('" + name + "')"), "boolean") << name;
+    EXPECT_EQ(eval(slot, "LegendSelect('Trace')"), "throw: Invalid/unknown legend field name");
+    legend_params.clear();
 }
 
 TEST_F(ScriptReference, ExamplesCompileAndCallOnlyFunctionsThatExist)

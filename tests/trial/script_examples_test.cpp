@@ -195,8 +195,10 @@ TEST_F(ScriptExamples, NoiseRunPrintsTheInputsTheNoiseAndTheSpursAndSavesItsFile
             << offset << " Hz";
     // What the timer printed: the signal measured so far, never more than the run's.
     static const std::regex progress(R"((\d+\.\d) s of signal in \d+ s: L\(1 kHz\) = (-|-\d+\.\d) dBc/Hz)");
-    for (auto it = std::sregex_iterator(said.begin(), said.end(), progress); it != std::sregex_iterator(); ++it)
+    int progress_lines = 0;
+    for (auto it = std::sregex_iterator(said.begin(), said.end(), progress); it != std::sregex_iterator(); ++it, ++progress_lines)
         EXPECT_LE(std::stod((*it)[1]), 6.0) << (*it)[0];
+    EXPECT_GE(progress_lines, 1) << "the timer's first tick comes with the next frame";
     EXPECT_NE(said.find("\nSaved " + work + "/noise_run.vxm\n"), std::string::npos);
     EXPECT_NE(said.find("\nSaved " + work + "/noise_run_pn.csv\n"), std::string::npos);
     EXPECT_GT(fs::file_size(folder / "work/noise_run_pn.csv"), 100u);
