@@ -12,9 +12,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 // What moves while the program starts, runs or ends: the size of its log, and the steps of the
 // filter designs of a run's set-up, which a busy machine may take minutes over before the run
@@ -63,4 +66,44 @@ inline void exit_if_the_end_stalls(int code)
         wait_for_program_step([] { return false; }, program_progress);
         exit_saying(code, "The program stood still, or took longer than a step may, before it ended");
     }).detach();
+}
+
+// The folder of a whole program's run in a process of the test's own, with its settings, state,
+// data, home and working folders. The process that runs the program (the test program started
+// again) takes the one its test made, which `variable` names; a test makes it anew, named by
+// `prefix` and its process, and names in the environment its folders, the log, a simulated
+// 77300A and 6640A whose serial numbers end in the units given, the virtual bus clock and the
+// offscreen platform. True when made anew.
+inline bool take_program_folder(std::filesystem::path& folder, const char* variable, const std::string& prefix,
+                                int calvaro_unit, int nordane_unit)
+{
+    namespace fs = std::filesystem;
+    if (const char* given = std::getenv(variable)) {
+        folder = given;
+        return false;
+    }
+    folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    for (const char* sub : {"config/varnex", "state", "data", "home", "work"})
+        fs::create_directories(folder / sub);
+    const int process = static_cast<int>(::getpid() % 100000);
+    char units[96];
+    std::snprintf(units, sizeof units, "calvaro:%05d.%06d nordane:%05d.%06d", process, calvaro_unit, process,
+                  nordane_unit);
+    const std::pair<const char*, std::string> environment[] = {
+        {variable, folder.string()},
+        {"HOME", (folder / "home").string()},
+        {"XDG_CONFIG_HOME", (folder / "config").string()},
+        {"XDG_STATE_HOME", (folder / "state").string()},
+        {"XDG_DATA_HOME", (folder / "data").string()},
+        {"VARNEX_LOG", (folder / "log.txt").string()},
+        {"VARNEX_SIMULATE", units},
+        {"VARNEX_SIM_CLOCK", "virtual"},
+        {"QT_QPA_PLATFORM", "offscreen"},
+    };
+    for (const auto& [name, value] : environment)
+        ::setenv(name, value.c_str(), 1);
+    for (const char* name : {"VARNEX_SIM_DRIVER", "VARNEX_SIM_CALVARO", "VARNEX_SIM_NORDANE", "VARNEX_DATA"})
+        ::unsetenv(name);
+    return true;
 }

@@ -129,35 +129,10 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        if (const char* given = std::getenv(FOLDER_VARIABLE)) {
-            folder = given;
+        if (!take_program_folder(folder, FOLDER_VARIABLE, "varnex_run_exit_", 770003, 660003))
             return;
-        }
-        folder = fs::temp_directory_path() / ("varnex_run_exit_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        for (const char* sub : {"config/varnex", "state", "data", "home", "work"})
-            fs::create_directories(folder / sub);
         // A run with unsaved data does not ask before the program ends.
         std::ofstream(folder / "config/varnex/varnex.ini") << "\"INI_warn_unsaved\" 0\n";
-        char units[96];
-        std::snprintf(units, sizeof units, "calvaro:%05d.%06d nordane:%05d.%06d", static_cast<int>(::getpid() % 100000),
-                      770003, static_cast<int>(::getpid() % 100000), 660003);
-        const std::pair<const char*, std::string> environment[] = {
-            {FOLDER_VARIABLE, folder.string()},
-            {"HOME", (folder / "home").string()},
-            {"XDG_CONFIG_HOME", (folder / "config").string()},
-            {"XDG_STATE_HOME", (folder / "state").string()},
-            {"XDG_DATA_HOME", (folder / "data").string()},
-            {"VARNEX_LOG", (folder / "log.txt").string()},
-            {"VARNEX_SIMULATE", units},
-            {"VARNEX_SIM_CLOCK", "virtual"},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        };
-        for (const auto& [name, value] : environment)
-            ::setenv(name, value.c_str(), 1);
-        ::unsetenv("VARNEX_SIM_DRIVER");
-        ::unsetenv("VARNEX_SIM_CALVARO");
-        ::unsetenv("VARNEX_DATA");
     }
     void TearDown() override
     {

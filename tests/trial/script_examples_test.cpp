@@ -80,33 +80,7 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        // The process that runs the program (the test program started again) finds the folder here.
-        if (const char* given = std::getenv(FOLDER_VARIABLE)) {
-            folder = given;
-            return;
-        }
-        folder = fs::temp_directory_path() / ("varnex_script_examples_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        for (const char* sub : {"config/varnex", "state", "data", "home", "work"})
-            fs::create_directories(folder / sub);
-        char units[96];
-        std::snprintf(units, sizeof units, "calvaro:%05d.%06d nordane:%05d.%06d", static_cast<int>(::getpid() % 100000),
-                      770005, static_cast<int>(::getpid() % 100000), 660005);
-        const std::pair<const char*, std::string> environment[] = {
-            {FOLDER_VARIABLE, folder.string()},
-            {"HOME", (folder / "home").string()},
-            {"XDG_CONFIG_HOME", (folder / "config").string()},
-            {"XDG_STATE_HOME", (folder / "state").string()},
-            {"XDG_DATA_HOME", (folder / "data").string()},
-            {"VARNEX_LOG", (folder / "log.txt").string()},
-            {"VARNEX_SIMULATE", units},
-            {"VARNEX_SIM_CLOCK", "virtual"},
-            {"QT_QPA_PLATFORM", "offscreen"},
-        };
-        for (const auto& [name, value] : environment)
-            ::setenv(name, value.c_str(), 1);
-        for (const char* name : {"VARNEX_SIM_DRIVER", "VARNEX_SIM_CALVARO", "VARNEX_SIM_NORDANE", "VARNEX_DATA"})
-            ::unsetenv(name);
+        take_program_folder(folder, FOLDER_VARIABLE, "varnex_script_examples_", 770005, 660005);
     }
     void TearDown() override
     {
