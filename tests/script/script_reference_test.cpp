@@ -263,6 +263,18 @@ TEST_F(ScriptReference, EachFunctionTakesTheArgumentCountsThePageGives)
     EXPECT_TRUE(slot.is_live());
 }
 
+// Every call the page shows with its value ("`ScriptMinsToHMS(90.5)` is `1h 30m 30s`") gives it.
+TEST_F(ScriptReference, TheCallsThePageShowsWithTheirValuesGiveThem)
+{
+    const std::string page = reference_text();
+    static const std::regex shown("`([A-Za-z]+\\([^`]*\\))` is `([^`]*)`");
+    SCRIPT_SLOT& slot = live_script();
+    int calls = 0;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), shown); it != std::sregex_iterator(); ++it, ++calls)
+        EXPECT_EQ(eval(slot, (*it)[1]), (*it)[2].str()) << (*it)[1];
+    EXPECT_GT(calls, 0);
+}
+
 // The legend fields LegendSelect knows in a first start are those the page lists; a measurement's
 // "Trace" joins them only with a plot that holds it.
 TEST_F(ScriptReference, TheLegendFieldsOfAFirstStartAreThoseThePageNames)
