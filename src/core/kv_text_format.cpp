@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -155,6 +156,27 @@ std::string dangling_link_refusal(const char* path)
   return "it is a link to " + std::string(target) + ", which does not exist";
 }
 
+// The first of "<path>.old", "<path>.old.2" ... that nothing bears, not even a link to nothing;
+// empty when none of the first hundred is free.
+std::string free_keeping_name(const std::string& path)
+{
+  for (int n = 1; n <= 100; ++n) {
+    std::string name = path + ".old" + (n == 1 ? "" : "." + std::to_string(n));
+    struct stat there {};
+    if (::lstat(name.c_str(), &there) != 0 && errno == ENOENT) {
+      return name;
+    }
+  }
+  return {};
+}
+
+// What the next save does with a file read only in part, for the report of the reading.
+std::string keeping_text(const std::string& kept_as)
+{
+  return kept_as.empty() ? "no free name is left to keep the whole file under, so the next save leaves it as it is"
+                         : "the next save keeps the whole file as '" + kept_as + "' and writes a new one";
+}
+
 // A store whose reports are another store's.
 struct RELAYING_STORE : KVSTORE<KVAL> {
   explicit RELAYING_STORE(KVSTORE_CORE& owner) : owner(owner) {}
@@ -256,15 +278,21 @@ bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
         report(KV_ERROR, "%s", skipped.c_str());
       }
       if (kind == LINE::OVER_BOUND) {
-        report(KV_ERROR, "File '%s' is larger than a settings file may be (%d lines, %d MiB): what follows line %d was not read",
-               path, KV_FILE_MAX_LINES, static_cast<int>(KV_FILE_MAX_BYTES >> 20), line_number);
+        const std::string keeping = keeping_text(note_partly_read(path));
+        report(KV_ERROR, "File '%s' is larger than a settings file may be (%d lines, %d MiB): what follows line %d was not read; %s",
+               path, KV_FILE_MAX_LINES, static_cast<int>(KV_FILE_MAX_BYTES >> 20), line_number, keeping.c_str());
         return false;
       }
       if (std::ferror(stream)) {
         char reason[256];
-        report(KV_ERROR, "Read failure in '%s' after line %d: %s", path, line_number,
-               format_system_error(reason, sizeof reason, errno != 0 ? errno : EIO));
+        format_system_error(reason, sizeof reason, errno != 0 ? errno : EIO);
+        const std::string keeping = keeping_text(note_partly_read(path));
+        report(KV_ERROR, "Read failure in '%s' after line %d: %s; %s", path, line_number, reason, keeping.c_str());
         return false;
+      }
+      if (partly_read == path) {
+        partly_read.clear();
+        kept_as.clear();
       }
       return all_taken;
     }
@@ -393,6 +421,47 @@ bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry, const char* path)
   return true;
 }
 
+const std::string& KVSTORE_CORE::note_partly_read(const char* path)
+{
+  partly_read = path;
+  kept_as = free_keeping_name(partly_read);
+  return kept_as;
+}
+
+bool KVSTORE_CORE::keep_partly_read(const char* path)
+{
+  if (partly_read.empty() || partly_read != path) {
+    return true;
+  }
+  // A link keeps the old file as it is, under a second name, while the new one takes its place.
+  int error = EEXIST;
+  for (int tries = 0; tries < 3 && error == EEXIST && !kept_as.empty(); ++tries) {
+    error = ::link(path, kept_as.c_str()) == 0 ? 0 : errno;
+    // Gone since it was read: nothing is left to keep.
+    if (error == 0 || error == ENOENT) {
+      if (error == 0) {
+        report(KV_STATUS, "File '%s' was read only in part: the whole file is kept as '%s'", path, kept_as.c_str());
+      }
+      partly_read.clear();
+      kept_as.clear();
+      return true;
+    }
+    // Taken since the file was read: the next free name.
+    if (error == EEXIST) {
+      kept_as = free_keeping_name(partly_read);
+    }
+  }
+  if (kept_as.empty()) {
+    report(KV_ERROR, "File '%s' was left as it is: it was read only in part, and no free name is left to keep it under",
+           path);
+  } else {
+    char reason[256];
+    report(KV_ERROR, "File '%s' was left as it is: it was read only in part, and keeping it whole as '%s' failed: %s",
+           path, kept_as.c_str(), format_system_error(reason, sizeof reason, error));
+  }
+  return false;
+}
+
 void KVSTORE_CORE::report_write_failure(const char* path, int error)
 {
   char reason[256];
@@ -439,6 +508,9 @@ bool KVSTORE_CORE::save_file(const char* folder, const char* name, bool merge)
     if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e, path) && std::ferror(out.stream())) {
       return false;
     }
+  }
+  if (!keep_partly_read(path)) {
+    return false;
   }
   if (!out.commit()) {
     report_write_failure(path, errno);

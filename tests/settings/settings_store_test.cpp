@@ -289,8 +289,9 @@ TEST_F(SettingsStoreTest, AFileOfBinaryGarbageIsToldOnceEscapedAndNotWrittenBack
 }
 
 // A settings file of a gigabyte is read only up to the bound that a settings file may hold, says
-// so with its name, and the save puts a settings file of its usual size in its place.
-TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBound)
+// so with its name and what the save will do, and the save keeps the whole file beside the settings
+// file of its usual size that it puts in its place.
+TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBoundAndKeptWholeBesideTheNewOne)
 {
     write_text(locdata + "varnex.ini", "\"INI_max_FPS\" 30\n");
     fs::resize_file(locdata + "varnex.ini", uint64_t{1} << 30);
@@ -298,9 +299,11 @@ TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBound)
     EXPECT_TRUE(load_settings(locdata.c_str()));
     EXPECT_EQ(INI_max_FPS, 30);
     EXPECT_STREQ(app_settings.last_error, ("File '" + locdata + "varnex.ini' is larger than a settings file may be "
-                                           "(10000 lines, 1 MiB): what follows line 1 was not read").c_str());
+                                           "(10000 lines, 1 MiB): what follows line 1 was not read; the next save "
+                                           "keeps the whole file as '" + locdata + "varnex.ini.old' and writes a new one").c_str());
     ASSERT_TRUE(save_settings(locdata.c_str()));
     EXPECT_LT(fs::file_size(locdata + "varnex.ini"), 64u << 10);
+    EXPECT_EQ(fs::file_size(locdata + "varnex.ini.old"), uint64_t{1} << 30);
 }
 
 // Values that no writer of the program stores but that its readers give a meaning: a frame rate
