@@ -60,6 +60,11 @@ public:
   // Formats, cuts trailing white space, escapes control characters (controls_escaped), keeps an
   // error in last_error and calls sink.
   void report(int level, const char* fmt, ...) VARNEX_PRINTF(3, 4);
+  // While held, error reports (kept in last_error as ever) reach no sink but are gathered, one a
+  // line, for an owner that tells them once its own way: a box, or a failure line where nobody
+  // would answer one. Holding ends by taking them.
+  void hold_errors() { errors_held = true; }
+  std::string take_held_errors();
 
   // Add operations: name, bound variable or null, default text or null, id, flags. The value
   // is the default text, else the bound variable's value, else empty; the variable then takes
@@ -169,6 +174,8 @@ private:
   // "Write failure on '<path>'" with the reason for the errno value.
   void report_write_failure(const char* path, int error);
 
+  bool errors_held = false;
+  std::string held_errors;
   // The file that load read only in part, and the name that save_file keeps it under; empty when
   // there is none.
   std::string partly_read;
