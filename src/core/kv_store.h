@@ -28,6 +28,9 @@ inline constexpr int KV_PATH_SIZE = 4096;
 // next save keeps the whole file beside the new one.
 inline constexpr int KV_FILE_MAX_LINES = 10000;
 inline constexpr size_t KV_FILE_MAX_BYTES = size_t{1} << 20;
+// What the bound leaves out: the first line of each of the store's fixed entries, and up to so many
+// lines of its owner's lists (own_lists), so that every file the store writes reads back whole.
+inline constexpr int KV_OWN_LIST_LINES = 1000;
 
 // Modes of KVSTORE::load and KVSTORE::load_file.
 inline constexpr int KV_REPORT_MISSING = 1;  // a missing file is reported
@@ -117,7 +120,8 @@ public:
   // stream. A line that cannot be stored is reported and skipped, and reading goes on; a line
   // longer than KV_LINE_MAX or holding a control character other than a tab is skipped too, and
   // the skipped lines are reported once for the file, with their count. Reading ends at the first
-  // line beyond KV_FILE_MAX_LINES or KV_FILE_MAX_BYTES, which is reported naming the file. False
+  // line beyond KV_FILE_MAX_LINES or KV_FILE_MAX_BYTES (the lines that KV_OWN_LIST_LINES names
+  // aside), which is reported naming the file. False
   // when the store refused a line, when the file went beyond the bound, or when a read failed
   // ("Read failure in '<path>' after line <n>: <reason>"). A file read only in part (beyond the
   // bound, or a read that failed) is kept whole by the next save_file to that path, under the first
@@ -149,6 +153,9 @@ public:
   void sort(int order);
 
   char last_error[KV_ERROR_SIZE] = {};
+  // The names of the repeatable entries that the store's owner writes itself and keeps short (a
+  // list of recent files), ended by a null; null for none.
+  const char* const* own_lists = nullptr;
   // Whether write_entry first rewrites a bound entry's text from its variable: true where code
   // writes the variables themselves (the settings); false where every change goes through the
   // entries, so the text as set is what the file keeps ("119.35E6" stays so written).
@@ -166,6 +173,7 @@ private:
   KVAL* append_copy(const KVAL* source, bool copy_binding);
   bool has_fixed_entry(const char* name) const;
   bool make_path(char* path, const char* folder, const char* name);
+  bool is_own_list(const char* name) const;
   // Notes that the file at the path was read only in part; the name it is to be kept under.
   const std::string& note_partly_read(const char* path);
   // Keeps the file that load read only in part at the path under its name, before a save replaces
