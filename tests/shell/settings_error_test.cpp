@@ -79,9 +79,8 @@ TEST_F(SettingsErrorTest, ARefusedLineIsPrintedAndShownOnceAndReadingGoesOn)
 TEST_F(SettingsErrorTest, EachReportOfTheSettingsFilesIsPrintedOnce)
 {
     std::string text = "\"INI_service_string\" \x01\n";
-    for (int i = 1; i < KV_FILE_MAX_LINES; ++i)
+    for (int i = 1; i <= KV_FILE_MAX_LINES; ++i)
         text += "\"Key" + std::to_string(i) + "\" " + std::to_string(i) + "\n";
-    text += "\"INI_max_FPS\" 33\n";
     const std::string path = (dir / "varnex.ini").string();
     const std::string expected = "Line 1 of '" + path + "' was skipped: it holds control characters or a name that "
                                  "is not UTF-8: \"INI_service_string\" \\x01\n"
