@@ -3,8 +3,11 @@
 #include "core/assertion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -22,6 +25,16 @@ unsigned name_hash(const char* name)
     return 0;
   }
   return static_cast<unsigned>(upper_byte(name[1]) ^ upper_byte(name[0]));
+}
+
+unsigned whole_name_hash(const char* name)
+{
+  // FNV-1a over the upper-cased bytes.
+  uint32_t hash = 2166136261u;
+  for (const char* c = name; *c != '\0'; ++c) {
+    hash = (hash ^ upper_byte(*c)) * 16777619u;
+  }
+  return hash;
 }
 
 int compare_names(const char* a, const char* b)
@@ -109,10 +122,30 @@ void unlink(NODE_CHAIN& chain, HASHLIST_NODE* node)
 
 }  // namespace
 
+int HASHLIST_CORE::bucket_of(const char* name) const
+{
+  return static_cast<int>(whole_name_hash(name) % static_cast<unsigned>(n_buckets));
+}
+
+void HASHLIST_CORE::grow_buckets()
+{
+  // Without the memory the list stays as it is, only slower to search.
+  std::unique_ptr<HASHLIST_NODE*[]> wider(new (std::nothrow) HASHLIST_NODE*[static_cast<size_t>(n_buckets) * 2]());
+  if (!wider) {
+    return;
+  }
+  buckets = std::move(wider);
+  n_buckets *= 2;
+  // Pushed in insertion order, so each chain still starts with its most recent node.
+  for (HASHLIST_NODE* node = alloc_list.first; node != nullptr; node = node->next) {
+    node->bucket = bucket_of(node->name);
+    push_bucket(node);
+  }
+}
+
 HASHLIST_NODE* HASHLIST_CORE::find_node(const char* name) const
 {
-  const int b = static_cast<int>(name_hash(name) % static_cast<unsigned>(n_buckets));
-  for (HASHLIST_NODE* node = buckets[b]; node != nullptr; node = node->bucket_next) {
+  for (HASHLIST_NODE* node = buckets[bucket_of(name)]; node != nullptr; node = node->bucket_next) {
     if (names_equal(node->name, name)) {
       return node;
     }
@@ -135,10 +168,13 @@ HASHLIST_NODE* HASHLIST_CORE::add_node(const char* name)
     return nullptr;
   }
   append(alloc_list, node);
-  node->bucket = static_cast<int>(name_hash(name) % static_cast<unsigned>(n_buckets));
+  node->bucket = bucket_of(name);
   push_bucket(node);
   node->in_use = 1;
   node->name = copy;
+  if (alloc_list.count() > 2 * n_buckets) {
+    grow_buckets();
+  }
   return node;
 }
 

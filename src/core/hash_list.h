@@ -1,6 +1,8 @@
-// HASHLIST: a named list with case-insensitive lookup through a small bucket table, entries
-// kept in insertion order, released nodes pooled for reuse and an n-th cursor that makes an
-// in-order walk by index linear. The node type derives from HASHLIST_NODE.
+// HASHLIST: a named list with case-insensitive lookup through a bucket table keyed on the whole
+// name, which starts small and grows with the list so that a lookup stays short however many
+// names the list holds (a settings file of thousands of keys alike), entries kept in insertion
+// order, released nodes pooled for reuse and an n-th cursor that makes an in-order walk by index
+// linear. The node type derives from HASHLIST_NODE.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,9 @@
 // combined with exclusive or (0..255; an empty name hashes to 0). Bytes are taken unsigned and
 // folded as ASCII, so the key does not depend on the locale.
 unsigned name_hash(const char* name);
+// The key of a HASHLIST's buckets: every byte of the name, upper-cased as ASCII, so that names
+// that share their first characters ("Key1" ... "Key9999") spread over the buckets.
+unsigned whole_name_hash(const char* name);
 bool names_equal(const char* a, const char* b);  // ASCII case-insensitive
 int compare_names(const char* a, const char* b); // ASCII case-insensitive, <0, 0, >0
 char* dup_node_name(const char* name);           // heap copy for a node; null when out of memory
@@ -63,6 +68,7 @@ const HASHLIST_NODE_OPS& hashlist_node_ops()
 
 class HASHLIST_CORE {
 public:
+  // n_buckets is the table's size to start with.
   HASHLIST_CORE(int n_buckets, const HASHLIST_NODE_OPS& ops);
   HASHLIST_CORE(const HASHLIST_CORE&) = delete;
   HASHLIST_CORE& operator=(const HASHLIST_CORE&) = delete;
@@ -85,6 +91,9 @@ protected:
 private:
   void reset_cursor();
   void push_bucket(HASHLIST_NODE* node);
+  int bucket_of(const char* name) const;
+  // Twice the buckets once the list holds more than two nodes a bucket, every node rehashed.
+  void grow_buckets();
 
   std::unique_ptr<HASHLIST_NODE*[]> buckets;
   int n_buckets;

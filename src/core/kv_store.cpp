@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 bool sort_by_name_only = false;
@@ -55,8 +56,18 @@ void KVSTORE_CORE::report(int level, const char* fmt, ...)
   const std::string shown = controls_escaped(text);
   if (level == KV_ERROR) {
     safe_sprintf(last_error, sizeof last_error, "%s", shown.c_str());
+    if (errors_held) {
+      held_errors += (held_errors.empty() ? "" : "\n") + shown;
+      return;
+    }
   }
   sink(level, shown.c_str());
+}
+
+std::string KVSTORE_CORE::take_held_errors()
+{
+  errors_held = false;
+  return std::exchange(held_errors, {});
 }
 
 KVAL* KVSTORE_CORE::add_entry(int type, const char* name, void* var, uint32_t varsize, const char* default_text,

@@ -17,15 +17,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 // The longest line (without its line end) that the reader takes and the writer writes.
 inline constexpr int KV_LINE_MAX = 16383;
 inline constexpr int KV_ERROR_SIZE = 1024;
 inline constexpr int KV_PATH_SIZE = 4096;
-// The most that a store's file may hold; reading ends, said so, at the first line beyond.
+// The most that a store's file may hold; reading ends, said so, at the first line beyond, and the
+// next save keeps the whole file beside the new one.
 inline constexpr int KV_FILE_MAX_LINES = 10000;
 inline constexpr size_t KV_FILE_MAX_BYTES = size_t{1} << 20;
+// What the bound leaves out: the first line of each of the store's fixed entries, and up to so many
+// lines of its owner's lists (own_lists), so that every file the store writes reads back whole.
+inline constexpr int KV_OWN_LIST_LINES = 1000;
 
 // Modes of KVSTORE::load and KVSTORE::load_file.
 inline constexpr int KV_REPORT_MISSING = 1;  // a missing file is reported
@@ -58,6 +63,11 @@ public:
   // Formats, cuts trailing white space, escapes control characters (controls_escaped), keeps an
   // error in last_error and calls sink.
   void report(int level, const char* fmt, ...) VARNEX_PRINTF(3, 4);
+  // While held, error reports (kept in last_error as ever) reach no sink but are gathered, one a
+  // line, for an owner that tells them once its own way: a box, or a failure line where nobody
+  // would answer one. Holding ends by taking them.
+  void hold_errors() { errors_held = true; }
+  std::string take_held_errors();
 
   // Add operations: name, bound variable or null, default text or null, id, flags. The value
   // is the default text, else the bound variable's value, else empty; the variable then takes
@@ -110,9 +120,12 @@ public:
   // stream. A line that cannot be stored is reported and skipped, and reading goes on; a line
   // longer than KV_LINE_MAX or holding a control character other than a tab is skipped too, and
   // the skipped lines are reported once for the file, with their count. Reading ends at the first
-  // line beyond KV_FILE_MAX_LINES or KV_FILE_MAX_BYTES, which is reported naming the file. False
+  // line beyond KV_FILE_MAX_LINES or KV_FILE_MAX_BYTES (the lines that KV_OWN_LIST_LINES names
+  // aside), which is reported naming the file. False
   // when the store refused a line, when the file went beyond the bound, or when a read failed
-  // ("Read failure in '<path>' after line <n>: <reason>").
+  // ("Read failure in '<path>' after line <n>: <reason>"). A file read only in part (beyond the
+  // bound, or a read that failed) is kept whole by the next save_file to that path, under the first
+  // free name of "<path>.old", "<path>.old.2" ...: the report says so, naming it.
   bool load(FILE* stream, int mode, const char* path);
   // Reads the file "<folder><name>" when it is a regular file, opened without waiting. A missing
   // file is reported only with KV_REPORT_MISSING; anything else that keeps it from being read (a
@@ -129,8 +142,10 @@ public:
   bool write_entry(FILE* stream, KVAL* entry, const char* path);
   // Writes through a temporary file renamed over the old one. With merge, lines of the old
   // file whose names this store lacks are kept, before the store's own lines; an old file that
-  // cannot be read whole is left as it is. A failure names the file and its reason, and only a
-  // full disk is called one.
+  // cannot be read whole is left as it is. An old file that this store's load read only in part is
+  // first kept whole beside it (linked under its name for that, said so), or, where it cannot be,
+  // left as it is and the save fails. A failure names the file and its reason, and only a full disk
+  // is called one.
   bool save_file(const char* folder, const char* name, bool merge);
 
   int count_named(const char* name) const;
@@ -138,6 +153,9 @@ public:
   void sort(int order);
 
   char last_error[KV_ERROR_SIZE] = {};
+  // The names of the repeatable entries that the store's owner writes itself and keeps short (a
+  // list of recent files), ended by a null; null for none.
+  const char* const* own_lists = nullptr;
   // Whether write_entry first rewrites a bound entry's text from its variable: true where code
   // writes the variables themselves (the settings); false where every change goes through the
   // entries, so the text as set is what the file keeps ("119.35E6" stays so written).
@@ -155,8 +173,21 @@ private:
   KVAL* append_copy(const KVAL* source, bool copy_binding);
   bool has_fixed_entry(const char* name) const;
   bool make_path(char* path, const char* folder, const char* name);
+  bool is_own_list(const char* name) const;
+  // Notes that the file at the path was read only in part; the name it is to be kept under.
+  const std::string& note_partly_read(const char* path);
+  // Keeps the file that load read only in part at the path under its name, before a save replaces
+  // it: true when it was kept (or is gone), or when the path is no such file.
+  bool keep_partly_read(const char* path);
   // "Write failure on '<path>'" with the reason for the errno value.
   void report_write_failure(const char* path, int error);
+
+  bool errors_held = false;
+  std::string held_errors;
+  // The file that load read only in part, and the name that save_file keeps it under; empty when
+  // there is none.
+  std::string partly_read;
+  std::string kept_as;
 };
 
 template <class T>

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -50,32 +52,29 @@ bool is_refused_control(int c)
 }
 
 // One line of at most max characters without its line end (LF or CR LF), of which `stored` bytes
-// are kept in the buffer, and a terminator after them. A longer line is consumed whole and
-// reported as too long; a line holding a control character (a zero byte among them) is reported as
-// such. The line's characters are counted off the budget: a line that does not end within it, or a
-// line after the budget is spent, is over the bound, and reading ends there.
-LINE read_line(FILE* stream, char* buffer, size_t max, size_t& budget, size_t& stored)
+// are kept in the buffer, and a terminator after them; `length` is the line's, `ended` whether a
+// line feed ended it. A longer line is consumed and reported as too long; a line holding a control
+// character (a zero byte among them) is reported as such. A line that goes on beyond `limit`
+// characters is over the bound, and reading ends there: a file of one huge line is not read whole.
+LINE read_line(FILE* stream, char* buffer, size_t max, size_t limit, size_t& stored, size_t& length, bool& ended)
 {
   size_t n = 0;
-  size_t length = 0;
   size_t controls = 0;
+  length = 0;
   int c;
-  while ((c = std::getc(stream)) != EOF && c != '\n') {
-    if (budget == 0) {
+  while ((c = getc_unlocked(stream)) != EOF && c != '\n') {
+    if (length == limit) {
       return LINE::OVER_BOUND;
     }
-    --budget;
     if (n < max + 1) {
       buffer[n++] = static_cast<char>(c);
     }
     ++length;
     controls += is_refused_control(c) ? 1 : 0;
   }
+  ended = c == '\n';
   if (c == EOF && length == 0) {
     return LINE::END;
-  }
-  if (c == '\n' && budget > 0) {
-    --budget;
   }
   if (n > 0 && buffer[n - 1] == '\r' && length == n) {
     --n;
@@ -89,6 +88,31 @@ LINE read_line(FILE* stream, char* buffer, size_t max, size_t& budget, size_t& s
   }
   return controls > 0 ? LINE::CONTROL : LINE::TEXT;
 }
+
+// The lines of a file that count toward its bound: all but the first line of each of the store's
+// fixed entries and the lines of its owner's lists, up to KV_OWN_LIST_LINES, which the owner keeps
+// short itself, so that every file the store writes is read back whole while its other lines stay
+// within the bound.
+struct BOUND {
+  size_t bytes = KV_FILE_MAX_BYTES;   // left for the counted lines
+  int lines = 0;                      // counted so far
+  int list_lines = 0;
+  std::unordered_set<const KVAL*> fixed_seen;
+
+  // Whether the line, of that length, still fits; counted when it does.
+  bool take(size_t length, bool ended)
+  {
+    if (lines == KV_FILE_MAX_LINES || length > bytes) {
+      return false;
+    }
+    ++lines;
+    bytes -= length;
+    if (ended && bytes > 0) {
+      --bytes;
+    }
+    return true;
+  }
+};
 
 // The lines of a file that were skipped for one reason: how many, and the first of them.
 struct SKIPPED_LINES {
@@ -153,6 +177,59 @@ std::string dangling_link_refusal(const char* path)
   }
   target[n] = '\0';
   return "it is a link to " + std::string(target) + ", which does not exist";
+}
+
+// The first of "<path>.old", "<path>.old.2" ... that nothing bears, not even a link to nothing;
+// empty when none of the first hundred is free.
+std::string free_keeping_name(const std::string& path)
+{
+  for (int n = 1; n <= 100; ++n) {
+    std::string name = path + ".old" + (n == 1 ? "" : "." + std::to_string(n));
+    struct stat there {};
+    if (::lstat(name.c_str(), &there) != 0 && errno == ENOENT) {
+      return name;
+    }
+  }
+  return {};
+}
+
+// What the next save does with a file read only in part, for the report of the reading.
+std::string keeping_text(const std::string& kept_as)
+{
+  return kept_as.empty() ? "no free name is left to keep the whole file under, so the next save leaves it as it is"
+                         : "the next save keeps the whole file as '" + kept_as + "' and writes a new one";
+}
+
+// Splits a line read (no line end, no control character) in place into its name and value: false
+// for a comment or a blank line.
+bool split_line(char* line, char** name, char** value)
+{
+  if (line[0] == '\0' || line[0] == ';') {
+    return false;
+  }
+  char* first = skip_space(line);
+  if (*first == '\0') {
+    return false;
+  }
+  char* last = first + std::strlen(first) - 1;
+  while (last > first && is_space(*last)) {
+    --last;
+  }
+  last[1] = '\0';
+  *name = first;
+  char* end;
+  if (*first == '"' || *first == '\'') {
+    *name = first + 1;
+    end = std::strchr(*name, *first);
+  } else {
+    end = std::strchr(first, ' ');
+  }
+  *value = last + 1;
+  if (end != nullptr) {
+    *end = '\0';
+    *value = skip_space(end + 1);
+  }
+  return true;
 }
 
 // A store whose reports are another store's.
@@ -239,76 +316,53 @@ bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
   std::unique_ptr<char[]> buffer(new char[KV_LINE_MAX + 2]);
   int line_number = 0;
   bool all_taken = true;
-  size_t budget = KV_FILE_MAX_BYTES;
+  BOUND bound;
   SKIPPED_LINES controls;
   SKIPPED_LINES long_lines;
+  LINE kind;
   for (;;) {
     size_t stored = 0;
-    LINE kind;
-    if (line_number < KV_FILE_MAX_LINES) {
-      kind = read_line(stream, buffer.get(), KV_LINE_MAX, budget, stored);
-    } else {
-      kind = std::getc(stream) == EOF ? LINE::END : LINE::OVER_BOUND;
-    }
+    size_t length = 0;
+    bool ended = false;
+    // A line of the most that a line may be is read whole: whether it counts is known by its name.
+    kind = read_line(stream, buffer.get(), KV_LINE_MAX, bound.bytes + KV_LINE_MAX + 2, stored, length, ended);
     if (kind == LINE::END || kind == LINE::OVER_BOUND) {
-      // Said once for the whole file, however many lines it skipped.
-      if (const std::string skipped = skipped_lines_text(path, controls, long_lines); !skipped.empty()) {
-        report(KV_ERROR, "%s", skipped.c_str());
+      break;
+    }
+    if (kind == LINE::TOO_LONG || kind == LINE::CONTROL) {
+      if (!bound.take(length, ended)) {
+        kind = LINE::OVER_BOUND;
+        break;
       }
-      if (kind == LINE::OVER_BOUND) {
-        report(KV_ERROR, "File '%s' is larger than a settings file may be (%d lines, %d MiB): what follows line %d was not read",
-               path, KV_FILE_MAX_LINES, static_cast<int>(KV_FILE_MAX_BYTES >> 20), line_number);
-        return false;
+      ++line_number;
+      if (kind == LINE::TOO_LONG) {
+        long_lines.add(line_number, {});
+      } else {
+        controls.add(line_number, {buffer.get(), stored});
       }
-      if (std::ferror(stream)) {
-        char reason[256];
-        report(KV_ERROR, "Read failure in '%s' after line %d: %s", path, line_number,
-               format_system_error(reason, sizeof reason, errno != 0 ? errno : EIO));
-        return false;
-      }
-      return all_taken;
+      continue;
+    }
+    char* name = nullptr;
+    char* value = nullptr;
+    const bool named = split_line(buffer.get(), &name, &value);
+    const KVAL* known = named ? find_entry(name) : nullptr;
+    const bool fixed = known != nullptr && (known->flags & KVF_REPEATABLE) == 0;
+    const bool free = fixed ? bound.fixed_seen.insert(known).second
+                            : named && is_own_list(name) && bound.list_lines++ < KV_OWN_LIST_LINES;
+    if (!free && !bound.take(length, ended)) {
+      kind = LINE::OVER_BOUND;
+      break;
     }
     ++line_number;
-    if (kind == LINE::TOO_LONG) {
-      long_lines.add(line_number, {});
+    if (!named) {
       continue;
-    }
-    if (kind == LINE::CONTROL) {
-      controls.add(line_number, {buffer.get(), stored});
-      continue;
-    }
-    char* line = buffer.get();
-    if (line[0] == '\0' || line[0] == ';') {
-      continue;
-    }
-    char* first = skip_space(line);
-    if (*first == '\0') {
-      continue;
-    }
-    char* last = first + std::strlen(first) - 1;
-    while (last > first && is_space(*last)) {
-      --last;
-    }
-    last[1] = '\0';
-    char* name = first;
-    char* end;
-    if (*first == '"' || *first == '\'') {
-      name = first + 1;
-      end = std::strchr(name, *first);
-    } else {
-      end = std::strchr(first, ' ');
-    }
-    char* value = last + 1;
-    if (end != nullptr) {
-      *end = '\0';
-      value = skip_space(end + 1);
     }
     // A name is UTF-8 text, as every name the program gives is: bytes of another kind are no key.
     if (!is_utf8_text(name)) {
       controls.add(line_number, name);
       continue;
     }
-    if ((mode & KV_KNOWN_ONLY) != 0 && find_entry(name) == nullptr) {
+    if ((mode & KV_KNOWN_ONLY) != 0 && known == nullptr) {
       continue;
     }
     // A line the store cannot take is reported by put and skipped; the lines after it still
@@ -317,6 +371,38 @@ bool KVSTORE_CORE::load(FILE* stream, int mode, const char* path)
       all_taken = false;
     }
   }
+  // Said once for the whole file, however many lines it skipped.
+  if (const std::string skipped = skipped_lines_text(path, controls, long_lines); !skipped.empty()) {
+    report(KV_ERROR, "%s", skipped.c_str());
+  }
+  if (kind == LINE::OVER_BOUND) {
+    const std::string keeping = keeping_text(note_partly_read(path));
+    report(KV_ERROR, "File '%s' is larger than a settings file may be (%d lines, %d MiB): what follows line %d was not read; %s",
+           path, KV_FILE_MAX_LINES, static_cast<int>(KV_FILE_MAX_BYTES >> 20), line_number, keeping.c_str());
+    return false;
+  }
+  if (std::ferror(stream)) {
+    char reason[256];
+    format_system_error(reason, sizeof reason, errno != 0 ? errno : EIO);
+    const std::string keeping = keeping_text(note_partly_read(path));
+    report(KV_ERROR, "Read failure in '%s' after line %d: %s; %s", path, line_number, reason, keeping.c_str());
+    return false;
+  }
+  if (partly_read == path) {
+    partly_read.clear();
+    kept_as.clear();
+  }
+  return all_taken;
+}
+
+bool KVSTORE_CORE::is_own_list(const char* name) const
+{
+  for (const char* const* list = own_lists; list != nullptr && *list != nullptr; ++list) {
+    if (names_equal(*list, name)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool KVSTORE_CORE::make_path(char* path, const char* folder, const char* name)
@@ -393,6 +479,47 @@ bool KVSTORE_CORE::write_entry(FILE* stream, KVAL* entry, const char* path)
   return true;
 }
 
+const std::string& KVSTORE_CORE::note_partly_read(const char* path)
+{
+  partly_read = path;
+  kept_as = free_keeping_name(partly_read);
+  return kept_as;
+}
+
+bool KVSTORE_CORE::keep_partly_read(const char* path)
+{
+  if (partly_read.empty() || partly_read != path) {
+    return true;
+  }
+  // A link keeps the old file as it is, under a second name, while the new one takes its place.
+  int error = EEXIST;
+  for (int tries = 0; tries < 3 && error == EEXIST && !kept_as.empty(); ++tries) {
+    error = ::link(path, kept_as.c_str()) == 0 ? 0 : errno;
+    // Gone since it was read: nothing is left to keep.
+    if (error == 0 || error == ENOENT) {
+      if (error == 0) {
+        report(KV_STATUS, "File '%s' was read only in part: the whole file is kept as '%s'", path, kept_as.c_str());
+      }
+      partly_read.clear();
+      kept_as.clear();
+      return true;
+    }
+    // Taken since the file was read: the next free name.
+    if (error == EEXIST) {
+      kept_as = free_keeping_name(partly_read);
+    }
+  }
+  if (kept_as.empty()) {
+    report(KV_ERROR, "File '%s' was left as it is: it was read only in part, and no free name is left to keep it under",
+           path);
+  } else {
+    char reason[256];
+    report(KV_ERROR, "File '%s' was left as it is: it was read only in part, and keeping it whole as '%s' failed: %s",
+           path, kept_as.c_str(), format_system_error(reason, sizeof reason, error));
+  }
+  return false;
+}
+
 void KVSTORE_CORE::report_write_failure(const char* path, int error)
 {
   char reason[256];
@@ -439,6 +566,9 @@ bool KVSTORE_CORE::save_file(const char* folder, const char* name, bool merge)
     if ((e->flags & KVF_NOT_SAVED) == 0 && !write_entry(out.stream(), e, path) && std::ferror(out.stream())) {
       return false;
     }
+  }
+  if (!keep_partly_read(path)) {
+    return false;
   }
   if (!out.commit()) {
     report_write_failure(path, errno);

@@ -9,9 +9,11 @@
 const char* sanitize_filename(const char* text, bool keep_path_chars, bool keep_dots)
 {
     static char result[260];
+    // A line break or another control character stands as the blank that the legend shows for it.
+    const std::string shown = controls_as_blanks(text);
     size_t written = 0;
-    for (size_t i = 0; i < 259 && text[i] != '\0'; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+    for (size_t i = 0; i < 259 && i < shown.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(shown[i]);
         char keep = '\0';
         if (std::isalnum(c) && c < 0x80)
             keep = static_cast<char>(c);

@@ -5,8 +5,9 @@
 #include <string>
 
 // A file name made safe from at most 259 characters of the text, in a static 260-byte buffer
-// (main thread only): letters, digits, blanks (not leading; bytes of 0x80 and above count as
-// blanks) and & ' ( ) - _ ~ stay; the path characters " $ : \ / stay with keep_path_chars,
+// (main thread only): letters, digits, blanks (not leading; each control character, a line break
+// among them, counts as one blank, as the legend shows it, and every other byte of 0x80 and above
+// as a blank) and & ' ( ) - _ ~ stay; the path characters " $ : \ / stay with keep_path_chars,
 // else each becomes '-'; '.' stays with keep_dots, else it becomes '-'; the rest is dropped.
 const char* sanitize_filename(const char* text, bool keep_path_chars, bool keep_dots);
 

@@ -147,9 +147,13 @@ void register_value(const VALUE_SETTING& setting)
     }
 }
 
+// The program's lists, which it keeps short itself.
+constexpr const char* OWN_LISTS[] = {PLOT_PATH_KEY, LEGEND_PARAMETER_KEY, RECENT_SCRIPT_KEY, NOISE_MARKER_KEY, nullptr};
+
 // Every entry starts from its variable's static initial value, which is its default.
 bool register_settings()
 {
+    app_settings.own_lists = OWN_LISTS;
     for (int i = 0; i < VALUE_SETTING_COUNT; ++i) {
         register_value(value_settings[i]);
         value_defaults[static_cast<size_t>(i)] = variable_value(value_settings[i]);

@@ -143,15 +143,28 @@ void read_program_lists(bool settings_read)
 }
 
 
+// Every error that the settings stores report while the work runs, one a line: held from the
+// console, so that the caller tells each of them once.
+template <class WORK>
+std::string settings_errors_of(WORK work)
+{
+    ACQUISITION_OPTIONS* options = acquisition_options();
+    app_settings.hold_errors();
+    options->hold_errors();
+    work();
+    std::string errors = app_settings.take_held_errors();
+    if (std::string more = options->take_held_errors(); !more.empty())
+        errors += (errors.empty() ? "" : "\n") + more;
+    return errors;
+}
+
 // Saves the settings with the window's placement. A failure other than the one `reported` holds
 // is reported, and then held there.
 void save_settings_at_exit(std::string& reported)
 {
     kwl_get_window_placement_text(INI_window_placement, sizeof INI_window_placement);
-    if (save_settings(app_folders.LOCDATA))
-        return;
-    const std::string error = app_settings.last_error[0] ? app_settings.last_error : acquisition_options()->last_error;
-    if (error == reported)
+    const std::string error = settings_errors_of([] { save_settings(app_folders.LOCDATA); });
+    if (error.empty() || error == reported)
         return;
     reported = error;
     // A box would wait for someone to answer it: an end nobody answers (a signal's, or a script's)
@@ -169,11 +182,9 @@ void save_settings_at_exit(std::string& reported)
 
 bool read_settings(std::string& error)
 {
-    const ACQUISITION_OPTIONS* options = reset_acquisition_options();
-    const bool read = load_settings(app_folders.LOCDATA);
-    error = app_settings.last_error;
-    if (options->last_error[0] != '\0')
-        error += (error.empty() ? "" : "\n") + std::string(options->last_error);
+    reset_acquisition_options();
+    bool read = false;
+    error = settings_errors_of([&read] { read = load_settings(app_folders.LOCDATA); });
     return read;
 }
 
@@ -181,10 +192,12 @@ void report_settings_error(const std::string& error, bool unattended)
 {
     if (error.empty())
         return;
-    if (unattended)
+    if (unattended) {
         VX_failure_printf("%s", error.c_str());
-    else
+    } else {
+        log_printf("%s\n", error.c_str());
         message_box_printf("Error", "%s", error.c_str());
+    }
 }
 
 int frame_period_ms(double max_fps)

@@ -24,14 +24,14 @@ int varnex_main(const std::vector<std::string>& arguments);
 int exit_application();
 
 // Start-up's reading of varnex.ini and acqopts.ini from LOCDATA: true when there was a settings
-// file to read. A line that the settings store refused is skipped, reading goes on, and the
-// stores' error texts (a file that could not be read names itself and why) are returned in error,
-// one line each (empty when none).
+// file to read. A line that the settings store refused is skipped, reading goes on, and every error
+// text of the stores (a file that could not be read names itself and why) is returned in error,
+// one a line (empty when none), held from the console for report_settings_error to tell once.
 bool read_settings(std::string& error);
-// Shows the settings error to the user in a box captioned "Error"; nothing for an empty text.
-// Unattended (a start that runs a script), nobody may be there to answer a box: the error is a
-// failure report instead, on the console, in the log and on the status line. Needs the window
-// layer started.
+// Prints the settings error on the console and in the log, and shows it to the user in a box
+// captioned "Error"; nothing for an empty text. Unattended (a start that runs a script), nobody may
+// be there to answer a box: the error is a failure report instead, on the console, in the log and
+// on the status line. Needs the window layer started.
 void report_settings_error(const std::string& error, bool unattended);
 
 // Releases the process-wide resources; runs at most once. Every run still going is stopped

@@ -5,6 +5,7 @@
 #include "model/aux_traces.h"
 #include "model/host/aux_sources.h"
 #include "platform/sys/clocks.h"
+#include "platform/sys/close_signals.h"
 #include "model/view_letters.h"
 #include "render/plot/plot_state.h"
 #include "render/layout/main_layout.h"
@@ -121,8 +122,14 @@ int main_window_proc(const KWL_MESSAGE& message)
         wheel(message);
         break;
     case KWL_MESSAGE_KIND::close:
-        // The program stays: the scripts stopped so that it could ask are let go now.
-        if (exit_application() == 0)
+        if (exit_application() != 0)
+            break;
+        // A close signal while the question was open asks for the end without it, which the main
+        // loop's next pass takes: the scripts stopped for the close stay stopped, their runs kept.
+        if (unasked_end_noted())
+            VX_status_printf("Asked again to close while the question was open: the program ends without a question, "
+                             "as on SIGTERM");
+        else  // the program stays: the scripts stopped so that it could ask are let go now
             release_scripts_stopped_for_close();
         break;
     case KWL_MESSAGE_KIND::command:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +81,35 @@ TEST(HashList, HighBytesInNamesHashIntoRange)
     EXPECT_EQ(small.find(name), a);
     EXPECT_EQ(large.find(name), b);
   }
+}
+
+// Thousands of names that share their first characters, as a settings file's keys may: each is
+// found, the most recent of a name first, and no bucket holds more than a few of them, so that
+// reading such a file costs time in proportion to its lines.
+TEST(HashList, ManyNamesOfOneStartSpreadOverBucketsThatGrowWithTheList)
+{
+  HASHLIST<ITEM, 31> list;
+  constexpr int COUNT = 20000;
+  std::vector<ITEM*> items;
+  for (int i = 0; i < COUNT; ++i) {
+    items.push_back(list.add(("Key" + std::to_string(i)).c_str()));
+    items.back()->value = i;
+  }
+  ITEM* again = list.add("KEY77");
+  for (int i = 0; i < COUNT; ++i) {
+    ASSERT_EQ(list.find(("key" + std::to_string(i)).c_str()), i == 77 ? again : items[static_cast<size_t>(i)]) << i;
+  }
+  std::vector<int> chain;   // the nodes of each bucket
+  for (ITEM* n = list.first(); n != nullptr; n = list.next(n)) {
+    ASSERT_GE(n->bucket, 0);
+    chain.resize(std::max(chain.size(), static_cast<size_t>(n->bucket) + 1));
+    ++chain[static_cast<size_t>(n->bucket)];
+  }
+  EXPECT_GE(chain.size(), static_cast<size_t>(COUNT / 4));
+  EXPECT_LE(*std::max_element(chain.begin(), chain.end()), 16);
+  list.remove(again);
+  EXPECT_EQ(list.find("key77"), items[77]);
+  EXPECT_EQ(list.count(), COUNT);
 }
 
 TEST(HashList, NthWalksForwardFromCursorAndRestartsOtherwise)

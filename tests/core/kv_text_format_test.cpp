@@ -331,7 +331,9 @@ TEST_F(KvTextFormatTest, BinaryGarbageGivesOneCleanReportAndIsNotWrittenBack)
 }
 
 // A file may hold so much and no more: reading ends at the first line beyond the bound, says so
-// with the file's name, and keeps what came before. A file of a gigabyte is not read whole.
+// with the file's name, and keeps what came before. A file of a gigabyte is not read whole. The
+// save then keeps the whole file under the name the reading named, the first free one, and writes
+// what was read in its place; a later save replaces the file as any save does.
 TEST_F(KvTextFormatTest, AFileBeyondTheBoundIsReadOnlyUpToIt)
 {
   std::string many;
@@ -355,17 +357,35 @@ TEST_F(KvTextFormatTest, AFileBeyondTheBoundIsReadOnlyUpToIt)
   for (size_t start = 0, end; (end = wide.find('\n', start)) <= KV_FILE_MAX_BYTES; start = end + 1) {
     ++wide_lines;
   }
+  write_text(dir / "wide.ini.old", "in the way\n");
   for (const CASE& c : {CASE{"many.ini", KV_FILE_MAX_LINES, KV_FILE_MAX_LINES}, CASE{"wide.ini", wide_lines, wide_lines},
                         CASE{"huge.ini", 1, 1}}) {
     SCOPED_TRACE(c.name);
+    const std::string path = folder + c.name;
+    const std::string kept = path + (c.name == std::string("wide.ini") ? ".old.2" : ".old");
+    const uintmax_t size = fs::file_size(path);
     RECORDING_STORE<> store;
     EXPECT_FALSE(store.load_file(folder.c_str(), c.name, 0));
     EXPECT_EQ(store.count(), c.count);
-    EXPECT_EQ(store.messages, std::vector<std::string>{"File '" + folder + c.name +
+    EXPECT_EQ(store.messages, std::vector<std::string>{"File '" + path +
                                                        "' is larger than a settings file may be (10000 lines, 1 MiB): "
                                                        "what follows line " + std::to_string(c.taken_lines) +
-                                                       " was not read"});
+                                                       " was not read; the next save keeps the whole file as '" + kept +
+                                                       "' and writes a new one"});
+    store.messages.clear();
+    ASSERT_TRUE(store.save_file(folder.c_str(), c.name, false));
+    EXPECT_EQ(store.messages, std::vector<std::string>{"File '" + path + "' was read only in part: the whole file is "
+                                                       "kept as '" + kept + "'"});
+    EXPECT_EQ(fs::file_size(kept), size);
+    RECORDING_STORE<> again;
+    EXPECT_TRUE(again.load_file(folder.c_str(), c.name, 0));
+    EXPECT_EQ(again.count(), c.count);
+    ASSERT_TRUE(store.save_file(folder.c_str(), c.name, false));
+    EXPECT_EQ(store.messages.size(), 1u);
+    EXPECT_EQ(fs::file_size(kept), size);
   }
+  EXPECT_EQ(read_text(dir / "wide.ini.old"), "in the way\n");
+  EXPECT_EQ(read_text(dir / "many.ini.old"), many);
 }
 
 // A settings file is written with the mode that the user's umask gives, whatever stood at its
@@ -504,7 +524,8 @@ TEST_F(KvTextFormatTest, AReadThatFailsPartWayNamesTheFileTheLineAndTheReason)
   RECORDING_STORE<> store;
   EXPECT_FALSE(store.load(stream, 0, "/settings/opts.ini"));
   EXPECT_EQ(store.messages,
-            std::vector<std::string>{"Read failure in '/settings/opts.ini' after line 2: Input/output error"});
+            std::vector<std::string>{"Read failure in '/settings/opts.ini' after line 2: Input/output error; the next "
+                                     "save keeps the whole file as '/settings/opts.ini.old' and writes a new one"});
   EXPECT_STREQ(store.find("b")->str(), "2");
 }
 

@@ -19,6 +19,9 @@ TEST(PathHelpers, SanitizesFileNames)
         {"R&D (v2)_~'x'-y*?<>|", false, false, "R&D (v2)_~'x'-y"},
         {"\"$\\", true, false, "\"$\\"},
         {"\xc3\xa9t\xc3\xa9", false, false, "t  "},
+        // A line break shows as the legend shows it: one blank.
+        {"Osc\nA/B", false, false, "Osc A-B"},
+        {"Osc\r\n\xe2\x80\xa8" "A", false, false, "Osc   A"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(sanitize_filename(c.text, c.keep_path, c.keep_dots), c.result) << c.text;

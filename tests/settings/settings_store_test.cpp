@@ -87,16 +87,21 @@ protected:
     void TearDown() override
     {
         defaults.restore();
+        forget_repeatable_entries();
+        app_settings.last_error[0] = '\0';
+        acq_options_store = nullptr;
+        settings_list_sources = {};
+        fs::remove_all(dir);
+    }
+
+    static void forget_repeatable_entries()
+    {
         for (KVAL* e = app_settings.first(); e != nullptr;) {
             KVAL* next = app_settings.next(e);
             if ((e->flags & KVF_REPEATABLE) != 0)
                 app_settings.remove(e);
             e = next;
         }
-        app_settings.last_error[0] = '\0';
-        acq_options_store = nullptr;
-        settings_list_sources = {};
-        fs::remove_all(dir);
     }
 
     std::vector<std::string> files() const
@@ -289,8 +294,9 @@ TEST_F(SettingsStoreTest, AFileOfBinaryGarbageIsToldOnceEscapedAndNotWrittenBack
 }
 
 // A settings file of a gigabyte is read only up to the bound that a settings file may hold, says
-// so with its name, and the save puts a settings file of its usual size in its place.
-TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBound)
+// so with its name and what the save will do, and the save keeps the whole file beside the settings
+// file of its usual size that it puts in its place.
+TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBoundAndKeptWholeBesideTheNewOne)
 {
     write_text(locdata + "varnex.ini", "\"INI_max_FPS\" 30\n");
     fs::resize_file(locdata + "varnex.ini", uint64_t{1} << 30);
@@ -298,9 +304,11 @@ TEST_F(SettingsStoreTest, AHugeFileIsReadOnlyUpToTheBound)
     EXPECT_TRUE(load_settings(locdata.c_str()));
     EXPECT_EQ(INI_max_FPS, 30);
     EXPECT_STREQ(app_settings.last_error, ("File '" + locdata + "varnex.ini' is larger than a settings file may be "
-                                           "(10000 lines, 1 MiB): what follows line 1 was not read").c_str());
+                                           "(10000 lines, 1 MiB): what follows line 1 was not read; the next save "
+                                           "keeps the whole file as '" + locdata + "varnex.ini.old' and writes a new one").c_str());
     ASSERT_TRUE(save_settings(locdata.c_str()));
     EXPECT_LT(fs::file_size(locdata + "varnex.ini"), 64u << 10);
+    EXPECT_EQ(fs::file_size(locdata + "varnex.ini.old"), uint64_t{1} << 30);
 }
 
 // Values that no writer of the program stores but that its readers give a meaning: a frame rate
@@ -411,6 +419,32 @@ TEST_F(SettingsStoreTest, ListsAreRewrittenFromTheirSources)
                         "\"noise_marker\" 1000000.000000\n"),
               std::string::npos)
         << text;
+}
+
+// A file of as many keys of its own as the bound allows, read whole, is written back with every
+// setting and list of the program besides, and reads back whole again, each time: the program's
+// own lines never push a file beyond the bound, nor is the file kept aside start after start.
+TEST_F(SettingsStoreTest, AFileAtTheBoundWithTheProgramsOwnLinesReadsBackWholeStartAfterStart)
+{
+    std::string text;
+    for (int i = 1; i <= KV_FILE_MAX_LINES; ++i)
+        text += "\"Key" + std::to_string(i) + "\" value " + std::to_string(i) + "\n";
+    write_text(locdata + "varnex.ini", text);
+    settings_list_sources.plot_paths = [] { return std::vector<std::string>{"/m/a.vxm", "/m/b.vxm"}; };
+    settings_list_sources.recent_scripts = [] { return std::vector<RECENT_SCRIPT_TEXT>{{60000.5, "/s/a.js"}}; };
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        forget_repeatable_entries();   // as in a new process
+        ASSERT_TRUE(load_settings(locdata.c_str()));
+        EXPECT_STREQ(app_settings.last_error, "");
+        ASSERT_NE(app_settings.find("Key10000"), nullptr);
+        EXPECT_STREQ(app_settings.find("Key10000")->str(), "value 10000");
+        ASSERT_TRUE(save_settings(locdata.c_str()));
+        const std::string saved = read_text(locdata + "varnex.ini");
+        EXPECT_NE(saved.find(text), std::string::npos);
+        EXPECT_NE(saved.find("\"VXM_source\" /m/b.vxm\n\"recent_script\" 60000.500000,/s/a.js\n"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(locdata + "varnex.ini.old"));
 }
 
 TEST_F(SettingsStoreTest, SaveCreatesAMissingSettingsFolderWithItsParents)

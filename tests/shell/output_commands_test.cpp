@@ -174,6 +174,9 @@ TEST_F(OutputCommands, DefaultNameComesFromThePathOrTheCaption)
     plot.path[0] = '\0';
     plot.attributes.addstr("Trace", nullptr, "10 MHz: OCXO/2 v1.5", 0, 0);
     EXPECT_EQ(default_file_name(plot), "10 MHz- OCXO-2 v1.5");
+    // A line break in the name stands as the blank that the legend shows for it.
+    plot.attributes.find("Trace")->set_text("Osc\nA/B");
+    EXPECT_EQ(default_file_name(plot), "Osc A-B");
 }
 
 TEST_F(OutputCommands, PrintsOnePageOrSaysWhyNot)

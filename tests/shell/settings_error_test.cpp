@@ -1,5 +1,5 @@
-// A settings line that the store refuses at start-up: reading goes on past it, the store prints
-// its error on the console only, and start-up shows it to the user in exactly one box. A settings
+// A settings line that the store refuses at start-up: reading goes on past it, and start-up prints
+// the error on the console once and shows it to the user in exactly one box. A settings
 // file that cannot be read, or saved, is named with its reason; where nobody may be there to
 // answer (a script's start or end, a signal's end), no box waits.
 #include "shell/startup.h"
@@ -63,15 +63,47 @@ TEST_F(SettingsErrorTest, ARefusedLineIsPrintedAndShownOnceAndReadingGoesOn)
     EXPECT_TRUE(read_settings(error));
     EXPECT_EQ(error, expected);
     EXPECT_EQ(INI_max_FPS, 33) << "the line after the refused one is read";
-    EXPECT_EQ(console.take(), expected + "\n");
     EXPECT_STREQ(alert_text, "") << "the store itself does not alert the user";
 
     ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
     report_settings_error(error, false);
+    EXPECT_EQ(console.take(), expected + "\n");
     const auto shown = ui_test_messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_EQ(shown[0].text, expected);
+}
+
+// Each report of the settings files is said once on the console, whoever starts the program: a
+// skipped line and a file beyond the bound, which the end keeps whole beside the new one.
+TEST_F(SettingsErrorTest, EachReportOfTheSettingsFilesIsPrintedOnce)
+{
+    std::string text = "\"INI_service_string\" \x01\n";
+    for (int i = 1; i <= KV_FILE_MAX_LINES; ++i)
+        text += "\"Key" + std::to_string(i) + "\" " + std::to_string(i) + "\n";
+    const std::string path = (dir / "varnex.ini").string();
+    const std::string expected = "Line 1 of '" + path + "' was skipped: it holds control characters or a name that "
+                                 "is not UTF-8: \"INI_service_string\" \\x01\n"
+                                 "File '" + path + "' is larger than a settings file may be (10000 lines, 1 MiB): what "
+                                 "follows line 10000 was not read; the next save keeps the whole file as '" + path +
+                                 ".old' and writes a new one\n";
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "a start that runs a script" : "a start with the window");
+        std::ofstream(dir / "varnex.ini") << text;
+        fs::remove(dir / "varnex.ini.old");
+        ui_test_reset();
+        ui_test_arm();
+        ConsoleCapture console;
+        std::string error;
+        EXPECT_TRUE(read_settings(error));
+        if (!unattended)
+            ui_test_expect_modal([](ModalUnderTest& box) { box.press(id_ok); });
+        report_settings_error(error, unattended);
+        const std::string said = console.take();
+        EXPECT_EQ(said.substr(0, expected.size()), expected);
+        for (const char* report : {"' was skipped: ", "' is larger than a settings file may be"})
+            EXPECT_EQ(said.find(report, said.find(report) + 1), std::string::npos) << report << " twice in\n" << said;
+    }
 }
 
 TEST_F(SettingsErrorTest, AFileReadWithoutErrorShowsNothing)

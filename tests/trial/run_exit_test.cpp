@@ -657,6 +657,14 @@ TEST_P(SigtermDuringARun, AnEndAskedForStopsItsScriptBusyInALoopAndKeepsTheRunsP
         EXPECT_FALSE(fs::exists(folder / "question.txt")) << read_all(folder / "question.txt");
         EXPECT_EQ(read_all(folder / "status.txt"),
                   c.at_question == AT_QUESTION::no ? "Close cancelled; " + work + "/run.js stays stopped and its run ended with it" : "");
+        // A second Ctrl+C cancels nothing: the words say that the program ends as on SIGTERM.
+        if (c.at_question == AT_QUESTION::ctrl_c) {
+            EXPECT_EQ(text.find("Close cancelled"), std::string::npos) << text;
+            EXPECT_NE(text.find("Asked again to close while the question was open: the program ends without a "
+                                "question, as on SIGTERM"),
+                      std::string::npos)
+                << text;
+        }
         fs::remove(folder / "first question.txt");
         fs::remove(folder / "status.txt");
         expect_the_run_recovered();
