@@ -248,15 +248,11 @@ void VX_failure_printf(const char* fmt, ...)
     va_end(args);
 }
 
-void VX_warning_printf(const char* fmt, ...)
-{
-    std::lock_guard guard(app_lock);
-    char text[REPORT_TEXT_SIZE];
-    va_list args;
-    va_start(args, fmt);
-    format_into(text, sizeof text, fmt, args);
-    va_end(args);
+namespace {
 
+// The warning `text`, whose status line and alert show `shown`. The caller holds app_lock.
+void warn(const char* text, const char* shown)
+{
     if (std::strcmp(text, last_warning_text) != 0) {
         // A different warning within two seconds of the last accepted one is dropped, so a
         // burst of warnings cannot hide the first one; the reports of a group each have their say.
@@ -271,11 +267,35 @@ void VX_warning_printf(const char* fmt, ...)
 
     log_printf(YELLOW_FRAME, text);
     if (takes_display(RANK_WARNING)) {
-        std::memcpy(status_text, text, sizeof status_text);
-        std::memcpy(alert_text, text, sizeof alert_text);
+        std::snprintf(status_text, sizeof status_text, "%s", shown);
+        std::snprintf(alert_text, sizeof alert_text, "%s", shown);
         alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
     }
     redraw_request = 1;
+}
+
+}  // namespace
+
+void VX_warning_printf(const char* fmt, ...)
+{
+    std::lock_guard guard(app_lock);
+    char text[REPORT_TEXT_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    format_into(text, sizeof text, fmt, args);
+    va_end(args);
+    warn(text, text);
+}
+
+void VX_warning_shown_as(const char* shown, const char* fmt, ...)
+{
+    std::lock_guard guard(app_lock);
+    char text[REPORT_TEXT_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    format_into(text, sizeof text, fmt, args);
+    va_end(args);
+    warn(text, shown);
 }
 
 void VX_status_printf(const char* fmt, ...)

@@ -1,5 +1,6 @@
 #include "shell/recovery_files.h"
 
+#include "core/message_boxes.h"
 #include "core/reporting.h"
 #include "core/safe_file.h"
 #include "model/source.h"
@@ -79,8 +80,9 @@ std::string folder_advice(const struct stat& info, const std::string& folder)
 }
 
 // Whether the folder is one that no one else may have written; else says what is wrong with it
-// and what to do, and leaves it as it is.
-bool folder_is_private(const std::string& folder)
+// and what to do (in a box too when someone is there to read it), and leaves it as it is. The
+// status line holds the gist, whole within the smallest window.
+bool folder_is_private(const std::string& folder, bool attended)
 {
     const std::string name = folder.substr(0, folder.size() - 1);
     struct stat info {};
@@ -93,8 +95,13 @@ bool folder_is_private(const std::string& folder)
         return false;
     }
     if (const std::string fault = private_folder_fault(info); !fault.empty()) {
-        VX_warning_printf("Plots kept at an end in %s are left unread there: %s; %s", folder.c_str(), fault.c_str(),
-                          folder_advice(info, name).c_str());
+        const std::string text = "Plots kept at an end in " + folder + " are left unread there: " + fault + "; " +
+                                 folder_advice(info, name);
+        const std::string gist = "Plots kept at an end are left unread in " + name.substr(name.rfind('/') + 1) +
+                                 "/: " + fault;
+        VX_warning_shown_as(gist.c_str(), "%s", text.c_str());
+        if (attended)
+            message_box_printf("Warning", "%s", text.c_str());
         return false;
     }
     return true;
@@ -213,7 +220,7 @@ std::vector<std::string> open_kept_files(const std::vector<std::string>& files, 
 void take_recovered_plots(bool open, const std::vector<std::string>& given)
 {
     const std::string folder = recovery_folder();
-    if (!folder_is_private(folder))
+    if (!folder_is_private(folder, open))
         return;
     LEFT_BEHIND left = look_at_left_behind(folder, open);
     const auto report = std::make_shared<TAKE_REPORT>(folder, open, left);

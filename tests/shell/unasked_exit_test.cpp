@@ -20,6 +20,8 @@
 #include "platform/sys/close_signals.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/layout/main_layout.h"
+#include "render/pane_drawing.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
 
@@ -389,12 +391,23 @@ TEST_F(UnaskedExitTest, APlotThatCannotBeKeptIsReportedWithItsReasonAndTheEndGoe
         std::vector<std::string> planted;
         if (fs::is_directory(recovered))
             planted = plant_kept(recovered, {"planted.vxm"});
-        const std::string said_at_start = take_kept_plots(true);
-        EXPECT_EQ(said_at_start.rfind("Plots kept at an end in " + recovery_folder() + " are left unread there: " +
-                                          c.reason + "; " + c.advice,
-                                      0),
-                  0u)
-            << said_at_start;
+        // The whole advice is in a box and on the terminal; the status line holds its gist, whole
+        // within the smallest window.
+        std::string boxed;
+        ui_test_expect_modal([&boxed](ModalUnderTest& m) {
+            boxed = m.text();
+            m.press(id_ok);
+        });
+        const std::string shown = take_kept_plots(true);
+        const std::string refused = "Plots kept at an end in " + recovery_folder() + " are left unread there: " +
+                                    c.reason + "; " + c.advice;
+        EXPECT_EQ(boxed.rfind(refused, 0), 0u) << boxed;
+        EXPECT_NE(console.take().find(boxed), std::string::npos);
+        EXPECT_EQ(shown, std::string("Plots kept at an end are left unread in Recovered/: ") + c.reason);
+        layout_main_window_for_client(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT);
+        EXPECT_LE(main_font_px + kwl_text_width(main_font, shown.c_str(), false), MIN_CLIENT_WIDTH - 20) << shown;
+        // A start that runs a script asks nothing.
+        EXPECT_EQ(take_kept_plots(false), shown);
         EXPECT_EQ(count_loaded_sources(), 0);
         for (const std::string& path : planted)
             EXPECT_TRUE(fs::exists(path));
