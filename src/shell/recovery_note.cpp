@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,12 +93,13 @@ bool READ_NOTES::read(const std::string& folder, const std::string& name, std::v
         return false;
     }
     held_.emplace_back(path, fd);
-    // A last line without its end is a write cut short.
+    // A last line without its end is a write cut short. A name the note repeats is looked at once.
+    std::unordered_set<std::string> seen;
     for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string file = listed.substr(at, end - at);
         struct stat info {};
-        if (!file.empty() && file.find('/') == std::string::npos && ::lstat((folder + file).c_str(), &info) == 0 &&
-            S_ISREG(info.st_mode))
+        if (!file.empty() && file.find('/') == std::string::npos && seen.insert(file).second &&
+            ::lstat((folder + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             files.push_back(folder + file);
     }
     return true;
