@@ -250,9 +250,14 @@ void VX_failure_printf(const char* fmt, ...)
 
 namespace {
 
-// The warning `text`, whose status line and alert show `shown`. The caller holds app_lock.
-void warn(const char* text, const char* shown)
+// The warning of the format, whose status line and alert show `shown`, or the warning itself when
+// null.
+void warn(const char* shown, const char* fmt, va_list args)
 {
+    std::lock_guard guard(app_lock);
+    char text[REPORT_TEXT_SIZE];
+    format_into(text, sizeof text, fmt, args);
+
     if (std::strcmp(text, last_warning_text) != 0) {
         // A different warning within two seconds of the last accepted one is dropped, so a
         // burst of warnings cannot hide the first one; the reports of a group each have their say.
@@ -267,8 +272,8 @@ void warn(const char* text, const char* shown)
 
     log_printf(YELLOW_FRAME, text);
     if (takes_display(RANK_WARNING)) {
-        std::snprintf(status_text, sizeof status_text, "%s", shown);
-        std::snprintf(alert_text, sizeof alert_text, "%s", shown);
+        std::snprintf(status_text, sizeof status_text, "%s", shown != nullptr ? shown : text);
+        std::snprintf(alert_text, sizeof alert_text, "%s", status_text);
         alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
     }
     redraw_request = 1;
@@ -278,24 +283,18 @@ void warn(const char* text, const char* shown)
 
 void VX_warning_printf(const char* fmt, ...)
 {
-    std::lock_guard guard(app_lock);
-    char text[REPORT_TEXT_SIZE];
     va_list args;
     va_start(args, fmt);
-    format_into(text, sizeof text, fmt, args);
+    warn(nullptr, fmt, args);
     va_end(args);
-    warn(text, text);
 }
 
 void VX_warning_shown_as(const char* shown, const char* fmt, ...)
 {
-    std::lock_guard guard(app_lock);
-    char text[REPORT_TEXT_SIZE];
     va_list args;
     va_start(args, fmt);
-    format_into(text, sizeof text, fmt, args);
+    warn(shown, fmt, args);
     va_end(args);
-    warn(text, shown);
 }
 
 void VX_status_printf(const char* fmt, ...)
