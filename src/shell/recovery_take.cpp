@@ -156,7 +156,7 @@ void TAKE_REPORT::say() const
         } else if (shown == named) {
             text += " and opened again";
         } else {
-            text += "; " + std::to_string(shown) + " opened again";
+            text += "; " + (shown == 0 ? std::string("none") : std::to_string(shown)) + " opened again";
             if (const size_t refused = named - shown - waiting; refused > 0)
                 text += ", " + std::to_string(refused) + " could not be opened";
             if (waiting > 0)

@@ -920,7 +920,7 @@ TEST_F(UnaskedExitTest, AStartNotesTheWaitingPlotsOnceBeforeItTakesTheNotesThatN
     ASSERT_GE(::inotify_add_watch(watch, recovered.c_str(), IN_MODIFY | IN_DELETE), 0);
 
     EXPECT_EQ(take_kept_plots(true), "3 plots left unsaved when Varnex last ended were saved in " + recovery_folder() +
-                                         "; 0 opened again, 3 plots wait there for a start with free plot slots");
+                                         "; none opened again, 3 plots wait there for a start with free plot slots");
     // What happened in the folder, in its order.
     std::vector<std::string> happened;
     alignas(inotify_event) char events[64 * 1024];
