@@ -248,14 +248,15 @@ void VX_failure_printf(const char* fmt, ...)
     va_end(args);
 }
 
-void VX_warning_printf(const char* fmt, ...)
+namespace {
+
+// The warning of the format, whose status line and alert show `shown`, or the warning itself when
+// null.
+void warn(const char* shown, const char* fmt, va_list args)
 {
     std::lock_guard guard(app_lock);
     char text[REPORT_TEXT_SIZE];
-    va_list args;
-    va_start(args, fmt);
     format_into(text, sizeof text, fmt, args);
-    va_end(args);
 
     if (std::strcmp(text, last_warning_text) != 0) {
         // A different warning within two seconds of the last accepted one is dropped, so a
@@ -271,11 +272,29 @@ void VX_warning_printf(const char* fmt, ...)
 
     log_printf(YELLOW_FRAME, text);
     if (takes_display(RANK_WARNING)) {
-        std::memcpy(status_text, text, sizeof status_text);
-        std::memcpy(alert_text, text, sizeof alert_text);
+        std::snprintf(status_text, sizeof status_text, "%s", shown != nullptr ? shown : text);
+        std::snprintf(alert_text, sizeof alert_text, "%s", status_text);
         alert_deadline = deadline_after(alert_text, ALERT_SHOW_MS);
     }
     redraw_request = 1;
+}
+
+}  // namespace
+
+void VX_warning_printf(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    warn(nullptr, fmt, args);
+    va_end(args);
+}
+
+void VX_warning_shown_as(const char* shown, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    warn(shown, fmt, args);
+    va_end(args);
 }
 
 void VX_status_printf(const char* fmt, ...)

@@ -35,6 +35,9 @@ int log_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 
 void VX_user_error_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 void VX_warning_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
+// A warning too long for the status line: printed and logged whole, while the status line and
+// the alert show `shown`, its gist.
+void VX_warning_shown_as(const char* shown, const char* fmt, ...) VARNEX_PRINTF(2, 3);
 void VX_status_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 int VX_debug_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);
 void VX_failure_printf(const char* fmt, ...) VARNEX_PRINTF(1, 2);

@@ -104,15 +104,23 @@ bool load_vxm_into(SOURCE& plot, const char* path, bool announce, const LOAD_REP
   return true;
 }
 
-SOURCE* free_plot_slot()
+SOURCE* first_free_plot_slot()
 {
   for (SOURCE& s : sources) {
     if (!s.in_use && !s.worker_lingering()) {
       return &s;
     }
   }
-  VX_warning_printf("Too many plots -- you must close or delete at least one before loading or acquiring new plots");
   return nullptr;
+}
+
+SOURCE* free_plot_slot()
+{
+  SOURCE* s = first_free_plot_slot();
+  if (s == nullptr) {
+    VX_warning_printf("Too many plots -- you must close or delete at least one before loading or acquiring new plots");
+  }
+  return s;
 }
 
 bool start_vxm_loader(const char* path, bool announce, SOURCE** plot, const LOAD_REPORTS& reports)

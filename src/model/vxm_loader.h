@@ -21,6 +21,8 @@ bool start_vxm_loader(const char* path, bool announce, SOURCE** plot = nullptr, 
 // The first slot that is free for a new plot; null, after the "Too many plots" warning, when
 // every slot is in use.
 SOURCE* free_plot_slot();
+// The same without a word: null when every slot is in use.
+SOURCE* first_free_plot_slot();
 
 // Closes and resets the plot and starts loading the file into it (command 1). The caller has
 // checked that the plot is free.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +21,10 @@ std::string reason_of(int error)
     return format_system_error(text, sizeof text, error);
 }
 
-// Writes the text over the start of the file and syncs it: 0 or errno. The text only grows, so a
-// write cut short leaves what was there before and a last line without its end.
+// Writes the text over the start of the file and syncs it: 0 or errno. Each text of a note names
+// what the one before named and more: an end's note, a line for each of its plots at most, stays
+// within the page that one write replaces at once, and a start's note is written once. A last line
+// without its end is a write cut short.
 int write_over(int fd, const std::string& text)
 {
     for (size_t done = 0; done < text.size();) {
@@ -41,9 +44,11 @@ RECOVERY_NOTE::~RECOVERY_NOTE()
         ::close(descriptor_);
 }
 
-void RECOVERY_NOTE::add(const std::string& path)
+bool RECOVERY_NOTE::name(const std::vector<std::string>& paths)
 {
-    names_ += path.substr(folder_.size()) + '\n';
+    std::string names;
+    for (const std::string& path : paths)
+        names += path.substr(folder_.size()) + '\n';
     int error = 0;
     if (descriptor_ < 0) {
         descriptor_ = create_locked_file(
@@ -58,15 +63,21 @@ void RECOVERY_NOTE::add(const std::string& path)
         }
     }
     if (error == 0)
-        error = write_over(descriptor_, names_);
+        error = write_over(descriptor_, names);
     if (error != 0)
         VX_warning_printf("Couldn't write the note %s that names the plots saved for the next start: %s",
                           path_.empty() ? (folder_ + RECOVERY_NOTE_PREFIX + "...").c_str() : path_.c_str(),
                           reason_of(error).c_str());
+    return error == 0;
 }
 
-bool read_recovery_note(const std::string& folder, const std::string& name, bool take,
-                        std::vector<std::string>& files)
+READ_NOTES::~READ_NOTES()
+{
+    for (const auto& note : held_)
+        ::close(note.second);
+}
+
+bool READ_NOTES::read(const std::string& folder, const std::string& name, std::vector<std::string>& files)
 {
     const std::string path = folder + name;
     const int fd = open_unheld_file(path.c_str());
@@ -77,17 +88,28 @@ bool read_recovery_note(const std::string& folder, const std::string& name, bool
     ssize_t n = 0;
     while (listed.size() <= RECOVERY_NOTE_BYTES && ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)))
         listed.append(block, n > 0 ? static_cast<size_t>(n) : 0);
-    const bool read = n == 0 && listed.size() <= RECOVERY_NOTE_BYTES && (!take || remove_held_file(path.c_str(), fd));
-    ::close(fd);
-    if (!read)
+    if (n != 0 || listed.size() > RECOVERY_NOTE_BYTES) {
+        ::close(fd);
         return false;
-    // A last line without its end is a write cut short.
+    }
+    held_.emplace_back(path, fd);
+    // A last line without its end is a write cut short. A name the note repeats is looked at once.
+    std::unordered_set<std::string> seen;
     for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string file = listed.substr(at, end - at);
         struct stat info {};
-        if (!file.empty() && file.find('/') == std::string::npos && ::lstat((folder + file).c_str(), &info) == 0 &&
-            S_ISREG(info.st_mode))
+        if (!file.empty() && file.find('/') == std::string::npos && seen.insert(file).second &&
+            ::lstat((folder + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             files.push_back(folder + file);
     }
     return true;
+}
+
+void READ_NOTES::take()
+{
+    for (const auto& [path, fd] : held_) {
+        remove_held_file(path.c_str(), fd);
+        ::close(fd);
+    }
+    held_.clear();
 }

@@ -112,15 +112,17 @@ bool room_for(const std::vector<RECOVERY_FILE>& files, const std::string& folder
     return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= bytes;
 }
 
-// Writes the plots' files, each under the name chosen for it, noting and naming each file as it is
-// kept. The plots are written side by side while the disk has room for all; one that found no room
-// then is written again alone once the others are done. On a disk short of space the plots go one
-// after another, in their order. So as many are kept as the disk holds. Each file that could not be
-// kept is named with its reason.
+// Writes the plots' files, each under the name chosen for it, naming each file as it is kept and
+// noting the files kept so far in the plots' order, whatever order their writes end in. The plots
+// are written side by side while the disk has room for all; one that found no room then is written
+// again alone once the others are done. On a disk short of space the plots go one after another, in
+// their order. So as many are kept as the disk holds. Each file that could not be kept is named with
+// its reason.
 void write_recovery_files(std::vector<RECOVERY_FILE>& files, const std::string& folder, RECOVERY_NAMES& names,
                           RECOVERY_NOTE& note)
 {
     std::mutex noting;
+    std::vector<const RECOVERY_FILE*> kept;
     const auto write = [&](RECOVERY_FILE& file, bool alone) {
         // A name that another program takes meanwhile is passed over for the next free one.
         while (!file.path.empty()) {
@@ -136,7 +138,11 @@ void write_recovery_files(std::vector<RECOVERY_FILE>& files, const std::string& 
         }
         if (file.kept) {
             const std::lock_guard hold(noting);
-            note.add(file.path);
+            kept.insert(std::upper_bound(kept.begin(), kept.end(), &file), &file);
+            std::vector<std::string> paths;
+            for (const RECOVERY_FILE* noted : kept)
+                paths.push_back(noted->path);
+            note.name(paths);
             VX_status_printf("Unsaved plot saved as %s", file.path.c_str());
         } else if (file.error != 0 && (alone || !may_succeed_alone(file.error))) {
             report_write_failed(file.path.c_str(), file.error);

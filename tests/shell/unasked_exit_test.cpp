@@ -20,6 +20,8 @@
 #include "platform/sys/close_signals.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
+#include "render/layout/main_layout.h"
+#include "render/pane_drawing.h"
 #include "settings/settings.h"
 #include "shell/shell_flags.h"
 
@@ -44,6 +46,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -163,6 +166,21 @@ protected:
         return paths;
     }
 
+    // The files that the finished notes of the recovery folder name, in their order.
+    static std::vector<std::string> noted_files()
+    {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(recovery_folder(), ec)) {
+            if (!entry.path().filename().string().starts_with(RECOVERY_NOTE_PREFIX))
+                continue;
+            const std::string text = read_all(entry.path());
+            for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+                files.push_back(recovery_folder() + text.substr(at, end - at));
+        }
+        return files;
+    }
+
     // The paths of the loaded plots, once their loads have ended, sorted.
     static std::vector<std::string> opened_paths()
     {
@@ -174,6 +192,17 @@ protected:
         }
         std::sort(paths.begin(), paths.end());
         return paths;
+    }
+
+    // What a start that takes the kept plots says on the status line once the loads it began
+    // have ended.
+    static std::string take_kept_plots(bool open, const std::vector<std::string>& given = {})
+    {
+        status_text[0] = '\0';
+        take_recovered_plots(open, given);
+        for (SOURCE& s : sources)
+            wait_for_worker(s);
+        return status_text;
     }
 
     bool asked_anything() const { return !ui_test_messages().empty() || !ui_test_unexpected_modals().empty(); }
@@ -362,13 +391,23 @@ TEST_F(UnaskedExitTest, APlotThatCannotBeKeptIsReportedWithItsReasonAndTheEndGoe
         std::vector<std::string> planted;
         if (fs::is_directory(recovered))
             planted = plant_kept(recovered, {"planted.vxm"});
-        status_text[0] = '\0';
-        take_recovered_plots(true, {});
-        EXPECT_EQ(std::string(status_text).rfind("Plots kept at an end in " + recovery_folder() +
-                                                     " are left unread there: " + c.reason + "; " + c.advice,
-                                                 0),
-                  0u)
-            << status_text;
+        // The whole advice is in a box and on the terminal; the status line holds its gist, whole
+        // within the smallest window.
+        std::string boxed;
+        ui_test_expect_modal([&boxed](ModalUnderTest& m) {
+            boxed = m.text();
+            m.press(id_ok);
+        });
+        const std::string shown = take_kept_plots(true);
+        const std::string refused = "Plots kept at an end in " + recovery_folder() + " are left unread there: " +
+                                    c.reason + "; " + c.advice;
+        EXPECT_EQ(boxed.rfind(refused, 0), 0u) << boxed;
+        EXPECT_NE(console.take().find(boxed), std::string::npos);
+        EXPECT_EQ(shown, std::string("Plots kept at an end are left unread in Recovered/: ") + c.reason);
+        layout_main_window_for_client(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT);
+        EXPECT_LE(main_font_px + kwl_text_width(main_font, shown.c_str(), false), MIN_CLIENT_WIDTH - 20) << shown;
+        // A start that runs a script asks nothing.
+        EXPECT_EQ(take_kept_plots(false), shown);
         EXPECT_EQ(count_loaded_sources(), 0);
         for (const std::string& path : planted)
             EXPECT_TRUE(fs::exists(path));
@@ -460,11 +499,9 @@ TEST_F(UnaskedExitTest, FilesTooLargeLeaveNoNoteAndEveryFailureNamesItsFileAndRe
                                 [](const std::string& name) { return name.rfind(".recovered-", 0) == 0; }),
                   one_fits ? 1 : 0);
         EXPECT_EQ(entries.size(), names.size() + (one_fits ? 1 : 0));
-        status_text[0] = '\0';
-        take_recovered_plots(true, {});
-        EXPECT_EQ(std::string(status_text), one_fits ? "1 plot left unsaved when Varnex last ended was saved in " +
-                                                           recovery_folder() + " and opened again"
-                                                     : "");
+        EXPECT_EQ(take_kept_plots(true), one_fits ? "1 plot left unsaved when Varnex last ended was saved in " +
+                                                        recovery_folder() + " and opened again"
+                                                  : "");
         EXPECT_EQ(opened_paths().size(), one_fits ? 1u : 0u);
         empty_slots();
         EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
@@ -648,6 +685,8 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
         EXPECT_GE(unfinished, 1);
         status_text[0] = '\0';
         take_recovered_plots(true, {});
+        for (SOURCE& s : sources)
+            wait_for_worker(s);
         const std::string plots = killed_at == 1 ? ""
                                   : killed_at == 2 ? "1 plot left unsaved when Varnex last ended was saved in " +
                                                          recovery_folder() + " and opened again; "
@@ -656,8 +695,6 @@ TEST_F(UnaskedExitTest, AnEndKilledWhileItWritesThePlotsLeavesOnlyWholeFilesAndI
         EXPECT_EQ(std::string(status_text), plots + "Varnex was ended while it saved plots in " + recovery_folder() +
                                                 ": " + std::to_string(unfinished) + " unfinished file(s) removed");
         EXPECT_EQ(count_loaded_sources(), killed_at - 1);
-        for (SOURCE& s : sources)
-            wait_for_worker(s);
         EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
         empty_slots();
         for (const std::string& name : names)
@@ -754,24 +791,19 @@ TEST_F(UnaskedExitTest, TheNextStartOpensTheKeptPlotsOnceAndAStartThatRunsAScrip
     ASSERT_EQ(names.size(), 2u);
     std::sort(names.begin(), names.end());
     for (int script_start = 0; script_start < 2; ++script_start) {
-        status_text[0] = '\0';
-        take_recovered_plots(false, {"run.js"});
-        EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
-                                                recovery_folder() + "; the next start without a script opens them again");
+        EXPECT_EQ(take_kept_plots(false, {"run.js"}), "2 plots left unsaved when Varnex last ended were saved in " +
+                                                          recovery_folder() +
+                                                          "; the next start without a script opens them again");
         EXPECT_EQ(count_loaded_sources(), 0);
     }
     const std::string given = recovery_folder() + names[0];
     add_plot(0, given);
-    status_text[0] = '\0';
-    take_recovered_plots(true, {given});
-    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
-                                            recovery_folder() + " and opened again");
+    EXPECT_EQ(take_kept_plots(true, {given}),
+              "2 plots left unsaved when Varnex last ended were saved in " + recovery_folder() + " and opened again");
     EXPECT_EQ(opened_paths(), (std::vector<std::string>{given, recovery_folder() + names[1]}));
     empty_slots();
     for (const bool open : {true, false}) {
-        status_text[0] = '\0';
-        take_recovered_plots(open, {});
-        EXPECT_STREQ(status_text, "");
+        EXPECT_EQ(take_kept_plots(open), "");
         EXPECT_EQ(count_loaded_sources(), 0);
     }
     EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
@@ -788,17 +820,15 @@ TEST_F(UnaskedExitTest, APlotIsOfferedOnceThoughItsEndAddsToItsNoteAfterAStartLo
     std::vector<std::string> opened;
     {
         RECOVERY_NOTE note(recovery_folder());
-        note.add(kept[0]);
+        note.name({kept[0]});
         take_recovered_plots(true, {});
         for (const std::string& path : opened_paths())
             opened.push_back(path);
         empty_slots();
-        note.add(kept[1]);
+        note.name(kept);
     }
-    status_text[0] = '\0';
-    take_recovered_plots(true, {});
-    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
-                                            recovery_folder() + " and opened again");
+    EXPECT_EQ(take_kept_plots(true),
+              "2 plots left unsaved when Varnex last ended were saved in " + recovery_folder() + " and opened again");
     for (const std::string& path : opened_paths())
         opened.push_back(path);
     empty_slots();
@@ -808,8 +838,9 @@ TEST_F(UnaskedExitTest, APlotIsOfferedOnceThoughItsEndAddsToItsNoteAfterAStartLo
     EXPECT_EQ(opened, kept);
 }
 
-// A start with fewer free plot slots than kept plots opens what fits, says how many wait, and
-// leaves those noted for the next start.
+// A start with fewer free plot slots than kept plots opens what fits, says how many wait in its own
+// words (not as the error of a load refused for want of a slot), and leaves those noted for the next
+// start.
 TEST_F(UnaskedExitTest, KeptPlotsThatFindNoFreeSlotWaitForTheNextStart)
 {
     fs::create_directory(recovery_folder());
@@ -817,20 +848,132 @@ TEST_F(UnaskedExitTest, KeptPlotsThatFindNoFreeSlotWaitForTheNextStart)
     const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm", "c.vxm"});
     for (int slot = 0; slot < MAX_SOURCES - 1; ++slot)
         add_plot(slot, "taken.vxm");
-    status_text[0] = '\0';
-    take_recovered_plots(true, {});
-    EXPECT_EQ(std::string(status_text), "3 plots left unsaved when Varnex last ended were saved in " +
-                                            recovery_folder() + "; 1 opened again, 2 plots wait there for a start "
-                                                                "with free plot slots");
+    ConsoleCapture console;
+    EXPECT_EQ(take_kept_plots(true), "3 plots left unsaved when Varnex last ended were saved in " + recovery_folder() +
+                                         "; 1 opened again, 2 plots wait there for a start with free plot slots");
+    const std::string said = console.take();
+    EXPECT_EQ(said.find("Too many plots"), std::string::npos) << said;
     const std::vector<std::string> opened = opened_paths();
     EXPECT_EQ(opened.size(), static_cast<size_t>(MAX_SOURCES));
     EXPECT_EQ(std::count(opened.begin(), opened.end(), kept[0]), 1);
     empty_slots();
-    status_text[0] = '\0';
-    take_recovered_plots(true, {});
-    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
-                                            recovery_folder() + " and opened again");
+    EXPECT_EQ(take_kept_plots(true),
+              "2 plots left unsaved when Varnex last ended were saved in " + recovery_folder() + " and opened again");
     EXPECT_EQ(opened_paths(), (std::vector<std::string>{kept[1], kept[2]}));
+}
+
+// The end notes its files in the plots' order whatever order their writes end in, so that the next
+// start opens them in that order and leaves the last of them waiting.
+TEST_F(UnaskedExitTest, TheEndNotesItsPlotsInTheirOrderWhateverOrderTheirWritesEndIn)
+{
+    static const int plots = 3;
+    if (std::thread::hardware_concurrency() < plots)
+        GTEST_SKIP() << "the plots' writes cannot all run side by side here";
+    static std::atomic<bool> gave_up;
+    gave_up = false;
+    // Each plot's write goes on only once the plots after it are noted: the last plot is kept first.
+    save_vxm_write_hook = [](SOURCE& plot) {
+        const size_t after = static_cast<size_t>(plots - 1 - (&plot - sources));
+        if (!wait_while_progressing([after] { return noted_files().size() >= after; }, bytes_in_recovery_folder,
+                                    std::chrono::seconds(10)))
+            gave_up = true;
+    };
+    for (int slot = 0; slot < plots; ++slot)
+        unsaved_plot(slot, ("Plot " + std::to_string(slot)).c_str(), 10 + slot);
+    ConsoleCapture console;
+    EXPECT_EQ(exit_application(), 1);
+    save_vxm_write_hook = nullptr;
+    ASSERT_FALSE(gave_up) << "the plots' writes did not end in the order asked";
+    const std::string when = when_of(console.take(), "Unsaved plot saved as " + recovery_folder());
+    std::vector<std::string> in_order;
+    for (int slot = 0; slot < plots; ++slot)
+        in_order.push_back(recovery_folder() + when + " Plot " + std::to_string(slot) + ".vxm");
+    EXPECT_EQ(noted_files(), in_order);
+
+    empty_slots();
+    for (int slot = 0; slot < MAX_SOURCES - 1; ++slot)
+        add_plot(slot, "taken.vxm");
+    take_kept_plots(true);
+    const std::vector<std::string> opened = opened_paths();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), in_order[0]), 1);
+    EXPECT_EQ(noted_files(), std::vector<std::string>(in_order.begin() + 1, in_order.end()));
+}
+
+// A start that leaves kept plots waiting notes them anew, each once however often the notes named
+// it, before it takes the notes that named them: a start ended between leaves them noted twice, not
+// in no note. The next start opens each once.
+TEST_F(UnaskedExitTest, AStartNotesTheWaitingPlotsOnceBeforeItTakesTheNotesThatNamedThem)
+{
+    const fs::path recovered = recovery_folder();
+    fs::create_directory(recovered);
+    ::chmod(recovered.c_str(), 0700);
+    const std::vector<std::string> kept = plant_kept(recovered, {"a.vxm", "b.vxm", "c.vxm"});
+    std::string twice_a;
+    for (int i = 0; i < 10000; ++i)
+        twice_a += "a.vxm\n";
+    write_bytes((recovered / ".recovered-planted").string(), twice_a + "b.vxm\nc.vxm\n");
+    write_bytes((recovered / ".recovered-second").string(), "c.vxm\n" + twice_a);
+    for (int slot = 0; slot < MAX_SOURCES; ++slot)
+        add_plot(slot, "taken.vxm");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, recovered.c_str(), IN_MODIFY | IN_DELETE), 0);
+
+    EXPECT_EQ(take_kept_plots(true), "3 plots left unsaved when Varnex last ended were saved in " + recovery_folder() +
+                                         "; none opened again, 3 plots wait there for a start with free plot slots");
+    // What happened in the folder, in its order.
+    std::vector<std::string> happened;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (const char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            happened.push_back(std::string(event->mask & IN_DELETE ? "removed " : "written ") + event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    const auto first = [&happened](const std::string& what) {
+        return std::find_if(happened.begin(), happened.end(),
+                            [&what](const std::string& event) { return event.starts_with(what); }) -
+               happened.begin();
+    };
+    // The new note, written through the descriptor of a file made without a name, is named by its
+    // inode number.
+    EXPECT_LT(first("written "), first("removed .recovered-")) << testing::PrintToString(happened);
+    std::vector<std::string> noted = noted_files();
+    std::sort(noted.begin(), noted.end());
+    EXPECT_EQ(noted, kept);
+
+    empty_slots();
+    EXPECT_EQ(take_kept_plots(true),
+              "3 plots left unsaved when Varnex last ended were saved in " + recovery_folder() + " and opened again");
+    EXPECT_EQ(opened_paths(), kept);
+}
+
+// The status line counts the kept plots that opened, not those whose loads began: a kept file that
+// is no measurement (corrupted, or planted) is refused and counted apart, and a file named by its
+// note many times is loaded once.
+TEST_F(UnaskedExitTest, TheStartCountsTheKeptPlotsThatOpened)
+{
+    const fs::path recovered = recovery_folder();
+    fs::create_directory(recovered);
+    ::chmod(recovered.c_str(), 0700);
+    const std::vector<std::string> kept = plant_kept(recovered, {"good.vxm", "bad.vxm"});
+    write_bytes(kept[1], "no measurement\n");
+    std::string note;
+    for (int i = 0; i < 20000; ++i)
+        note += "good.vxm\n";
+    write_bytes((recovered / ".recovered-planted").string(), note + "bad.vxm\n");
+    ConsoleCapture console;
+    EXPECT_EQ(take_kept_plots(true), "2 plots left unsaved when Varnex last ended were saved in " + recovery_folder() +
+                                         "; 1 opened again, 1 could not be opened");
+    const std::string said = console.take();
+    EXPECT_NE(said.find(kept[1] + " is not a measurement file"), std::string::npos) << said;
+    int loaded = 0;
+    for (const SOURCE& s : sources)
+        loaded += s.in_use && s.state == STATE_COMPLETE;
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(count_loaded_sources(), 2);
 }
 
 // The empty note that ends of the version before left is named by the start that opens plots,
@@ -847,9 +990,7 @@ TEST_F(UnaskedExitTest, TheNoteOfAnEarlierVersionNamesTheFolderOnce)
         bool named;
     } starts[] = {{false, true}, {true, true}, {true, false}};
     for (const auto& start : starts) {
-        status_text[0] = '\0';
-        take_recovered_plots(start.open, {});
-        EXPECT_EQ(std::string(status_text), start.named ? named : "");
+        EXPECT_EQ(take_kept_plots(start.open), start.named ? named : "");
     }
     EXPECT_EQ(count_loaded_sources(), 0);
 }
