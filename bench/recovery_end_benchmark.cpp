@@ -1,12 +1,17 @@
 // The end that nobody answers (SIGTERM) with unsaved 5,000,000-point plots (about 132 MB a file):
 // the time it takes to keep them all in the recovery folder, against its floor, copying the files it
-// wrote and syncing them (what `cp` and `sync` of those files cost). BM_End/N keeps N plots; run
-// one of them alone under /usr/bin/time -v for the end's peak memory, less N plots' own 40 MB each
-// (each run is one end: take several with --benchmark_repetitions).
+// wrote and syncing those copies alone (what `cp` and an fsync of each copy cost; a global sync
+// would wait for every dirty page of the machine). The floor's row says end_per_floor, the time of
+// BM_End/3 over the floor's when both ran. CPU is the whole process's, the end's writer threads
+// with it. BM_End/N keeps N plots; run one of them alone under /usr/bin/time -v for the end's peak
+// memory, less N plots' own 40 MB each (each run is one end: take several with
+// --benchmark_repetitions).
 // The scratch folder is made in the temporary folder (TMPDIR); point it at the disk to measure.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -59,6 +64,11 @@ void unsaved_plots(int count)
   }
 }
 
+using SECONDS = std::chrono::duration<double>;
+
+// The seconds of the last end of three plots, for the floor's ratio; 0 until one ran.
+double end_of_three_seconds = 0;
+
 void BM_End(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
@@ -70,15 +80,19 @@ void BM_End(benchmark::State& state)
     fs::remove_all(recovery_folder());
     unsaved_plots(count);
     state.ResumeTiming();
+    const auto began = std::chrono::steady_clock::now();
     const RECOVERY_COUNT kept = save_plots_for_recovery([] {});
     if (kept.kept != count) {
       state.SkipWithError("a plot was not kept");
       break;
     }
+    if (count == 3) {
+      end_of_three_seconds = SECONDS(std::chrono::steady_clock::now() - began).count();
+    }
   }
   fs::remove_all(recovery_folder());
 }
-BENCHMARK(BM_End)->Arg(3)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_End)->Arg(3)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Making the plots alone: what a whole process of BM_End spends before its end.
 void BM_PlotsMade(benchmark::State& state)
@@ -89,7 +103,18 @@ void BM_PlotsMade(benchmark::State& state)
 }
 BENCHMARK(BM_PlotsMade)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor of the end of three plots: its files copied and synced.
+// Writes the file's and the folder's data to the disk; false when either fails.
+bool fsync_path(const fs::path& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return synced;
+}
+
+// The floor of the end of three plots: its files copied, each copy and their folder synced.
 void BM_CopyAndSyncThreeFiles(benchmark::State& state)
 {
   scratch();
@@ -103,21 +128,39 @@ void BM_CopyAndSyncThreeFiles(benchmark::State& state)
     }
   }
   const fs::path copies = scratch() / "copies";
+  double floor_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(copies);
     fs::create_directories(copies);
+    // What the end's own files left dirty is not the floor's to write.
+    fsync_path(recovery_folder());
+    for (const auto& entry : fs::directory_iterator(recovery_folder())) {
+      fsync_path(entry.path());
+    }
     state.ResumeTiming();
+    const auto began = std::chrono::steady_clock::now();
+    bool synced = true;
     for (const auto& entry : fs::directory_iterator(recovery_folder())) {
       if (entry.path().extension() == ".vxm") {
-        fs::copy_file(entry.path(), copies / entry.path().filename());
+        const fs::path copy = copies / entry.path().filename();
+        fs::copy_file(entry.path(), copy);
+        synced = fsync_path(copy) && synced;
       }
     }
-    ::sync();
+    synced = fsync_path(copies) && synced;
+    floor_seconds = SECONDS(std::chrono::steady_clock::now() - began).count();
+    if (!synced) {
+      state.SkipWithError("a copy could not be synced");
+      break;
+    }
+  }
+  if (end_of_three_seconds > 0 && floor_seconds > 0) {
+    state.counters["end_per_floor"] = end_of_three_seconds / floor_seconds;
   }
   fs::remove_all(copies);
   fs::remove_all(recovery_folder());
 }
-BENCHMARK(BM_CopyAndSyncThreeFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyAndSyncThreeFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

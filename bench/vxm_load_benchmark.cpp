@@ -31,7 +31,7 @@ struct SAMPLE_FILE {
     if (!path.empty()) return path;
     path = (std::filesystem::temp_directory_path() / ("vxm_load_benchmark_" + std::to_string(::getpid()) + ".vxm"))
                .string();
-    random_walk_plot(kPoints)->save_vxm(path.c_str(), true);
+    random_walk_plot(kPoints)->save_vxm(path.c_str(), {.quiet = true});
     return path;
   }
 } sample_file;

@@ -86,7 +86,7 @@ bool writers_agree()
     const std::string path = scratch_path("check");
     bool same = save_as_before(plot(), path.c_str());
     const std::string before = read_bytes(path);
-    same = same && plot().save_vxm(path.c_str(), true) && read_bytes(path) == before;
+    same = same && plot().save_vxm(path.c_str(), {.quiet = true}) && read_bytes(path) == before;
     std::filesystem::remove(path);
     return same;
   }();
@@ -114,7 +114,7 @@ void run_saves(benchmark::State& state, const char* name, SAVE save)
 
 void BM_SaveVxm(benchmark::State& state)
 {
-  run_saves(state, "new", [](SOURCE& s, const char* path) { return s.save_vxm(path, true); });
+  run_saves(state, "new", [](SOURCE& s, const char* path) { return s.save_vxm(path, {.quiet = true}); });
 }
 BENCHMARK(BM_SaveVxm)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -250,17 +250,3 @@ void report_open_for_writing_failed(const char* path, int error)
   VX_failure_printf("Could not open %s for writing: %s", path, format_system_error(reason, sizeof reason, error));
 }
 
-void report_write_failed(const char* path, int error)
-{
-  if (error == ENOSPC) {
-    VX_failure_printf("Could not write to file %s -- disk full or file locked?", path);
-    return;
-  }
-  char reason[128];
-  format_system_error(reason, sizeof reason, error != 0 ? error : EIO);
-  if (error == EDQUOT) {
-    VX_failure_printf("Could not write to file %s: %s -- the disk quota of your account is used up", path, reason);
-  } else {
-    VX_failure_printf("Could not write to file %s: %s", path, reason);
-  }
-}

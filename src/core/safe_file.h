@@ -60,7 +60,3 @@ bool save_bytes_safely(const char* path, const void* data, size_t size);
 // for the error code (errno as a failed open left it).
 void report_open_for_writing_failed(const char* path, int error);
 
-// The failure of a file's write, commit or publication with the error that caused it: "Could not
-// write to file <path> -- disk full or file locked?" for a full disk, else the file with the
-// system's text for the error (a quota named as such).
-void report_write_failed(const char* path, int error);

@@ -48,7 +48,7 @@ bool EXPORT_FILE::printf(const char* fmt, ...)
   if (n < 0) {
     const int error = errno;
     va_end(again);
-    return fail(error);
+    return note_error(error);
   }
   const auto size = static_cast<size_t>(n);
   if (size < room) {
@@ -81,7 +81,7 @@ bool EXPORT_FILE::write(const void* data, size_t size)
     return false;
   }
   if (size >= BLOCK_SIZE) {
-    return wait_for_writer() && (file.write_through(data, size) || fail(errno));
+    return wait_for_writer() && (file.write_through(data, size) || note_error(errno));
   }
   std::memcpy(block.get() + used, data, size);
   used += size;
@@ -108,7 +108,7 @@ bool EXPORT_FILE::hand_on()
       writer = std::thread(&EXPORT_FILE::write_blocks, this);
     } catch (const std::system_error&) {
       // Without a thread of its own the file is written here.
-      const bool written_here = file.write_through(block.get(), used) || fail(errno);
+      const bool written_here = file.write_through(block.get(), used) || note_error(errno);
       used = 0;
       return written_here;
     }
@@ -127,7 +127,7 @@ bool EXPORT_FILE::wait_for_writer()
 {
   std::unique_lock hold(mutex);
   changed.wait(hold, [this] { return handed == 0; });
-  return writer_error == 0 || fail(writer_error);
+  return writer_error == 0 || note_error(writer_error);
 }
 
 void EXPORT_FILE::write_blocks()
@@ -187,7 +187,7 @@ bool EXPORT_FILE::finish(bool replace)
   return ok;
 }
 
-bool EXPORT_FILE::fail(int error)
+bool EXPORT_FILE::note_error(int error)
 {
   if (first_error == 0) {
     first_error = error != 0 ? error : EIO;

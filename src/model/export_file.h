@@ -53,8 +53,8 @@ class EXPORT_FILE {
 
   // Commits, renaming over the target or, without replace, taking only a free name.
   bool finish(bool replace);
-  // Notes the first error (EIO for none known) and refuses what follows; false.
-  bool fail(int error);
+  // Notes the first error (EIO for none known) and refuses what follows; false. The caller reports.
+  bool note_error(int error);
   // Hands the block to the writer thread and takes the other one to fill; false once a write
   // has failed.
   bool hand_on();

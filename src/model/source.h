@@ -69,6 +69,22 @@ struct RECOMPUTE_TIMING {
 };
 extern RECOMPUTE_TIMING recompute_timing;
 
+// How SOURCE::save_vxm writes a measurement file, named at each call:
+// `save_vxm(path, {.replace = false, .write_error = &error})`.
+struct VXM_SAVE {
+  // Leave out the refusals that a later try may not meet (the autosave's).
+  bool quiet = false;
+  // Replace a file of that name; false: take the name only while nothing bears it.
+  bool replace = true;
+  // Given, a failure to write is not reported but its error left here for the caller.
+  int* write_error = nullptr;
+};
+
+// A failed write of the measurement file `path` with its error: reported ("Could not write to
+// file <path> -- disk full" for a full disk, a used-up quota named as such, else the system's text
+// for the error, EIO for none known), or, given `write_error`, only its error left there. False.
+bool vxm_write_failed(const char* path, int error, int* write_error = nullptr);
+
 class SOURCE;
 // Called by save_vxm once the points are counted, before they are written, without the slot's
 // lock; tests end a run there. Null in the program.
@@ -252,14 +268,14 @@ class SOURCE {
 
   // Measurement file (vxm_writer.cpp). Main thread; false after a refusal or an error, reported.
   // A plot without data to save (below) is refused and nothing is written: its reader would
-  // refuse the file. `quiet` (the autosave) leaves out the refusals that a later try may not meet.
-  // An attribute's control characters (line breaks) are written as spaces, with a warning. The
-  // file appears under its name only once whole; without `replace` only while nothing bears that
-  // name: a name taken meanwhile is false with errno EEXIST and no report. A failure to write the
-  // file (its error's own text; "Could not write to file ... -- disk full or file locked?" for a full
-  // disk; lack of memory too) is reported, or, given `write_error`, left to the caller with its
-  // error there (0 after a success or a refusal, which is reported).
-  bool save_vxm(const char* path, bool quiet, bool replace = true, int* write_error = nullptr);
+  // refuse the file. `how.quiet` (the autosave) leaves out the refusals that a later try may not
+  // meet. An attribute's control characters (line breaks) are written as spaces, with a warning.
+  // The file appears under its name only once whole; without `how.replace` only while nothing
+  // bears that name: a name taken meanwhile is false with errno EEXIST and no report. A failure to
+  // write the file (lack of memory too) is reported by vxm_write_failed, or, given
+  // `how.write_error`, left to the caller with its error there (0 after a success or a refusal,
+  // which is reported).
+  bool save_vxm(const char* path, const VXM_SAVE& how = {});
   // The phase samples a measurement file holds: those of the first record, of both for a cross
   // plot, as many as the shorter one has. The caller holds `lock`.
   int phase_samples_to_save() const;
@@ -309,7 +325,7 @@ class SOURCE {
   std::unique_ptr<WORKER_THREAD> lingering_worker;
   int add_sample_full_mode() const;
   // save_vxm's work, which may throw std::bad_alloc.
-  bool write_vxm(const char* path, bool quiet, bool replace, int* write_error);
+  bool write_vxm(const char* path, const VXM_SAVE& how);
   // The points of the record the estimators have taken; the caller holds `lock`.
   int64_t estimator_points();
   // Everything reset does but expire the deviation graph's autoscale hold, whose clock may not

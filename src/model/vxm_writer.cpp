@@ -15,6 +15,7 @@
 #include "core/reporting.h"
 #include "core/safe_file.h"
 #include "core/text_helpers.h"
+#include "platform/sys/system_error.h"
 #include "model/phase_record.h"
 #include "model/source.h"
 #include "model/vxm_format.h"
@@ -123,18 +124,18 @@ std::string plot_named(const KVSTORE<KVAL>& attributes)
   return trace != nullptr && trace->str()[0] != '\0' ? "plot \"" + controls_as_blanks(trace->str()) + "\"" : "the plot";
 }
 
-// The slot's lock, left while the file is written and taken again; held or not, it is left in the
-// end.
-class HELD_LOCK {
+// The slot's lock, taken for the save, left while the file is written and taken again for a
+// slice or the last tables; taken or left, it is left in the end.
+class SLOT_LOCK_LEFT_WHILE_WRITING {
  public:
-  explicit HELD_LOCK(SOURCE& s) : plot(s) { plot.enter_lock(); }
-  ~HELD_LOCK() {
+  explicit SLOT_LOCK_LEFT_WHILE_WRITING(SOURCE& s) : plot(s) { plot.enter_lock(); }
+  ~SLOT_LOCK_LEFT_WHILE_WRITING() {
     if (held) {
       plot.leave_lock();
     }
   }
-  HELD_LOCK(const HELD_LOCK&) = delete;
-  HELD_LOCK& operator=(const HELD_LOCK&) = delete;
+  SLOT_LOCK_LEFT_WHILE_WRITING(const SLOT_LOCK_LEFT_WHILE_WRITING&) = delete;
+  SLOT_LOCK_LEFT_WHILE_WRITING& operator=(const SLOT_LOCK_LEFT_WHILE_WRITING&) = delete;
   void enter() {
     plot.enter_lock();
     held = true;
@@ -173,11 +174,11 @@ class PHASE_SLICES {
 
   // Makes samples first to first + count - 1 (count at most SLICE, slices in order) readable by
   // at(); false when the records changed since the copy began.
-  bool take(int first, int count, HELD_LOCK& hold) {
+  bool take(int first, int count, SLOT_LOCK_LEFT_WHILE_WRITING& slot_lock) {
     if (whole_copy || first == 0) {
       return true;
     }
-    hold.enter();
+    slot_lock.enter();
     bool same = true;
     for (int r = 0; r < n_records && same; ++r) {
       const PHASE_RECORD* record = plot.P[r].get();
@@ -187,7 +188,7 @@ class PHASE_SLICES {
         std::copy_n(record->raw() + first, count, values.begin() + static_cast<std::ptrdiff_t>(r * stride));
       }
     }
-    hold.leave();
+    slot_lock.leave();
     offset = first;
     return same;
   }
@@ -210,18 +211,27 @@ class PHASE_SLICES {
   SEEN seen[2];
 };
 
-// A failed write of the file: reported, or only its error handed to the caller that asked for it.
-bool write_failed(const char* target, int error, int* write_error)
+}  // namespace
+
+bool vxm_write_failed(const char* path, int error, int* write_error)
 {
   if (write_error != nullptr) {
     *write_error = error;
+    return false;
+  }
+  if (error == ENOSPC) {
+    VX_failure_printf("Could not write to file %s -- disk full", path);
+    return false;
+  }
+  char reason[128];
+  format_system_error(reason, sizeof reason, error != 0 ? error : EIO);
+  if (error == EDQUOT) {
+    VX_failure_printf("Could not write to file %s: %s -- the disk quota of your account is used up", path, reason);
   } else {
-    report_write_failed(target, error);
+    VX_failure_printf("Could not write to file %s: %s", path, reason);
   }
   return false;
 }
-
-}  // namespace
 
 void (*save_vxm_write_hook)(SOURCE& plot) = nullptr;
 
@@ -308,22 +318,22 @@ size_t SOURCE::vxm_bytes() const
 
 bool SOURCE::has_data_to_save() const { return phase_samples_to_save() > 0 || FPN.saves_points(); }
 
-bool SOURCE::save_vxm(const char* target, bool quiet, bool replace, int* write_error)
+bool SOURCE::save_vxm(const char* target, const VXM_SAVE& how)
 {
-  if (write_error != nullptr) {
-    *write_error = 0;
+  if (how.write_error != nullptr) {
+    *how.write_error = 0;
   }
   // A write that cannot have its memory fails as any other write does, the slot's lock left.
   try {
-    return write_vxm(target, quiet, replace, write_error);
+    return write_vxm(target, how);
   } catch (const std::bad_alloc&) {
-    return write_failed(target, ENOMEM, write_error);
+    return vxm_write_failed(target, ENOMEM, how.write_error);
   }
 }
 
-bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_error)
+bool SOURCE::write_vxm(const char* target, const VXM_SAVE& how)
 {
-  HELD_LOCK hold(*this);
+  SLOT_LOCK_LEFT_WHILE_WRITING slot_lock(*this);
   if (owner->command == CMD_LOAD) {
     VX_user_error_printf("Must wait until file finishes loading");
     return false;
@@ -331,7 +341,7 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
   if (acquiring() && stop_condition != 0 && P[0] != nullptr && trace_history >= 2) {
     const double remaining = (P[0]->capacity - P[0]->count) * P[0]->t0;
     if (remaining < MIN_SECONDS_LEFT) {
-      if (!quiet) {
+      if (!how.quiet) {
         VX_user_error_printf("Too close to end of record -- retry later (%d secs left, must be >= %d)",
                              static_cast<int>(std::lround(remaining)), static_cast<int>(MIN_SECONDS_LEFT));
       }
@@ -340,7 +350,7 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
   }
   // A run still setting up has no points yet, and a file without any would not load.
   if (!has_data_to_save()) {
-    if (!quiet) {
+    if (!how.quiet) {
       VX_user_error_printf("No data to save!");
     }
     return false;
@@ -388,9 +398,9 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
   PHASE_SLICES phase(*this, records_to_save(*this), phase_samples_to_save(), counted_while_acquiring);
   FPNREC noise;
   if (!noise.copy(FPN)) {
-    return write_failed(target, ENOMEM, write_error);
+    return vxm_write_failed(target, ENOMEM, how.write_error);
   }
-  hold.leave();
+  slot_lock.leave();
   if (save_vxm_write_hook != nullptr) {
     save_vxm_write_hook(*this);
   }
@@ -403,7 +413,7 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
     f.printf("TIC %d %d\n", n, records);
     for (int first = 0; first < n && ok; first += PHASE_SLICES::SLICE) {
       const int count = std::min(PHASE_SLICES::SLICE, n - first);
-      if (!phase.take(first, count, hold)) {
+      if (!phase.take(first, count, slot_lock)) {
         VX_failure_printf("Could not write to file %s: %s changed while it was written", target,
                           plot_named(attributes).c_str());
         return false;
@@ -418,7 +428,7 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
   if (ok) {
     noise.write_text(f);
   }
-  hold.enter();
+  slot_lock.enter();
   if (ok) {
     write_floor(f, PN_floor, "PNF", "PM");
     write_floor(f, AM_floor, "AMF", "AM");
@@ -426,7 +436,7 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
     write_spurs(f, AM_spurs, "SPA", "AM");
     write_aux_traces(f, aux_traces);
   }
-  if (replace ? f.commit() : f.commit_new()) {
+  if (how.replace ? f.commit() : f.commit_new()) {
     if (!blanked.empty()) {
       VX_warning_printf("Line breaks and other control characters in %s of %s were saved as spaces in %s",
                         blanked.c_str(), plot_named(attributes).c_str(), target);
@@ -436,11 +446,11 @@ bool SOURCE::write_vxm(const char* target, bool quiet, bool replace, int* write_
     return true;
   }
   // A name taken meanwhile is the caller's to report: it may choose another.
-  if (!replace && errno == EEXIST) {
-    if (write_error != nullptr) {
-      *write_error = EEXIST;
+  if (!how.replace && errno == EEXIST) {
+    if (how.write_error != nullptr) {
+      *how.write_error = EEXIST;
     }
     return false;
   }
-  return write_failed(target, errno, write_error);
+  return vxm_write_failed(target, errno, how.write_error);
 }

@@ -287,7 +287,7 @@ void MAIN_LOOP::autosave()
             path = plot.path;
             due = plot.autosave_due;
         }
-        if (plot.save_vxm(path.c_str(), true)) {
+        if (plot.save_vxm(path.c_str(), {.quiet = true})) {
             if (due == 2) {
                 VX_status_printf("Acquisition complete: saved %s", path.c_str());
             } else {

@@ -93,7 +93,7 @@ bool save_image_or_vxm(int position, const char* path)
             if (!saved)
                 VX_failure_printf("Couldn't save %s", name.c_str());
         } else if (strcasecmp(suffix.c_str(), ".vxm") == 0) {
-            saved = plot->save_vxm(name.c_str(), false);
+            saved = plot->save_vxm(name.c_str());
         } else {
             VX_failure_printf("Unsupported file suffix '%s'", suffix.c_str());
         }

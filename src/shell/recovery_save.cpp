@@ -127,7 +127,7 @@ void write_recovery_files(std::vector<RECOVERY_FILE>& files, const std::string& 
         // A name that another program takes meanwhile is passed over for the next free one.
         while (!file.path.empty()) {
             try {
-                file.kept = file.plot->save_vxm(file.path.c_str(), false, false, &file.error);
+                file.kept = file.plot->save_vxm(file.path.c_str(), {.replace = false, .write_error = &file.error});
                 if (file.error != EEXIST)
                     break;
                 file.path = names.choose(file.stem);
@@ -145,7 +145,7 @@ void write_recovery_files(std::vector<RECOVERY_FILE>& files, const std::string& 
             note.name(paths);
             VX_status_printf("Unsaved plot saved as %s", file.path.c_str());
         } else if (file.error != 0 && (alone || !may_succeed_alone(file.error))) {
-            report_write_failed(file.path.c_str(), file.error);
+            vxm_write_failed(file.path.c_str(), file.error);
         }
     };
     const bool side_by_side = room_for(files, folder);

@@ -109,7 +109,7 @@ static void check_round_trip(std::string* stable)
   auto original = std::make_unique<SOURCE>();
   fill_measurement(*original);
   const std::string first = dir.path("first.vxm");
-  ASSERT_TRUE(original->save_vxm(first.c_str(), false));
+  ASSERT_TRUE(original->save_vxm(first.c_str()));
   EXPECT_STREQ(original->path, first.c_str());
   EXPECT_EQ(original->unsaved, 0);
 
@@ -180,11 +180,11 @@ static void check_round_trip(std::string* stable)
 
   // The first load adds attributes of its own; from then on the file is stable.
   const std::string again = dir.path("again.vxm");
-  ASSERT_TRUE(a->save_vxm(again.c_str(), true));
+  ASSERT_TRUE(a->save_vxm(again.c_str(), {.quiet = true}));
   const std::string second = read_bytes(again);
   auto b = std::make_unique<SOURCE>();
   ASSERT_EQ(load_threaded(*b, again), STATE_COMPLETE);
-  ASSERT_TRUE(b->save_vxm(again.c_str(), true));
+  ASSERT_TRUE(b->save_vxm(again.c_str(), {.quiet = true}));
   EXPECT_EQ(read_bytes(again), second);
   a->close();
   b->close();
@@ -218,7 +218,7 @@ TEST(VxmWriter, SectionsAsWritten)
   fill_measurement(*s);
   s->AM_spurs.reset();
   const std::string file = dir.path("m.vxm");
-  ASSERT_TRUE(s->save_vxm(file.c_str(), false));
+  ASSERT_TRUE(s->save_vxm(file.c_str()));
   const std::string text = read_bytes(file);
   EXPECT_EQ(text.rfind(";\n;Measurement log file " + file + "\n;Written by Varnex 1.730 of Jan 24 2024\n;\n\n", 0),
             0u);
@@ -316,9 +316,9 @@ TEST(VxmWriter, SavesExactlyWhatLoadsBack)
     s->unsaved = 1;
     const std::string file = dir.path("plot.vxm");
     write_bytes(file, "kept");
-    EXPECT_EQ(s->save_vxm(file.c_str(), true), c.saved);
+    EXPECT_EQ(s->save_vxm(file.c_str(), {.quiet = true}), c.saved);
     EXPECT_EQ(console.take().find("No data to save!"), std::string::npos) << "the autosave retries in silence";
-    EXPECT_EQ(s->save_vxm(file.c_str(), false), c.saved);
+    EXPECT_EQ(s->save_vxm(file.c_str()), c.saved);
     if (!c.saved) {
       EXPECT_NE(console.take().find("No data to save!"), std::string::npos);
       EXPECT_EQ(read_bytes(file), "kept");
@@ -340,7 +340,7 @@ TEST(VxmWriter, RefusesWhileLoadingNearTheEndOfARecordAndOverlongPaths)
   const std::string file = dir.path("r.vxm");
   auto s = std::make_unique<SOURCE>();
   s->command = CMD_LOAD;
-  EXPECT_FALSE(s->save_vxm(file.c_str(), false));
+  EXPECT_FALSE(s->save_vxm(file.c_str()));
   EXPECT_NE(console.take().find("Must wait until file finishes loading"), std::string::npos);
 
   s->command = CMD_ACQUIRE;
@@ -351,21 +351,21 @@ TEST(VxmWriter, RefusesWhileLoadingNearTheEndOfARecordAndOverlongPaths)
   s->record_length = 100;
   ASSERT_TRUE(s->create_phase_records());
   for (int i = 0; i < 70; ++i) s->P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
-  EXPECT_FALSE(s->save_vxm(file.c_str(), false));
+  EXPECT_FALSE(s->save_vxm(file.c_str()));
   EXPECT_NE(console.take().find("Too close to end of record -- retry later (30 secs left, must be >= 60)"),
             std::string::npos);
-  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  EXPECT_FALSE(s->save_vxm(file.c_str(), {.quiet = true}));
   EXPECT_EQ(console.take().find("Too close"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(file));
 
   // Still acquiring with room left: saved, and the plot stays unsaved.
   s->trace_history = 1;
-  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  ASSERT_TRUE(s->save_vxm(file.c_str(), {.quiet = true}));
   EXPECT_EQ(s->unsaved, 1);
   s->command = CMD_IDLE;
 
   const std::string long_path = dir.path(std::string(SOURCE_PATH_SIZE, 'x') + ".vxm");
-  EXPECT_FALSE(s->save_vxm(long_path.c_str(), true));
+  EXPECT_FALSE(s->save_vxm(long_path.c_str(), {.quiet = true}));
   EXPECT_STREQ(s->path, file.c_str());
   EXPECT_FALSE(load_vxm_into(*s, long_path.c_str(), false));
 }
@@ -391,14 +391,14 @@ TEST(VxmWriter, ASaveThatMissesARunsLastPointsLeavesThePlotUnsaved)
     plot.P[0]->add_sample(50e-9, FullMode::refuse, false);
     plot.state = STATE_COMPLETE;
   };
-  const bool saved = s->save_vxm(file.c_str(), true);
+  const bool saved = s->save_vxm(file.c_str(), {.quiet = true});
   save_vxm_write_hook = nullptr;
   ASSERT_TRUE(saved);
   EXPECT_NE(read_bytes(file).find("TIC 50 1\n"), std::string::npos);
   EXPECT_EQ(s->P[0]->count, 51);
   EXPECT_EQ(s->unsaved, 1) << "the file lacks the run's last point";
 
-  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  ASSERT_TRUE(s->save_vxm(file.c_str(), {.quiet = true}));
   EXPECT_NE(read_bytes(file).find("TIC 51 1\n"), std::string::npos);
   EXPECT_EQ(s->unsaved, 0);
 }
@@ -410,7 +410,7 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   auto s = std::make_unique<SOURCE>();
   fill_measurement(*s);
   const std::string file = dir.path("kept.vxm");
-  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  ASSERT_TRUE(s->save_vxm(file.c_str(), {.quiet = true}));
   const std::string good = read_bytes(file);
 
   // A file-size limit stands in for a full disk.
@@ -427,7 +427,7 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
   small.rlim_cur = 64 * 1024;
   auto previous = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = s->save_vxm(file.c_str(), true);
+  const bool saved = s->save_vxm(file.c_str(), {.quiet = true});
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, previous);
   EXPECT_FALSE(saved);
@@ -446,7 +446,7 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
       }
     }
   };
-  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  EXPECT_FALSE(s->save_vxm(file.c_str(), {.quiet = true}));
   save_vxm_write_hook = nullptr;
   EXPECT_NE(quiet.take().find("Could not write to file " + file + ": " + std::strerror(ENOENT)), std::string::npos);
   EXPECT_EQ(read_bytes(file), good);
@@ -461,10 +461,34 @@ TEST(VxmWriter, FailedSaveLeavesTheLastGoodFile)
       {file, EACCES},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(s->save_vxm(c.path.c_str(), true));
+    EXPECT_FALSE(s->save_vxm(c.path.c_str(), {.quiet = true}));
     EXPECT_EQ(std::string(status_text), "Could not open " + c.path + " for writing: " + std::strerror(c.error));
   }
   EXPECT_EQ(read_bytes(file), good);
+}
+
+// A failed write is said with its known cause, or only handed to a caller that asked for its error.
+TEST(VxmWriter, AFailedWriteSaysItsCause)
+{
+  ConsoleCapture console;
+  const struct {
+    int error;
+    std::string said;
+  } cases[] = {
+      {ENOSPC, "Could not write to file /m/a.vxm -- disk full\n"},
+      {EDQUOT, std::string("Could not write to file /m/a.vxm: ") + std::strerror(EDQUOT) +
+                   " -- the disk quota of your account is used up\n"},
+      {EROFS, std::string("Could not write to file /m/a.vxm: ") + std::strerror(EROFS) + "\n"},
+      {0, std::string("Could not write to file /m/a.vxm: ") + std::strerror(EIO) + "\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(vxm_write_failed("/m/a.vxm", c.error));
+    EXPECT_NE(console.take().find(c.said), std::string::npos) << c.error;
+    int handed = 0;
+    EXPECT_FALSE(vxm_write_failed("/m/a.vxm", c.error, &handed));
+    EXPECT_EQ(handed, c.error);
+    EXPECT_EQ(console.take(), "");
+  }
 }
 
 // Line breaks and other control characters of an attribute are written as spaces, said so naming
@@ -495,7 +519,7 @@ TEST(VxmWriter, ControlCharactersOfAttributesAreWrittenAsSpacesAndOnlyAnOverlong
     ASSERT_TRUE(s->create_phase_records());
     for (int i = 0; i < 7; ++i) s->P[0]->add_sample(i * 1e-9, FullMode::refuse, false);
     const std::string file = dir.path("n.vxm");
-    ASSERT_TRUE(s->save_vxm(file.c_str(), false)) << console.take();
+    ASSERT_TRUE(s->save_vxm(file.c_str())) << console.take();
     const std::string said = console.take();
     EXPECT_NE(said.find("Line breaks and other control characters in 'Trace'"), std::string::npos) << said;
     EXPECT_NE(said.find(" of plot \"" + controls_as_blanks(c.trace.c_str()) + "\" were saved as spaces in " + file),
@@ -522,7 +546,7 @@ TEST(VxmWriter, ControlCharactersOfAttributesAreWrittenAsSpacesAndOnlyAnOverlong
   ASSERT_TRUE(s->create_phase_records());
   s->P[0]->add_sample(0, FullMode::refuse, false);
   const std::string file = dir.path("n.vxm");
-  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  EXPECT_FALSE(s->save_vxm(file.c_str(), {.quiet = true}));
   EXPECT_NE(console.take().find("Attribute 'Notes' of plot \"Long notes\" is too long for " + file +
                                 ": a line of the file holds at most 16383 characters"),
             std::string::npos);
@@ -544,7 +568,7 @@ TEST(VxmRoundTrip, RawChannelsWithoutRawColumns)
   }
   s->FPN.updated[0] = 1;
   const std::string file = dir.path("raw.vxm");
-  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  ASSERT_TRUE(s->save_vxm(file.c_str(), {.quiet = true}));
   EXPECT_NE(read_bytes(file).find("FPN 3 0 2 0\n   1.0000000000000000E+00 -1.0000000000000000E+02\n   2.0"),
             std::string::npos);
 
@@ -598,11 +622,11 @@ TEST(VxmWriter, PlotsSavedSideBySideWriteTheFilesTheyWriteAlone)
     plots.back()->attributes.find("Trace")->set_text(("Plot " + std::to_string(i)).c_str());
     plots.back()->PN_floor.add(1e6, -170.0 - static_cast<double>(i));
     paths.push_back(dir.path("plot " + std::to_string(i) + ".vxm"));
-    ASSERT_TRUE(plots.back()->save_vxm(paths.back().c_str(), false));
+    ASSERT_TRUE(plots.back()->save_vxm(paths.back().c_str()));
     alone.push_back(read_bytes(paths.back()));
   }
   bool saved[kPlots] = {};
-  run_side_by_side(kPlots, [&](size_t i) { saved[i] = plots[i]->save_vxm(paths[i].c_str(), false); });
+  run_side_by_side(kPlots, [&](size_t i) { saved[i] = plots[i]->save_vxm(paths[i].c_str()); });
   for (size_t i = 0; i < kPlots; ++i) {
     EXPECT_TRUE(saved[i]) << i;
     EXPECT_TRUE(read_bytes(paths[i]) == alone[i]) << "plot " << i << " differs when saved beside the others";
@@ -625,7 +649,7 @@ TEST(VxmWriter, APlotOfManySlicesIsWrittenWholeAndOneChangedMeanwhileIsNotSaved)
     for (int r = 0; r < 2; ++r) s->P[r]->add_sample(raw_phase(r, i), FullMode::refuse, false);
   }
   const std::string file = dir.path("large.vxm");
-  ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+  ASSERT_TRUE(s->save_vxm(file.c_str(), {.quiet = true}));
   const std::string text = read_bytes(file);
   const char* p = std::strstr(text.c_str(), "TIC 150001 2\n");
   ASSERT_NE(p, nullptr);
@@ -643,7 +667,7 @@ TEST(VxmWriter, APlotOfManySlicesIsWrittenWholeAndOneChangedMeanwhileIsNotSaved)
   static SOURCE* changed;
   changed = s.get();
   save_vxm_write_hook = [](SOURCE&) { changed->P[1]->snapshot(); };
-  EXPECT_FALSE(s->save_vxm(file.c_str(), true));
+  EXPECT_FALSE(s->save_vxm(file.c_str(), {.quiet = true}));
   save_vxm_write_hook = nullptr;
   EXPECT_NE(quiet.take().find("Could not write to file " + file + ": the plot changed while it was written"),
             std::string::npos);
@@ -670,7 +694,7 @@ TEST(VxmWriter, SavesOfASlidingRecordAreNeverTorn)
   });
   const std::string file = dir.path("sliding.vxm");
   for (int round = 0; round < 20; ++round) {
-    ASSERT_TRUE(s->save_vxm(file.c_str(), true));
+    ASSERT_TRUE(s->save_vxm(file.c_str(), {.quiet = true}));
     const std::string text = read_bytes(file);
     const char* p = std::strstr(text.c_str(), "TIC 2000 1\n");
     ASSERT_NE(p, nullptr);

@@ -60,7 +60,7 @@ bool save_in(SOURCE& s, const std::filesystem::path& folder)
 {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  const bool ok = s.save_vxm(kSampleName, true);
+  const bool ok = s.save_vxm(kSampleName, {.quiet = true});
   std::filesystem::current_path(previous);
   return ok;
 }

@@ -69,7 +69,7 @@ void write_small_measurement(const std::string& path)
     ASSERT_TRUE(plot->create_phase_records());
     for (int i = 0; i < 200; ++i)
         plot->P[0]->add_sample(1e-9 * std::sin(i), FullMode::refuse, false);
-    ASSERT_TRUE(plot->save_vxm(path.c_str(), true));
+    ASSERT_TRUE(plot->save_vxm(path.c_str(), {.quiet = true}));
 }
 
 class FilePlotFunctions : public ScriptTest {

@@ -173,7 +173,7 @@ void write_reference_measurement(const std::string& path)
         plot->P[0]->add_sample(x, FullMode::refuse, false);
         n = (16807 * n) % 2147483647;
     }
-    ASSERT_TRUE(plot->save_vxm(path.c_str(), true));
+    ASSERT_TRUE(plot->save_vxm(path.c_str(), {.quiet = true}));
 }
 
 TEST_F(ScriptRuns, ALoadedReferenceSetGivesThePublishedDeviations)

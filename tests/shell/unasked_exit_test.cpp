@@ -557,7 +557,7 @@ int end_on_a_small_disk(const std::string& locdata, const char* size, int points
             const std::string path = folder + when + " Big" + (i == 0 ? "" : " (" + std::to_string(i + 1) + ")") + ".vxm";
             const bool saved = said.find("Unsaved plot saved as " + path + "\n") != std::string::npos;
             const bool lost =
-                said.find("Could not write to file " + path + " -- disk full or file locked?") != std::string::npos;
+                said.find("Could not write to file " + path + " -- disk full\n") != std::string::npos;
             SOURCE& reader = sources[MAX_SOURCES - 1];
             const bool loads = saved && load_now(reader, path, false) == STATE_COMPLETE && reader.P[0] &&
                                reader.P[0]->count == points + i;

@@ -4,6 +4,7 @@
 #include "platform/dsp/cic_compensator.h"
 #include "platform/dsp/fir.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,9 @@ constexpr double NONE_YET = -1.797e308;
 constexpr int PM_DOUBLES = 2 * PACKETS_PER_TRANSFER;
 constexpr int SPECTRUM_DOUBLES = 4 * PACKETS_PER_TRANSFER;
 constexpr int CIC_STAGES = 5, CIC_DELAY = 1, CIC_ORDER = 32, CIC_SELECTOR = 5;
+// How often a completed run's wait for its worker to take the ring's last buffers asks whether the
+// worker ended or the run was stopped (only once, at the run's end).
+constexpr std::chrono::milliseconds FINISH_POLL{10};
 
 } // namespace
 
@@ -118,7 +122,7 @@ bool NORDANE_ENGINE::build()
         half_drift_tolerance = stability->enbw() * 0.05;
     }
     worker = std::make_unique<FFT_WORKER>(
-        *ring, [this](const double* buffer) { consume(buffer); }, FFT_IDLE_SLEEP_MS, settings.before_buffer);
+        *ring, [this](const double* buffer) { consume(buffer); }, settings.before_buffer);
     if (!worker->started()) {
         host_printf(host, REPORT::FAILURE, "Out of memory");
         return false;
@@ -206,7 +210,7 @@ void NORDANE_ENGINE::complete()
         return;
     const bool finished = finish_workers([this] { worker->request_finish(); }, [this] { return worker->ended(); },
                                          [this] { return host.stop_requested(); },
-                                         std::chrono::milliseconds(FFT_IDLE_SLEEP_MS));
+                                         FINISH_POLL);
     worker->stop();
     if (finished && chain)
         chain->publish_final();

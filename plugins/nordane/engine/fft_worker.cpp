@@ -2,11 +2,10 @@
 
 #include "platform/sys/thread_info.h"
 
-#include <chrono>
 #include <system_error>
 
-FFT_WORKER::FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms, HOLD before_buffer)
-    : ring(ring), consumer(std::move(consumer)), idle_sleep_ms(idle_sleep_ms), before_buffer(std::move(before_buffer))
+FFT_WORKER::FFT_WORKER(FFT_RING& ring, CONSUMER consumer, HOLD before_buffer)
+    : ring(ring), consumer(std::move(consumer)), before_buffer(std::move(before_buffer))
 {
     try {
         thread = std::thread([this] { run(); });
@@ -34,14 +33,19 @@ void FFT_WORKER::run()
     set_thread_name("FFT thread", CALLING_THREAD);
     worker_state.store(RUNNING, std::memory_order_release);
     const auto stopping = [this] { return stop_requested.load(std::memory_order_acquire); };
-    while (!stopping()) {
+    for (;;) {
+        // Counted before the commands and the ring are asked: a command or a commit after this
+        // ends the wait below at once.
+        const unsigned seen = ring.changes();
+        if (stopping())
+            break;
         // Asked before the ring: every buffer committed before the finish command is seen.
         const bool finishing = finish_requested.load(std::memory_order_acquire);
         const double* buffer = ring.front();
         if (!buffer) {
             if (finishing)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(idle_sleep_ms));
+            ring.wait_for_change(seen);
             continue;
         }
         if (before_buffer) {

@@ -1,5 +1,6 @@
 // The FFT worker: a thread named "FFT thread" that takes the ring's committed buffers in order and
-// hands each to its consumer (the noise stages), idling in short sleeps while the ring is empty.
+// hands each to its consumer (the noise stages), asleep while the ring is empty until a commit or
+// a command wakes it.
 // The stop command is seen between buffers; the finish command ends the worker once the ring is
 // empty. Destruction stops the worker and waits for its end before anything it uses is freed.
 #pragma once
@@ -10,8 +11,6 @@
 #include <functional>
 #include <thread>
 
-inline constexpr int FFT_IDLE_SLEEP_MS = 10;
-
 class FFT_WORKER {
 public:
     enum { CREATED = 0, RUNNING = 4, ENDED = 5 };
@@ -21,7 +20,7 @@ public:
     using HOLD = std::function<void(const std::function<bool()>& stopping)>;
 
     // Starts the thread and returns once it runs; started() is false when no thread could be had.
-    FFT_WORKER(FFT_RING& ring, CONSUMER consumer, int idle_sleep_ms = FFT_IDLE_SLEEP_MS, HOLD before_buffer = {});
+    FFT_WORKER(FFT_RING& ring, CONSUMER consumer, HOLD before_buffer = {});
     ~FFT_WORKER();
     FFT_WORKER(const FFT_WORKER&) = delete;
     FFT_WORKER& operator=(const FFT_WORKER&) = delete;
@@ -30,9 +29,17 @@ public:
     int state() const { return worker_state.load(std::memory_order_acquire); }
     bool ended() const { return state() != RUNNING; }
     // Asks the worker to end after its current buffer.
-    void request_stop() { stop_requested.store(true, std::memory_order_release); }
+    void request_stop()
+    {
+        stop_requested.store(true, std::memory_order_release);
+        ring.wake();
+    }
     // Asks the worker to hand on every buffer committed before the call, then end.
-    void request_finish() { finish_requested.store(true, std::memory_order_release); }
+    void request_finish()
+    {
+        finish_requested.store(true, std::memory_order_release);
+        ring.wake();
+    }
     // Asks and waits for the end.
     void stop();
 
@@ -41,7 +48,6 @@ private:
 
     FFT_RING& ring;
     CONSUMER consumer;
-    int idle_sleep_ms;
     HOLD before_buffer;
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> finish_requested{false};

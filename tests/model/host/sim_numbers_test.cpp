@@ -66,7 +66,7 @@ TEST_F(SimHost, SavedRunReopensWithTheSameDeviations) {
   ASSERT_TRUE(wait_final(run));
   ASSERT_EQ(reap(run), STATE_COMPLETE);
   const std::string path = (std::filesystem::temp_directory_path() / "vxl_sim_run.vxm").string();
-  ASSERT_TRUE(run.save_vxm(path.c_str(), true));
+  ASSERT_TRUE(run.save_vxm(path.c_str(), {.quiet = true}));
   SOURCE* loaded = nullptr;
   ASSERT_TRUE(start_vxm_loader(path.c_str(), false, &loaded));
   ASSERT_TRUE(wait_final(*loaded));

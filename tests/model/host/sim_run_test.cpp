@@ -156,7 +156,7 @@ TEST_F(SimHost, ASaveBetweenTheFinishAndTheReapLeavesThePlotSaved) {
     SOURCE& owner = *first_plot();
     ASSERT_TRUE(wait_final(owner));
     ASSERT_EQ(owner.command, CMD_ACQUIRE) << "the run is held between its finish and its reap";
-    ASSERT_TRUE(owner.save_vxm(file.c_str(), false)) << console.take();
+    ASSERT_TRUE(owner.save_vxm(file.c_str())) << console.take();
     EXPECT_EQ(owner.unsaved, 0);
     EXPECT_STREQ(owner.path, file.c_str());
     EXPECT_EQ(reap(owner), STATE_COMPLETE);
@@ -170,7 +170,7 @@ TEST_F(SimHost, ASaveBetweenTheFinishAndTheReapLeavesThePlotSaved) {
     SOURCE_LOCK hold(running);
     return running.P[0] != nullptr && running.P[0]->count > 2;
   }));
-  ASSERT_TRUE(running.save_vxm(file.c_str(), true));
+  ASSERT_TRUE(running.save_vxm(file.c_str(), {.quiet = true}));
   EXPECT_EQ(running.unsaved, 1);
   EXPECT_EQ(reap(running), STATE_COMPLETE);
   std::filesystem::remove(file);

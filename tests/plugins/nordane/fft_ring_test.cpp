@@ -69,7 +69,7 @@ TEST(FftWorker, TakesNumberedBuffersInOrder)
                 EXPECT_EQ(buffer[j], buffer[0] + j);
             seen.push_back(buffer[0]);
             taken.fetch_add(1, std::memory_order_release);
-        }, 1);
+        });
         ASSERT_TRUE(worker.started());
         EXPECT_EQ(worker.state(), FFT_WORKER::RUNNING);
         for (int k = 0; k < total;) {
@@ -104,7 +104,7 @@ TEST(FftWorker, StopsBetweenBuffersAndDestructionWaitsForIt)
         while (!release.load())
             std::this_thread::yield();
         finished.fetch_add(1);
-    }, 1);
+    });
     for (int k = 0; k < 3; ++k)
         ring.commit(ring.next());
     while (!inside.load())
