@@ -297,35 +297,48 @@ public:
             // made after it, however many transfers wait on the bus.
             // A transfer is filled in its turn, after those queued before it, even when its
             // packets were made by the time it was queued (a host that fell behind).
+            const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
             auto queued = queued_.find(transfer);
             if (queued == queued_.end()) {
-                const double per_packet = 1e6 * iq_.nb_packet_seconds() / (streams_ == 3 ? 11 : 1);
-                keep_fifo(now_us, per_packet);
+                keep_fifo(now_us, per_packet, !queued_.empty());
                 stream_due_us_ += static_cast<int64_t>(packets * per_packet);
                 queued = queued_.emplace(transfer, QUEUED{stream_due_us_, now_us}).first;
                 r.kind = REPLY_AT;
                 r.due_us = bus_due(queued->second);
                 return r;
             }
-            // Its time moves with the stretch, so the bus may ask for it before an earlier
-            // transfer whose time moved too: transfers are filled in their order all the same.
+            // The bus may ask for a transfer before an earlier one that is still to be filled, or
+            // while the simulator is held making one: transfers are filled in their order all
+            // the same.
             const int64_t due = bus_due(queued->second);
             if (now_us < due || !first_to_fill(queued->second)) {
                 r.kind = REPLY_AT;
                 r.due_us = due;
                 return r;
             }
-            // Asked after its time: the simulator came late to it, and the unit's clock waits.
-            stretch_us_ += now_us - due;
+            // Asked after its time, the simulator came late to it: what the unit made meanwhile
+            // waited in the FIFO, which this transfer and the next take at once.
+            keep_fifo(now_us, per_packet, true);
+            delivered_us_ = queued->second.made_us;
             queued_.erase(queued);
+            packets = settings_.stream_faults.delivered(packets);
+            for (uint32_t p = 0; p < packets; ++p)
+                next_packet(data + p * PACKET);
+            r.bytes = packets * PACKET;
+            held_until_us_ = (bus_clock ? bus_clock() : now_us) + settings_.stream_faults.held_us();
+            r.due_us = held_until_us_;
+            // The packets the unit made while the simulator made this transfer.
+            keep_fifo(held_until_us_, per_packet, true);
+            return r;
         }
         packets = settings_.stream_faults.delivered(packets);
         for (uint32_t p = 0; p < packets; ++p)
             next_packet(data + p * PACKET);
         r.bytes = packets * PACKET;
-        handed_us_ = bus_clock ? bus_clock() : now_us;
         return r;
     }
+
+    void cancelled(const void* transfer) override { queued_.erase(transfer); }
 
     std::string take_note() override { return std::exchange(note_, {}); }
 
@@ -385,26 +398,30 @@ private:
     }
 
     // The unit makes its packets from the stream's start on, whether or not the host has room
-    // for them: what no queued transfer can take waits in the FIFO, and once more than the FIFO
-    // holds waited, the oldest is lost and the next packet made carries the error bit. Only a
-    // host that left no transfer queued fills it: while a transfer still waits for packets whose
-    // time has come, or the simulator still makes the last one, the simulator is behind the
-    // unit's clock, and that clock waits for it (the stream is stretched) instead.
-    void keep_fifo(int64_t now_us, double per_packet)
+    // for them: what no transfer took yet waits in the FIFO, and once more than the FIFO holds
+    // waited, the oldest is lost and the next packet made carries the error bit. That is the
+    // host's doing only while it leaves no transfer queued; while a transfer waits for packets
+    // whose time has come, or the simulator still makes the last one (`simulator_late`), the
+    // simulator is behind the unit's clock, and that clock waits for it (the stream is
+    // stretched) instead of losing what the simulator could not make in time.
+    void keep_fifo(int64_t now_us, double per_packet, bool simulator_late)
     {
-        const int64_t host_since = queued_.empty() ? handed_us_ : now_us;
-        stretch_us_ += std::max<int64_t>(0, host_since - (stream_due_us_ + stretch_us_));
         const int64_t holds_us = static_cast<int64_t>(FIFO_PACKETS * per_packet);
-        const int64_t unit_now = now_us - stretch_us_;
-        if (unit_now - stream_due_us_ <= holds_us)
+        const int64_t beyond = now_us - stretch_us_ - delivered_us_ - holds_us;
+        if (beyond <= 0)
             return;
-        stream_due_us_ = unit_now - holds_us;
+        if (simulator_late) {
+            stretch_us_ += beyond;
+            return;
+        }
+        delivered_us_ += beyond;
+        stream_due_us_ = std::max(stream_due_us_, delivered_us_);
         overflow_due_ = true;
     }
 
     // Bus time at which a queued transfer's last packet is made, or its queueing when the FIFO
-    // held its packets already.
-    int64_t bus_due(const QUEUED& q) const { return std::max(q.made_us + stretch_us_, q.queued_us); }
+    // held its packets already, or the end of the simulator's hold.
+    int64_t bus_due(const QUEUED& q) const { return std::max({q.made_us + stretch_us_, q.queued_us, held_until_us_}); }
 
     bool first_to_fill(const QUEUED& q) const
     {
@@ -415,7 +432,7 @@ private:
     {
         iq_.catch_up(bus_seconds(now_us));
         overflowed_ = overflow_due_ = false;
-        stream_due_us_ = stream_start_us_ = handed_us_ = now_us;
+        stream_due_us_ = delivered_us_ = stream_start_us_ = now_us;
         stretch_us_ = 0;
         queued_.clear();   // transfers the host cancelled since
     }
@@ -680,9 +697,10 @@ private:
     // A paced stream's times. The unit's clock is the bus clock less the stretch: the time the
     // simulator ran late in this stream.
     int64_t stream_due_us_ = 0;     // unit time of the last packet a queued transfer takes
+    int64_t delivered_us_ = 0;      // unit time of the last packet a transfer took, or lost
     int64_t stream_start_us_ = 0;   // bus time of the stream's start
     int64_t stretch_us_ = 0;
-    int64_t handed_us_ = 0;         // bus time at which the simulator finished the latest transfer
+    int64_t held_until_us_ = 0;     // bus time until which the simulator is held (held=N)
     std::map<const void*, QUEUED> queued_;   // the transfers the unit still fills
     std::string note_;              // the latest stream's stretch, once
     // The internal reference module behind the option UART (units with the "intref" option).

@@ -21,6 +21,8 @@
 //                  (sim/usb/stream_faults.h): no data once N data packets were sent, the
 //                  connection drops there, the N-th transfer (from 0) comes half full, the
 //                  session token is never echoed
+//   held=N, held_ms=MS   the simulator is held MS milliseconds while it makes each data transfer
+//                  from the N-th (from 0) on, as a busy machine or a stopped program holds it
 //   payload=zero   data packets without samples (the packet headers only)
 // The signals (iq_synth.h has the model):
 //   inK=HZ:DBFS[:PM_HZ:PM_RAD[:WPM_DBC]]   source K (0..3): carrier (Hz), level (dBFS at the ADC
@@ -67,9 +69,11 @@
 // them: those no transfer takes wait in the unit's FIFO (16 MB), and once a host that left no
 // transfer queued let it run full, the next data packet carries the error bit and the status
 // packets say the FIFO overflowed, as after overrun=N. A simulator that makes its packets later
-// than the unit's clock (a busy machine) does not fill the FIFO: the unit's clock waits for it, and
-// at the stream's end the bus's notes (USB_SIM_CONTROL::take_notes) say how much slower than real
-// time the stream ran.
+// than the unit's clock (a busy machine, a stopped program) leaves them in the FIFO too, and the
+// transfers after take them at once, as a real unit's host takes what waited; only what would
+// run the FIFO full through the simulator's own lateness, while the host had a transfer queued,
+// makes the unit's clock wait for it (the stream is stretched), and at the stream's end the bus's
+// note (USB_SIM_CONTROL::take_note) says how much slower than real time the stream ran.
 // Request 213 reads the bus time in milliseconds as the uptime.
 //   eepromflip=N   byte N of the controller's EEPROM reads back inverted
 //   vin=V, amps=A  input supply (12 V) and the current of each of the two rails (1 A)

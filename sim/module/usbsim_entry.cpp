@@ -79,16 +79,16 @@ int control_traffic(const char* serial, USB_SIM_TRAFFIC* out)
     return out && the_bus().traffic(serial ? serial : "", out) ? 0 : -1;
 }
 
-int control_take_notes(char* text, size_t size)
+int control_take_note(const char* path, char* text, size_t size)
 {
-    const std::string notes = the_bus().take_notes();
+    const std::string note = the_bus().take_note(path ? path : "");
     if (size > 0)
-        std::snprintf(text, size, "%s", notes.c_str());
-    return static_cast<int>(notes.size());
+        std::snprintf(text, size, "%s", note.c_str());
+    return static_cast<int>(note.size());
 }
 
 const USB_SIM_CONTROL SIM_CONTROL = {control_plug,   control_unplug,  control_arm_fault,
-                                     control_now_us, control_traffic, control_take_notes};
+                                     control_now_us, control_traffic, control_take_note};
 
 }  // namespace
 

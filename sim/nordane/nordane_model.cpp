@@ -326,8 +326,8 @@ private:
         }
     }
 
-    // A stream whose packets the machine made slower than real time (their due times fell behind
-    // the bus clock, and each transfer completed once made) says so once it ends.
+    // A stream that the simulator made late says so once it ends: how much slower than real time
+    // its own lateness made it, not the host's asks that came late nor its wait before the stop.
     void set_stream(bool on, int64_t now_us)
     {
         if (on && !streaming_) {
@@ -336,12 +336,21 @@ private:
                 next_due_us_ += LATE_FIRST_US;
             started_once_ = true;
             stream_start_us_ = now_us;
-            stream_start_due_us_ = next_due_us_;
+            late_us_ = 0;
         } else if (!on && streaming_) {
-            note_ = stretch_note("6640A", static_cast<double>(now_us - stream_start_us_),
-                                 static_cast<double>(next_due_us_ - stream_start_due_us_));
+            const double elapsed = static_cast<double>(now_us - stream_start_us_);
+            note_ = stretch_note("6640A", elapsed, elapsed - static_cast<double>(late_us_));
         }
         streaming_ = on;
+    }
+
+    // Counts the simulator's own lateness in making a transfer that it finished at `made_us`:
+    // its making past both the time the unit would have had the data (its clock moved on by the
+    // simulator's earlier lateness) and the host's ask. A stream that caught up again owes none.
+    void count_lateness(int64_t asked_us, int64_t made_us)
+    {
+        late_us_ += std::max<int64_t>(0, made_us - std::max(next_due_us_ + late_us_, asked_us));
+        late_us_ = std::min(late_us_, std::max<int64_t>(0, made_us - next_due_us_));
     }
 
     std::string take_note() override { return std::exchange(note_, {}); }
@@ -410,7 +419,11 @@ private:
         }
         next_due_us_ += static_cast<int64_t>(packets * 1e6 / stream_.sample_rate(front_end_));
         r.bytes = packets * NORDANE_PACKET_SIZE;
-        r.due_us = next_due_us_;
+        // The simulator makes one transfer after another: one it is held making is made once the
+        // one before it is, and transfers complete in their order.
+        held_until_us_ = std::max(held_until_us_, bus_clock ? bus_clock() : now_us) + scenario_.stream_faults.held_us();
+        count_lateness(now_us, held_until_us_);
+        r.due_us = std::max(next_due_us_, held_until_us_);
         return r;
     }
 
@@ -434,7 +447,9 @@ private:
     bool cpu_reset_ = false, ram_running_ = false, reconnected_ = false;
     bool streaming_ = false, started_once_ = false;
     int64_t next_due_us_ = 0;
-    int64_t stream_start_us_ = 0, stream_start_due_us_ = 0;   // the latest stream's start: bus time, due time
+    int64_t stream_start_us_ = 0;   // bus time of the latest stream's start
+    int64_t late_us_ = 0;           // how late the simulator's own making left the stream
+    int64_t held_until_us_ = 0;     // bus time until which the simulator was held making data (held N)
     std::string note_;   // the latest stream's stretch, once
     uint8_t echo_ = 0;
     uint8_t pending_token_ = 0;

@@ -28,8 +28,10 @@
 //                            with its bit 0 flipped), and the stream faults every simulated
 //                            instrument has (sim/usb/stream_faults.h): stall N (no data from packet
 //                            N), short N (the N-th transfer half full), unplug N (the connection
-//                            drops at packet N), no_echo (the session token is never echoed); a
-//                            fault without N is on
+//                            drops at packet N), no_echo (the session token is never echoed),
+//                            held N and held_ms MS (the simulator is held MS milliseconds while it
+//                            makes each transfer from the N-th on, as a busy machine or a stopped
+//                            program holds it); a fault without N is on
 #pragma once
 
 #include "sim/usb/adc_noise.h"

@@ -50,6 +50,10 @@ public:
     // `transfer` names the transfer: the same each time the bus asks for it again (REPLY_AT,
     // REPLY_LATER), and no other transfer's while it is in flight.
     virtual REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us, const void* transfer) = 0;
+    // An IN transfer that in_data was asked for ended without the model's data (cancelled, or the
+    // device left): told before the model's next in_data, so that the same record queued again is
+    // a new transfer.
+    virtual void cancelled(const void* /*transfer*/) {}
     virtual bool select_alt_setting(uint8_t alt_setting) = 0;
     virtual void reset() = 0;
     // True once after the device left the bus and came back with other descriptors (its

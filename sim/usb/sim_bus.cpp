@@ -192,22 +192,20 @@ bool BUS::traffic(const std::string& serial, USB_SIM_TRAFFIC* out)
     return true;
 }
 
-std::string BUS::take_notes()
+std::string BUS::take_note(const std::string& path)
 {
-    std::vector<SIM_DEVICE*> devices;
+    SIM_DEVICE* device = nullptr;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& d : devices_)
-            devices.push_back(d.get());
+        for (const auto& d : devices_) {
+            if (d->path == path)
+                device = d.get();
+        }
     }
-    std::string notes;
-    for (SIM_DEVICE* d : devices) {
-        std::lock_guard model(d->model_lock);
-        const std::string note = d->model->take_note();
-        if (!note.empty())
-            notes += (notes.empty() ? "" : "\n") + note;
-    }
-    return notes;
+    if (!device)
+        return {};
+    std::lock_guard model(device->model_lock);
+    return device->model->take_note();
 }
 
 int64_t BUS::now_us()

@@ -39,8 +39,8 @@ public:
     bool unplug(const std::string& serial);
     bool arm_fault(const std::string& serial, uint8_t endpoint, int fault, int count);
     int64_t now_us();
-    // Takes the lines the devices left for the user (DEVICE_MODEL::take_note), in plugging order, one a line.
-    std::string take_notes();
+    // Takes the line the device at a bus-port path left for the user (DEVICE_MODEL::take_note).
+    std::string take_note(const std::string& path);
     bool traffic(const std::string& serial, USB_SIM_TRAFFIC* out);
 
     // Back-end operations.
@@ -113,8 +113,9 @@ private:
     bool take_back(USB_TRANSFER* t, MODEL_CALL& call);
     // An IN transfer whose data the model said it makes later is asked again, on the bus thread.
     void ask_again(std::unique_lock<std::mutex>& lock, USB_TRANSFER* t);
-    // Asks the model for an IN transfer's data and takes its reply; `asked_again`: on the bus
-    // thread, the transfer's time having come.
+    // Asks the model for an IN transfer's data and takes its reply, having told it first of the
+    // IN transfers cancelled since it was last asked; `asked_again`: on the bus thread, the
+    // transfer's time having come.
     void ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t, bool asked_again = false);
     // Takes the model's reply to an IN transfer: scheduled, waiting, or asked again later; data
     // made when asked again, due by now, completes the transfer at once.

@@ -33,6 +33,7 @@ struct SIM_DEVICE {
     std::set<uint8_t> halted;
     std::map<uint8_t, std::pair<int, int>> faults;   // endpoint -> fault, count
     std::vector<USB_TRANSFER*> waiting;             // IN transfers the model answered later
+    std::vector<const void*> cancelled;             // IN transfers ended since the model was last told
     std::set<USB_HANDLE*> handles;
     USB_SIM_TRAFFIC traffic{};   // since the control table last read it
     // Held while the model runs, so its handlers run one at a time; taken before the bus's lock,

@@ -82,6 +82,8 @@ void BUS::cancel_locked(USB_TRANSFER* t, int outcome)
     }
     x->outcome = outcome;
     x->bytes = 0;
+    if (t->endpoint & 0x80)
+        t->handle->device->cancelled.push_back(t);
     complete(t);
 }
 
@@ -251,6 +253,9 @@ void BUS::ask(std::unique_lock<std::mutex>& lock, SIM_DEVICE* d, USB_TRANSFER* t
     const uint8_t endpoint = t->endpoint;
     const int64_t now = now_locked();
     uint8_t* data = room(d, asked);
+    for (const void* ended : d->cancelled)
+        d->model->cancelled(ended);
+    d->cancelled.clear();
     REPLY r;
     if (!unlocked(lock, t, [&] { r = d->model->in_data(endpoint, data, asked, now, t); }))
         return;

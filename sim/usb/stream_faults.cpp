@@ -14,6 +14,10 @@ bool STREAM_FAULTS::set(const std::string& name, int64_t n)
         unplug_at = n;
     else if (name == "short")
         short_transfer = n;
+    else if (name == "held")
+        held_from = n;
+    else if (name == "held_ms")
+        held_ms = n;
     else
         return false;
     return true;

@@ -1,5 +1,6 @@
-// The note a simulated unit leaves when the machine made its stream slower than real time: the
-// host kept up, and the time the run took is the machine's.
+// The note a simulated unit leaves when the simulator's own lateness made its stream slower than
+// real time. The simulator lives in the program's process: it cannot tell a busy machine from a
+// program held stopped (a terminal's Ctrl+Z, a debugger), and its words hold for both.
 #pragma once
 
 #include <cstdio>
@@ -15,10 +16,10 @@ inline std::string stretch_note(const char* unit, double bus_us, double signal_u
 {
     if (signal_us <= 0 || bus_us < signal_us * STRETCH_NOTED)
         return {};
-    char line[200];
+    char line[256];
     std::snprintf(line, sizeof line,
-                  "The simulated %s ran %.1f times slower than real time (%.1f s of signal in %.1f s): this machine "
-                  "could not make its stream faster",
+                  "The simulated %s ran %.1f times slower than real time (%.1f s of signal in %.1f s): this program "
+                  "was not given the time to make its stream faster (a busy machine, or the program held stopped)",
                   unit, bus_us / signal_us, signal_us * 1e-6, bus_us * 1e-6);
     return line;
 }

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,6 +78,30 @@ protected:
     fs::path log_file;
     std::string saved_path;
 };
+
+// A run's thread goes on printing its end after the test saw the run's state change and read the
+// console: every line reaches the console once, in order, however the readings fall between them.
+TEST(ConsoleCaptureOfARunsThread, ReadsWhatAThreadStillWritesAndLosesNone)
+{
+    constexpr int LINES = 20000;
+    ConsoleCapture console;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < LINES; ++i)
+            log_printf("line %d\n", i);
+        done = true;
+    });
+    std::string text;
+    while (!done)
+        text += console.take();
+    writer.join();
+    text += console.take();
+    std::istringstream lines(text);
+    int expected = 0;
+    for (std::string line; std::getline(lines, line) && line == "line " + std::to_string(expected);)
+        ++expected;
+    EXPECT_EQ(expected, LINES);
+}
 
 TEST_F(Reporting, TextsFormattedTwiceShowTheirArguments)
 {

@@ -8,11 +8,14 @@
 #include "platform/sys/clocks.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr double NB_DECIMATION = 460;
 constexpr double IQ_SCALE = 1.0 / 2147483648.0;
+
+bool ends_line(const char* text) { return text[0] && text[std::strlen(text) - 1] == '\n'; }
 
 }  // namespace
 
@@ -78,7 +81,12 @@ bool QRUSB2_IO_CONTEXT::measure_inputs(int reference_channel, double reference_h
                 break;
             case CV_STREAM_CHECKER::VERDICT::failed:
             case CV_STREAM_CHECKER::VERDICT::unknown:
-                printf(CV_FAILURE, "%s", checker.message());
+                // The set-up's own stream: the measurement that follows streams afresh.
+                printf(CV_FAILURE,
+                       "%s%sThe set-up's input measurement ends there with the %lld samples it had; the measurement "
+                       "itself streams afresh and loses nothing by it.",
+                       checker.message(), ends_line(checker.message()) ? "" : "\n",
+                       static_cast<long long>(tones.samples()));
                 streaming = false;
                 break;
             default:

@@ -145,7 +145,7 @@ bool RF_PROCESS::monitor()
     return true;
 }
 
-bool RF_PROCESS::finish(bool completed)
+bool RF_PROCESS::finish(bool completed, const std::string& note)
 {
     if (completed)
         drain_workers();
@@ -156,10 +156,12 @@ bool RF_PROCESS::finish(bool completed)
     } else if (errors > 0) {
         host_.finish_acquisition(timeouts > 0 ? 7 : 6);
     } else if (host_.finish_acquisition(5)) {
-        host_.status("Acquisition complete");
+        host_.status(note.empty() ? "Acquisition complete" : "Acquisition complete. " + note);
         log("%lld NB samples/sec", static_cast<long long>(nb_samples_ * 1000000 / (elapsed_us_ - acquisition_start_us_ + 1)));
         complete = true;
     }
+    if (!complete && !note.empty())
+        host_.debug(note);
     io_.set_default_attenuation();
     return complete;
 }

@@ -79,8 +79,10 @@ public:
     bool process_wb_samples(const uint8_t* payload, int n);
     void invalidate_phases();
     bool monitor();
-    // Ends the run; `completed`: the run's duration was reached.
-    bool finish(bool completed);
+    // Ends the run; `completed`: the run's duration was reached. `note`: what the simulated unit
+    // said of its stream, which a run that completed keeps on its last status line beside its
+    // completion, and a failed one only logs, its failure staying last.
+    bool finish(bool completed, const std::string& note = {});
     void shutdown();
     bool channel_dithered(int adc) const;
     bool channel_dither_gated(int adc) const;

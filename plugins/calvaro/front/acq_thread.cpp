@@ -409,10 +409,8 @@ unsigned calvaro_acquisition_thread(void* user)
                                   static_cast<long long>(packets * 512000000 / elapsed),
                                   static_cast<long long>(packets * 1000000 / elapsed));
     io.set_run(false);
-    const std::string simulation = usb_simulator_notes();
-    if (!simulation.empty())
-        calvaro_host.status_printf("%s", simulation.c_str());
+    const std::string simulation = usb_simulator_note(io.device ? io.device->device_name : nullptr);
     io.flush_data_path(true, 250);
-    engine->finish(completed);
+    engine->finish(completed, simulation);
     return ending();
 }

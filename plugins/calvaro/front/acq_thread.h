@@ -20,6 +20,8 @@ POWER_PLAN_HOLD system_power_plan(int plan);
 // The active profile as a power scheme: 1 performance, 2 balanced, 3 power saver, 0 another or
 // none.
 int active_power_scheme();
+// Whether the power-profiles daemon answers: without it a power plan holds nothing.
+bool power_profiles_answer();
 
 // The clocks and random source of the runs' engines (empty members: the system's).
 extern ENGINE_CLOCKS calvaro_engine_clocks;

@@ -162,12 +162,14 @@ void calvaro_destroy_context(void* user)
             "USB data overrun in packet %d/%d of type 0x%.02X, status 0x%.02X\n%s\nSuggestions for more reliable "
             "acquisition:\n\n\t- Disable measurement types that may not be required,\n\t  such as AM noise\n\n\t"
             "- Turn off overlapped acquisition in the 'Additional\n\t  options' dialog\n\n\t- Choose High "
-            "performance as the System Power Plan\n\t  in the 'Additional options' dialog\n\n\t- Select a lower "
+            "performance as the System Power Plan\n\t  in the 'Additional options' dialog%s\n\n\t- Select a lower "
             "data rate for stability measurements, \n\t  particularly in longer measurements or when RAM is "
             "limited\n\n\t- Close unnecessary applications on the host PC\n\n\t- Use a PC with at least four CPU "
             "cores if possible\n\n\t- Try a different USB port and/or cable\n\nIf you continue to receive this "
             "message, please contact\ntechnical support for additional assistance.",
-            o.packet_index, o.packet_count, o.packet_start[0], o.packet_start[5], o.status_text);
+            o.packet_index, o.packet_count, o.packet_start[0], o.packet_start[5], o.status_text,
+            power_profiles_answer() ? ""
+                                    : "\n\t  (the plan needs power-profiles-daemon,\n\t  which is not running)");
         set_message_box_style(previous);
     }
     // A configuration dialog still open on the run's link keeps the context until it closes.

@@ -20,6 +20,12 @@ int profile_number(const std::string& name)
 
 }  // namespace
 
+bool power_profiles_answer()
+{
+    std::string active;
+    return power_profile_bus().active(active);
+}
+
 int active_power_scheme()
 {
     std::string active;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ACQ_CONTEXT;
 class NORDANE_IO_CONTEXT;
@@ -41,5 +42,7 @@ extern NORDANE_ENGINE_MAKER make_nordane_engine;
 bool run_segment_table_usable(const ACQ_CONTEXT& context);
 
 // Ends the run with its finish code (8 failed, 7 errors with a transfer time-out, 6 errors, 5
-// complete with the transfer statistics); the host's answer.
-bool finish_run(const NORDANE_PROCESS& engine, void* request);
+// complete with the transfer statistics); the host's answer. `note`: what the simulated unit said
+// of its stream, which a completed run keeps on its last status line after its statistics, and a
+// failed one only logs, its failure staying last.
+bool finish_run(const NORDANE_PROCESS& engine, void* request, const std::string& note = {});

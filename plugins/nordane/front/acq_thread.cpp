@@ -126,22 +126,28 @@ bool stream(ACQ_CONTEXT& context, NORDANE_IO_CONTEXT& io, NORDANE_PROCESS& engin
 
 }  // namespace
 
-bool finish_run(const NORDANE_PROCESS& engine, void* request)
+bool finish_run(const NORDANE_PROCESS& engine, void* request, const std::string& note)
 {
+    const bool failed = engine.failures > 0 || engine.errors > 0;
+    if (failed && !note.empty())
+        nordane_host.debug_printf("%s", note.c_str());
     if (engine.failures > 0)
         return nordane_run_host.finish_acquisition(request, 8);
     if (engine.errors > 0)
         return nordane_run_host.finish_acquisition(request, engine.timeouts > 0 ? 7 : 6);
     const bool result = nordane_run_host.finish_acquisition(request, 5);
+    if (!result && !note.empty())
+        nordane_host.debug_printf("%s", note.c_str());
     if (result) {
         // 128-bit products: bytes x 1,000,000 passes 2^63 within a week of streaming.
         const __int128 bytes = static_cast<__int128>(engine.packet_count) * PACKET_SIZE;
         const __int128 per_second = bytes * 1000000 / (engine.elapsed_us + 1);
         const __int128 samples =
             static_cast<__int128>(engine.packet_count) * 1000000 / (engine.elapsed_us - engine.measurement_start_us + 1);
-        nordane_host.status_printf("Acquisition complete: %lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec",
+        nordane_host.status_printf("Acquisition complete: %lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec%s%s",
                                    static_cast<long long>(bytes), static_cast<long long>(engine.elapsed_us),
-                                   static_cast<long long>(per_second), static_cast<long long>(samples));
+                                   static_cast<long long>(per_second), static_cast<long long>(samples),
+                                   note.empty() ? "" : ". ", note.c_str());
     }
     return result;
 }
@@ -199,11 +205,9 @@ unsigned acquisition_thread_proc(void* context_pointer)
     }
     const bool completed = stream(context, io, *engine);
     io.stop_device();
-    const std::string simulation = usb_simulator_notes();
-    if (!simulation.empty())
-        nordane_host.status_printf("%s", simulation.c_str());
+    const std::string simulation = usb_simulator_note(io.device.device ? io.device.device->device_name : nullptr);
     if (completed)
         engine->complete();
-    finish_run(*engine, request);
+    finish_run(*engine, request, simulation);
     return 1;
 }

@@ -24,13 +24,13 @@ bool usb_stream_waits_for_reader()
     return usb_bus() != nullptr && usb_simulator_control() != nullptr;
 }
 
-std::string usb_simulator_notes()
+std::string usb_simulator_note(const char* path)
 {
     const USB_SIM_CONTROL* control = usb_bus() ? usb_simulator_control() : nullptr;
-    if (!control)
+    if (!control || !path)
         return {};
     char text[1024];
-    const int length = control->take_notes(text, sizeof text);
+    const int length = control->take_note(path, text, sizeof text);
     return length > 0 ? text : "";
 }
 

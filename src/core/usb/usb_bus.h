@@ -16,9 +16,10 @@ const USB_BACKEND* usb_bus();
 // A reader that hands a stream on to other threads may then wait for them rather than drop data.
 bool usb_stream_waits_for_reader();
 
-// What the simulated devices have to say about a stream that just ended (how much slower than
-// real time the machine let the simulator make it), once; empty on real hardware.
-std::string usb_simulator_notes();
+// What the simulated device at a bus-port path (CCyDevice::device_name) has to say about its
+// stream that just ended (how much slower than real time the simulator was let make it), once;
+// empty on real hardware.
+std::string usb_simulator_note(const char* path);
 
 // The IDs the device table lists for an interface class GUID, and the class's name ("" when the
 // table does not know the GUID).

@@ -62,9 +62,11 @@ struct USB_SIM_CONTROL {
     int64_t (*now_us)();
     // Reads (and empties) what reached the device since the last reading; 0 = done.
     int (*traffic)(const char* serial, USB_SIM_TRAFFIC* out);
-    // Takes the lines the simulated devices left for the user (a stream the machine was too
-    // busy to make in real time), one a line, cut at `size`; returns their whole length, 0 when there are none.
-    int (*take_notes)(char* text, size_t size);
+    // Takes the line the simulated device at a bus-port path (USB_DEVICE_ENTRY::path) left for
+    // the user (a stream the simulator was not given the time to make in real time), cut at
+    // `size`; returns its whole length, 0 when there is none. Another device's line stays for
+    // its own run.
+    int (*take_note)(const char* path, char* text, size_t size);
 };
 
 // Starts the bus (once per process; later calls return the same table). On failure to build the

@@ -39,6 +39,8 @@ struct HOLD {
     int makings = 0;   // begun
     int passes = 0;    // makings let through while held
     int64_t making_at = -1;   // the bus time the model makes the data at
+    std::vector<const void*> cancelled;   // the transfers the bus said were cancelled
+    size_t told_before_asked = 0;         // how many of them, when a NEVER_IN transfer was last asked
 
     void make(int64_t now_us)
     {
@@ -96,13 +98,20 @@ public:
     // A MADE_IN transfer is asked again at once, on the bus thread, which makes its data then.
     REPLY in_data(uint8_t endpoint, uint8_t* data, uint32_t length, int64_t now_us, const void* transfer) override
     {
-        if (endpoint != MADE_IN)
+        if (endpoint != MADE_IN) {
+            hold->told_before_asked = hold->cancelled.size();
             return {REPLY_LATER, USB_DONE, 0, now_us};
+        }
         if (asked_.insert(transfer).second)
             return {REPLY_AT, USB_DONE, 0, now_us};
         hold->make(now_us);
         std::fill_n(data, length, MADE);
         return {REPLY_DONE, USB_DONE, length, now_us};
+    }
+    void cancelled(const void* transfer) override
+    {
+        asked_.erase(transfer);
+        hold->cancelled.push_back(transfer);
     }
     bool select_alt_setting(uint8_t alt_setting) override { return alt_setting == 0; }
     void reset() override {}
@@ -214,6 +223,19 @@ TEST_P(SimulatorBusModel, TheBusEndsOnceItsModelIsDone)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     held.release();
     EXPECT_EQ(end.wait_for(HELD_UP), std::future_status::ready);
+}
+
+// A model keeps what it knows of a transfer by its record, which the host may queue again once
+// the transfer ended: a cancelled transfer is told to the model before it is next asked for data.
+TEST_P(SimulatorBusModel, TheModelHearsOfACancelledTransferBeforeItIsAskedAgain)
+{
+    held.release();
+    ASSERT_EQ(bus->wait(&made, -1), 1);
+    bus->cancel(&never);
+    ASSERT_EQ(bus->wait(&never, -1), 1);
+    ASSERT_EQ(bus->submit(&never), 0);
+    EXPECT_EQ(held.cancelled, std::vector<const void*>{&never});
+    EXPECT_EQ(held.told_before_asked, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, SimulatorBusModel, testing::Bool(),

@@ -36,9 +36,11 @@ TEST_P(UnitStopsSending, EndsTheRunFailedWithItsTimeOutWithinTheStreamsWaits) {
   // host's clock, which takes no bus time here): a run still going after 15 s waits on.
   const auto ended = [&] { return s.state >= STATE_COMPLETE || bus_seconds() - started > 15; };
   ASSERT_TRUE(wait_run(s, ended)) << console.take();
+  const double took = bus_seconds() - started;
+  // The run's thread prints its end after it set the state: it has ended before the console is read.
+  EXPECT_EQ(s.stop_thread(), STATE_FAILED) << "ended after " << took << " s\n" << console.take();
   const std::string text = console.take();
   SOURCE_LOCK hold(s);
-  EXPECT_EQ(s.state, STATE_FAILED) << "ended after " << bus_seconds() - started << " s\n" << text;
   EXPECT_EQ(s.P[0] != nullptr ? s.P[0]->count : 0, 0) << text;
   EXPECT_NE(text.find(c.message), std::string::npos) << text;
   EXPECT_EQ(text.find("Acquisition complete"), std::string::npos) << text;

@@ -130,6 +130,28 @@ std::map<std::string, std::string> stability_only(double mhz)
     return options;
 }
 
+// An overflow in the set-up's own stream (its input measurement) ends that measurement, which
+// says what became of it, and the run streams afresh and completes whole.
+TEST(AcqThread, AnOverflowInTheSetUpsStreamEndsOnlyItsMeasurement)
+{
+    UNIT unit("58970.000102|overrun=3000");
+    RUN_HOST host;
+    auto context = host.context("58970.000102", stability_options());
+    ASSERT_TRUE(context);
+    host.record.stop_when = enough_samples;
+    host_output();
+    EXPECT_EQ(host.run(*context), 1u);
+    const std::string output = host_output();
+    EXPECT_EQ(host.record.finish_codes, std::vector<int>{5}) << output;
+    EXPECT_GE(host.record.phases[0].size(), static_cast<size_t>(STOP_AFTER_SAMPLES));
+    const size_t overflow = output.find("The unit's buffer overflowed");
+    ASSERT_NE(overflow, std::string::npos) << output;
+    EXPECT_NE(output.find("The set-up's input measurement ends there with the ", overflow), std::string::npos) << output;
+    EXPECT_NE(output.find("samples it had; the measurement itself streams afresh and loses nothing by it.", overflow),
+              std::string::npos)
+        << output;
+}
+
 // Packet faults the unit puts in its stream after the input measurement, and how the run ends.
 struct STREAM_CASE {
     const char* settings;

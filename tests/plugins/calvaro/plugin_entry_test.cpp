@@ -13,6 +13,7 @@
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/ui_test.h"
 #include "plugins/plugin_module.h"
+#include "run_host.h"
 
 #include <gtest/gtest.h>
 
@@ -390,14 +391,19 @@ TEST_F(PluginEntry, TheDestroyCallbacksBoxes)
         bool calibration;
         bool overrun;
         std::vector<std::string> captions;
+        bool daemon = true;   // the power-profiles daemon answers
     };
     const ROW rows[] = {
         {0, false, false, {}},
         {0, true, false, {"Error"}},
         {0, false, true, {"Acquisition error"}},
+        {0, false, true, {"Acquisition error"}, false},
         {0x10000000, true, true, {"Error"}},   // a script's run shows no overrun box
     };
+    FAKE_POWER_BUS power;
+    set_power_profile_bus(&power);
     for (const ROW& row : rows) {
+        power.daemon = row.daemon;
         auto* context = new ACQ_CONTEXT(row.flags);
         context->calibration_interrupted = row.calibration;
         context->overrun.happened = row.overrun;
@@ -418,10 +424,15 @@ TEST_F(PluginEntry, TheDestroyCallbacksBoxes)
                     EXPECT_NE(box.text.find(kept), std::string::npos) << kept;
                 for (const char* dropped : {"Windows", "BIOS", "drivers"})
                     EXPECT_EQ(box.text.find(dropped), std::string::npos) << dropped;
+                // The power plan's advice says when the plan can do nothing here.
+                EXPECT_EQ(box.text.find("needs power-profiles-daemon,\n\t  which is not running") != std::string::npos,
+                          !row.daemon)
+                    << box.text;
             }
         }
         EXPECT_EQ(captions, row.captions);
     }
+    set_power_profile_bus(nullptr);
 }
 
 // The simulated unit's default supply (12 V) and power (24 W) lie outside the self-test's limits.

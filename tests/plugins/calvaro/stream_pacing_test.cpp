@@ -1,7 +1,8 @@
 // The simulated unit's paced stream, driven at chosen bus times by a host with a ring of four
-// transfers and a simulator that takes a chosen time to make each: the unit's FIFO fills only
-// while the host leaves no transfer queued, and a simulator slower than the unit stretches the
-// unit's clock, which the stream's end notes.
+// transfers and a simulator that takes a chosen time to make each: what the unit made while the
+// simulator came late waits in its FIFO and the next transfers take it at once; the FIFO runs
+// over only while the host leaves no transfer queued, and what the simulator's own lateness would
+// run over stretches the unit's clock, which the stream's end notes.
 #include "sim/calvaro/calvaro_model.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,10 @@ struct OUTCOME {
 
 // `making`: the simulator's time to make a transfer, in transfers of the unit's time;
 // `held_us`: how long the host is held once it has transfer 10 (it takes and queues the transfers
-// again in the ring's order, each 100 us after it has it).
-OUTCOME run(double making, int64_t held_us, int64_t wakes_late = 0)
+// again in the ring's order, each 100 us after it has it); `wakes_late`: the periods the bus's
+// thread wakes late at every fifth ask; `stopped_us`: how long the whole program is stopped once,
+// at the 100th ask.
+OUTCOME run(double making, int64_t held_us, int64_t wakes_late = 0, int64_t stopped_us = 0)
 {
     auto unit = usbsim::make_calvaro("58700.900001|payload=zero", 0);
     int64_t clock = 0;
@@ -56,13 +59,14 @@ OUTCOME run(double making, int64_t held_us, int64_t wakes_late = 0)
     uint16_t expected_sync = 0;
     for (int delivered = 0; delivered < TRANSFERS;) {
         // The bus's thread, off the processor, wakes late now and then.
-        const int64_t woken = ++asks % 5 == 0 ? wakes_late * period : 0;
+        const int64_t woken = ((asks + 1) % 5 == 0 ? wakes_late * period : 0) + (asks + 1 == 100 ? stopped_us : 0);
         const int64_t now = on_bus.empty() ? INT64_MAX : std::max(on_bus.begin()->first, simulator_free) + woken;
         if (!requeues.empty() && requeues.begin()->first <= now) {
             ask(requeues.begin()->second, requeues.begin()->first);
             requeues.erase(requeues.begin());
             continue;
         }
+        ++asks;
         const int k = on_bus.begin()->second;
         on_bus.erase(on_bus.begin());
         clock = now + static_cast<int64_t>(making * static_cast<double>(period));
@@ -99,25 +103,32 @@ TEST(SimulatedStreamPacing, OnlyAHostThatLeavesNoTransferQueuedFillsTheFifo)
         double making;
         int64_t held_us;
         int64_t wakes_late;   // periods the bus's thread wakes late at every fifth ask
+        int64_t stopped_us;   // the program stopped once
         int first_error;      // -1: none
         const char* note;
     };
     const ROW rows[] = {
-        {0.5, 100, 0, -1, ""},
-        {3.0, 100, 0, -1, "The simulated 77300A ran 3.0 times slower than real time (6.0 s of signal in 17.8 s)"},
-        {0.5, 100, 3, -1, "The simulated 77300A ran "},
-        {1.5, 1'500'000, 0, -1, "The simulated 77300A ran 1."},
-        {0.5, 1'500'000, 0, -1, ""},
+        {0.5, 100, 0, 0, -1, ""},
+        // Slower than the unit: the FIFO takes the first 1.9 s it falls behind, the clock waits for the rest.
+        {3.0, 100, 0, 0, -1, "The simulated 77300A ran 2.3 times slower than real time (7.8 s of signal in 17.8 s)"},
+        // Late wake-ups are made up at once.
+        {0.5, 100, 3, 0, -1, ""},
+        {0.5, 100, 0, 1'500'000, -1, ""},
+        // A stop longer than the FIFO holds: the clock waits for what it would lose.
+        {0.5, 100, 0, 4'000'000, -1, "The simulated 77300A ran 1.3 times slower than real time (6.3 s of signal in 8.5 s)"},
+        {1.5, 1'500'000, 0, 0, -1, "The simulated 77300A ran 1."},
+        {0.5, 1'500'000, 0, 0, -1, ""},
         // Transfers 11 to 13 were queued before the host was held.
-        {0.5, 2'500'000, 0, 14, ""},
-        {3.0, 2'500'000, 0, 14, "The simulated 77300A ran 3."},
+        {0.5, 2'500'000, 0, 0, 14, ""},
+        {3.0, 2'500'000, 0, 0, 14, "The simulated 77300A ran "},
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(testing::Message() << "making " << row.making << ", held " << row.held_us << " us, woken late "
-                                        << row.wakes_late);
-        const OUTCOME o = run(row.making, row.held_us, row.wakes_late);
+                                        << row.wakes_late << ", stopped " << row.stopped_us << " us");
+        const OUTCOME o = run(row.making, row.held_us, row.wakes_late, row.stopped_us);
         EXPECT_EQ(o.first_error, row.first_error);
-        EXPECT_EQ(o.note.substr(0, std::string(row.note).size()), row.note) << o.note;
+        // A row's note begins so; none when it gives none.
+        EXPECT_EQ(o.note.substr(0, row.note[0] ? std::string(row.note).size() : std::string::npos), row.note) << o.note;
     }
 }
 
@@ -161,4 +172,28 @@ TEST(SimulatedStreamPacing, ATransferQueuedAgainInANewStreamWaitsForItsPackets)
     const usbsim::REPLY again = unit->in_data(0x86, buffer.data(), TRANSFER_BYTES, restart, &slot);
     EXPECT_EQ(again.kind, usbsim::REPLY_AT);
     EXPECT_EQ(again.due_us - restart, first.due_us);
+}
+
+// A transfer the host cancelled in the middle of a stream is told to the unit, which fills the
+// transfers after it at their times: none waits behind the cancelled one, asked again and again.
+TEST(SimulatedStreamPacing, ATransferCancelledMidStreamHoldsUpNoOther)
+{
+    auto unit = usbsim::make_calvaro("58700.900004|payload=zero", 0);
+    const uint8_t start[] = {1, 1};
+    unit->out_data(0x02, start, sizeof start, 0);
+    std::vector<uint8_t> buffer(TRANSFER_BYTES);
+    char cancelled = 0, next = 0;
+    unit->in_data(0x86, buffer.data(), TRANSFER_BYTES, 0, &cancelled);
+    const usbsim::REPLY queued = unit->in_data(0x86, buffer.data(), TRANSFER_BYTES, 0, &next);
+    unit->cancelled(&cancelled);
+    int64_t now = queued.due_us;
+    int asks = 1;
+    usbsim::REPLY r = unit->in_data(0x86, buffer.data(), TRANSFER_BYTES, now, &next);
+    for (; r.kind == usbsim::REPLY_AT && asks < 1000; ++asks) {
+        now = std::max(now, r.due_us);
+        r = unit->in_data(0x86, buffer.data(), TRANSFER_BYTES, now, &next);
+    }
+    EXPECT_EQ(r.kind, usbsim::REPLY_DONE);
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(now, queued.due_us);
 }
