@@ -34,7 +34,8 @@ RECOVERY_COUNT save_plots_for_recovery(const std::function<void()>& before_writi
 // among the `given` ones, and the status line says how many were opened from the folder; those that
 // find no free plot slot stay noted for the next start, which the status line says too. Without
 // `open` (a start that runs a script) the plots are left closed and noted, and the folder is named.
-// Temporary files whose writers are gone (hold their locks no more) are removed and said so. A
+// Temporary files whose writers are gone (writer_is_gone) are removed and said so; plots of a note
+// that its end may still add to wait for a later start, which the status line says. A
 // folder that is a link, another account's or open to others is left unread, saying why and what
 // to do. Main thread, after the command line's files.
 void take_recovered_plots(bool open, const std::vector<std::string>& given);

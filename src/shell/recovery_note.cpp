@@ -1,11 +1,15 @@
 #include "shell/recovery_note.h"
 
-#include "core/held_file.h"
 #include "core/reporting.h"
+#include "core/writer_locked_file.h"
+#include "platform/sys/process_tag.h"
 #include "platform/sys/system_error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +37,26 @@ int write_over(int fd, const std::string& text)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// The tag of the end's process in a note's name: after the prefix, up to the count.
+std::string_view writer_of_note(std::string_view name)
+{
+    name.remove_prefix(std::min(name.size(), std::string_view(RECOVERY_NOTE_PREFIX).size()));
+    const size_t count_dot = name.rfind('.');
+    return count_dot == std::string_view::npos ? std::string_view() : name.substr(0, count_dot);
+}
+
 }  // namespace
 
 RECOVERY_NOTE::~RECOVERY_NOTE()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    if (descriptor_ < 0)
+        return;
+    if (const int error = write_over(descriptor_, names_ + '\n'); error != 0)
+        VX_warning_printf("Couldn't finish the note %s that names the plots saved for the next start: %s; a start "
+                          "opens them once the note has stood for %lld minutes",
+                          path_.c_str(), reason_of(error).c_str(),
+                          static_cast<long long>(std::chrono::ceil<std::chrono::minutes>(WRITER_STILL_BOUND).count()));
+    close_locked_file(descriptor_);
 }
 
 void RECOVERY_NOTE::add(const std::string& path)
@@ -48,8 +66,7 @@ void RECOVERY_NOTE::add(const std::string& path)
     if (descriptor_ < 0) {
         descriptor_ = create_locked_file(
             [this](unsigned) {
-                return folder_ + RECOVERY_NOTE_PREFIX + std::to_string(::getpid()) + "-" +
-                       std::to_string(note_counter++);
+                return folder_ + RECOVERY_NOTE_PREFIX + this_process_tag() + "." + std::to_string(note_counter++);
             },
             0600, path_);
         if (descriptor_ < 0) {
@@ -65,22 +82,27 @@ void RECOVERY_NOTE::add(const std::string& path)
                           reason_of(error).c_str());
 }
 
-bool read_recovery_note(const std::string& folder, const std::string& name, bool take,
-                        std::vector<std::string>& files)
+NOTE_FOUND read_recovery_note(const std::string& folder, const std::string& name, bool take,
+                              std::vector<std::string>& files)
 {
     const std::string path = folder + name;
-    const int fd = open_unheld_file(path.c_str());
+    LOCK_ANSWER lock = LOCK_ANSWER::none;
+    const int fd = open_writers_file(path.c_str(), lock);
     if (fd < 0)
-        return false;
+        return NOTE_FOUND::not_ours;
     std::string listed;
     char block[65536];
     ssize_t n = 0;
     while (listed.size() <= RECOVERY_NOTE_BYTES && ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)))
         listed.append(block, n > 0 ? static_cast<size_t>(n) : 0);
-    const bool read = n == 0 && listed.size() <= RECOVERY_NOTE_BYTES && (!take || remove_held_file(path.c_str(), fd));
+    // An end that has finished its note says so; a note that does not (an end cut short, or of an
+    // earlier version) is left while its end may still add to it.
+    const bool ours = n == 0 && listed.size() <= RECOVERY_NOTE_BYTES;
+    const bool done = listed.ends_with("\n\n") ? lock != LOCK_ANSWER::held : writer_is_gone(fd, lock, writer_of_note(name));
+    const bool read = ours && done && (!take || remove_if_it_names(path.c_str(), fd));
     ::close(fd);
     if (!read)
-        return false;
+        return ours && !done ? NOTE_FOUND::being_written : NOTE_FOUND::not_ours;
     // A last line without its end is a write cut short.
     for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string file = listed.substr(at, end - at);
@@ -89,5 +111,5 @@ bool read_recovery_note(const std::string& folder, const std::string& name, bool
             S_ISREG(info.st_mode))
             files.push_back(folder + file);
     }
-    return true;
+    return NOTE_FOUND::read;
 }

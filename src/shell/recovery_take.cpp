@@ -31,10 +31,11 @@ bool same_file(const struct stat& a, const std::string& path)
 }
 
 // What the last ends left in the folder for this start: the files their finished notes name (each
-// note taken by this start alone when `take`), whether an earlier version's note is there, and the
-// count of the unfinished files removed.
+// note taken by this start alone when `take`), whether a note that its end may still add to was
+// left, whether an earlier version's note is there, and the count of the unfinished files removed.
 struct LEFT_BEHIND {
     std::vector<std::string> files;
+    bool note_being_written = false;
     bool earlier_note = false;
     int unfinished = 0;
 };
@@ -46,8 +47,9 @@ LEFT_BEHIND look_at_left_behind(const std::string& folder, bool take)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(RECOVERY_NOTE_PREFIX, 0) == 0)
-            read_recovery_note(folder, name, take, left.files);
+        if (name.rfind(RECOVERY_NOTE_PREFIX, 0) == 0 &&
+            read_recovery_note(folder, name, take, left.files) == NOTE_FOUND::being_written)
+            left.note_being_written = true;
     }
     const std::string earlier = folder + EARLIER_NOTE;
     struct stat info {};
@@ -147,6 +149,9 @@ void take_recovered_plots(bool open, const std::vector<std::string>& given)
     } else if (left.earlier_note) {
         text = "Plots left unsaved when Varnex last ended were saved in " + folder;
     }
+    if (left.note_being_written)
+        text += (text.empty() ? "" : "; ") + std::string("Plots that Varnex may still be saving in ") + folder +
+                " wait there for a later start";
     if (left.unfinished > 0) {
         text += (text.empty() ? "" : "; ") + std::string("Varnex was ended while it saved plots in ") + folder + ": " +
                 std::to_string(left.unfinished) + " unfinished file(s) removed";

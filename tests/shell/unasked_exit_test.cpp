@@ -18,6 +18,7 @@
 #include "core/console_capture.h"
 #include "core/safe_file.h"
 #include "platform/sys/close_signals.h"
+#include "platform/sys/process_tag.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "settings/settings.h"
@@ -25,6 +26,7 @@
 
 #include "file_text.h"
 #include "progress_wait.h"
+#include "shared_folder_view.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +151,8 @@ protected:
         return names;
     }
 
-    // Kept files of a few points each in the folder, named by a finished note; the files' paths.
+    // Kept files of a few points each in the folder, named by a finished note (its last line
+    // empty); the files' paths.
     static std::vector<std::string> plant_kept(const fs::path& into, const std::vector<std::string>& names)
     {
         std::string note;
@@ -159,7 +162,7 @@ protected:
             note += name + "\n";
             paths.push_back((into / name).string());
         }
-        write_bytes((into / ".recovered-planted").string(), note);
+        write_bytes((into / ".recovered-planted").string(), note + "\n");
         return paths;
     }
 
@@ -673,10 +676,11 @@ TEST_F(UnaskedExitTest, NothingUnsavedWritesNoFile)
     EXPECT_FALSE(fs::exists(recovery_folder()));
 }
 
-// A start removes a temporary file of a save only when its writer is gone, which the writer's lock
-// on the file tells wherever the writer runs; its process id says nothing (another container, another
-// machine). What is not a regular file of the user's own is never opened through, waited on or
-// removed.
+// A start removes a temporary file of a save only on two signs that its writer is gone (the table
+// of SafeFile.ASweepRemovesATemporaryFileOnlyOnTwoSignsThatItsWriterIsGone): a bare process id, as
+// earlier versions name their files, says nothing (another container, another machine), and a file
+// whose lock is free is removed once it has stood still for long. What is not a regular file of the
+// user's own is never opened through, waited on or removed.
 TEST_F(UnaskedExitTest, AStartRemovesOnlyTheTemporaryFilesWhoseWritersAreGone)
 {
     const fs::path recovered = recovery_folder();
@@ -702,9 +706,19 @@ TEST_F(UnaskedExitTest, AStartRemovesOnlyTheTemporaryFilesWhoseWritersAreGone)
          },
          false},
         {"a writer gone, with a process id nobody has", "Gone.vxm" + unseen + "1.tmp",
-         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, true},
+         [](const fs::path& path) {
+             write_bytes(path.string(), "partial");
+             ASSERT_TRUE(age(path, STILL_SECONDS));
+         },
+         true},
         {"a writer gone, with this program's own process id", "Mine.vxm" + own + "2.tmp",
-         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, true},
+         [](const fs::path& path) {
+             write_bytes(path.string(), "partial");
+             ASSERT_TRUE(age(path, STILL_SECONDS));
+         },
+         true},
+        {"a writer gone a moment ago, with a process id nobody has", "Recent.vxm" + unseen + "6.tmp",
+         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, false},
         {"a link", "Link.vxm" + unseen + "3.tmp",
          [&outside](const fs::path& path) { fs::create_symlink(outside, path); }, false},
         {"a FIFO", "Fifo.vxm" + unseen + "4.tmp",
@@ -777,35 +791,77 @@ TEST_F(UnaskedExitTest, TheNextStartOpensTheKeptPlotsOnceAndAStartThatRunsAScrip
     EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
 }
 
-// An end still adding to its note holds it: a start beside it opens none of its plots, and the start
-// after the end opens each of them once.
+// An end still adding to its note marks it as live: a start beside it, which sees the end's lock or
+// (through another view of the folder) does not, opens none of its plots and says that they wait;
+// the start after the end opens each of them once.
 TEST_F(UnaskedExitTest, APlotIsOfferedOnceThoughItsEndAddsToItsNoteAfterAStartLooked)
 {
-    fs::create_directory(recovery_folder());
-    ::chmod(recovery_folder().c_str(), 0700);
-    const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm"});
-    fs::remove(fs::path(recovery_folder()) / ".recovered-planted");
-    std::vector<std::string> opened;
-    {
-        RECOVERY_NOTE note(recovery_folder());
-        note.add(kept[0]);
+    for (const VIEW view : {VIEW::locks_as_they_are, VIEW::locks_of_another_view}) {
+        SCOPED_TRACE(static_cast<int>(view));
+        fs::remove_all(recovery_folder());
+        fs::create_directory(recovery_folder());
+        ::chmod(recovery_folder().c_str(), 0700);
+        const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm"});
+        fs::remove(fs::path(recovery_folder()) / ".recovered-planted");
+        const SharedFolderView seen(view);
+        std::vector<std::string> opened;
+        {
+            RECOVERY_NOTE note(recovery_folder());
+            note.add(kept[0]);
+            status_text[0] = '\0';
+            take_recovered_plots(true, {});
+            EXPECT_EQ(std::string(status_text),
+                      "Plots that Varnex may still be saving in " + recovery_folder() + " wait there for a later start");
+            for (const std::string& path : opened_paths())
+                opened.push_back(path);
+            empty_slots();
+            note.add(kept[1]);
+        }
+        status_text[0] = '\0';
         take_recovered_plots(true, {});
+        EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
+                                                recovery_folder() + " and opened again");
         for (const std::string& path : opened_paths())
             opened.push_back(path);
         empty_slots();
-        note.add(kept[1]);
+        take_recovered_plots(true, {});
+        EXPECT_EQ(count_loaded_sources(), 0);
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(opened, kept);
     }
+}
+
+// Where a lock cannot be asked (NFS without its lock daemon), the notes that their ends finished are
+// read and taken all the same, and temporary files of writers gone long ago are removed.
+TEST_F(UnaskedExitTest, AFinishedNoteIsReadWhereItsLockCannotBeAsked)
+{
+    unsaved_plot(0, "First", 20);
+    unsaved_plot(1, "Second", 30);
+    EXPECT_EQ(exit_application(), 1);
+    empty_slots();
+    // A writer of this boot and namespace, with a process id nobody has.
+    const std::string own = this_process_tag();
+    const fs::path left =
+        fs::path(recovery_folder()) / ("Left.vxm.4194305-1" + own.substr(own.find('-', own.find('-') + 1)) + ".0.tmp");
+    write_bytes(left.string(), "partial");
+    ASSERT_TRUE(age(left, STILL_SECONDS));
+    const SharedFolderView nfs(VIEW::locks_not_asked);
+    for (const bool open : {false, true}) {
+        status_text[0] = '\0';
+        take_recovered_plots(open, {});
+        EXPECT_EQ(std::string(status_text).rfind("2 plots left unsaved when Varnex last ended were saved in " +
+                                                     recovery_folder() +
+                                                     (open ? " and opened again" : "; the next start without a script"),
+                                                 0),
+                  0u)
+            << status_text;
+    }
+    EXPECT_EQ(opened_paths().size(), 2u);
+    empty_slots();
     status_text[0] = '\0';
     take_recovered_plots(true, {});
-    EXPECT_EQ(std::string(status_text), "2 plots left unsaved when Varnex last ended were saved in " +
-                                            recovery_folder() + " and opened again");
-    for (const std::string& path : opened_paths())
-        opened.push_back(path);
-    empty_slots();
-    take_recovered_plots(true, {});
-    EXPECT_EQ(count_loaded_sources(), 0);
-    std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, kept);
+    EXPECT_STREQ(status_text, "");
+    EXPECT_FALSE(fs::exists(left));
 }
 
 // A start with fewer free plot slots than kept plots opens what fits, says how many wait, and
