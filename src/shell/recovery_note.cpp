@@ -37,6 +37,20 @@ int write_over(int fd, const std::string& text)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// Ends the note with an empty line, which says that its end has finished it, and syncs it: 0 or
+// errno.
+int finish_note(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    while (::pwrite(fd, "\n", 1, info.st_size) != 1) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 // The tag of the end's process in a note's name: after the prefix, up to the count.
 std::string_view writer_of_note(std::string_view name)
 {
@@ -51,7 +65,7 @@ RECOVERY_NOTE::~RECOVERY_NOTE()
 {
     if (descriptor_ < 0)
         return;
-    if (const int error = write_over(descriptor_, names_ + '\n'); error != 0)
+    if (const int error = finish_note(descriptor_); error != 0)
         VX_warning_printf("Couldn't finish the note %s that names the plots saved for the next start: %s; a start "
                           "opens them once the note has stood for %lld minutes",
                           path_.c_str(), reason_of(error).c_str(),
