@@ -30,12 +30,13 @@ struct RECOVERY_COUNT {
 RECOVERY_COUNT save_plots_for_recovery(const std::function<void()>& before_writing);
 
 // At start: the plots that the last ends kept and no start has taken yet, named by the notes of
-// ends that have finished them, each once however often the notes name it. With `open`, the plots
-// are loaded, but for files among the `given` ones, and once their loads have ended the status line
-// says how many opened from the folder; those that find no free plot slot are noted anew for the
-// next start, which the status line says too, before the notes are taken. Without `open` (a start
-// that runs a script) the plots are left closed and noted, and the folder is named.
-// Temporary files whose writers are gone (hold their locks no more) are removed and said so. A
+// ends that have finished them or are gone, each once however often the notes name it. With
+// `open`, the plots are loaded, but for files among the `given` ones, and once their loads have
+// ended the status line says how many opened from the folder; those that find no free plot slot are
+// noted anew for the next start, which the status line says too, before the notes are taken.
+// Without `open` (a start that runs a script) the plots are left closed and noted, and the folder is
+// named. Temporary files whose writers are gone (writer_is_gone) are removed and said so; plots of
+// a note that its end may still add to wait for a later start, which the status line says. A
 // folder that is a link, another account's or open to others is left unread, saying why and what
 // to do. Main thread, after the command line's files.
 void take_recovered_plots(bool open, const std::vector<std::string>& given);

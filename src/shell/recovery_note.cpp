@@ -1,11 +1,15 @@
 #include "shell/recovery_note.h"
 
-#include "core/held_file.h"
 #include "core/reporting.h"
+#include "core/writer_locked_file.h"
+#include "platform/sys/process_tag.h"
 #include "platform/sys/system_error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <string_view>
 #include <unordered_set>
 
 #include <sys/stat.h>
@@ -36,25 +40,64 @@ int write_over(int fd, const std::string& text)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// Ends the note with an empty line, which says that its end has finished it, and syncs it: 0 or
+// errno.
+int finish_note(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    while (::pwrite(fd, "\n", 1, info.st_size) != 1) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// The tag of the end's process in a note's name: after the prefix, up to the count.
+std::string_view writer_of_note(std::string_view name)
+{
+    name.remove_prefix(std::min(name.size(), std::string_view(RECOVERY_NOTE_PREFIX).size()));
+    const size_t count_dot = name.rfind('.');
+    return count_dot == std::string_view::npos ? std::string_view() : name.substr(0, count_dot);
+}
+
 }  // namespace
 
 RECOVERY_NOTE::~RECOVERY_NOTE()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    if (descriptor_ < 0)
+        return;
+    if (const int error = finished_ ? 0 : finish_note(descriptor_); error != 0)
+        VX_warning_printf("Couldn't finish the note %s that names the plots saved for the next start: %s; a start "
+                          "opens them once the note has stood for %lld minutes",
+                          path_.c_str(), reason_of(error).c_str(),
+                          static_cast<long long>(std::chrono::ceil<std::chrono::minutes>(WRITER_STILL_BOUND).count()));
+    close_locked_file(descriptor_);
 }
 
 bool RECOVERY_NOTE::name(const std::vector<std::string>& paths)
 {
+    return write_names(paths, false);
+}
+
+bool RECOVERY_NOTE::name_all(const std::vector<std::string>& paths)
+{
+    return write_names(paths, true);
+}
+
+bool RECOVERY_NOTE::write_names(const std::vector<std::string>& paths, bool finished)
+{
     std::string names;
     for (const std::string& path : paths)
         names += path.substr(folder_.size()) + '\n';
+    if (finished)
+        names += '\n';
     int error = 0;
     if (descriptor_ < 0) {
         descriptor_ = create_locked_file(
             [this](unsigned) {
-                return folder_ + RECOVERY_NOTE_PREFIX + std::to_string(::getpid()) + "-" +
-                       std::to_string(note_counter++);
+                return folder_ + RECOVERY_NOTE_PREFIX + this_process_tag() + "." + std::to_string(note_counter++);
             },
             0600, path_);
         if (descriptor_ < 0) {
@@ -68,6 +111,7 @@ bool RECOVERY_NOTE::name(const std::vector<std::string>& paths)
         VX_warning_printf("Couldn't write the note %s that names the plots saved for the next start: %s",
                           path_.empty() ? (folder_ + RECOVERY_NOTE_PREFIX + "...").c_str() : path_.c_str(),
                           reason_of(error).c_str());
+    finished_ = error == 0 && finished;
     return error == 0;
 }
 
@@ -77,20 +121,27 @@ READ_NOTES::~READ_NOTES()
         ::close(note.second);
 }
 
-bool READ_NOTES::read(const std::string& folder, const std::string& name, std::vector<std::string>& files)
+NOTE_FOUND READ_NOTES::read(const std::string& folder, const std::string& name, std::vector<std::string>& files)
 {
     const std::string path = folder + name;
-    const int fd = open_unheld_file(path.c_str());
+    LOCK_ANSWER lock = LOCK_ANSWER::none;
+    const int fd = open_writers_file(path.c_str(), lock);
     if (fd < 0)
-        return false;
+        return NOTE_FOUND::not_ours;
     std::string listed;
     char block[65536];
     ssize_t n = 0;
     while (listed.size() <= RECOVERY_NOTE_BYTES && ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)))
         listed.append(block, n > 0 ? static_cast<size_t>(n) : 0);
-    if (n != 0 || listed.size() > RECOVERY_NOTE_BYTES) {
+    // An end that has finished its note says so, and lets its lock go; a note that does not (an end
+    // cut short, or of an earlier version) is left while its end may still add to it. A finished
+    // note whose lock is held is another start's.
+    const bool ours = n == 0 && listed.size() <= RECOVERY_NOTE_BYTES;
+    const bool finished = listed.ends_with("\n\n");
+    const bool done = finished ? lock != LOCK_ANSWER::held : writer_is_gone(fd, lock, writer_of_note(name));
+    if (!ours || !done) {
         ::close(fd);
-        return false;
+        return ours && !finished ? NOTE_FOUND::being_written : NOTE_FOUND::not_ours;
     }
     held_.emplace_back(path, fd);
     // A last line without its end is a write cut short. A name the note repeats is looked at once.
@@ -102,13 +153,13 @@ bool READ_NOTES::read(const std::string& folder, const std::string& name, std::v
             ::lstat((folder + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             files.push_back(folder + file);
     }
-    return true;
+    return NOTE_FOUND::read;
 }
 
 void READ_NOTES::take()
 {
     for (const auto& [path, fd] : held_) {
-        remove_held_file(path.c_str(), fd);
+        remove_if_it_names(path.c_str(), fd);
         ::close(fd);
     }
     held_.clear();

@@ -36,11 +36,13 @@ bool same_file(const struct stat& a, const std::string& path)
 }
 
 // What the last ends left in the folder for this start: the files their finished notes name, each
-// once in the notes' order, the notes, held until this start takes them, whether an earlier
-// version's note is there, and the count of the unfinished files removed.
+// once in the notes' order, the notes, held until this start takes them, whether a note that its
+// end may still add to was left, whether an earlier version's note is there, and the count of the
+// unfinished files removed.
 struct LEFT_BEHIND {
     std::vector<std::string> files;
     READ_NOTES notes;
+    bool note_being_written = false;
     bool earlier_note = false;
     int unfinished = 0;
 };
@@ -53,8 +55,9 @@ LEFT_BEHIND look_at_left_behind(const std::string& folder, bool take)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(RECOVERY_NOTE_PREFIX, 0) == 0)
-            left.notes.read(folder, name, named);
+        if (name.rfind(RECOVERY_NOTE_PREFIX, 0) == 0 &&
+            left.notes.read(folder, name, named) == NOTE_FOUND::being_written)
+            left.note_being_written = true;
     }
     // However often the notes name a file, it is opened once.
     std::unordered_set<std::string> seen;
@@ -113,13 +116,13 @@ std::string plots_text(size_t count)
 }
 
 // What a start says of the plots that the last ends kept: how many their notes named, how many it
-// opened, which is known once their loads have ended, and how many wait; an earlier version's
-// note; the unfinished files removed. The loads hold it, each until it has ended, and it is said
-// once the last has ended and the start has let it go.
+// opened, which is known once their loads have ended, and how many wait; a note that its end may
+// still add to; an earlier version's note; the unfinished files removed. The loads hold it, each
+// until it has ended, and it is said once the last has ended and the start has let it go.
 struct TAKE_REPORT {
     TAKE_REPORT(const std::string& folder, bool open, const LEFT_BEHIND& left)
-        : folder(folder), open(open), named(left.files.size()), earlier_note(left.earlier_note),
-          unfinished(left.unfinished)
+        : folder(folder), open(open), named(left.files.size()), note_being_written(left.note_being_written),
+          earlier_note(left.earlier_note), unfinished(left.unfinished)
     {
     }
     TAKE_REPORT(const TAKE_REPORT&) = delete;
@@ -134,6 +137,7 @@ struct TAKE_REPORT {
     const std::string folder;
     const bool open;
     const size_t named;
+    const bool note_being_written;
     const bool earlier_note;
     const int unfinished;
     size_t given = 0;                // files given to the start, opened with them
@@ -166,6 +170,9 @@ void TAKE_REPORT::say() const
     } else if (earlier_note) {
         text = "Plots left unsaved when Varnex last ended were saved in " + folder;
     }
+    if (note_being_written)
+        text += (text.empty() ? "" : "; ") + std::string("Plots that Varnex may still be saving in ") + folder +
+                " wait there for a later start";
     if (unfinished > 0) {
         text += (text.empty() ? "" : "; ") + std::string("Varnex was ended while it saved plots in ") + folder + ": " +
                 std::to_string(unfinished) + " unfinished file(s) removed";
@@ -228,9 +235,10 @@ void take_recovered_plots(bool open, const std::vector<std::string>& given)
         return;
     const std::vector<std::string> waiting = open_kept_files(left.files, given, report);
     report->waiting = waiting.size();
-    // The plots that wait are noted anew before the notes that named them go, so that an end
-    // between leaves them noted twice, which the next start opens once, rather than in no note.
+    // The plots that wait are noted anew, in a note finished at once, before the notes that named
+    // them go, so that an end between leaves them noted twice, which the next start opens once,
+    // rather than in no note.
     RECOVERY_NOTE note(folder);
-    if (waiting.empty() || note.name(waiting))
+    if (waiting.empty() || note.name_all(waiting))
         left.notes.take();
 }

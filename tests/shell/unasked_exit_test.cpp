@@ -18,6 +18,7 @@
 #include "core/console_capture.h"
 #include "core/safe_file.h"
 #include "platform/sys/close_signals.h"
+#include "platform/sys/process_tag.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/virtual_keys.h"
 #include "render/layout/main_layout.h"
@@ -27,6 +28,7 @@
 
 #include "file_text.h"
 #include "progress_wait.h"
+#include "shared_folder_view.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +154,8 @@ protected:
         return names;
     }
 
-    // Kept files of a few points each in the folder, named by a finished note; the files' paths.
+    // Kept files of a few points each in the folder, named by a finished note (its last line
+    // empty); the files' paths.
     static std::vector<std::string> plant_kept(const fs::path& into, const std::vector<std::string>& names)
     {
         std::string note;
@@ -162,11 +165,12 @@ protected:
             note += name + "\n";
             paths.push_back((into / name).string());
         }
-        write_bytes((into / ".recovered-planted").string(), note);
+        write_bytes((into / ".recovered-planted").string(), note + "\n");
         return paths;
     }
 
-    // The files that the finished notes of the recovery folder name, in their order.
+    // The files that the notes of the recovery folder name, in their order (a finished note's empty
+    // last line names none).
     static std::vector<std::string> noted_files()
     {
         std::vector<std::string> files;
@@ -175,8 +179,10 @@ protected:
             if (!entry.path().filename().string().starts_with(RECOVERY_NOTE_PREFIX))
                 continue;
             const std::string text = read_all(entry.path());
-            for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-                files.push_back(recovery_folder() + text.substr(at, end - at));
+            for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+                if (end > at)
+                    files.push_back(recovery_folder() + text.substr(at, end - at));
+            }
         }
         return files;
     }
@@ -710,10 +716,11 @@ TEST_F(UnaskedExitTest, NothingUnsavedWritesNoFile)
     EXPECT_FALSE(fs::exists(recovery_folder()));
 }
 
-// A start removes a temporary file of a save only when its writer is gone, which the writer's lock
-// on the file tells wherever the writer runs; its process id says nothing (another container, another
-// machine). What is not a regular file of the user's own is never opened through, waited on or
-// removed.
+// A start removes a temporary file of a save only on two signs that its writer is gone (the table
+// of SafeFile.ASweepRemovesATemporaryFileOnlyOnTwoSignsThatItsWriterIsGone): a bare process id, as
+// earlier versions name their files, says nothing (another container, another machine), and a file
+// whose lock is free is removed once it has stood still for long. What is not a regular file of the
+// user's own is never opened through, waited on or removed.
 TEST_F(UnaskedExitTest, AStartRemovesOnlyTheTemporaryFilesWhoseWritersAreGone)
 {
     const fs::path recovered = recovery_folder();
@@ -739,9 +746,19 @@ TEST_F(UnaskedExitTest, AStartRemovesOnlyTheTemporaryFilesWhoseWritersAreGone)
          },
          false},
         {"a writer gone, with a process id nobody has", "Gone.vxm" + unseen + "1.tmp",
-         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, true},
+         [](const fs::path& path) {
+             write_bytes(path.string(), "partial");
+             ASSERT_TRUE(age(path, STILL_SECONDS));
+         },
+         true},
         {"a writer gone, with this program's own process id", "Mine.vxm" + own + "2.tmp",
-         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, true},
+         [](const fs::path& path) {
+             write_bytes(path.string(), "partial");
+             ASSERT_TRUE(age(path, STILL_SECONDS));
+         },
+         true},
+        {"a writer gone a moment ago, with a process id nobody has", "Recent.vxm" + unseen + "6.tmp",
+         [](const fs::path& path) { write_bytes(path.string(), "partial"); }, false},
         {"a link", "Link.vxm" + unseen + "3.tmp",
          [&outside](const fs::path& path) { fs::create_symlink(outside, path); }, false},
         {"a FIFO", "Fifo.vxm" + unseen + "4.tmp",
@@ -809,33 +826,68 @@ TEST_F(UnaskedExitTest, TheNextStartOpensTheKeptPlotsOnceAndAStartThatRunsAScrip
     EXPECT_EQ(folder_entries(), std::vector<std::string>(names.begin(), names.end()));
 }
 
-// An end still adding to its note holds it: a start beside it opens none of its plots, and the start
-// after the end opens each of them once.
+// An end still adding to its note marks it as live: a start beside it, which sees the end's lock or
+// (through another view of the folder) does not, opens none of its plots and says that they wait;
+// the start after the end opens each of them once.
 TEST_F(UnaskedExitTest, APlotIsOfferedOnceThoughItsEndAddsToItsNoteAfterAStartLooked)
 {
-    fs::create_directory(recovery_folder());
-    ::chmod(recovery_folder().c_str(), 0700);
-    const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm"});
-    fs::remove(fs::path(recovery_folder()) / ".recovered-planted");
-    std::vector<std::string> opened;
-    {
-        RECOVERY_NOTE note(recovery_folder());
-        note.name({kept[0]});
-        take_recovered_plots(true, {});
+    for (const VIEW view : {VIEW::locks_as_they_are, VIEW::locks_of_another_view}) {
+        SCOPED_TRACE(static_cast<int>(view));
+        fs::remove_all(recovery_folder());
+        fs::create_directory(recovery_folder());
+        ::chmod(recovery_folder().c_str(), 0700);
+        const std::vector<std::string> kept = plant_kept(recovery_folder(), {"a.vxm", "b.vxm"});
+        fs::remove(fs::path(recovery_folder()) / ".recovered-planted");
+        const SharedFolderView seen(view);
+        std::vector<std::string> opened;
+        {
+            RECOVERY_NOTE note(recovery_folder());
+            note.name({kept[0]});
+            EXPECT_EQ(take_kept_plots(true),
+                      "Plots that Varnex may still be saving in " + recovery_folder() + " wait there for a later start");
+            for (const std::string& path : opened_paths())
+                opened.push_back(path);
+            empty_slots();
+            note.name(kept);
+        }
+        EXPECT_EQ(take_kept_plots(true), "2 plots left unsaved when Varnex last ended were saved in " +
+                                             recovery_folder() + " and opened again");
         for (const std::string& path : opened_paths())
             opened.push_back(path);
         empty_slots();
-        note.name(kept);
+        take_recovered_plots(true, {});
+        EXPECT_EQ(count_loaded_sources(), 0);
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(opened, kept);
     }
-    EXPECT_EQ(take_kept_plots(true),
-              "2 plots left unsaved when Varnex last ended were saved in " + recovery_folder() + " and opened again");
-    for (const std::string& path : opened_paths())
-        opened.push_back(path);
+}
+
+// Where a lock cannot be asked (NFS without its lock daemon), the notes that their ends finished are
+// read and taken all the same, and temporary files of writers gone long ago are removed.
+TEST_F(UnaskedExitTest, AFinishedNoteIsReadWhereItsLockCannotBeAsked)
+{
+    unsaved_plot(0, "First", 20);
+    unsaved_plot(1, "Second", 30);
+    EXPECT_EQ(exit_application(), 1);
     empty_slots();
-    take_recovered_plots(true, {});
-    EXPECT_EQ(count_loaded_sources(), 0);
-    std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, kept);
+    // A writer of this boot and namespace, with a process id nobody has.
+    const std::string own = this_process_tag();
+    const fs::path left =
+        fs::path(recovery_folder()) / ("Left.vxm.4194305-1" + own.substr(own.find('-', own.find('-') + 1)) + ".0.tmp");
+    write_bytes(left.string(), "partial");
+    ASSERT_TRUE(age(left, STILL_SECONDS));
+    const SharedFolderView nfs(VIEW::locks_not_asked);
+    for (const bool open : {false, true}) {
+        EXPECT_EQ(take_kept_plots(open).rfind("2 plots left unsaved when Varnex last ended were saved in " +
+                                                  recovery_folder() +
+                                                  (open ? " and opened again" : "; the next start without a script"),
+                                              0),
+                  0u);
+    }
+    EXPECT_EQ(opened_paths().size(), 2u);
+    empty_slots();
+    EXPECT_EQ(take_kept_plots(true), "");
+    EXPECT_FALSE(fs::exists(left));
 }
 
 // A start with fewer free plot slots than kept plots opens what fits, says how many wait in its own
@@ -889,6 +941,13 @@ TEST_F(UnaskedExitTest, TheEndNotesItsPlotsInTheirOrderWhateverOrderTheirWritesE
     for (int slot = 0; slot < plots; ++slot)
         in_order.push_back(recovery_folder() + when + " Plot " + std::to_string(slot) + ".vxm");
     EXPECT_EQ(noted_files(), in_order);
+    // The note is finished once, after its last name: its one empty line is its last.
+    for (const auto& entry : fs::directory_iterator(recovery_folder())) {
+        if (entry.path().filename().string().starts_with(RECOVERY_NOTE_PREFIX)) {
+            const std::string text = read_all(entry.path());
+            EXPECT_EQ(text.find("\n\n"), text.size() - 2) << text;
+        }
+    }
 
     empty_slots();
     for (int slot = 0; slot < MAX_SOURCES - 1; ++slot)
@@ -911,8 +970,8 @@ TEST_F(UnaskedExitTest, AStartNotesTheWaitingPlotsOnceBeforeItTakesTheNotesThatN
     std::string twice_a;
     for (int i = 0; i < 10000; ++i)
         twice_a += "a.vxm\n";
-    write_bytes((recovered / ".recovered-planted").string(), twice_a + "b.vxm\nc.vxm\n");
-    write_bytes((recovered / ".recovered-second").string(), "c.vxm\n" + twice_a);
+    write_bytes((recovered / ".recovered-planted").string(), twice_a + "b.vxm\nc.vxm\n\n");
+    write_bytes((recovered / ".recovered-second").string(), "c.vxm\n" + twice_a + "\n");
     for (int slot = 0; slot < MAX_SOURCES; ++slot)
         add_plot(slot, "taken.vxm");
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -940,6 +999,15 @@ TEST_F(UnaskedExitTest, AStartNotesTheWaitingPlotsOnceBeforeItTakesTheNotesThatN
     // The new note, written through the descriptor of a file made without a name, is named by its
     // inode number.
     EXPECT_LT(first("written "), first("removed .recovered-")) << testing::PrintToString(happened);
+    // It is complete at once, so the same write finishes it: nothing is written once the old go.
+    EXPECT_TRUE(std::none_of(happened.begin() + first("removed .recovered-"), happened.end(),
+                             [](const std::string& event) { return event.starts_with("written "); }))
+        << testing::PrintToString(happened);
+    for (const auto& entry : fs::directory_iterator(recovered)) {
+        if (entry.path().filename().string().starts_with(RECOVERY_NOTE_PREFIX)) {
+            EXPECT_TRUE(read_all(entry.path()).ends_with(".vxm\n\n")) << entry.path();
+        }
+    }
     std::vector<std::string> noted = noted_files();
     std::sort(noted.begin(), noted.end());
     EXPECT_EQ(noted, kept);
@@ -963,7 +1031,7 @@ TEST_F(UnaskedExitTest, TheStartCountsTheKeptPlotsThatOpened)
     std::string note;
     for (int i = 0; i < 20000; ++i)
         note += "good.vxm\n";
-    write_bytes((recovered / ".recovered-planted").string(), note + "bad.vxm\n");
+    write_bytes((recovered / ".recovered-planted").string(), note + "bad.vxm\n\n");
     ConsoleCapture console;
     EXPECT_EQ(take_kept_plots(true), "2 plots left unsaved when Varnex last ended were saved in " + recovery_folder() +
                                          "; 1 opened again, 1 could not be opened");

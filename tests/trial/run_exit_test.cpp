@@ -793,7 +793,8 @@ TEST_F(RunExit, TheStartThatRunsAScriptLeavesTheKeptPlotsClosedAndNamesTheirFold
     fs::create_directories(recovered);
     fs::permissions(recovered, fs::perms::owner_all);
     std::ofstream(recovered / "kept.vxm") << "TIC 3 1\n   1.0E-9\n   2.0E-9\n   3.0E-9\n";
-    std::ofstream(recovered / ".recovered-abcdef") << "kept.vxm\n";
+    // A note that its end finished: its last line is empty.
+    std::ofstream(recovered / ".recovered-abcdef") << "kept.vxm\n\n";
     EXPECT_EXIT(
         {
             std::ofstream(folder / "work/count.js")
