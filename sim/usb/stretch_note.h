@@ -18,8 +18,8 @@ inline std::string stretch_note(const char* unit, double bus_us, double signal_u
         return {};
     char line[256];
     std::snprintf(line, sizeof line,
-                  "The simulated %s ran %.1f times slower than real time (%.1f s of signal in %.1f s): this program "
-                  "was not given the time to make its stream faster (a busy machine, or the program held stopped)",
+                  "The simulated %s ran %.1f times slower than real time (%.1f s of signal in %.1f s): the machine "
+                  "was busy, or the program was held stopped",
                   unit, bus_us / signal_us, signal_us * 1e-6, bus_us * 1e-6);
     return line;
 }

@@ -144,10 +144,15 @@ bool finish_run(const NORDANE_PROCESS& engine, void* request, const std::string&
         const __int128 per_second = bytes * 1000000 / (engine.elapsed_us + 1);
         const __int128 samples =
             static_cast<__int128>(engine.packet_count) * 1000000 / (engine.elapsed_us - engine.measurement_start_us + 1);
-        nordane_host.status_printf("Acquisition complete: %lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec%s%s",
-                                   static_cast<long long>(bytes), static_cast<long long>(engine.elapsed_us),
-                                   static_cast<long long>(per_second), static_cast<long long>(samples),
-                                   note.empty() ? "" : ". ", note.c_str());
+        // A note of a slow stream comes before the figures, where a window of the usual width shows it.
+        char figures[160];
+        std::snprintf(figures, sizeof figures, "%lld bytes, %lld usec = %lld bytes/sec, %lld samples/sec",
+                      static_cast<long long>(bytes), static_cast<long long>(engine.elapsed_us),
+                      static_cast<long long>(per_second), static_cast<long long>(samples));
+        if (note.empty())
+            nordane_host.status_printf("Acquisition complete: %s", figures);
+        else
+            nordane_host.status_printf("Acquisition complete. %s. %s", note.c_str(), figures);
     }
     return result;
 }

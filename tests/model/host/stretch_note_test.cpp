@@ -37,10 +37,7 @@ TEST_P(SimulatorHeld, TheLastStatusLineSaysWhyTheRunTookLonger) {
   const std::string note = std::string("The simulated ") + c.unit + " ran ";
   EXPECT_NE(text.find(note), std::string::npos) << text;
   EXPECT_NE(text.find("times slower than real time"), std::string::npos) << text;
-  EXPECT_NE(text.find("this program was not given the time to make its stream faster (a busy machine, or the program "
-                      "held stopped)"),
-            std::string::npos)
-      << text;
+  EXPECT_NE(text.find("s): the machine was busy, or the program was held stopped"), std::string::npos) << text;
   if (c.failure) {
     EXPECT_NE(last.find(c.failure), std::string::npos) << last;
     EXPECT_EQ(last.find(note), std::string::npos) << last;
